@@ -1,0 +1,3 @@
+#include "buffer/DataBuffer.h"
+
+unsigned char DataBuffer[DataBufferSize];

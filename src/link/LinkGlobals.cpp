@@ -1,0 +1,17 @@
+#include "link/LinkGlobals.h"
+
+int OpAbort = 0;
+int SocketVppPin = 0;
+int SocketVccPin = 0;
+int SocketGndPin = 0;
+std::uint32_t ContactMaskLo = 0;
+std::uint32_t ContactMaskHi = 0;
+
+void ResetLinkGlobals() {
+  OpAbort = 0;
+  SocketVppPin = 0;
+  SocketVccPin = 0;
+  SocketGndPin = 0;
+  ContactMaskLo = 0;
+  ContactMaskHi = 0;
+}

@@ -1,0 +1,75 @@
+#include "link/UsbCmd.h"
+
+#include <cstring>
+
+#include "link/UsbTransport.h"
+#include "platform/Dialogs.h"
+
+unsigned char UsbCmdBuffer[UsbCmdBufferSize];
+int UsbCmdCount = 0;
+unsigned char UsbReply[UsbReplySize];
+
+namespace {
+
+[[noreturn]] void BufferFull() { platform::FatalExit("usb buffer fill!", 1); }
+
+// Places a command of k bytes (2..4) so that it stays inside one packet.
+void PutCommand(const unsigned char* bytes, int k) {
+  if (static_cast<unsigned>(UsbCmdCount) > 65535u) BufferFull();
+  // One zero per position that would leave the command straddling, tested on
+  // the count each previous filler left.
+  for (int pos = 65 - k; pos <= 63; ++pos) {
+    if (UsbCmdCount % 64 == pos) UsbCmdBuffer[UsbCmdCount++] = 0;
+  }
+  if (static_cast<unsigned>(UsbCmdCount) + static_cast<unsigned>(k) > static_cast<unsigned>(UsbCmdBufferSize))
+    BufferFull();
+  std::memcpy(UsbCmdBuffer + UsbCmdCount, bytes, static_cast<size_t>(k));
+  UsbCmdCount += k;
+}
+
+unsigned char ReadReply(unsigned char request, unsigned char* dest, int size, const char* shortText) {
+  UsbPut1(request);
+  UsbFlush();
+  const int got = UsbBulkRead(dest, static_cast<unsigned>(size));
+  if (got < size) platform::FatalExit(shortText, 1);
+  return dest[0];
+}
+
+}  // namespace
+
+void UsbPut1(unsigned char b1) {
+  if (static_cast<unsigned>(UsbCmdCount) > 65535u) BufferFull();
+  UsbCmdBuffer[UsbCmdCount++] = b1;
+}
+
+void UsbPut2(unsigned char b1, unsigned char b2) {
+  const unsigned char c[2] = {b1, b2};
+  PutCommand(c, 2);
+}
+
+void UsbPut3(unsigned char b1, unsigned char b2, unsigned char b3) {
+  const unsigned char c[3] = {b1, b2, b3};
+  PutCommand(c, 3);
+}
+
+void UsbPut4(unsigned char b1, unsigned char b2, unsigned char b3, unsigned char b4) {
+  const unsigned char c[4] = {b1, b2, b3, b4};
+  PutCommand(c, 4);
+}
+
+void UsbFlush() {
+  if (UsbCmdCount == 0) return;
+  if (static_cast<unsigned>(UsbCmdCount) > 65535u) return;
+  UsbBulkWrite(UsbCmdBuffer, static_cast<unsigned>(UsbCmdCount));
+  UsbCmdCount = 0;
+}
+
+unsigned char UsbRead64(unsigned char* dest) { return ReadReply(0x07, dest, 64, "Read USB bad!"); }
+
+unsigned char UsbRead256(unsigned char* dest) { return ReadReply(0x20, dest, 256, "Read error"); }
+
+void ResetUsbCmdGlobals() {
+  std::memset(UsbCmdBuffer, 0, sizeof UsbCmdBuffer);
+  std::memset(UsbReply, 0, sizeof UsbReply);
+  UsbCmdCount = 0;
+}

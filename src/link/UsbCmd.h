@@ -1,0 +1,24 @@
+#pragma once
+// The command-packet buffer: the one entry of command bytes into the transport.
+// Commands of 2 to 4 bytes never straddle a 64-byte packet; zero bytes fill.
+#include <cstdint>
+
+constexpr int UsbCmdBufferSize = 65536;
+constexpr int UsbReplySize = 65536;
+
+extern unsigned char UsbCmdBuffer[UsbCmdBufferSize];
+extern int UsbCmdCount;
+extern unsigned char UsbReply[UsbReplySize];
+
+void UsbPut1(unsigned char b1);
+void UsbPut2(unsigned char b1, unsigned char b2);
+void UsbPut3(unsigned char b1, unsigned char b2, unsigned char b3);
+void UsbPut4(unsigned char b1, unsigned char b2, unsigned char b3, unsigned char b4);
+void UsbFlush();
+// Sends what is queued with a 64-byte (256-byte) reply request and reads the
+// reply into dest; a short reply ends the program. Returns dest[0].
+unsigned char UsbRead64(unsigned char* dest);
+unsigned char UsbRead256(unsigned char* dest);
+
+// Start values, for tests.
+void ResetUsbCmdGlobals();

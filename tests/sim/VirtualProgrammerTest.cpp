@@ -1,0 +1,115 @@
+#include <cstdlib>
+#include <fstream>
+
+#include "link/UsbCmd.h"
+#include "link/UsbTransport.h"
+#include "support/Fixture.h"
+
+namespace {
+
+class VirtualProgrammerTest : public test::BurnixTest {};
+
+TEST_F(VirtualProgrammerTest, UnknownByteIsRecorded) {
+  auto& box = Attach();
+  failOnUnknownCommands = false;
+  unsigned char data[] = {0x5F, 0x08, 0x01};
+  UsbBulkWrite(data, sizeof data);
+  EXPECT_EQ(box.unknownCount, 1);
+  EXPECT_EQ(box.CommandTexts(), (std::vector<std::string>{"?? 5f", "08 01"}));
+}
+
+TEST_F(VirtualProgrammerTest, StraddlingCommandIsAFault) {
+  auto& box = Attach();
+  failOnUnknownCommands = false;
+  unsigned char data[66] = {};
+  data[63] = 0x08;  // a 2-byte command in the last byte of a packet
+  data[64] = 0x01;
+  UsbBulkWrite(data, sizeof data);
+  EXPECT_GE(box.unknownCount, 1);
+}
+
+TEST_F(VirtualProgrammerTest, BitstreamPacketCarriesDataNotCommands) {
+  auto& box = Attach();
+  unsigned char data[128] = {};
+  data[0] = 0x0E;
+  data[1] = 0x22;
+  for (int i = 4; i < 64; ++i) data[i] = 0x5F;  // would be unknown as commands
+  data[64] = 0x08;
+  data[65] = 0x07;
+  UsbBulkWrite(data, sizeof data);
+  EXPECT_EQ(box.unknownCount, 0);
+  EXPECT_EQ(box.bitstream.size(), 60u);
+  EXPECT_EQ(box.bitstream[0], 0x5F);
+  EXPECT_EQ(box.CommandTexts(), (std::vector<std::string>{"0e 22 00 00", "bits[60]", "08 07"}));
+}
+
+TEST_F(VirtualProgrammerTest, StateFollowsTheCommands) {
+  auto& box = Attach();
+  UsbPut4(0x0E, 0x12, 125, 0);
+  UsbPut4(0x0E, 0x15, 40, 0);
+  UsbPut4(0x0E, 0x16, 20, 0);
+  UsbPut3(0x0A, 0x1B, 0xFF);
+  UsbPut2(0x11, 0x5A);
+  UsbPut2(0x08, 7);
+  UsbPut2(0x09, 8);
+  UsbPut1(0x1B);
+  UsbFlush();
+  EXPECT_EQ(box.VppMv(), 12500);
+  EXPECT_EQ(box.VccPin(), 40);
+  EXPECT_EQ(box.GndPin(), 20);
+  EXPECT_EQ(box.registers[0x1B], 0xFF);
+  EXPECT_EQ(box.ports[1], 0x5A);
+  EXPECT_EQ(box.driven[7], 1);
+  EXPECT_EQ(box.driven[8], 0);
+  EXPECT_EQ(box.elapsedUs, 10000);
+}
+
+TEST_F(VirtualProgrammerTest, PinLevelsFillReplyBytesInOrder) {
+  Attach();
+  UsbPut2(0x08, 3);
+  UsbPut2(0x09, 4);
+  UsbPut4(0x0E, 0x16, 5, 0);
+  UsbPut4(0x0E, 0x15, 6, 0);
+  for (int p = 3; p <= 6; ++p) UsbPut2(0x17, static_cast<unsigned char>(p));
+  UsbRead64(UsbReply);
+  EXPECT_EQ(UsbReply[0], 1);
+  EXPECT_EQ(UsbReply[1], 0);
+  EXPECT_EQ(UsbReply[2], 0);
+  EXPECT_EQ(UsbReply[3], 1);
+}
+
+TEST_F(VirtualProgrammerTest, StatusReplyShowsOverCurrent) {
+  auto& box = Attach();
+  UsbPut4(0x0E, 0x1F, 0, 0);
+  UsbRead64(UsbReply);
+  EXPECT_EQ(UsbReply[0] & 1, 1);
+  box.faults.overCurrent = true;
+  UsbPut4(0x0E, 0x1F, 0, 0);
+  UsbRead64(UsbReply);
+  EXPECT_EQ(UsbReply[0] & 1, 0);
+}
+
+TEST_F(VirtualProgrammerTest, TraceFileHasOneLinePerTransfer) {
+  const std::string path = appDir + "trace.txt";
+  setenv("BURNIX_TRACE", path.c_str(), 1);
+  {
+    auto& box = Attach();
+    UsbPut2(0x08, 0x0A);
+    UsbRead64(UsbReply);
+    box.faults.noReply = true;
+    unsigned char buf[64];
+    UsbBulkRead(buf, 64);
+    vp.reset();
+  }
+  unsetenv("BURNIX_TRACE");
+  std::ifstream in(path);
+  std::string l1, l2, l3;
+  std::getline(in, l1);
+  std::getline(in, l2);
+  std::getline(in, l3);
+  EXPECT_EQ(l1, "W 080a07");
+  EXPECT_EQ(l2, "R 64 " + std::string(128, '0'));
+  EXPECT_EQ(l3, "R 64");
+}
+
+}  // namespace

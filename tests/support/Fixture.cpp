@@ -1,0 +1,70 @@
+#include "support/Fixture.h"
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "platform/Dialogs.h"
+#include "platform/Paths.h"
+
+namespace test {
+
+namespace fs = std::filesystem;
+
+void BurnixTest::SetUp() {
+  ResetAllGlobals();
+  platform::SetDialogs(&dialogs);
+  platform::SetClock(&clock);
+  char tmpl[] = "/tmp/burnix-test-XXXXXX";
+  const char* dir = mkdtemp(tmpl);
+  ASSERT_NE(dir, nullptr);
+  appDir = std::string(dir) + "/";
+  AppDir = appDir;
+}
+
+void BurnixTest::TearDown() {
+  if (vp && failOnUnknownCommands && vp->unknownCount > 0) {
+    ADD_FAILURE() << "the virtual programmer met " << vp->unknownCount << " unknown or straddling command bytes\n"
+                  << vp->TraceText();
+  }
+  if (vp && HasFailure()) {
+    std::cerr << vp->TraceText();
+  }
+  sim::SetActive(nullptr);
+  vp.reset();
+  platform::SetDialogs(nullptr);
+  platform::SetClock(nullptr);
+  std::error_code ec;
+  if (!appDir.empty()) fs::remove_all(appDir, ec);
+}
+
+sim::VirtualProgrammer& BurnixTest::Attach(int model) {
+  vp = std::make_unique<sim::VirtualProgrammer>(model);
+  sim::SetActive(vp.get());
+  return *vp;
+}
+
+void BurnixTest::Detach() {
+  if (vp) vp->faults.detached = true;
+}
+
+void BurnixTest::UseShippedData() {
+  fs::copy(BURNIX_DATA_DIR, appDir, fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+}
+
+std::string BurnixTest::WriteFile(const std::string& relative, const std::string& bytes) {
+  const fs::path p = fs::path(appDir) / relative;
+  fs::create_directories(p.parent_path());
+  std::ofstream out(p, std::ios::binary);
+  out << bytes;
+  return p.string();
+}
+
+std::string BurnixTest::ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+}  // namespace test

@@ -1,0 +1,55 @@
+#pragma once
+// The common test fixture: program globals at their start values, scripted
+// dialogs, a fake clock, a temporary AppDir and, on request, a virtual programmer.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "platform/Clock.h"
+#include "sim/VirtualProgrammer.h"
+#include "support/ScriptedDialogs.h"
+
+namespace test {
+
+// Resets every unit's globals to their start values. Each unit with globals
+// adds its reset call here.
+void ResetAllGlobals();
+
+class BurnixTest : public ::testing::Test {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+
+  // Attaches a virtual programmer of the model (617, 3200, ..., 5400).
+  sim::VirtualProgrammer& Attach(int model = 3900);
+  // Detaches it: transfers fail from now on.
+  void Detach();
+  // Copies the shipped data files (data/) into AppDir.
+  void UseShippedData();
+  // Writes a file below AppDir and returns its full path.
+  std::string WriteFile(const std::string& relative, const std::string& bytes);
+  std::string ReadFile(const std::string& path);
+
+  ScriptedDialogs dialogs;
+  platform::FakeClock clock;
+  std::unique_ptr<sim::VirtualProgrammer> vp;
+  std::string appDir;
+  // Tests that feed the box on purpose with unknown bytes clear this.
+  bool failOnUnknownCommands = true;
+};
+
+}  // namespace test
+
+// Expects the statement to end the program with the status.
+#define EXPECT_PROGRAM_ENDS(statement, expected_status)                                   \
+  do {                                                                            \
+    bool ended_ = false;                                                          \
+    try {                                                                         \
+      statement;                                                                  \
+    } catch (const ::test::ProgramEnded& e) {                                     \
+      ended_ = true;                                                              \
+      EXPECT_EQ(e.status, (expected_status));                                              \
+    }                                                                             \
+    EXPECT_TRUE(ended_) << "the program did not end";                             \
+  } while (0)
