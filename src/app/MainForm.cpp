@@ -19,6 +19,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QStatusBar>
+#include <QStatusTipEvent>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextEdit>
@@ -237,9 +238,16 @@ QToolButton* TMainForm::AddSpeedButton(const QString& text, const QString& hint,
 }
 
 void TMainForm::FormCreate() {
-  // Every hint goes to the status line; the file dialogs start in AppDir (they
-  // are given AppDir as their initial directory where they are opened).
-  connect(StatusLine, &QStatusBar::messageChanged, this, &TMainForm::ShowHint);
+  // Every hint goes to the status line (event() below); the file dialogs are
+  // given AppDir as their initial directory where they are opened.
+}
+
+bool TMainForm::event(QEvent* event) {
+  if (event->type() == QEvent::StatusTip) {
+    ShowHint(static_cast<QStatusTipEvent*>(event)->tip());
+    return true;
+  }
+  return QMainWindow::event(event);
 }
 
 void TMainForm::ShowHint(const QString& hint) { StatusPanel[0]->setText(hint); }

@@ -177,6 +177,7 @@ class TMainForm : public QMainWindow {
  protected:
   void closeEvent(QCloseEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
+  bool event(QEvent* event) override;
 
  private:
   QToolButton* AddSpeedButton(const QString& text, const QString& hint, QAction* action = nullptr);
