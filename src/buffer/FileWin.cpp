@@ -83,9 +83,27 @@ std::string RenderPage(const unsigned char* data, long long size, int viewStart)
 std::uint32_t BufferSum(const unsigned char* data, long long size, long long first, long long last) {
   first = std::max<long long>(first, 0);
   last = std::min<long long>(last, size - 1);
-  std::uint32_t sum = 0;
-  for (long long i = first; i <= last; ++i) sum += data[i];
-  return sum;
+  if (first > last) return 0;
+  const unsigned char* p = data + first;
+  long long n = last - first + 1;
+  std::uint64_t sum = 0;
+  // Eight bytes at a time, added in 16-bit lanes; 128 words fit a lane
+  // (128 * 2 * 255 < 65536) before the lanes are folded into the sum.
+  constexpr std::uint64_t kLanes = 0x00FF00FF00FF00FFull;
+  while (n >= 8) {
+    const long long words = std::min<long long>(n / 8, 128);
+    std::uint64_t acc = 0;
+    for (long long i = 0; i < words; ++i) {
+      std::uint64_t w;
+      std::memcpy(&w, p + 8 * i, 8);
+      acc += (w & kLanes) + ((w >> 8) & kLanes);
+    }
+    sum += (acc & 0xFFFF) + ((acc >> 16) & 0xFFFF) + ((acc >> 32) & 0xFFFF) + (acc >> 48);
+    p += 8 * words;
+    n -= 8 * words;
+  }
+  while (n-- > 0) sum += *p++;
+  return static_cast<std::uint32_t>(sum);
 }
 
 TFileWin::TFileWin(QWidget* parent) : QWidget(parent), Data(DataBuffer) {
@@ -171,11 +189,10 @@ void TFileWin::ShowBuffer() {
   ScrollBar1->blockSignals(false);
   Edit3->setText(QString::number(ViewStart, 16));
   SetEdit3Background(Qt::white);
-  ShowSum();
   RichEdit1->setPlainText(QString::fromLatin1(RenderPage(Data, DataBufferSize, ViewStart)));
   PlaceCaret(0, HexColumn);
   drawing_ = false;
-  RichEdit1SelectionChange();
+  RichEdit1SelectionChange();  // cursor address and sum
 }
 
 void TFileWin::ShowSum() {

@@ -421,3 +421,21 @@ TEST(BufferSum, HeldInsideTheBuffer) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(BufferSum, MatchesBytewiseAdditionAtEveryAlignmentAndLength) {
+  std::vector<unsigned char> data(5000);
+  for (std::size_t i = 0; i < data.size(); ++i) data[i] = static_cast<unsigned char>(255 - (i * 31) % 7);
+  for (long long first : {0, 1, 3, 7, 8, 9}) {
+    for (long long last : {first, first + 6, first + 7, first + 8, 1030LL, 1031LL, 2055LL, 4999LL}) {
+      std::uint32_t expected = 0;
+      for (long long i = first; i <= last; ++i) expected += data[i];
+      EXPECT_EQ(BufferSum(data.data(), 5000, first, last), expected) << first << ".." << last;
+    }
+  }
+  std::vector<unsigned char> ff(0x800002, 0xFF);
+  EXPECT_EQ(BufferSum(ff.data(), 0x800002, 0, 0x800001), 0x800002u * 0xFFu);
+}
+
+}  // namespace
