@@ -16,6 +16,7 @@
 #include "app/MainForm.h"
 #include "buffer/DataBuffer.h"
 #include "buffer/FileWin.h"
+#include "link/Ep3.h"
 #include "link/UsbCmd.h"
 #include "platform/Modal.h"
 #include "platform/Paths.h"
@@ -134,6 +135,23 @@ INSTANTIATE_TEST_SUITE_P(
                       PowerCase{3400, {2, 4, 5}, 3, "Power:50% OK", false},
                       PowerCase{3200, {3}, 0, "Power:", false}, PowerCase{617, {3}, 0, "Power:", false},
                       PowerCase{3300, {3}, 0, "Power:", false}, PowerCase{3800, {3}, 0, "Power:", false}));
+
+TEST_F(MainFormTest, PowerIndicationAsksTheConnectedProgrammersModel) {
+  ConnectProgrammer(3200);
+  int runs = 0;
+  MainForm->PowerTest = [&] { return ++runs, 3; };
+  MainForm->PowerIndicationClick();
+  EXPECT_EQ(runs, 0);
+  Ep3->ProgrammerModel = 3500;
+  MainForm->PowerIndicationClick();
+  EXPECT_EQ(runs, 4);
+}
+
+TEST_F(MainFormTest, SystemShowsTheConnectionWindow) {
+  ConnectProgrammer(3900);
+  MainForm->System1->trigger();
+  EXPECT_TRUE(Ep3->isVisible());
+}
 
 TEST_F(MainFormTest, PowerCaptionIsTextNotAFormat) {
   MainForm->PowerModel = [] { return 3900; };

@@ -5,6 +5,7 @@
 #include "app/Startup.h"
 #include "buffer/DataBuffer.h"
 #include "buffer/FileWin.h"
+#include "link/Ep3.h"
 #include "link/LinkGlobals.h"
 #include "link/UsbCmd.h"
 #include "platform/Modal.h"
@@ -15,6 +16,7 @@ namespace test {
 void ResetAllGlobals() {
   ResetUsbCmdGlobals();
   ResetLinkGlobals();
+  ResetEp3Globals();
   ResetStartupGlobals();
   ResetMainFormGlobals();
   ResetBufferWindowGlobals();
