@@ -461,8 +461,12 @@ void TMainForm::SelTypeClick() {}
 void TMainForm::ProgClick() {}
 void TMainForm::IDClick() {}
 
-// State file: "Do again" (FileNew, tile, LoadStateFile, then Run).
-void TMainForm::BeforClick() {}
+// "Do again": the buffer window and tiling are here; reading the state file
+// (LoadStateFile) and then Run (ProgClick) join with their windows.
+void TMainForm::BeforClick() {
+  FileNew();
+  WindowTile();
+}
 
 
 // Settings window ("Increment" and "Other" pages).

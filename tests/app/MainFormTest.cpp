@@ -212,6 +212,15 @@ TEST_F(MainFormTest, WindowCommandsArrangeTheChildren) {
   EXPECT_EQ(frame->geometry().bottom(), MainForm->ClientArea->viewport()->height() - 1);
 }
 
+TEST_F(MainFormTest, DoAgainOpensTheBufferWindowKeepingItsData) {
+  MainForm->FileNew();
+  DataBuffer[7] = 0x12;
+  MainForm->Befor1->trigger();
+  ASSERT_NE(FileWin, nullptr);
+  EXPECT_EQ(DataBuffer[7], 0x12);
+  EXPECT_EQ(MainForm->ClientArea->subWindowList().size(), 1);
+}
+
 TEST_F(MainFormTest, ExitClosesTheMainWindow) {
   MainForm->show();
   MainForm->FileExit1->trigger();
