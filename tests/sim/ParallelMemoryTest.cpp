@@ -71,6 +71,7 @@ TEST_F(ParallelMemoryTest, ChipEraseAndIdMode) {
   Ep3->SelectVccPin(36);
   Ep3->SelectGndPin(20);
   Ep3->PinLow(26);
+  Ep3->PinHigh(28);
   for (auto [op, v] : {std::pair{0x29, 0xAA}, {0x2A, 0x55}, {0x29, 0x80}, {0x29, 0xAA}, {0x2A, 0x55}, {0x29, 0x10}})
     UsbPut2(static_cast<unsigned char>(op), static_cast<unsigned char>(v));
   UsbFlush();
@@ -100,6 +101,7 @@ TEST_F(ParallelMemoryTest, UvEpromProgramsOnlyAtItsVppLevelOnItsPin) {
   Ep3->SelectGndPin(20);
   Ep3->SelectVccPin(36);
   Ep3->PinLow(26);
+  Ep3->PinHigh(28);
   Address(0x10);
   Ep3->WritePort(2, 0x0F);
   UsbPut1(0x2B);  // no VPP: refused
