@@ -4,8 +4,10 @@
 #include <fstream>
 #include <sstream>
 
+#include "link/UsbTransport.h"
 #include "platform/Dialogs.h"
 #include "platform/Paths.h"
+#include "platform/VirtualUsbDriver.h"
 
 namespace test {
 
@@ -13,6 +15,8 @@ namespace fs = std::filesystem;
 
 void BurnixTest::SetUp() {
   ResetAllGlobals();
+  ResetUsbTransport();
+  platform::SetUsbDriver(nullptr);
   platform::SetDialogs(&dialogs);
   platform::SetClock(&clock);
   char tmpl[] = "/tmp/burnix-test-XXXXXX";
@@ -30,6 +34,9 @@ void BurnixTest::TearDown() {
   if (vp && HasFailure()) {
     std::cerr << vp->TraceText();
   }
+  // The link first: its event thread and transfers may reach the programmer.
+  ResetUsbTransport();
+  platform::SetUsbDriver(nullptr);
   sim::SetActive(nullptr);
   vp.reset();
   platform::SetDialogs(nullptr);
@@ -41,6 +48,12 @@ void BurnixTest::TearDown() {
 sim::VirtualProgrammer& BurnixTest::Attach(int model) {
   vp = std::make_unique<sim::VirtualProgrammer>(model);
   sim::SetActive(vp.get());
+  // The programmer is plugged in and opened through the USB library, as at
+  // start-up; transfers reach whichever virtual programmer is active.
+  if (UsbAttachContext.UsbDeviceHandle.load() == nullptr) {
+    platform::SetUsbDriver(std::make_shared<platform::VirtualUsbDriver>(platform::VirtualUsbDriver::Options{}));
+    EXPECT_EQ(OpenProgrammerUsb(), 1) << "the virtual programmer did not attach";
+  }
   return *vp;
 }
 
