@@ -440,6 +440,7 @@ const char* UsbStatusText(std::uint32_t status) {
 // --- views -------------------------------------------------------------------------
 
 int UsbLibUseCount() { return g_useCount; }
+OsEvent DeviceListLock() { return DeviceListEvent; }
 bool DeviceListLockExists() { return DeviceListEvent != nullptr; }
 bool DeviceListLockFree() { return DeviceListEvent && DeviceListEvent->IsSet(); }
 

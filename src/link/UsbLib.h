@@ -72,5 +72,6 @@ int UsbLibUseCount();
 bool DeviceListLockExists();
 bool DeviceListLockFree();  // signalled, i.e. nobody holds the list
 int DeviceListCount();      // -1 when the list cannot be locked
+OsEvent DeviceListLock();   // the lock itself (nullptr while no handle exists)
 // Seconds every list operation waits for the lock (30); tests shorten it.
 extern int DeviceListWaitSeconds;

@@ -164,4 +164,5 @@ void ResetUsbTransport() {
   UsbProductId = 0;
   UsbDriverHandle = nullptr;
   DriverVersion = 0;
+  DeviceListWaitSeconds = 30;
 }

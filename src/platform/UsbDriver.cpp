@@ -243,6 +243,7 @@ std::uint32_t UsbDriverCore::Control(std::uint32_t code, void* record, std::size
       std::lock_guard<std::mutex> lock(mutex_);
       auto it = registrations_.find(rec->handle);
       if (it == registrations_.end()) return WD_INVALID_HANDLE;
+      ++replies_;
       // A refused attach: the device is no longer this registration's to detach.
       if (rec->action == WDU_ATTACH && !(rec->options & 2u)) {
         auto& told = it->second.told;

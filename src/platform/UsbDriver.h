@@ -5,6 +5,7 @@
 // Linux has no such driver, so it is ours: a common core that keeps event
 // registrations, pending events and the devices, and backends that supply the
 // devices (the virtual programmer, or libusb for the real box).
+#include <atomic>
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
@@ -245,6 +246,8 @@ class UsbDriverCore : public UsbDriver {
   std::shared_ptr<DriverDevice> FindDevice(std::uint32_t uniqueId);
   std::size_t DeviceCount();
   std::size_t RegistrationCount();
+  // Events handed back after handling (attaches answered), for tests.
+  int Replies() const { return replies_.load(); }
 
  protected:
   virtual std::uint32_t Version() { return 603; }
@@ -282,6 +285,7 @@ class UsbDriverCore : public UsbDriver {
   std::map<std::uint32_t, Registration> registrations_;
   std::uint32_t nextUniqueId_ = 1;
   std::uint32_t nextHandle_ = 1;
+  std::atomic<int> replies_{0};
 };
 
 }  // namespace platform

@@ -50,8 +50,10 @@ sim::VirtualProgrammer& BurnixTest::Attach(int model) {
   sim::SetActive(vp.get());
   // The programmer is plugged in and opened through the USB library, as at
   // start-up; transfers reach whichever virtual programmer is active.
+  // A test may have installed a driver of its own first.
   if (UsbAttachContext.UsbDeviceHandle.load() == nullptr) {
-    platform::SetUsbDriver(std::make_shared<platform::VirtualUsbDriver>(platform::VirtualUsbDriver::Options{}));
+    if (!platform::CurrentUsbDriver())
+      platform::SetUsbDriver(std::make_shared<platform::VirtualUsbDriver>(platform::VirtualUsbDriver::Options{}));
     EXPECT_EQ(OpenProgrammerUsb(), 1) << "the virtual programmer did not attach";
   }
   return *vp;
