@@ -28,8 +28,8 @@ struct LibusbDevice : DriverDevice {
 
 class LibusbDriver : public UsbDriverCore {
  public:
-  LibusbDriver() {
-    if (libusb_init(&ctx_) != 0) {
+  explicit LibusbDriver(bool initialise) {
+    if (!initialise || libusb_init(&ctx_) != 0) {
       ctx_ = nullptr;
       return;
     }
@@ -244,7 +244,7 @@ class LibusbDriver : public UsbDriverCore {
 
 }  // namespace
 
-std::shared_ptr<UsbDriverCore> MakeLibusbDriver() { return std::make_shared<LibusbDriver>(); }
+std::shared_ptr<UsbDriverCore> MakeLibusbDriver(bool initialise) { return std::make_shared<LibusbDriver>(initialise); }
 
 bool LibusbDevicePresent(std::uint16_t vendorId, const std::uint16_t* productIds, int count) {
   libusb_context* ctx = nullptr;

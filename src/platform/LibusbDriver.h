@@ -12,7 +12,8 @@
 
 namespace platform {
 
-std::shared_ptr<UsbDriverCore> MakeLibusbDriver();
+// `initialise` false: behave as on a machine where libusb cannot start.
+std::shared_ptr<UsbDriverCore> MakeLibusbDriver(bool initialise = true);
 
 // Whether a device with these ids is on the bus now (for the automatic
 // choice between the real and the virtual programmer).

@@ -3,6 +3,7 @@
 // request with a chosen version (or is not installed at all), plugs the
 // virtual programmer in under a chosen product id after a delay, unplugs it
 // on demand, selects interfaces and moves bulk data on pipes 0x02/0x82.
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <memory>
@@ -41,7 +42,7 @@ class VirtualUsbDriver : public UsbDriverCore {
   void Unplug(std::uint32_t uniqueId = 0);
   // Unique id of the first device plugged in (0 before it arrives).
   std::uint32_t FirstDevice() const { return first_; }
-  int transfers = 0;  // transfers served
+  std::atomic<int> transfers{0};  // transfers served
 
  protected:
   std::uint32_t Version() override { return options_.version; }

@@ -152,11 +152,16 @@ TEST_F(UsbTransportTest, SecondProductIdOpensAfterTheFirstAttemptTimedOut) {
   EXPECT_EQ(UsbProductId, platform::ProgrammerProductIds()[1]);
   EXPECT_GE(took, std::chrono::milliseconds(950));
   EXPECT_LT(took, std::chrono::milliseconds(1900));
-  EXPECT_THAT(out, HasSubstr("Please make sure the device is attached:\n"
-                             "Timeout expired for connection with the device.\n"
-                             "Check that the device is connected and try again.\n"
-                             "Please make sure the device is attached:\n"
-                             "DeviceAttach: received and accepted attach for vendor id 0x1209, product id 0xb392"));
+  // The attach may come before the second prompt is written: only the
+  // first attempt's lines have a fixed order.
+  EXPECT_EQ(out.rfind("Please make sure the device is attached:\n"
+                      "Timeout expired for connection with the device.\n"
+                      "Check that the device is connected and try again.\n",
+                      0),
+            0u)
+      << out;
+  EXPECT_THAT(out, HasSubstr("DeviceAttach: received and accepted attach for vendor id 0x1209, product id 0xb392, "
+                             "device handle 0x"));
   // The first attempt's library instance is gone: one registration, one use.
   EXPECT_EQ(driver->RegistrationCount(), 1u);
   EXPECT_EQ(UsbLibUseCount(), 1);

@@ -36,6 +36,14 @@ TEST_F(ProgrammerBackendTest, UsbWithoutProgrammerIsAPresentDriverWithNoDevice) 
   EXPECT_EQ(UsbBulkRead(b, 64), 0);
 }
 
+TEST_F(ProgrammerBackendTest, MachineWithoutUsbHasNoDeviceRatherThanNoDriver) {
+  platform::SetUsbDriver(platform::MakeLibusbDriver(false));
+  EXPECT_EQ(CheckUsbDriver(), 0);
+  EXPECT_EQ(DriverVersion, 603);
+  EXPECT_EQ(OpenProgrammerUsb(), 0);
+  EXPECT_EQ(UsbLibUseCount(), 0);
+}
+
 TEST_F(ProgrammerBackendTest, UnsetMeansUsb) {
   EXPECT_EQ(platform::SelectProgrammerBackend(""), "usb");
 }
@@ -64,6 +72,9 @@ struct IdsCase {
   std::uint16_t wantVid;
   std::array<std::uint16_t, 3> wantPids;
 };
+void PrintTo(const IdsCase& c, std::ostream* os) {
+  *os << "VID=" << (c.vid ? c.vid : "(unset)") << " PIDS=" << (c.pids ? c.pids : "(unset)");
+}
 class UsbIdsTest : public ::testing::TestWithParam<IdsCase> {
  protected:
   void TearDown() override {
