@@ -4,6 +4,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "link/Ep3.h"
 #include "link/UsbTransport.h"
 #include "platform/Dialogs.h"
 #include "platform/Paths.h"
@@ -34,7 +35,9 @@ void BurnixTest::TearDown() {
   if (vp && HasFailure()) {
     std::cerr << vp->TraceText();
   }
-  // The link first: its event thread and transfers may reach the programmer.
+  delete Ep3;
+  Ep3 = nullptr;
+  // The link before the programmer: its event thread and transfers may reach it.
   ResetUsbTransport();
   platform::SetUsbDriver(nullptr);
   sim::SetActive(nullptr);
@@ -56,6 +59,15 @@ sim::VirtualProgrammer& BurnixTest::Attach(int model) {
       platform::SetUsbDriver(std::make_shared<platform::VirtualUsbDriver>(platform::VirtualUsbDriver::Options{}));
     EXPECT_EQ(OpenProgrammerUsb(), 1) << "the virtual programmer did not attach";
   }
+  return *vp;
+}
+
+sim::VirtualProgrammer& BurnixTest::ConnectProgrammer(int model) {
+  Attach(model);
+  delete Ep3;
+  Ep3 = new TEp3(nullptr, TEp3::NoConnect);
+  Ep3->ProgrammerModel = model;
+  Ep3->Connected = 1;
   return *vp;
 }
 

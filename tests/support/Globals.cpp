@@ -1,6 +1,7 @@
 #include <cstring>
 
 #include "buffer/DataBuffer.h"
+#include "link/Ep3.h"
 #include "link/LinkGlobals.h"
 #include "link/UsbCmd.h"
 #include "support/Fixture.h"
@@ -10,6 +11,7 @@ namespace test {
 void ResetAllGlobals() {
   ResetUsbCmdGlobals();
   ResetLinkGlobals();
+  ResetEp3Globals();
   std::memset(DataBuffer, 0, sizeof DataBuffer);
 }
 
