@@ -118,10 +118,12 @@ int OpenUsbDevice() {
       return 1;
     }
   }
-  // The library goes first: its event thread may still set the event.
+  // The library goes first: an attach still being handled on its event
+  // thread sets the event, and its device record goes with the library.
   UsbUninit(handle);
   OsEventClose(UsbAttachContext.AttachEvent);
   UsbAttachContext.AttachEvent = nullptr;
+  UsbAttachContext.UsbDeviceHandle = nullptr;
   return 0;
 }
 

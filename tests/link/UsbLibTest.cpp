@@ -25,13 +25,17 @@ class ScriptedDriver : public VirtualUsbDriver {
  public:
   explicit ScriptedDriver(const Options& o) : VirtualUsbDriver(o) {}
   std::uint32_t Control(std::uint32_t code, void* record, std::size_t size) override {
+    int delayMs = 0;
     {
       std::lock_guard<std::mutex> lock(mutex);
       const auto* b = static_cast<const std::uint8_t*>(record);
       sent.push_back({code, std::vector<std::uint8_t>(b, b + size)});
       auto it = failures.find(code);
       if (it != failures.end()) return it->second;
+      auto d = delays.find(code);
+      if (d != delays.end()) delayMs = d->second;
     }
+    if (delayMs > 0) std::this_thread::sleep_for(std::chrono::milliseconds(delayMs));
     return VirtualUsbDriver::Control(code, record, size);
   }
   std::vector<std::uint8_t> First(std::uint32_t code) {
@@ -49,6 +53,7 @@ class ScriptedDriver : public VirtualUsbDriver {
   std::mutex mutex;
   std::vector<std::pair<std::uint32_t, std::vector<std::uint8_t>>> sent;
   std::map<std::uint32_t, std::uint32_t> failures;
+  std::map<std::uint32_t, int> delays;  // requests answered only after this many ms
 };
 
 std::uint32_t U32(const std::vector<std::uint8_t>& r, std::size_t at) {
@@ -155,6 +160,24 @@ TEST_F(UsbLibTest, AttachWhoseInformationCannotBeReadIsDropped) {
   EXPECT_EQ(OpenUsbDevice(), 0);
   EXPECT_EQ(driver->Count(IOCTL_SET_INTERFACE), 0);  // the callback never ran
   EXPECT_EQ(UsbLibUseCount(), 0);
+}
+
+TEST_F(UsbLibTest, AttachStillRunningWhenTheWaitRunsOutIsWoundUpCleanly) {
+  Install();
+  // The attach callback is still selecting the interface when the 1-second
+  // wait ends: the attempt is torn down, the callback's signal must not meet
+  // a closed event, and no handle to a freed device may stay behind.
+  driver->delays[IOCTL_SET_INTERFACE] = 1300;
+  ::testing::internal::CaptureStdout();
+  EXPECT_EQ(OpenUsbDevice(), 0);
+  std::fflush(stdout);
+  const std::string out = ::testing::internal::GetCapturedStdout();
+  EXPECT_NE(out.find("Timeout expired for connection with the device."), std::string::npos) << out;
+  EXPECT_EQ(UsbAttachContext.UsbDeviceHandle.load(), nullptr);
+  EXPECT_EQ(UsbAttachContext.AttachEvent, nullptr);
+  EXPECT_EQ(UsbLibUseCount(), 0);
+  unsigned char b[1] = {0x1d};
+  EXPECT_EQ(UsbBulkWrite(b, 1), 0);
 }
 
 TEST_F(UsbLibTest, ListWaitRunsOutWhileAnotherHoldsTheList) {
