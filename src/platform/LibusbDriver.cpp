@@ -2,6 +2,8 @@
 
 #include <libusb.h>
 
+#include "platform/UsbIds.h"
+
 #include <atomic>
 #include <mutex>
 #include <thread>
@@ -64,6 +66,14 @@ class LibusbDriver : public UsbDriverCore {
     }
   }
 
+ // A programmer on the bus that this user may not open counts as a missing
+  // driver: the driver installer's udev rule is what gives the access. Found
+  // out once, at the first open (the driver check at start-up).
+  bool Available() override {
+    std::call_once(accessChecked_, [this] { accessDenied_ = ProgrammerWithoutAccess(); });
+    return !accessDenied_;
+  }
+
  protected:
   std::uint32_t SelectInterface(DriverDevice& device, std::uint32_t interfaceNumber,
                                 std::uint32_t alternateSetting) override {
@@ -123,6 +133,32 @@ class LibusbDriver : public UsbDriverCore {
     bool arrived;
     libusb_device* device;  // referenced
   };
+  bool ProgrammerWithoutAccess() {
+    if (!ctx_) return false;
+    const std::uint16_t vid = ProgrammerVendorId();
+    const auto pids = ProgrammerProductIds();
+    std::vector<std::shared_ptr<DriverDevice>> ours;
+    {
+      std::lock_guard<std::mutex> lock(notesMutex_);
+      for (auto& k : known_) {
+        std::shared_ptr<DriverDevice> d = FindDevice(k.id);
+        if (!d || d->descriptor.idVendor != vid) continue;
+        for (std::uint16_t pid : pids)
+          if (d->descriptor.idProduct == pid) {
+            ours.push_back(d);
+            break;
+          }
+      }
+    }
+    for (auto& d : ours) {
+      libusb_device_handle* h = nullptr;
+      const int rc = libusb_open(static_cast<LibusbDevice&>(*d).device, &h);
+      if (rc == 0) libusb_close(h);
+      if (rc == LIBUSB_ERROR_ACCESS) return true;
+    }
+    return false;
+  }
+
   struct Known {
     libusb_device* device;  // not referenced: compared only
     std::uint32_t id;
@@ -237,6 +273,8 @@ class LibusbDriver : public UsbDriverCore {
   bool hotplugActive_ = false;
   std::atomic<bool> stop_{false};
   std::thread thread_;
+  std::once_flag accessChecked_;
+  bool accessDenied_ = false;
   std::mutex notesMutex_;
   std::vector<Note> notes_;
   std::vector<Known> known_;
