@@ -15,6 +15,7 @@ std::uint16_t UsbVendorId = 0;
 std::uint16_t UsbProductId = 0;
 WDU_DRIVER_HANDLE UsbDriverHandle = nullptr;
 int DriverVersion = 0;
+int AttachWaitSeconds = 1;
 
 namespace {
 
@@ -106,7 +107,7 @@ int OpenUsbDevice() {
   WDU_DRIVER_HANDLE handle = nullptr;
   if (WDU_Init(&handle, &match, 1, &events, 1) == 0) {
     std::printf("Please make sure the device is attached:\n");
-    const std::uint32_t status = OsEventWait(UsbAttachContext.AttachEvent, 1);
+    const std::uint32_t status = OsEventWait(UsbAttachContext.AttachEvent, AttachWaitSeconds);
     if (status == platform::WD_TIME_OUT_EXPIRED) {
       std::printf("Timeout expired for connection with the device.\nCheck that the device is connected and try again.\n");
     } else if (status != 0) {
@@ -167,4 +168,5 @@ void ResetUsbTransport() {
   UsbDriverHandle = nullptr;
   DriverVersion = 0;
   DeviceListWaitSeconds = 30;
+  AttachWaitSeconds = 1;
 }

@@ -43,5 +43,9 @@ int UsbIoctl(std::uint32_t code, platform::DriverHandle handle, void* record, st
 int DeviceAttach(WDU_DEVICE_HANDLE device, WDU_DEVICE* info, void* userData);
 void DeviceDetach(WDU_DEVICE_HANDLE device, void* userData);
 
+// Seconds an open attempt waits for the attach (1). Tests that expect no
+// programmer may set 0 to fail at once; ResetUsbTransport restores it.
+extern int AttachWaitSeconds;
+
 // Closes every library handle this unit opened and clears its state (tests).
 void ResetUsbTransport();

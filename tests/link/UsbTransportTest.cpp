@@ -183,6 +183,17 @@ TEST_F(UsbTransportTest, NoProgrammerTriesEveryProductIdForOneSecondEach) {
   EXPECT_EQ(UsbBulkRead(b, 64), 0);
 }
 
+TEST_F(UsbTransportTest, ShortenedWaitFailsAtOnceWithoutProgrammer) {
+  VirtualUsbDriver::Options o;
+  o.plugged = false;
+  Install(o);
+  AttachWaitSeconds = 0;
+  const auto start = Clock::now();
+  EXPECT_EQ(OpenProgrammerUsb(), 0);
+  EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(500));
+  EXPECT_EQ(UsbLibUseCount(), 0);
+}
+
 TEST_F(UsbTransportTest, ProgrammerPluggedInDuringTheWaitIsTaken) {
   VirtualUsbDriver::Options o;
   o.attachDelayMs = 300;
