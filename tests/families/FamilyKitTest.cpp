@@ -18,18 +18,7 @@ namespace {
 
 using test::TTestJedecWindow;
 
-class FamilyKitTest : public test::ParallelWindowTest {
- protected:
-  void SetUp() override {
-    ParallelWindowTest::SetUp();
-    w = std::make_unique<TTestJedecWindow>();
-  }
-  void TearDown() override {
-    w.reset();
-    ParallelWindowTest::TearDown();
-  }
-  std::unique_ptr<TTestJedecWindow> w;
-};
+using FamilyKitTest = test::TestWindowTest;
 
 // --- device table -------------------------------------------------------------------
 
@@ -259,6 +248,41 @@ TEST_F(FamilyKitTest, AutoRunWaitsBeforeEveryPassTheFirstIncluded) {
   w->Button1Click();
   EXPECT_EQ(events, (std::vector<std::string>{"wait", "erase", "wait", "erase", "wait"}));
   EXPECT_EQ(MainForm->Edit1->text(), "2");
+}
+
+TEST_F(FamilyKitTest, WaitingAfterEachPassRunsTheFirstPassAtOnce) {
+  Start(*w, "TEST 2");
+  RunForm form;
+  form.waitAfterPass = true;
+  form.successText = "Complete";
+  w->style = form;
+  settings.autoRun = true;
+  settings.answers = {1, 0};
+  std::vector<std::string> events;
+  settings.onWait = [&] { events.push_back("wait"); };
+  w->erase = [&](TTestJedecWindow&) { events.push_back("erase"); };
+  for (QCheckBox* box : {w->CheckBox2, w->CheckBox3, w->CheckBox4}) box->setChecked(false);
+  w->Button1Click();
+  EXPECT_EQ(events, (std::vector<std::string>{"erase", "wait", "erase", "wait"}));
+  EXPECT_EQ(w->Message->text().toStdString(), "Complete");
+}
+
+TEST_F(FamilyKitTest, SinglePassRunRefusesProgramWithoutBufferWindow) {
+  Start(*w, "TEST 2");
+  RunForm form;
+  form.autoRun = false;
+  form.needsBufferWindow = w->CheckBox3;
+  w->style = form;
+  settings.autoRun = true;  // the single-pass form never waits
+  bool erased = false;
+  w->erase = [&](TTestJedecWindow&) { erased = true; };
+  CloseBufferWindows();
+  OpAbort = 0;
+  w->Button1Click();
+  EXPECT_EQ(dialogs.LastText(), "必须打开文件才能执行写操作！");
+  EXPECT_FALSE(erased);
+  EXPECT_EQ(settings.waits, 0);
+  EXPECT_EQ(OpAbort, 0);
 }
 
 TEST_F(FamilyKitTest, CancellingTheFirstWaitLeavesTheChipAlone) {

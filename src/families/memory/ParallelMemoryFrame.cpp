@@ -88,7 +88,8 @@ TParallelMemoryFrame::TParallelMemoryFrame(QWidget* parent) : TFamilyWindow(pare
   grid->addWidget(Edit7, r++, 2, 1, 2);
   grid->addWidget(Message, row, 0, 1, 4);
   grid->addWidget(RdBar, row + 1, 0, 1, 4);
-  setFixedSize(sizeHint());
+  // A fixed-size dialog, whatever controls the family adds.
+  grid->setSizeConstraint(QLayout::SetFixedSize);
 
   connect(ReadButton, &QPushButton::clicked, this, &TParallelMemoryFrame::ReadClick);
   connect(Blank, &QPushButton::clicked, this, &TParallelMemoryFrame::BlankClick);

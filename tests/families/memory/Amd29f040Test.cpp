@@ -1,6 +1,7 @@
 // TAMD29f040x on the virtual programmer: its start, its command streams, and
 // Program -> Verify -> Read round trips through its handlers.
 #include <QCheckBox>
+#include <QListWidget>
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
@@ -11,6 +12,7 @@
 #include "buffer/DataBuffer.h"
 #include "buffer/FileWin.h"
 #include "devicelist/FamilyForm.h"
+#include "devicelist/TypeDlg.h"
 #include "families/memory/Amd29f040.h"
 #include "link/LinkGlobals.h"
 #include "families/memory/ParallelWindowSupport.h"
@@ -248,6 +250,48 @@ TEST_F(Amd29f040Test, NoChipInTheSocketStopsAtTheContactCheck) {
   EXPECT_EQ(OpAbort, 1);
   const auto all = vp->CommandTexts();
   EXPECT_EQ(std::count(all.begin(), all.end(), "29 aa"), 0);
+}
+
+// What a user does: choose the device in the device list, put an image into
+// the buffer, then Erase, Blank, Program, Verify and Read in the window that
+// the choice opened.
+TEST_F(Amd29f040Test, ChosenInTheDeviceListAndWorkedEndToEnd) {
+  TTypeDlg dlg(nullptr, TMainMirror{});
+  dlg.RadioGroup1->SetItemIndex(1);  // "FLASH/EE"
+  dlg.Radio1OnClick();
+  const auto amd = dlg.ListBox1->findItems("AMD", Qt::MatchExactly);
+  ASSERT_FALSE(amd.isEmpty());
+  dlg.ListBox1->setCurrentItem(amd.first());
+  dlg.OnMouseUp();
+  const auto device = dlg.ListBox2->findItems("AM29F040", Qt::MatchExactly);
+  ASSERT_FALSE(device.isEmpty());
+  dlg.ListBox2->setCurrentItem(device.first());
+  dlg.OKBtnClick();
+  auto* win = dynamic_cast<TAMD29f040x*>(ExistingFamilyWindow("AMD29f040"));
+  ASSERT_NE(win, nullptr);
+  EXPECT_TRUE(win->isVisible());
+  EXPECT_EQ(SelectedDeviceIndex, 5);
+  EXPECT_EQ(win->Record().Name, std::string("AM29f040"));
+  EXPECT_EQ(win->Message->text().toStdString(), "OK ");
+  vp->keepCommands = false;
+  auto chip = InsertFlash(*win);
+  std::fill(chip->cells.begin(), chip->cells.end(), 0x00);
+  for (int i = 0; i < 0x80000; ++i) DataBuffer[i] = static_cast<unsigned char>(i * 7 + (i >> 9));
+  win->EraseClick();
+  EXPECT_EQ(chip->erases, 1);
+  win->BlankClick();
+  EXPECT_EQ(win->Message->text().toStdString(), "OK");
+  win->WriteClick();
+  EXPECT_EQ(win->Message->text().toStdString(), "OK!");
+  win->VerifyClick();
+  EXPECT_EQ(win->Message->text().toStdString(), "OK");
+  std::memset(DataBuffer, 0xFF, 0x80000);
+  win->ReadClick();
+  EXPECT_EQ(win->Message->text().toStdString(), "OK!");
+  EXPECT_TRUE(std::equal(chip->cells.begin(), chip->cells.end(), DataBuffer));
+  EXPECT_EQ(DataBuffer[0x7FFFF], static_cast<unsigned char>(0x7FFFF * 7 + (0x7FFFF >> 9)));
+  EXPECT_EQ(OpAbort, 0);
+  DestroyFamilyWindows();
 }
 
 class RoundTripTest : public Amd29f040Test, public ::testing::WithParamInterface<int> {};

@@ -3,6 +3,8 @@
 #include <QLineEdit>
 
 #include "buffer/DataBuffer.h"
+#include "devicelist/TypeDlg.h"
+#include "sim/ParallelIdChip.h"
 #include "link/LinkGlobals.h"
 #include "families/memory/ParallelWindowSupport.h"
 
@@ -10,24 +12,15 @@ namespace {
 
 using test::TTestJedecWindow;
 
-class ParallelMemoryFrameTest : public test::ParallelWindowTest {
- protected:
-  void SetUp() override {
-    ParallelWindowTest::SetUp();
-    w = std::make_unique<TTestJedecWindow>();
-  }
-  void TearDown() override {
-    w.reset();
-    ParallelWindowTest::TearDown();
-  }
-  std::unique_ptr<TTestJedecWindow> w;
-};
+using ParallelMemoryFrameTest = test::TestWindowTest;
 
 struct AddressCase {
   const char* params;
   int address;
   std::vector<std::string> stream;
 };
+
+void PrintTo(const AddressCase& c, std::ostream* os) { *os << c.params << " @" << std::hex << c.address; }
 
 class SetAddressTest : public ParallelMemoryFrameTest, public ::testing::WithParamInterface<AddressCase> {};
 
@@ -63,10 +56,15 @@ struct CoverageCase {
   int programLow, programHigh;   // program: lowest and highest address written (-1: not run)
 };
 
+void PrintTo(const CoverageCase& c, std::ostream* os) {
+  *os << c.name << " " << c.params << " start " << std::hex << c.deviceStart << " length " << c.dataLength;
+}
+
 class CoverageTest : public ParallelMemoryFrameTest, public ::testing::WithParamInterface<CoverageCase> {};
 
 TEST_P(CoverageTest, BlocksOfEachOperation) {
   const CoverageCase& c = GetParam();
+  vp->keepCommands = false;  // the chip records what it saw
   Start(*w, c.params);
   auto chip = InsertFlash(*w);
   w->DeviceStart = c.deviceStart;
@@ -134,6 +132,17 @@ TEST_F(ParallelMemoryFrameTest, BlankFailureInTheSecondBlockStopsRunBeforeProgra
   EXPECT_EQ(w->Edit6->text(), "000400");
   EXPECT_EQ(OpAbort, 1);
   EXPECT_EQ(chip->programmed, 0);
+}
+
+// The frame's ID read goes through the device list's chip-code detection.
+TEST_F(ParallelMemoryFrameTest, IdThroughTheManufacturerDetection) {
+  TTypeDlg dlg(nullptr, TMainMirror{});
+  dlg.RadioGroup1->SetItemIndex(1);  // "FLASH/EE"
+  dlg.Radio1OnClick();
+  Start(*w, "TEST 2");
+  vp->Insert(std::make_shared<sim::ParallelIdChip>(0xBF, 0x13));
+  w->MFGClick();
+  EXPECT_EQ(w->Edit4->text().toStdString(), "bf,13");
 }
 
 TEST_F(ParallelMemoryFrameTest, ProgramSendsOneWritePerBlock) {

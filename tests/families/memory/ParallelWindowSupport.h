@@ -7,6 +7,7 @@
 #include <array>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -59,6 +60,9 @@ class TTestJedecWindow : public TParallelMemoryFrame {
   }
   int DeviceRowCount() const override { return 3; }
   bool DeviceRowFilled(int index) const override { return Devices.IsDevice(index); }
+  // The Run form of a test; the frame's when unset.
+  std::optional<RunForm> style;
+  RunForm RunStyle() const override { return style ? *style : TParallelMemoryFrame::RunStyle(); }
   // The erase step of a test: what it does is up to the test.
   std::function<void(TTestJedecWindow&)> erase;
   void EraseClick() override {
@@ -142,6 +146,20 @@ class ParallelWindowTest : public BurnixTest {
   }
 
   ScriptedAutoRun settings;
+};
+
+// The tests on the small window.
+class TestWindowTest : public ParallelWindowTest {
+ protected:
+  void SetUp() override {
+    ParallelWindowTest::SetUp();
+    w = std::make_unique<TTestJedecWindow>();
+  }
+  void TearDown() override {
+    w.reset();
+    ParallelWindowTest::TearDown();
+  }
+  std::unique_ptr<TTestJedecWindow> w;
 };
 
 }  // namespace test
