@@ -1,0 +1,13 @@
+#pragma once
+// The good-chip counter and the production windows' start-up.
+class QLineEdit;
+
+// After a pass of Run: unless OpAbort is set, beeps, adds one to the counter
+// edit (a text that is no number counts as 0) and stamps the next serial
+// number and the date as the settings window enables.
+void CountGoodChip(QLineEdit* counter);
+
+// Creates the settings window and the auto-run dialog (once) and connects the
+// programmer link to them.
+void CreateProductionWindows();
+void ResetProductionGlobals();
