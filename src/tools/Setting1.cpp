@@ -295,6 +295,11 @@ void TSetting1::paintEvent(QPaintEvent* event) {
   QDialog::paintEvent(event);
 }
 
+void TSetting1::showEvent(QShowEvent* event) {
+  if (!Timer1->isActive()) Timer1->start();
+  QDialog::showEvent(event);
+}
+
 void TSetting1::done(int r) {
   Timer1->stop();
   QDialog::done(r);

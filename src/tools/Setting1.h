@@ -73,6 +73,7 @@ class TSetting1 : public QDialog {
 
  protected:
   void paintEvent(QPaintEvent* event) override;  // starts Timer1
+  void showEvent(QShowEvent* event) override;    // starts Timer1
   void done(int r) override;                     // stops Timer1 on every way out
 };
 
