@@ -5,6 +5,7 @@
 
 #include "link/AutoRunLink.h"
 #include "link/LinkGlobals.h"
+#include "link/ShowBadPin.h"
 #include "platform/Clock.h"
 #include "tools/AutoPro1.h"
 #include "tools/Setting1.h"
@@ -42,6 +43,7 @@ void CountGoodChip(QLineEdit* counter) {
 void CreateProductionWindows() {
   if (!Setting1) Setting1 = new TSetting1;
   if (!AutoPro1) AutoPro1 = new TAutoPro1;
+  BadPinWindow();
   SetAutoRunPanel(&g_panel);
 }
 

@@ -7,7 +7,7 @@ class QLineEdit;
 // number and the date as the settings window enables.
 void CountGoodChip(QLineEdit* counter);
 
-// Creates the settings window and the auto-run dialog (once) and connects the
+// Creates the settings window, the auto-run dialog and the bad-pin window (once) and connects the
 // programmer link to them.
 void CreateProductionWindows();
 void ResetProductionGlobals();

@@ -282,6 +282,11 @@ void TSetting1::StampSerial(int advance) {
   }
 }
 
+void TSetting1::ShowPage(int page) {
+  PageControl1->setCurrentIndex(page);
+  exec();
+}
+
 void TSetting1::Button1Click() {
   StampSerial(0);
   Timer1->stop();

@@ -31,6 +31,7 @@ class TSetting1 : public QDialog {
 
  public:
   enum Format { FormatHex = 0, FormatBinary = 1, FormatFloat = 2 };
+  enum Page { PageIncrement = 0, PageDate = 1, PageOther = 2 };
 
   explicit TSetting1(QWidget* owner = nullptr);
 
@@ -66,6 +67,8 @@ class TSetting1 : public QDialog {
   // An address or data edit, read as hexadecimal ("Hex") or decimal; nullopt
   // when the text holds no number.
   std::optional<int> ParseSettingValue(const QString& text) const;
+  // Opens the window modally on one of its pages (the main menu's settings items).
+  void ShowPage(int page);
 
  public slots:
   void Button1Click();

@@ -8,7 +8,6 @@
 
 #include "link/Ep3.h"
 #include "link/LinkGlobals.h"
-#include "link/ShowBadPin.h"
 #include "sim/ContactSocket.h"
 #include "support/Fixture.h"
 #include "support/ModalScript.h"
@@ -99,7 +98,6 @@ TEST_F(AutoPro1Test, ChipOutThenInWithABentPinThenFixed) {
   // A late timer event talks to nobody.
   EXPECT_TRUE(Poll().empty());
   EXPECT_TRUE(dialogs.shown.empty());
-  EXPECT_EQ(ShowBadPin, nullptr);
 }
 
 TEST_F(AutoPro1Test, AnEmptySocketShrinksTheDialogAgain) {

@@ -10,6 +10,7 @@
 
 #include "buffer/DataBuffer.h"
 #include "support/Fixture.h"
+#include "support/ModalScript.h"
 #include "tools/Counter.h"
 #include "tools/Setting1.h"
 
@@ -257,6 +258,21 @@ TEST_F(Setting1Test, OkStampsWithoutAdvancingAndCloses) {
   // Shown again, it keeps the time running.
   s->show();
   EXPECT_TRUE(s->Timer1->isActive());
+}
+
+TEST_F(Setting1Test, OpensModallyOnTheAskedPage) {
+  int page = -1;
+  test::ModalScript script({[&](QWidget* w) {
+    EXPECT_EQ(w, Setting1);
+    page = Setting1->PageControl1->currentIndex();
+    Setting1->CheckBox3->setChecked(true);
+    Setting1->Button1->click();
+  }});
+  Setting1->ShowPage(TSetting1::PageOther);
+  EXPECT_EQ(script.shown, 1);
+  EXPECT_EQ(page, TSetting1::PageOther);
+  EXPECT_FALSE(Setting1->isVisible());
+  EXPECT_TRUE(Setting1->CheckBox3->isChecked());  // kept for the session
 }
 
 struct IntCase {
