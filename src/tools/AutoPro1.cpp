@@ -38,6 +38,8 @@ void TAutoPro1::StartAutoPro(int gndPin, int arg2, int arg3, std::uint32_t maskL
   MaskHi = maskHi;
   Result = 0;
   State = WaitRemoval;
+  // A wait that ended on a bent pin left the dialog enlarged: start small.
+  SetHeight(NormalHeight);
   running_ = true;
   Timer1->start();
 }

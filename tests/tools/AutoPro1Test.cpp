@@ -94,10 +94,16 @@ TEST_F(AutoPro1Test, ChipOutThenInWithABentPinThenFixed) {
   EXPECT_EQ(AutoPro1->State, TAutoPro1::Done);
   EXPECT_FALSE(AutoPro1->Timer1->isActive());
   EXPECT_EQ(OpAbort, 0);
+  EXPECT_EQ(AutoPro1->height(), 200);  // as the bent pin left it
 
   // A late timer event talks to nobody.
   EXPECT_TRUE(Poll().empty());
   EXPECT_TRUE(dialogs.shown.empty());
+
+  // The next wait starts small again.
+  AutoPro1->StartAutoPro(20, 0, 0, 0xFFFFFFFF, 0);
+  EXPECT_EQ(AutoPro1->height(), 148);
+  EXPECT_EQ(Message(), "");
 }
 
 TEST_F(AutoPro1Test, AnEmptySocketShrinksTheDialogAgain) {
