@@ -6,6 +6,7 @@
 #include <QPushButton>
 
 #include "link/Ep3.h"
+#include "platform/Modal.h"
 
 TShowBadPin* ShowBadPin = nullptr;
 
@@ -104,7 +105,7 @@ void TShowBadPin::DrawSocket(const int* pins) {
 
 int TShowBadPin::ShowModal() {
   Result = ResultCancel;
-  exec();
+  platform::ShowModal(*this);
   return Result;
 }
 

@@ -8,6 +8,7 @@
 
 #include "link/Ep3.h"
 #include "link/UsbCmd.h"
+#include "platform/Modal.h"
 
 TAutoPro1* AutoPro1 = nullptr;
 
@@ -45,7 +46,7 @@ void TAutoPro1::StartAutoPro(int gndPin, int arg2, int arg3, std::uint32_t maskL
 }
 
 int TAutoPro1::ShowModal() {
-  exec();
+  platform::ShowModal(*this);
   return Result;
 }
 

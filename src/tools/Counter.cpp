@@ -40,11 +40,13 @@ void CountGoodChip(QLineEdit* counter) {
   if (Setting1) Setting1->StampSerial(1);
 }
 
+void ConnectProductionPanel() { SetAutoRunPanel(&g_panel); }
+
 void CreateProductionWindows() {
   if (!Setting1) Setting1 = new TSetting1;
   if (!AutoPro1) AutoPro1 = new TAutoPro1;
   BadPinWindow();
-  SetAutoRunPanel(&g_panel);
+  ConnectProductionPanel();
 }
 
 void ResetProductionGlobals() {

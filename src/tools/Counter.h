@@ -7,7 +7,10 @@ class QLineEdit;
 // number and the date as the settings window enables.
 void CountGoodChip(QLineEdit* counter);
 
-// Creates the settings window, the auto-run dialog and the bad-pin window (once) and connects the
-// programmer link to them.
+// Connects the programmer link to the settings window and the auto-run
+// dialog ("Auto run", "Detect pin status", the chip-swap wait).
+void ConnectProductionPanel();
+// Creates the settings window, the auto-run dialog and the bad-pin window
+// (those not made yet) and connects the link to them.
 void CreateProductionWindows();
 void ResetProductionGlobals();

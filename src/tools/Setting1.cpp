@@ -17,8 +17,10 @@
 #include <cstring>
 
 #include "buffer/DataBuffer.h"
+#include "buffer/FileWin.h"
 #include "platform/Clock.h"
 #include "platform/Dialogs.h"
+#include "platform/Modal.h"
 
 TSetting1* Setting1 = nullptr;
 
@@ -196,6 +198,9 @@ TSetting1::TSetting1(QWidget* owner) : QDialog(owner) {
   layout->addWidget(Button1);
   connect(Button1, &QPushButton::clicked, this, &TSetting1::Button1Click);
 
+  RefreshBuffer = [] {
+    if (FileWin) FileWin->ShowBuffer();
+  };
   Edit3->setText(DateTimeToStr(platform::Now()));
   Timer1 = new QTimer(this);
   Timer1->setInterval(1000);
@@ -284,7 +289,7 @@ void TSetting1::StampSerial(int advance) {
 
 void TSetting1::ShowPage(int page) {
   PageControl1->setCurrentIndex(page);
-  exec();
+  platform::ShowModal(*this);
 }
 
 void TSetting1::Button1Click() {

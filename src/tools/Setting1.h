@@ -56,7 +56,8 @@ class TSetting1 : public QDialog {
   QPushButton* Button1 = nullptr;              // "OK"
   QTimer* Timer1 = nullptr;                    // 1000 ms, refreshes Edit3
 
-  // Called after a stamp changed the buffer, so that the buffer window shows it.
+  // Called after a stamp changed the buffer, so that the buffer window shows
+  // it (the buffer window's ShowBuffer unless replaced).
   std::function<void()> RefreshBuffer;
 
   // Stamps serial and date as enabled; with advance set the serial is first

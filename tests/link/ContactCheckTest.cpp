@@ -1,3 +1,5 @@
+#include <QApplication>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
 
@@ -218,7 +220,7 @@ TEST_F(ContactCheckTest, BadPinsThenAgainAfterReseatingPasses) {
   s.Bend(12);
   QImage shownPicture;
   std::vector<int> listAtWindow;
-  test::ModalScript script({[&](QWidget* w) {
+  test::ModalScript script({[&](QDialog* w) {
     EXPECT_EQ(w, ShowBadPin);
     shownPicture = ShowBadPin->Image1->grab().toImage();
     listAtWindow = BadPins();
@@ -248,7 +250,7 @@ TEST_F(ContactCheckTest, BadPinsIgnoredReturnTwoAndLeaveOpAbort) {
   s.Place(PinRange(1, 32));
   s.Bend(7);
   s.Bend(12);
-  test::ModalScript script({[](QWidget*) { ShowBadPin->Button2->click(); }});
+  test::ModalScript script({[](QDialog*) { ShowBadPin->Button2->click(); }});
   OpAbort = 0;
   EXPECT_EQ(Ep3->CheckPinContact(20, 0, 0, 0xFFFFFFFF), 2);
   EXPECT_EQ(OpAbort, 0);
@@ -263,8 +265,8 @@ TEST_F(ContactCheckTest, BadPinsCancelledFail) {
   auto& s = Socket();
   s.Place(PinRange(1, 32));
   s.Bend(7);
-  test::ModalScript script({[](QWidget*) { ShowBadPin->Button3->click(); },  // Again, still bent
-                            [](QWidget*) { ShowBadPin->Button1->click(); }});
+  test::ModalScript script({[](QDialog*) { ShowBadPin->Button3->click(); },  // Again, still bent
+                            [](QDialog*) { ShowBadPin->Button1->click(); }});
   EXPECT_EQ(Ep3->CheckPinContact(20, 0, 0, 0xFFFFFFFF), 0);
   EXPECT_EQ(script.shown, 2);
   EXPECT_EQ(s.measurements, 2);
@@ -277,7 +279,10 @@ TEST_F(ContactCheckTest, EscOnTheBadPinWindowCountsAsCancel) {
   auto& s = Socket();
   s.Place(PinRange(1, 32));
   s.Bend(7);
-  test::ModalScript script({[](QWidget* w) { static_cast<QDialog*>(w)->reject(); }});
+  test::ModalScript script({[](QDialog* w) {
+    QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QApplication::sendEvent(w, &esc);
+  }});
   EXPECT_EQ(Ep3->CheckPinContact(20, 0, 0, 0xFFFFFFFF), 0);
   EXPECT_EQ(OpAbort, 1);
 }

@@ -1,3 +1,4 @@
+#include <QApplication>
 #include <QCheckBox>
 #include <QElapsedTimer>
 #include <QKeyEvent>
@@ -14,6 +15,7 @@
 #include "tools/AutoPro1.h"
 #include "tools/Counter.h"
 #include "tools/Setting1.h"
+#include "platform/Modal.h"
 
 namespace {
 
@@ -166,7 +168,7 @@ TEST_F(AutoPro1Test, APollNeverReentersWhileTheCheckRuns) {
 // Every way out of the dialog returns 0 and stops the polls.
 struct WayOut {
   const char* what;
-  std::function<void(QWidget*)> act;
+  std::function<void(QDialog*)> act;
 };
 std::ostream& operator<<(std::ostream& os, const WayOut& c) { return os << c.what; }
 
@@ -176,9 +178,10 @@ TEST_P(AutoPro1WayOutTest, ReturnsZeroAndStopsTheTimer) {
   auto& s = Connect();
   s.Place(PinRange(1, 32));
   bool timerRan = false;
-  test::ModalScript script({[&](QWidget* w) {
+  test::ModalScript script({[&](QDialog* w) {
     EXPECT_EQ(w, AutoPro1);
     timerRan = AutoPro1->Timer1->isActive();
+    w->show();  // on screen, as the modal loop would have it
     GetParam().act(w);
   }});
   EXPECT_EQ(Ep3->WaitAutoRun(20, 0, 0, 0xFFFFFFFF), 0);
@@ -193,17 +196,17 @@ TEST_P(AutoPro1WayOutTest, ReturnsZeroAndStopsTheTimer) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, AutoPro1WayOutTest,
-                         ::testing::Values(WayOut{"Exit", [](QWidget*) { AutoPro1->Button1->click(); }},
+                         ::testing::Values(WayOut{"Exit", [](QDialog*) { AutoPro1->Button1->click(); }},
                                            WayOut{"Esc",
-                                                  [](QWidget* w) {
+                                                  [](QDialog* w) {
                                                     QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
                                                     QApplication::sendEvent(w, &esc);
                                                   }},
-                                           WayOut{"close box", [](QWidget* w) { w->close(); }}));
+                                           WayOut{"close box", [](QDialog* w) { w->close(); }}));
 
 TEST_F(AutoPro1Test, WaitAutoRunHandsTheArgumentsOver) {
   Connect();
-  test::ModalScript script({[](QWidget*) { AutoPro1->Button1->click(); }});
+  test::ModalScript script({[](QDialog*) { AutoPro1->Button1->click(); }});
   Ep3->WaitAutoRun(100, 7, 8, (std::uint64_t{0xFF} << 32) | 0x7FEFFDFFu);
   EXPECT_EQ(AutoPro1->GndPin, 100);
   EXPECT_EQ(AutoPro1->Arg2, 7);
@@ -240,6 +243,7 @@ TEST_F(AutoPro1Test, WaitAutoRunReturnsOnceTheNextChipSits) {
     if (socket.measurements == 2) socket.Empty();
     if (socket.measurements == 3) socket.Place(PinRange(1, 32));
   };
+  platform::SetModalHandler({});  // the real modal loop, with its real timer
   QTimer::singleShot(10000, [] { AutoPro1->Button1->click(); });  // never hang
   QElapsedTimer took;
   took.start();

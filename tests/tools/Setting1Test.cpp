@@ -262,7 +262,7 @@ TEST_F(Setting1Test, OkStampsWithoutAdvancingAndCloses) {
 
 TEST_F(Setting1Test, OpensModallyOnTheAskedPage) {
   int page = -1;
-  test::ModalScript script({[&](QWidget* w) {
+  test::ModalScript script({[&](QDialog* w) {
     EXPECT_EQ(w, Setting1);
     page = Setting1->PageControl1->currentIndex();
     Setting1->CheckBox3->setChecked(true);
