@@ -21,6 +21,7 @@
 #include "platform/Clock.h"
 #include "platform/Dialogs.h"
 #include "platform/Modal.h"
+#include "platform/Scan.h"
 
 TSetting1* Setting1 = nullptr;
 
@@ -37,28 +38,22 @@ int HexDigit(QChar c) {
   return -1;
 }
 
-// Reads a number the way the runtime's scanf does with %x or %d: leading
-// blanks, a sign, (for hex) an optional 0x, then as many digits as there are;
-// the rest of the text is ignored. Wraps like a 32-bit int.
-std::optional<int> ScanNumber(const QString& text, int base) {
+// Reads a decimal number the way the runtime's "%d" conversion does: blanks,
+// a sign, then digits up to the first other character. Kept wide (saturated
+// far beyond any buffer index) so that a huge address is refused, not wrapped.
+std::optional<long long> ScanDecimal(const QString& text) {
+  constexpr long long kSaturate = 1LL << 48;
   int i = 0;
   const int n = static_cast<int>(text.size());
   while (i < n && text[i].isSpace()) ++i;
   bool negative = false;
   if (i < n && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
-  if (base == 16 && i + 2 < n && text[i] == '0' && (text[i + 1] == 'x' || text[i + 1] == 'X') &&
-      HexDigit(text[i + 2]) >= 0)
-    i += 2;
-  std::uint32_t value = 0;
+  long long value = 0;
   int digits = 0;
-  for (; i < n; ++i, ++digits) {
-    const int d = HexDigit(text[i]);
-    if (d < 0 || d >= base) break;
-    value = value * static_cast<std::uint32_t>(base) + static_cast<std::uint32_t>(d);
-  }
+  for (; i < n && text[i] >= '0' && text[i] <= '9'; ++i, ++digits)
+    if (value < kSaturate) value = value * 10 + (text[i].toLatin1() - '0');
   if (digits == 0) return std::nullopt;
-  if (negative) value = 0u - value;
-  return static_cast<int>(value);
+  return negative ? -value : value;
 }
 
 // The locale's long time format without its time-zone part.
@@ -208,14 +203,18 @@ TSetting1::TSetting1(QWidget* owner) : QDialog(owner) {
   Timer1->start();
 }
 
-std::optional<int> TSetting1::ParseSettingValue(const QString& text) const {
-  return ScanNumber(text, RadioGroup1->ItemIndex() == FormatHex ? 16 : 10);
+std::optional<long long> TSetting1::ParseSettingValue(const QString& text) const {
+  if (RadioGroup1->ItemIndex() != FormatHex) return ScanDecimal(text);
+  long long value = 0;
+  if (!platform::ScanHex(text.toStdString(), value)) return std::nullopt;
+  return value;
 }
 
 void TSetting1::StampSerial(int advance) {
   const bool serial = CheckBox1->isChecked();
   const bool date = CheckBox2->isChecked();
-  int address = 0, value = 0, length = 0, step = 0, position = 0;
+  long long address = 0, position = 0;
+  int value = 0, length = 0, step = 0;
 
   // Everything is read and checked before anything is written: a refused
   // stamp leaves the buffer and the serial as they were.
@@ -232,7 +231,7 @@ void TSetting1::StampSerial(int advance) {
       platform::ShowBox(InvalidIntegerText(Edit2->text()).toStdString());
       return;
     }
-    value = *v;
+    value = static_cast<int>(static_cast<std::uint32_t>(*v));  // a 32-bit serial, as typed in hex
     const auto len = StrToInt(Edit5->text());
     if (!len) {
       platform::ShowBox(InvalidIntegerText(Edit5->text()).toStdString());
@@ -246,8 +245,8 @@ void TSetting1::StampSerial(int advance) {
     }
     step = *inc;
     if (!InDataBuffer(address, length)) {
-      platform::ShowBox(QString::asprintf("Serial number at %x (%d bytes) lies outside the data buffer!",
-                                          static_cast<unsigned>(address), length)
+      platform::ShowBox(("Serial number at " + Edit1->text().trimmed() + " (" + QString::number(length) +
+                         " bytes) lies outside the data buffer!")
                             .toStdString());
       return;
     }
@@ -260,8 +259,7 @@ void TSetting1::StampSerial(int advance) {
     }
     position = *p;
     if (!InDataBuffer(position, 16)) {
-      platform::ShowBox(
-          QString::asprintf("Date at %x lies outside the data buffer!", static_cast<unsigned>(position)).toStdString());
+      platform::ShowBox(("Date at " + Edit4->text().trimmed() + " lies outside the data buffer!").toStdString());
       return;
     }
   }

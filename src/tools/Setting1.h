@@ -65,9 +65,10 @@ class TSetting1 : public QDialog {
   // would not fit in the data buffer, is refused with a message and nothing
   // is written.
   void StampSerial(int advance);
-  // An address or data edit, read as hexadecimal ("Hex") or decimal; nullopt
-  // when the text holds no number.
-  std::optional<int> ParseSettingValue(const QString& text) const;
+  // An address or data edit, read as hexadecimal ("Hex") or decimal like the
+  // runtime's scanf (leading number, rest ignored); nullopt when the text
+  // holds no number. Wide, so that an address far outside the buffer stays so.
+  std::optional<long long> ParseSettingValue(const QString& text) const;
   // Opens the window modally on one of its pages (the main menu's settings items).
   void ShowPage(int page);
 

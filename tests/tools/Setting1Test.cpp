@@ -184,7 +184,7 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedCase{"data not a number", [](TSetting1& w) { w.Edit2->setText("zz"); },
                     {"'zz' is not a valid integer value"}},
         RefusedCase{"negative length", [](TSetting1& w) { w.Edit5->setText("-1"); },
-                    {"Serial number at fff (-1 bytes) lies outside the data buffer!"}},
+                    {"Serial number at 0fff (-1 bytes) lies outside the data buffer!"}},
         RefusedCase{"serial past the end",
                     [](TSetting1& w) {
                       w.Edit1->setText("7fffff");
@@ -192,9 +192,11 @@ INSTANTIATE_TEST_SUITE_P(
                     },
                     {"Serial number at 7fffff (4 bytes) lies outside the data buffer!"}},
         RefusedCase{"huge length", [](TSetting1& w) { w.Edit5->setText("2147483647"); },
-                    {"Serial number at fff (2147483647 bytes) lies outside the data buffer!"}},
+                    {"Serial number at 0fff (2147483647 bytes) lies outside the data buffer!"}},
         RefusedCase{"negative address", [](TSetting1& w) { w.Edit1->setText("-10"); },
-                    {"Serial number at fffffff0 (2 bytes) lies outside the data buffer!"}},
+                    {"Serial number at -10 (2 bytes) lies outside the data buffer!"}},
+        RefusedCase{"address beyond 32 bits", [](TSetting1& w) { w.Edit1->setText("100000fff"); },
+                    {"Serial number at 100000fff (2 bytes) lies outside the data buffer!"}},
         RefusedCase{"date past the end", [](TSetting1& w) { w.Edit4->setText("7ffff8"); },
                     {"Date at 7ffff8 lies outside the data buffer!"}}));
 
