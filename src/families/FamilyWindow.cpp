@@ -21,7 +21,6 @@
 #include "link/UsbTransport.h"
 #include "platform/Dialogs.h"
 #include "platform/Scan.h"
-#include "tools/Counter.h"
 
 const char* const ShortReadText = "Read USB bad!";
 const char* const NoRunItemText = "No Run item ticked!";
@@ -33,7 +32,7 @@ QString OutsideBufferText(long long first, long long last) {
 }
 
 void CountSuccess() {
-  if (MainForm) CountGoodChip(MainForm->Edit1);
+  if (MainForm) MainForm->CountSuccess(1);
 }
 
 TFamilyWindow::TFamilyWindow(QWidget* parent) : TFamilyForm(parent) {
