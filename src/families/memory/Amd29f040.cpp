@@ -17,7 +17,7 @@ BURNIX_FAMILY_WINDOW("AMD29f040", TAMD29f040x)
 
 namespace {
 
-const std::array<DeviceRecord, 12> kRows = {{
+const std::array<TParallelMemoryFrame::DeviceRecord, 12> kRows = {{
     {"???", 0, 0, 0, 0, 0},
     {"AM29f256", 0x7FFF, 0xFFFF8000, 36, 0, 0},
     {"AM29f512", 0xFFFF, 0xFFFF0000, 36, 0, 0},

@@ -13,17 +13,6 @@
 class QGroupBox;
 class QLabel;
 
-// The columns every parallel-memory device row has, in this order. Families
-// with columns of their own derive from it.
-struct DeviceRecord {
-  const char* Name = "";
-  int LastAddress = 0;          // highest chip address
-  std::uint32_t SizeMask = 0;   // minus the device size: holds the unused high address pins high
-  int VccPin = 0;               // socket pin that receives VCC
-  std::uint32_t PinMaskLo = 0;  // socket pins the chip occupies, for the contact check
-  std::uint32_t PinMaskHi = 0;  // (0 and 0: no contact check)
-};
-
 // Texts a family shows in the frame's operations.
 struct ParallelMemoryTexts {
   const char* readStart = "Read...";
@@ -45,6 +34,19 @@ class TParallelMemoryFrame : public TFamilyWindow {
   explicit TParallelMemoryFrame(QWidget* parent = nullptr);
 
   static constexpr int BlockSize = 1024;
+
+  // The columns every parallel-memory device row has, in this order. Families
+  // with columns of their own derive from it. (Nested: the USB library has a
+  // record of the same name.)
+  struct DeviceRecord {
+    const char* Name = "";
+    int LastAddress = 0;          // highest chip address
+    std::uint32_t SizeMask = 0;   // minus the device size: holds the unused high address pins high
+    int VccPin = 0;               // socket pin that receives VCC
+    std::uint32_t PinMaskLo = 0;  // socket pins the chip occupies, for the contact check
+    std::uint32_t PinMaskHi = 0;  // (0 and 0: no contact check)
+  };
+
 
   // --- published components ------------------------------------------------------
   QPushButton* ReadButton = nullptr;  // "Read"
