@@ -59,9 +59,19 @@ int ModelFromIdReply(const unsigned char* reply) {
   return 0;
 }
 
+// `Ep3` names the object from the start: the connection sequence already
+// loads a bitstream through it.
 TEp3::TEp3(QWidget* owner, ConnectMode mode) : QWidget(owner, Qt::Window) {
+  Ep3 = this;
   BuildWindow();
-  if (mode == Connect) ConnectProgrammer();
+  if (mode != Connect) return;
+  try {
+    ConnectProgrammer();
+  } catch (...) {
+    // Ending the program unwinds through here: leave no name to a half-built object.
+    if (Ep3 == this) Ep3 = nullptr;
+    throw;
+  }
 }
 
 TEp3::~TEp3() {
