@@ -101,7 +101,7 @@ class VirtualProgrammer {
   int HvPin() const { return controls[0x20] < 0 ? 0 : controls[0x20]; }
   int BusMode() const { return controls[0x19]; }
   long long elapsedUs = 0;                  // pauses, counted as time
-  std::vector<std::uint8_t> bitstream;      // bitstream bytes received
+  std::vector<std::uint8_t> bitstream;      // bitstream bytes received since the last load start
   std::string idText;                       // identification text (after control 0x11)
   std::array<std::uint8_t, 64> info{};      // information block (after 0x0D)
   int loads = 0;                            // FPGA loads started (control 0x21)
