@@ -71,6 +71,8 @@ TEST_F(Amd29f040Test, StartReadiesProgrammerBufferAndWindow) {
   EXPECT_EQ(vp->VppMv(), 12000);
   EXPECT_EQ(vp->VccPin(), 0);  // levels only: no pin carries a supply yet
   EXPECT_EQ(vp->VppPin(), 0);
+  EXPECT_EQ(vp->loads, 1);
+  EXPECT_EQ(LastBitstreamPath, appDir + "BLib2/vela3100.bit");
 }
 
 TEST_F(Amd29f040Test, VccAndUnprotectModeComeFromTheEntry) {
