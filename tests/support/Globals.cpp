@@ -1,12 +1,17 @@
+#include <QApplication>
 #include <cstring>
 
+#include "app/MainForm.h"
+#include "app/Startup.h"
 #include "buffer/DataBuffer.h"
+#include "buffer/FileWin.h"
 #include "devicelist/FamilyForm.h"
 #include "devicelist/Selection.h"
 #include "devicelist/TypeDlg.h"
 #include "link/Ep3.h"
 #include "link/LinkGlobals.h"
 #include "link/UsbCmd.h"
+#include "platform/Modal.h"
 #include "support/Fixture.h"
 
 namespace test {
@@ -15,6 +20,14 @@ void ResetAllGlobals() {
   ResetUsbCmdGlobals();
   ResetLinkGlobals();
   ResetEp3Globals();
+  ResetStartupGlobals();
+  ResetMainFormGlobals();
+  ResetBufferWindowGlobals();
+  // A modal dialog a test did not script would wait for a user forever.
+  platform::SetModalHandler([](QDialog&) {
+    ADD_FAILURE() << "a modal dialog was shown that the test did not script";
+    return 0;
+  });
   std::memset(DataBuffer, 0, sizeof DataBuffer);
   ResetSelectionGlobals();
   ResetDeviceListGlobals();
