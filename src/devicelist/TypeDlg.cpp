@@ -87,6 +87,7 @@ bool ProgrammerConnectedNow() { return Ep3 && Ep3->Connected; }
 }  // namespace
 
 void ResetDeviceListGlobals() {
+  delete TypeDlg;  // clears the global
   DeviceParamList.clear();
   ManufacturerCount = 0;
   DestroyFamilyWindows();

@@ -4,7 +4,11 @@
 // entry's parameter text into DeviceParams and hands over to the family
 // dispatcher. It also owns the parameter lookup DevParam and the parallel-chip
 // manufacturer/device-code detection.
+#include <QComboBox>
 #include <QDialog>
+#include <QLabel>
+#include <QListWidget>
+#include <QPointer>
 
 #include <cstdio>
 #include <functional>
@@ -14,23 +18,20 @@
 #include "devicelist/RadioGroup.h"
 #include "devicelist/Selection.h"
 
-class QComboBox;
-class QLabel;
 class QLineEdit;
-class QListWidget;
 class QPushButton;
 
 // The main window's controls that mirror the dialog's choice (quick class,
 // manufacturer and device lists, the labels and the status panels). Any of
-// them may be absent; the dialog then leaves it alone.
+// them may be absent, or gone with the main window; the dialog then leaves it alone.
 struct TMainMirror {
-  QWidget* Window = nullptr;        // for placing the dialog
-  QComboBox* ComboBox1 = nullptr;   // manufacturers
-  QComboBox* ComboBox2 = nullptr;   // classes
-  QListWidget* ListBox1 = nullptr;  // the quick device list
-  QLabel* Label2 = nullptr;         // chosen device
-  QLabel* Label3 = nullptr;         // programmer
-  QLabel* Label4 = nullptr;         // adapter
+  QPointer<QWidget> Window;        // for placing the dialog
+  QPointer<QComboBox> ComboBox1;   // manufacturers
+  QPointer<QComboBox> ComboBox2;   // classes
+  QPointer<QListWidget> ListBox1;  // the quick device list
+  QPointer<QLabel> Label2;         // chosen device
+  QPointer<QLabel> Label3;         // programmer
+  QPointer<QLabel> Label4;         // adapter
   std::function<void(int panel, const QString& text)> SetStatusPanel;
 };
 
