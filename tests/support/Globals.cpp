@@ -10,9 +10,11 @@
 #include "devicelist/TypeDlg.h"
 #include "link/Ep3.h"
 #include "link/LinkGlobals.h"
+#include "link/ShowBadPin.h"
 #include "link/UsbCmd.h"
 #include "platform/Modal.h"
 #include "support/Fixture.h"
+#include "tools/Counter.h"
 
 namespace test {
 
@@ -29,6 +31,8 @@ void ResetAllGlobals() {
     return 0;
   });
   std::memset(DataBuffer, 0, sizeof DataBuffer);
+  ResetShowBadPinGlobals();
+  ResetProductionGlobals();
   ResetSelectionGlobals();
   ResetDeviceListGlobals();
 }
