@@ -5,6 +5,9 @@
 #include "app/Startup.h"
 #include "buffer/DataBuffer.h"
 #include "buffer/FileWin.h"
+#include "devicelist/FamilyForm.h"
+#include "devicelist/Selection.h"
+#include "devicelist/TypeDlg.h"
 #include "link/Ep3.h"
 #include "link/LinkGlobals.h"
 #include "link/ShowBadPin.h"
@@ -30,6 +33,8 @@ void ResetAllGlobals() {
   std::memset(DataBuffer, 0, sizeof DataBuffer);
   ResetShowBadPinGlobals();
   ResetProductionGlobals();
+  ResetSelectionGlobals();
+  ResetDeviceListGlobals();
 }
 
 }  // namespace test
