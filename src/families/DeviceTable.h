@@ -40,7 +40,7 @@ class DeviceTable {
 
   // A device row: 1 to Written() - 1 and not left empty.
   bool IsDevice(int index) const {
-    return index >= 1 && index < written_ && !family::RowName(rows_[static_cast<std::size_t>(index)]).empty();
+    return index >= 1 && index < written_ && !family::RowName((*this)[index]).empty();
   }
 
   // Row index, or an empty row for an index outside the table.
