@@ -9,7 +9,12 @@
 
 void TypeDlgStartUpFiles() {
   if (MainForm) MainForm->FileNew();
-  // The state file and the reload of the last file join here with the file loaders.
+  // TODO(state file): once the main window reads the state file, this goes on with
+  //   MainForm->LoadStateFile(); MainForm->ReloadLastFile();
+  // and the dialog's constructor hands its part of the state over: search text
+  // (Edit2), class index (RadioGroup1 and ClassNo), FamilyKey, DeviceTitle,
+  // SelectedDeviceIndex, Manufacturer, ClassCode, ChosenManufacturerIndex,
+  // ChosenDeviceIndex, SelectedDeviceName and DeviceParams (SetDeviceParams).
 }
 
 namespace {
