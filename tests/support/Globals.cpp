@@ -1,6 +1,7 @@
 #include <cstring>
 
 #include "buffer/DataBuffer.h"
+#include "buffer/FileCommands.h"
 #include "link/LinkGlobals.h"
 #include "link/UsbCmd.h"
 #include "support/Fixture.h"
@@ -11,6 +12,7 @@ void ResetAllGlobals() {
   ResetUsbCmdGlobals();
   ResetLinkGlobals();
   std::memset(DataBuffer, 0, sizeof DataBuffer);
+  ResetFileFormatGlobals();
 }
 
 }  // namespace test
