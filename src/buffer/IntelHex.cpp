@@ -78,10 +78,16 @@ HexReadResult ParseIntelHex(const char* text, std::size_t size, long long loadSt
     if (type == 4 || type == 2) {
       unsigned hh, ll;
       if (!c.Pair(hh) || !c.Pair(ll)) break;
-      if (type == 4)
+      // The latest extended-address record sets the base: tools such as GNU
+      // objcopy switch from segment (02) to linear (04) records at 1 MiB
+      // without clearing the segment base, so adding both misplaces the data.
+      if (type == 4) {
         linearBase = static_cast<long long>(hh * 256 + ll) * 65536;
-      else
+        segmentBase = 0;
+      } else {
         segmentBase = static_cast<long long>(hh * 256 + ll) * 16;
+        linearBase = 0;
+      }
     } else if (type == 0) {
       bool stop = false;
       for (unsigned i = 0; i < count; ++i) {
