@@ -89,6 +89,17 @@ HexReadResult ParseIntelHex(const char* text, std::size_t size, long long loadSt
         linearBase = 0;
       }
     } else if (type == 0) {
+      const long long first = loadStart + address;
+      if (first >= 0 && first + count - 1 <= DataBufferLast && c.end - c.p >= 2 * static_cast<long>(count)) {
+        // The whole record lies inside the buffer and the text: no checks per byte.
+        unsigned char* d = DataBuffer + first;
+        const unsigned char* q = c.p;
+        for (unsigned i = 0; i < count; ++i, q += 2) d[i] = static_cast<unsigned char>((kDigit[q[0]] << 4) + kDigit[q[1]]);
+        c.p = q;
+        if (first + count - 1 > highest) highest = first + count - 1;
+        previous = c.p[-1];
+        continue;
+      }
       bool stop = false;
       for (unsigned i = 0; i < count; ++i) {
         unsigned v;
@@ -116,6 +127,13 @@ HexReadResult ParseIntelHex(const char* text, std::size_t size, long long loadSt
 int ReadIntelHex(std::FILE* file, int fillMode, long long loadStart) {
   ApplyFillMode(fillMode);
   std::vector<char> text;
+  // One read of the whole rest of the file where its size is known.
+  const long here = std::ftell(file);
+  if (here >= 0 && std::fseek(file, 0, SEEK_END) == 0) {
+    const long size = std::ftell(file);
+    std::fseek(file, here, SEEK_SET);
+    if (size > here) text.reserve(static_cast<std::size_t>(size - here));
+  }
   char chunk[1 << 16];
   std::size_t got;
   while ((got = std::fread(chunk, 1, sizeof chunk, file)) > 0) text.insert(text.end(), chunk, chunk + got);
