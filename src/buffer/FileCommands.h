@@ -6,10 +6,13 @@
 
 class FileCommandHost {
  public:
+  // fileName: the main window's current file name, which the commands read
+  // and change.
+  explicit FileCommandHost(std::string& fileName) : FileName(fileName) {}
   virtual ~FileCommandHost() = default;
 
   // The current file: "noname.bin" for a new buffer; the hex window's caption.
-  std::string FileName = "noname.bin";
+  std::string& FileName;
   // Buffer offset of a load, from the file-format dialog's start address.
   long long LoadStartAddress = 0;
   // The last buffer index filled by the last binary or Intel HEX load.

@@ -10,6 +10,8 @@ namespace test {
 
 class FakeFileHost : public FileCommandHost {
  public:
+  FakeFileHost() : FileCommandHost(name) {}
+  std::string name = "noname.bin";
   enum class Kind { None, Hex, FuseMap, LargeText };
   Kind open = Kind::None;
   int lastAddress = 0xFFFF;
