@@ -1,9 +1,14 @@
+#include <QApplication>
 #include <cstring>
 
+#include "app/MainForm.h"
+#include "app/Startup.h"
 #include "buffer/DataBuffer.h"
 #include "buffer/FileCommands.h"
+#include "buffer/FileWin.h"
 #include "link/LinkGlobals.h"
 #include "link/UsbCmd.h"
+#include "platform/Modal.h"
 #include "support/Fixture.h"
 
 namespace test {
@@ -11,6 +16,14 @@ namespace test {
 void ResetAllGlobals() {
   ResetUsbCmdGlobals();
   ResetLinkGlobals();
+  ResetStartupGlobals();
+  ResetMainFormGlobals();
+  ResetBufferWindowGlobals();
+  // A modal dialog a test did not script would wait for a user forever.
+  platform::SetModalHandler([](QDialog&) {
+    ADD_FAILURE() << "a modal dialog was shown that the test did not script";
+    return 0;
+  });
   std::memset(DataBuffer, 0, sizeof DataBuffer);
   ResetFileFormatGlobals();
 }
