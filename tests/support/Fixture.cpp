@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "platform/Dialogs.h"
+#include "link/Ep3.h"
 #include "platform/Paths.h"
 
 namespace test {
@@ -33,6 +34,8 @@ void BurnixTest::TearDown() {
   if (vp && HasFailure()) {
     std::cerr << vp->TraceText();
   }
+  delete Ep3;
+  Ep3 = nullptr;
   sim::SetActive(nullptr);
   vp.reset();
   platform::SetDialogs(nullptr);
@@ -45,6 +48,15 @@ void BurnixTest::TearDown() {
 sim::VirtualProgrammer& BurnixTest::Attach(int model) {
   vp = std::make_unique<sim::VirtualProgrammer>(model);
   sim::SetActive(vp.get());
+  return *vp;
+}
+
+sim::VirtualProgrammer& BurnixTest::ConnectProgrammer(int model) {
+  Attach(model);
+  delete Ep3;
+  Ep3 = new TEp3(nullptr, TEp3::NoConnect);
+  Ep3->ProgrammerModel = model;
+  Ep3->Connected = 1;
   return *vp;
 }
 

@@ -24,6 +24,9 @@ class BurnixTest : public ::testing::Test {
 
   // Attaches a virtual programmer of the model (617, 3200, ..., 5400).
   sim::VirtualProgrammer& Attach(int model = 3900);
+  // Attaches a virtual programmer and creates `Ep3` as if it had identified
+  // that model (connected, nothing sent); the trace starts empty.
+  sim::VirtualProgrammer& ConnectProgrammer(int model = 3900);
   // Detaches it: transfers fail from now on.
   void Detach();
   // Copies the shipped data files (data/) into AppDir.

@@ -6,6 +6,7 @@
 #include "buffer/DataBuffer.h"
 #include "buffer/FileCommands.h"
 #include "buffer/FileWin.h"
+#include "link/Ep3.h"
 #include "link/LinkGlobals.h"
 #include "link/UsbCmd.h"
 #include "platform/Modal.h"
@@ -24,6 +25,7 @@ void ResetAllGlobals() {
     ADD_FAILURE() << "a modal dialog was shown that the test did not script";
     return 0;
   });
+  ResetEp3Globals();
   std::memset(DataBuffer, 0, sizeof DataBuffer);
   ResetFileFormatGlobals();
 }

@@ -1,0 +1,113 @@
+#pragma once
+// TEp3: the programmer connection window and the one hardware-control object
+// `Ep3`. Its socket vocabulary (supplies, pins, controls, registers, ports,
+// pauses) is the only way the rest of the program drives the socket.
+#include <QWidget>
+#include <cstdint>
+#include <string>
+
+class QLabel;
+class QLineEdit;
+class QPushButton;
+
+// Socket pins are numbered from 1 (0 = none); levels are millivolts.
+class TEp3 : public QWidget {
+  Q_OBJECT
+
+ public:
+  // The constructor runs the connection sequence; tests that drive an already
+  // identified virtual programmer pass NoConnect and set the model themselves.
+  enum ConnectMode { Connect, NoConnect };
+  explicit TEp3(QWidget* owner = nullptr, ConnectMode mode = Connect);
+  ~TEp3() override;
+
+  // --- connection and identification ----------------------------------------
+  std::int16_t Connected = 0;
+  int ProgrammerModel = 0;  // 617, 3200, 3300, 3400, 3500, 3800, 3900, 5100, 5400; 0 = none
+  int ConnectProgrammer();
+  void ShowProgrammerId();
+
+  // --- supplies and supply pins ---------------------------------------------
+  void SetReg1B(int on);
+  void SetVpp(int mv);
+  void SetVcc(int mv);
+  int SelectVppPin(int pin);
+  int SelectVccPin(int pin);
+  void SelectGndPin(int pin);
+  void SelectClockPin(int pin);
+  int SelectHvPin(int pin);
+  void SetControl18(int value);
+  void SetBusMode(int mode);
+  void SetPinControl(int pin, int flag);
+  void EnableSupplies(int on);
+  void PowerOff();
+  void ResetPinSetup();
+  void InitSocket();
+
+  // --- pins and ports ------------------------------------------------------
+  void PinHigh(int pin);
+  void PinLow(int pin);
+  void SetAllPins(int level);
+  int ReadPin(int pin);
+  int QueryByte(int command);
+  void WritePort(int port, int value);
+  void WritePort2Pair(int a, int b);
+  void ShiftOutBits(int value, int count);
+  void ShiftInBits(int count);
+
+  // --- current and contact measurement ---------------------------------------
+  int ReadCurrentStatus();
+  int CheckCurrent();
+  void BeginContactMeasure();
+  void EndContactMeasure();
+
+  // --- kept for older family windows; they send nothing ----------------------
+  void LegacyNop() {}
+  int LegacyReadByte() { return 0; }
+  void LegacyWriteByte(int) {}
+  int LegacyCheck(int, int) { return 1; }
+  void LegacyDelay(int) {}
+
+  // --- published components of the connection window -------------------------
+  QLabel* Label1 = nullptr;
+  QPushButton* Button1 = nullptr;  // "Windows Version"
+  QLineEdit* Edit4 = nullptr;      // status line
+  QPushButton* type = nullptr;     // "Programmer"
+  QPushButton* Button2 = nullptr;  // "USB Power"
+
+ public slots:
+  void Button1Click();
+  void typeClick();
+  void Button2Click();
+
+ private:
+  void BuildWindow();
+};
+
+extern TEp3* Ep3;
+
+// Free functions of the vocabulary.
+void SetControl(int control, int value);  // flushes before and after
+void SetRegister(int reg, int value);     // queued
+void SetReg12(int line);
+void SetReg12Flag(int line);
+void SetReg1D(int value);
+void SetReg1DFlag(int value);
+void SelectAuxSupplyPin(int pin);
+void SetPin(int level, int pin);
+
+// FPGA bitstreams: the family's, the package's or the base file, by bare name.
+void LoadBitstream(const std::string& name);
+
+extern const char* const OutOfCurrentText;  // "Out of current!"
+extern int LastVpp;                         // last level given to SetVpp (mV)
+extern int SavedVpp;                        // level saved by BeginContactMeasure (mV)
+extern unsigned char BitReverseTable[256];
+extern char ProgrammerIdText[17];
+extern unsigned char ProgrammerInfo[64];
+extern std::string LastBitstreamPath;
+
+// True for the models that switch supplies with register 0x04 (3200, 3300, 3800).
+inline bool UsesSupplyRegister(int model) { return model == 3200 || model == 3300 || model == 3800; }
+
+void ResetEp3Globals();
