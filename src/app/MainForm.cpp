@@ -377,7 +377,7 @@ void TMainForm::FilePrintSetup() {
 void TMainForm::FileExit() { close(); }
 
 void TMainForm::closeEvent(QCloseEvent* event) {
-  // The state file is written here (SaveStateFile) once it is part of the program.
+  SaveStateFile();
   QMainWindow::closeEvent(event);
 }
 
@@ -444,8 +444,6 @@ bool TMainForm::eventFilter(QObject* watched, QEvent* event) {
 // Each is wired to its menu item and button now; its work lands with its window.
 
 // Files: loading and saving the buffer.
-void TMainForm::LoadFileClick() {}
-void TMainForm::SaveBufClick() {}
 
 // Device list: selection dialog, quick choice, run and ID detection.
 void TMainForm::SelTypeClick() {}

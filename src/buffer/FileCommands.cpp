@@ -171,6 +171,6 @@ void ReloadLastFile(FileCommandHost& host) {
 }
 
 void ResetFileFormatGlobals() {
+  delete FileFormat;
   FileFormat = nullptr;
-  TFileFormat::ModalHook = nullptr;
 }

@@ -6,17 +6,17 @@
 
 class FileCommandHost {
  public:
-  // fileName: the main window's current file name, which the commands read
-  // and change.
-  explicit FileCommandHost(std::string& fileName) : FileName(fileName) {}
+  // The main window's file fields, which the commands read and change.
+  FileCommandHost(std::string& fileName, long long& loadStartAddress, long long& loadedLastIndex)
+      : FileName(fileName), LoadStartAddress(loadStartAddress), LoadedLastIndex(loadedLastIndex) {}
   virtual ~FileCommandHost() = default;
 
   // The current file: "noname.bin" for a new buffer; the hex window's caption.
   std::string& FileName;
   // Buffer offset of a load, from the file-format dialog's start address.
-  long long LoadStartAddress = 0;
+  long long& LoadStartAddress;
   // The last buffer index filled by the last binary or Intel HEX load.
-  long long LoadedLastIndex = 0;
+  long long& LoadedLastIndex;
 
   virtual bool HexWindowOpen() const = 0;
   virtual bool FuseMapWindowOpen() const = 0;

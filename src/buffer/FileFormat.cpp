@@ -7,9 +7,9 @@
 #include <cctype>
 
 #include "buffer/BinFile.h"
+#include "platform/Modal.h"
 
 TFileFormat* FileFormat = nullptr;
-std::function<void(TFileFormat&)> TFileFormat::ModalHook;
 
 TFileFormatRadioGroup::TFileFormatRadioGroup(const QString& caption, const QStringList& items, QWidget* parent)
     : QGroupBox(caption, parent) {
@@ -113,13 +113,7 @@ int TFileFormat::FillMode() const {
   return i < 0 ? 0 : i;
 }
 
-void TFileFormat::ShowModal() {
-  if (ModalHook) {
-    ModalHook(*this);
-    return;
-  }
-  exec();
-}
+void TFileFormat::ShowModal() { platform::ShowModal(*this); }
 
 void TFileFormat::SelectFormatByExtension(const std::string& fileName) {
   setWindowTitle(QString::fromStdString(fileName));

@@ -7,7 +7,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -55,9 +54,8 @@ class TFileFormat : public QDialog {
   // The fill mode index, 0 when none is chosen.
   int FillMode() const;
 
-  // Shows the dialog modally. Tests set ModalHook to act as the user instead.
+  // Shows the dialog modally (through the modal service tests play).
   void ShowModal();
-  static std::function<void(TFileFormat&)> ModalHook;
 
  public slots:
   void SelectFormatByExtension(const std::string& fileName);

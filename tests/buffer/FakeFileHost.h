@@ -10,8 +10,10 @@ namespace test {
 
 class FakeFileHost : public FileCommandHost {
  public:
-  FakeFileHost() : FileCommandHost(name) {}
+  FakeFileHost() : FileCommandHost(name, loadStart, loadedLast) {}
   std::string name = "noname.bin";
+  long long loadStart = 0;
+  long long loadedLast = 0;
   enum class Kind { None, Hex, FuseMap, LargeText };
   Kind open = Kind::None;
   int lastAddress = 0xFFFF;

@@ -11,6 +11,7 @@
 #include "buffer/DataBuffer.h"
 #include "buffer/FileFormat.h"
 #include "buffer/FakeFileHost.h"
+#include "platform/Modal.h"
 #include "platform/Paths.h"
 #include "support/Fixture.h"
 
@@ -31,14 +32,20 @@ class FileCommandsTest : public test::BurnixTest {
     BurnixTest::SetUp();
     dlg = std::make_unique<TFileFormat>();
     FileFormat = dlg.get();
-    TFileFormat::ModalHook = [this](TFileFormat& d) {
+    platform::SetModalHandler([this](QDialog& shown) {
+      auto* d = qobject_cast<TFileFormat*>(&shown);
+      EXPECT_NE(d, nullptr);
+      if (!d) return 0;
       ++shownCount;
-      if (user) user(d);
-      if (answer) d.OKBtnClick(); else d.CancelBtnClick();
-    };
+      if (user) user(*d);
+      if (answer)
+        d->OKBtnClick();
+      else
+        d->CancelBtnClick();
+      return d->result();
+    });
   }
   void TearDown() override {
-    TFileFormat::ModalHook = nullptr;
     FileFormat = nullptr;
     dlg.reset();
     BurnixTest::TearDown();

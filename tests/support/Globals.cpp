@@ -2,6 +2,7 @@
 #include <cstring>
 
 #include "app/MainForm.h"
+#include "app/MainFormFiles.h"
 #include "app/Startup.h"
 #include "buffer/DataBuffer.h"
 #include "buffer/FileCommands.h"
@@ -28,6 +29,7 @@ void ResetAllGlobals() {
   ResetEp3Globals();
   std::memset(DataBuffer, 0, sizeof DataBuffer);
   ResetFileFormatGlobals();
+  ResetMainFormFilesGlobals();
 }
 
 }  // namespace test
