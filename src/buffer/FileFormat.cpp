@@ -113,7 +113,11 @@ int TFileFormat::FillMode() const {
   return i < 0 ? 0 : i;
 }
 
-void TFileFormat::ShowModal() { platform::ShowModal(*this); }
+void TFileFormat::ShowModal() {
+  // Closing the dialog by its close box or Esc cancels, as "Cancel" does;
+  // otherwise the load or save would go on with the preselected format.
+  if (platform::ShowModal(*this) != QDialog::Accepted) RadioGroup1->SetItemIndex(-1);
+}
 
 void TFileFormat::SelectFormatByExtension(const std::string& fileName) {
   setWindowTitle(QString::fromStdString(fileName));

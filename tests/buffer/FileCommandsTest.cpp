@@ -214,6 +214,17 @@ TEST_F(FileCommandsTest, CancelledFormatDialogKeepsTheNewNameAndLoadsNothing) {
   EXPECT_EQ(dlg->SelectedKey(), "");
 }
 
+TEST_F(FileCommandsTest, ClosingTheFormatDialogCancelsTheLoad) {
+  const std::string path = WriteFile("lanes.bin", SixteenBytes());
+  platform::SetModalHandler([](QDialog& d) {
+    d.reject();  // the close box
+    return d.result();
+  });
+  Load(path);
+  EXPECT_EQ(DataBuffer[0], 0);
+  EXPECT_TRUE(host.calls.empty());
+}
+
 TEST_F(FileCommandsTest, HexLoadSetsLastAddressAndUsesTheStartAddress) {
   const std::string path = WriteFile("a.hex", ":0400000001020304F2\r\n:00000001FF");
   user = [](TFileFormat& d) { d.Edit1->setText("10"); };
