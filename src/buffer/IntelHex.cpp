@@ -68,7 +68,12 @@ HexReadResult ParseIntelHex(const char* text, std::size_t size, long long loadSt
     if (!c.Pair(count) || count == 0) break;
     if (!c.Pair(addrHigh) || !c.Pair(addrLow)) break;
     const long long address = addrHigh * 256 + addrLow + linearBase + segmentBase;
-    if (address > DataBufferLast) break;
+    // A record that starts beyond the buffer is reported like one that runs
+    // past its end: the user must learn that the file did not fit.
+    if (address > DataBufferLast) {
+      result.status = HexReadStatus::TooBig;
+      break;
+    }
     if (!c.Pair(type)) break;
     if (type > 4) {
       result.status = HexReadStatus::BadFormat;

@@ -11,7 +11,7 @@ unsigned char HexPairToByte(char high, char low);
 enum class HexReadStatus {
   Ok,         // end record, a record without data or the end of the text
   BadFormat,  // a record type above 04
-  TooBig,     // a data byte whose index lies outside DataBuffer
+  TooBig,     // a record or data byte outside DataBuffer
 };
 
 struct HexReadResult {

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "buffer/BinFile.h"
 #include "buffer/DataBuffer.h"
 #include "buffer/FileFormat.h"
 #include "buffer/FakeFileHost.h"
@@ -388,6 +389,43 @@ TEST_F(FileCommandsTest, ReloadOfAFileThatIsGoneDoesNothing) {
   ReloadLastFile(host);
   EXPECT_TRUE(host.calls.empty());
   EXPECT_TRUE(dialogs.Texts().empty());
+}
+
+}  // namespace
+
+namespace {
+
+class BinImageTest : public test::BurnixTest {};
+
+TEST_F(BinImageTest, LargeFileAcrossReadChunksInEveryLane) {
+  std::string image(3 * 1024 * 1024 + 7, '\0');
+  unsigned x = 1;
+  for (auto& b : image) b = static_cast<char>((x = x * 1103515245u + 12345u) >> 16);
+  const std::string path = WriteFile("big.bin", image);
+  for (int mask : {0, 1, 3}) {
+    std::memset(DataBuffer, 0, sizeof DataBuffer);
+    const auto last = LoadBinImage(path, mask, mask, 0, 0x10);
+    ASSERT_TRUE(last);
+    long long k = 0;
+    for (std::size_t i = 0; i < image.size(); ++i) {
+      if ((i & static_cast<unsigned>(mask)) != static_cast<unsigned>(mask)) continue;
+      ASSERT_EQ(DataBuffer[0x10 + k], static_cast<unsigned char>(image[i])) << "mask " << mask << " byte " << i;
+      ++k;
+    }
+    EXPECT_EQ(*last, 0x10 + k - 1);
+    EXPECT_EQ(DataBuffer[0x10 + k], 0);
+  }
+}
+
+TEST_F(BinImageTest, FileLargerThanTheBufferStopsAtItsEnd) {
+  const std::string path = WriteFile("huge.bin", std::string(DataBufferSize + 100, '\x5A'));
+  std::memset(DataBuffer, 0, sizeof DataBuffer);
+  const auto last = LoadBinImage(path, 0, 0, 0, 0);
+  ASSERT_TRUE(last);
+  // At most 0x800001 bytes of the file are looked at.
+  EXPECT_EQ(*last, DataBufferLast - 1);
+  EXPECT_EQ(DataBuffer[DataBufferLast - 1], 0x5A);
+  EXPECT_EQ(DataBuffer[DataBufferLast], 0);
 }
 
 }  // namespace

@@ -156,9 +156,9 @@ TEST_F(IntelHexTest, RecordBeyondTheBufferIsTooBigAndStopsAtTheBuffersEnd) {
   EXPECT_EQ(DataBuffer[0x800001], 0x22);
 }
 
-TEST_F(IntelHexTest, RecordAddressAboveTheBufferEndsSilently) {
+TEST_F(IntelHexTest, RecordAddressAboveTheBufferIsTooBig) {
   const int r = Read(":0100000077AA\n:020000040081F9\n:0100000088AA\n");
-  EXPECT_TRUE(dialogs.Texts().empty());
+  EXPECT_EQ(dialogs.Texts(), std::vector<std::string>{"too big file!"});
   EXPECT_EQ(r, 0);
   EXPECT_EQ(DataBuffer[0], 0x77);
 }
