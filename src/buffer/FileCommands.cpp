@@ -1,6 +1,5 @@
 #include "buffer/FileCommands.h"
 
-#include <cctype>
 #include <cstdio>
 #include <memory>
 
@@ -23,15 +22,6 @@ FilePtr Open(const std::string& path, const char* mode) { return FilePtr(std::fo
 void CanNotOpen(const std::string& name) { platform::ShowBox("Can not open file:\n" + name); }
 
 int DialogFillMode() { return FileFormat ? FileFormat->FillMode() : 0; }
-
-std::string UpperExtension(const std::string& name) {
-  const std::size_t slash = name.find_last_of("/\\");
-  const std::size_t dot = name.rfind('.');
-  if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return std::string();
-  std::string ext = name.substr(dot);
-  for (char& ch : ext) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
-  return ext;
-}
 
 long long ClampIndex(long long v) {
   if (v < -1) return -1;

@@ -49,14 +49,16 @@ QString TFileFormatRadioGroup::Item(int index) const {
   return index >= 0 && index < Count() ? buttons_[static_cast<std::size_t>(index)]->text() : QString();
 }
 
-std::string ExtensionKey(const std::string& fileName) {
+std::string UpperExtension(const std::string& fileName) {
   const std::size_t slash = fileName.find_last_of("/\\");
   const std::size_t dot = fileName.rfind('.');
   if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return std::string();
-  std::string key = fileName.substr(dot, 4);
-  for (char& ch : key) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
-  return key;
+  std::string ext = fileName.substr(dot);
+  for (char& ch : ext) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+  return ext;
 }
+
+std::string ExtensionKey(const std::string& fileName) { return UpperExtension(fileName).substr(0, 4); }
 
 TFileFormat::TFileFormat(QWidget* parent) : QDialog(parent) {
   setModal(true);

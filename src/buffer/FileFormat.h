@@ -67,6 +67,7 @@ class TFileFormat : public QDialog {
 
 extern TFileFormat* FileFormat;
 
-// The format key of a file name: the first four characters of its extension
-// (from the last '.'), upper-cased.
+// A file name's extension from its last '.', upper-cased; empty when none.
+std::string UpperExtension(const std::string& fileName);
+// The format key of a file name: the first four characters of its extension.
 std::string ExtensionKey(const std::string& fileName);
