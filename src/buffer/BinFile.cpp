@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <vector>
 
@@ -15,6 +16,8 @@ void ApplyFillMode(int fillMode) {
 }
 
 std::optional<long long> LoadBinImage(const std::string& path, int mask, int match, int fillMode, long long start) {
+  std::error_code ec;
+  if (std::filesystem::is_directory(path, ec)) return std::nullopt;
   std::unique_ptr<std::FILE, int (*)(std::FILE*)> f(std::fopen(path.c_str(), "rb"), &std::fclose);
   if (!f) return std::nullopt;
   ApplyFillMode(fillMode);

@@ -1,6 +1,7 @@
 #include "buffer/FileCommands.h"
 
 #include <cstdio>
+#include <filesystem>
 #include <memory>
 
 #include "buffer/BinFile.h"
@@ -17,7 +18,12 @@ namespace {
 
 using FilePtr = std::unique_ptr<std::FILE, int (*)(std::FILE*)>;
 
-FilePtr Open(const std::string& path, const char* mode) { return FilePtr(std::fopen(path.c_str(), mode), &std::fclose); }
+FilePtr Open(const std::string& path, const char* mode) {
+  // A directory opens for reading on Linux but holds no file to load.
+  std::error_code ec;
+  if (std::filesystem::is_directory(path, ec)) return FilePtr(nullptr, &std::fclose);
+  return FilePtr(std::fopen(path.c_str(), mode), &std::fclose);
+}
 
 void CanNotOpen(const std::string& name) { platform::ShowBox("Can not open file:\n" + name); }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -240,6 +241,16 @@ TEST_F(FileCommandsTest, HexLoadThatCannotBeOpenedSaysSo) {
   host.FileName = appDir + "gone.hex";
   LoadHexFile(host);
   EXPECT_EQ(dialogs.Texts(), std::vector<std::string>{"Can not open file:\n" + appDir + "gone.hex"});
+  EXPECT_TRUE(host.calls.empty());
+}
+
+TEST_F(FileCommandsTest, DirectoryIsAFileThatCannotBeOpened) {
+  for (const char* name : {"dir.hex", "dir.bin", "dir.jed"}) {
+    std::filesystem::create_directory(appDir + name);
+    dialogs.Clear();
+    Load(appDir + name);
+    EXPECT_EQ(dialogs.Texts(), std::vector<std::string>{"Can not open file:\n" + appDir + name}) << name;
+  }
   EXPECT_TRUE(host.calls.empty());
 }
 
