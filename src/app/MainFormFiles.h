@@ -28,6 +28,9 @@ class MainFormFileHost : public FileCommandHost {
   bool SaveJedFromLargeText(const std::string& path) override;
 };
 
+// Start-up (the device-selection dialog's constructor) runs, in this order:
+// MainForm->FileNew(); MainForm->LoadStateFile(); MainForm->ReloadLastFile().
+//
 // The device-selection dialog's part of the state file (class index, search
 // text, family key, device title and name, manufacturer, class code, the
 // chosen indexes, the parameter text): it fills and takes these values. Until
