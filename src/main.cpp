@@ -10,7 +10,7 @@
 namespace {
 
 // Picks what the program talks to, from BURNIX_PROGRAMMER ("usb", "auto" or
-// "virtual:MODEL"). Stand-in until the USB backends are in: "auto" and
+// "virtual:MODEL"). Stand-in until platform::SelectProgrammerBackend() is in: "auto" and
 // "virtual:MODEL" attach the virtual programmer, "usb" attaches nothing.
 std::unique_ptr<sim::VirtualProgrammer> ChooseProgrammer() {
   const char* env = std::getenv("BURNIX_PROGRAMMER");

@@ -30,6 +30,7 @@
 
 #include "buffer/DataBuffer.h"
 #include "buffer/FileWin.h"
+#include "link/Ep3.h"
 #include "link/UsbCmd.h"
 #include "platform/Clock.h"
 #include "platform/Dialogs.h"
@@ -383,6 +384,14 @@ void TMainForm::closeEvent(QCloseEvent* event) {
 
 // --- settings, help, windows --------------------------------------------------------
 
+void TMainForm::SystemClick() {
+  if (!Ep3) return;
+  Ep3->show();
+  Ep3->raise();
+  Ep3->activateWindow();
+  Ep3->setFocus();
+}
+
 void TMainForm::Self1Click() {
   ShowBox("All right");
   platform::Beep();
@@ -418,7 +427,7 @@ void TMainForm::HelpSearch() {
 // --- power indication -------------------------------------------------------------------
 
 void TMainForm::PowerIndicationClick() {
-  const int model = PowerModel ? PowerModel() : 0;
+  const int model = PowerModel ? PowerModel() : (Ep3 ? Ep3->ProgrammerModel : 0);
   // Only the models with a power test; without a programmer nothing is measured.
   if (model == 0 || model == 617 || model == 3200 || model == 3300 || model == 3800 || !PowerTest) return;
   int level = PowerTest();
@@ -450,11 +459,14 @@ void TMainForm::SelTypeClick() {}
 void TMainForm::ProgClick() {}
 void TMainForm::IDClick() {}
 
-// State file: "Do again" (FileNew, tile, LoadStateFile, then Run).
-void TMainForm::BeforClick() {}
+// "Do again": the buffer window, tiling and the state file are here; Run
+// (ProgClick) joins with the device-selection dialog.
+void TMainForm::BeforClick() {
+  FileNew();
+  WindowTile();
+  LoadStateFile();
+}
 
-// Programmer connection window.
-void TMainForm::SystemClick() {}
 
 // Settings window ("Increment" and "Other" pages).
 void TMainForm::N6Click() {}

@@ -133,8 +133,9 @@ class TMainForm : public QMainWindow {
   // The text view of the active MDI child, if it has one.
   QTextEdit* ActiveChildText() const;
 
-  // What the power indication needs of the programmer, until the link's power
-  // test is wired in: the model, and one test run that returns PowerLevel.
+  // What the power indication needs of the programmer: the model (Ep3's when
+  // unset) and one run of the USB power test returning the PowerLevel it
+  // reached (allowing an immediate test first). The power test sets PowerTest.
   std::function<int()> PowerModel;
   std::function<int()> PowerTest;
   // The power level the last power indication reached (0 before any test).

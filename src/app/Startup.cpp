@@ -8,10 +8,10 @@
 #include "app/Run.h"
 #include "buffer/FileWin.h"
 #include "buffer/InputDlg.h"
+#include "link/Ep3.h"
 #include "platform/Clock.h"
 
 std::vector<std::string> StartupOrder;
-std::function<int()> StartupProgrammerModel;
 
 namespace {
 
@@ -46,9 +46,9 @@ void RunStartup() {
          MainForm = new TMainForm;
          MainForm->show();
        }},
+      {StepEp3, "Ep3", [] { Ep3 = new TEp3; }},
       {StepHideSplash, "hide TPicture1", [] { Picture1->hide(); }},
-      {StepRuning, "TRuning",
-       [] { Runing = new TRuning(StartupProgrammerModel ? StartupProgrammerModel() : 0); }},
+      {StepRuning, "TRuning", [] { Runing = new TRuning(Ep3 ? Ep3->ProgrammerModel : 0); }},
       {StepFillDialog, "TInputHexDlg", [] { InputHexDlg = new TInputHexDlg; }},
   };
   for (const Entry& e : Registered()) steps.push_back(e);
@@ -69,7 +69,6 @@ int WinMain() {
 
 void ResetStartupGlobals() {
   StartupOrder.clear();
-  StartupProgrammerModel = nullptr;
   delete Runing;
   Runing = nullptr;
   delete Picture1;

@@ -30,10 +30,6 @@ void RegisterStartupWindow(int step, const std::string& name, std::function<void
 // "TMainForm", ..., "hide TPicture1", ...).
 extern std::vector<std::string> StartupOrder;
 
-// The model the start-up runner works for; the programmer connection
-// provides it once the programmer is identified (0 = no programmer).
-extern std::function<int()> StartupProgrammerModel;
-
 // Creates the long-lived windows in their order.
 void RunStartup();
 // The entry: start-up, then the event loop until the main window closes.

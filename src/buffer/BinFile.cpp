@@ -1,7 +1,6 @@
 #include "buffer/BinFile.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -9,6 +8,7 @@
 #include <vector>
 
 #include "buffer/DataBuffer.h"
+#include "platform/Scan.h"
 
 void ApplyFillMode(int fillMode) {
   if (fillMode == 1) std::memset(DataBuffer, 0x00, sizeof DataBuffer);
@@ -66,16 +66,7 @@ bool SaveBinImage(const std::string& path, long long start, long long end) {
 JedWindow JedWindowForSize(long long size) { return size <= 10240 ? JedWindow::FuseMap : JedWindow::LargeText; }
 
 long long ReadHexText(const std::string& text) {
-  std::size_t i = 0;
-  while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i]))) ++i;
-  if (i + 1 < text.size() && text[i] == '0' && (text[i + 1] == 'x' || text[i + 1] == 'X') && i + 2 < text.size() &&
-      std::isxdigit(static_cast<unsigned char>(text[i + 2])))
-    i += 2;
   long long value = 0;
-  for (; i < text.size() && std::isxdigit(static_cast<unsigned char>(text[i])); ++i) {
-    const char ch = static_cast<char>(std::tolower(static_cast<unsigned char>(text[i])));
-    const int d = ch <= '9' ? ch - '0' : ch - 'a' + 10;
-    value = value > (1LL << 58) ? (1LL << 62) : value * 16 + d;
-  }
+  platform::ScanHex(text, value);
   return value;
 }

@@ -28,6 +28,6 @@ bool SaveBinImage(const std::string& path, long long start, long long end);
 enum class JedWindow { FuseMap, LargeText };
 JedWindow JedWindowForSize(long long size);
 
-// Hexadecimal text as "%x" reads it: leading blanks, an optional "0x", then
-// hexadecimal digits; the value of the digits (saturating), 0 when none.
+// Hexadecimal text as "%x" reads it (platform::ScanHex); 0 when it holds no
+// digit. May be negative or far beyond the buffer: callers bound it.
 long long ReadHexText(const std::string& text);

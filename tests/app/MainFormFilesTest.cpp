@@ -136,6 +136,16 @@ TEST_F(MainFormFilesTest, NoBufferWindowAtExitKeeps65536) {
   EXPECT_EQ(FileWin->LastAddress, 65536);
 }
 
+TEST_F(MainFormFilesTest, DoAgainReadsTheStateFile) {
+  ConnectProgrammer(3300);
+  MainForm->FileName = appDir + "again.bin";
+  MainForm->close();
+  MainForm->FileName = "noname.bin";
+  MainForm->BeforClick();
+  EXPECT_EQ(MainForm->FileName, appDir + "again.bin");
+  EXPECT_EQ(FileWin->LastAddress, 65536);
+}
+
 TEST_F(MainFormFilesTest, NoProgrammerWritesNoStateFile) {
   MainForm->FileNew();
   MainForm->close();

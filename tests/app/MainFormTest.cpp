@@ -16,6 +16,7 @@
 #include "app/MainForm.h"
 #include "buffer/DataBuffer.h"
 #include "buffer/FileWin.h"
+#include "link/Ep3.h"
 #include "link/UsbCmd.h"
 #include "platform/Modal.h"
 #include "platform/Paths.h"
@@ -135,6 +136,23 @@ INSTANTIATE_TEST_SUITE_P(
                       PowerCase{3200, {3}, 0, "Power:", false}, PowerCase{617, {3}, 0, "Power:", false},
                       PowerCase{3300, {3}, 0, "Power:", false}, PowerCase{3800, {3}, 0, "Power:", false}));
 
+TEST_F(MainFormTest, PowerIndicationAsksTheConnectedProgrammersModel) {
+  ConnectProgrammer(3200);
+  int runs = 0;
+  MainForm->PowerTest = [&] { return ++runs, 3; };
+  MainForm->PowerIndicationClick();
+  EXPECT_EQ(runs, 0);
+  Ep3->ProgrammerModel = 3500;
+  MainForm->PowerIndicationClick();
+  EXPECT_EQ(runs, 4);
+}
+
+TEST_F(MainFormTest, SystemShowsTheConnectionWindow) {
+  ConnectProgrammer(3900);
+  MainForm->System1->trigger();
+  EXPECT_TRUE(Ep3->isVisible());
+}
+
 TEST_F(MainFormTest, PowerCaptionIsTextNotAFormat) {
   MainForm->PowerModel = [] { return 3900; };
   MainForm->PowerTest = [] { return 10; };
@@ -192,6 +210,15 @@ TEST_F(MainFormTest, WindowCommandsArrangeTheChildren) {
   frame->showMinimized();
   MainForm->WindowArrange1->trigger();
   EXPECT_EQ(frame->geometry().bottom(), MainForm->ClientArea->viewport()->height() - 1);
+}
+
+TEST_F(MainFormTest, DoAgainOpensTheBufferWindowKeepingItsData) {
+  MainForm->FileNew();
+  DataBuffer[7] = 0x12;
+  MainForm->Befor1->trigger();
+  ASSERT_NE(FileWin, nullptr);
+  EXPECT_EQ(DataBuffer[7], 0x12);
+  EXPECT_EQ(MainForm->ClientArea->subWindowList().size(), 1);
 }
 
 TEST_F(MainFormTest, ExitClosesTheMainWindow) {

@@ -15,6 +15,7 @@
 #include "app/Startup.h"
 #include "buffer/FileWin.h"
 #include "buffer/InputDlg.h"
+#include "link/Ep3.h"
 #include "support/Fixture.h"
 
 namespace {
@@ -34,10 +35,11 @@ TEST_F(StartupTest, CreatesTheWindowsInTheirOrder) {
   RegisterStartupWindow(StepEp3, "test:Ep3", [] { EXPECT_NE(MainForm, nullptr); });
   Attach(3900);
   RunStartup();
-  const std::vector<std::string> shell = {"TPicture1", "TMainForm", "hide TPicture1", "TRuning", "TInputHexDlg"};
+  const std::vector<std::string> shell = {"TPicture1", "TMainForm", "Ep3", "hide TPicture1", "TRuning", "TInputHexDlg"};
   for (std::size_t i = 1; i < shell.size(); ++i) EXPECT_LT(Index(shell[i - 1]), Index(shell[i])) << shell[i];
   EXPECT_EQ(StartupOrder.front(), "TPicture1");
-  EXPECT_LT(Index("TMainForm"), Index("test:Ep3"));
+  EXPECT_LT(Index("Ep3"), Index("test:Ep3"));
+  EXPECT_NE(Ep3, nullptr);
   EXPECT_LT(Index("test:Ep3"), Index("hide TPicture1"));
   EXPECT_LT(Index("TInputHexDlg"), Index("test:TTypeDlg"));
   EXPECT_EQ(seenAtTypeDlg.back(), "test:TTypeDlg");

@@ -167,6 +167,15 @@ TEST_F(FileCommandsTest, StartBeyondTheBufferStoresOnlyWhatFits) {
   Load(path);
   EXPECT_EQ(DataBuffer[0], 0x33);
   EXPECT_EQ(DataBuffer[DataBufferLast], 0xA3);
+
+  // A negative start: the places before the buffer are not stored.
+  user = [](TFileFormat& d) { d.Edit1->setText("-8"); };
+  Load(path);
+  EXPECT_EQ(host.LoadStartAddress, -8);
+  EXPECT_EQ(DataBuffer[0], 0xA8);
+  EXPECT_EQ(DataBuffer[7], 0xAF);
+  EXPECT_EQ(DataBuffer[8], 0x33);
+  EXPECT_EQ(host.LoadedLastIndex, 7);
 }
 
 TEST_F(FileCommandsTest, CdsDropsTheTwoByteHeader) {

@@ -177,6 +177,20 @@ TEST_F(BufferWindowTest, ScrollBarFollowsLastAddressAndMovesThePage) {
   EXPECT_EQ(FileWin->ScrollBar1->value(), 0x45);
 }
 
+TEST_F(BufferWindowTest, DraggingTheScrollBarRedrawsWhenTheDragEnds) {
+  FileWin->SetLastAddress(0x12345);
+  FileWin->ShowBuffer();
+  FileWin->ScrollBar1->setSliderDown(true);
+  FileWin->ScrollBar1->setValue(0x5);
+  EXPECT_EQ(FileWin->ViewStart, 0x500);
+  EXPECT_EQ(FileWin->Edit3->text(), "500");
+  EXPECT_EQ(FileWin->Edit3->palette().color(QPalette::Base), QColor(Qt::yellow));
+  EXPECT_EQ(Line(0).left(9), "     0:  ");  // not yet redrawn
+  FileWin->ScrollBar1->setSliderDown(false);
+  EXPECT_EQ(Line(0).left(9), "   500:  ");
+  EXPECT_EQ(FileWin->Edit3->palette().color(QPalette::Base), QColor(Qt::white));
+}
+
 TEST_F(BufferWindowTest, FillTenToOneFWithFiftyFive) {
   AnswerFill("10", "1F", "55");
   FileWin->FillClick();

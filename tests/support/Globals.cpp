@@ -18,6 +18,7 @@ namespace test {
 void ResetAllGlobals() {
   ResetUsbCmdGlobals();
   ResetLinkGlobals();
+  ResetEp3Globals();
   ResetStartupGlobals();
   ResetMainFormGlobals();
   ResetBufferWindowGlobals();
@@ -26,7 +27,6 @@ void ResetAllGlobals() {
     ADD_FAILURE() << "a modal dialog was shown that the test did not script";
     return 0;
   });
-  ResetEp3Globals();
   std::memset(DataBuffer, 0, sizeof DataBuffer);
   ResetFileFormatGlobals();
   ResetMainFormFilesGlobals();
