@@ -4,6 +4,7 @@
 // pauses) is the only way the rest of the program drives the socket.
 #include <QWidget>
 #include <cstdint>
+#include <functional>
 #include <string>
 
 class QLabel;
@@ -117,6 +118,19 @@ extern unsigned char BitReverseTable[256];
 extern char ProgrammerIdText[17];
 extern unsigned char ProgrammerInfo[64];
 extern std::string LastBitstreamPath;
+
+// How the connection sequence reaches the USB driver and the device. Empty
+// members call CheckUsbDriver, InstallUsbDriver and OpenProgrammerUsb; tests
+// fill them to script what the driver answers.
+struct UsbOpenCalls {
+  std::function<int()> checkDriver;
+  std::function<void()> installDriver;
+  std::function<int()> openProgrammer;
+};
+extern UsbOpenCalls UsbOpen;
+
+// The model a 64-byte identification reply names, 0 when none.
+int ModelFromIdReply(const unsigned char* reply);
 
 // True for the models that switch supplies with register 0x04 (3200, 3300, 3800).
 inline bool UsesSupplyRegister(int model) { return model == 3200 || model == 3300 || model == 3800; }
