@@ -95,6 +95,7 @@ TEST_F(MainFormFilesTest, StartUpCreatesTheFileFormatDialogInItsPlace) {
   delete MainForm;
   delete FileFormat;
   FileFormat = nullptr;
+  Attach(3900);
   RunStartup();
   ASSERT_NE(FileFormat, nullptr);
   const auto at = [](const char* name) { return std::find(StartupOrder.begin(), StartupOrder.end(), name); };
