@@ -399,7 +399,7 @@ void TMainForm::FilePrintSetup() {
 void TMainForm::FileExit() { close(); }
 
 void TMainForm::closeEvent(QCloseEvent* event) {
-  // The state file is written here (SaveStateFile) once it is part of the program.
+  SaveStateFile();
   QMainWindow::closeEvent(event);
 }
 
@@ -475,8 +475,6 @@ bool TMainForm::eventFilter(QObject* watched, QEvent* event) {
 // Each is wired to its menu item and button now; its work lands with its window.
 
 // Files: loading and saving the buffer.
-void TMainForm::LoadFileClick() {}
-void TMainForm::SaveBufClick() {}
 
 // Device list: selection dialog, quick choice, run and ID detection.
 TMainMirror TMainForm::SelectionMirror() {
@@ -525,11 +523,11 @@ void TMainForm::List1KeyDown(int key) {
   if ((key == Qt::Key_Return || key == Qt::Key_Enter) && TypeDlg) TypeDlg->MainListChoose();
 }
 
-// "Do again": the buffer window, tiling, then Run; reading the state file
-// (LoadStateFile) joins before Run with the state file.
+// "Do again": the buffer window, tiling, the state file, then Run.
 void TMainForm::BeforClick() {
   FileNew();
   WindowTile();
+  LoadStateFile();
   ProgClick();
 }
 

@@ -69,14 +69,3 @@ bool MatchesSearch(const std::string& text, const std::string& search) {
   const std::string head = comma == std::string::npos ? text : text.substr(0, comma + 1);
   return Upper(head).find(Upper(search)) != std::string::npos;
 }
-
-ReloadKind ReloadKindForFile(const std::string& fileName) {
-  const std::size_t slash = fileName.find_last_of("/\\");
-  const std::size_t dot = fileName.rfind('.');
-  if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return ReloadKind::None;
-  const std::string ext = Upper(fileName.substr(dot));
-  if (ext == ".JED") return ReloadKind::Jed;
-  if (ext == ".HEX") return ReloadKind::Hex;
-  if (ext == ".BIN") return ReloadKind::Bin;
-  return ReloadKind::None;
-}

@@ -40,7 +40,3 @@ std::optional<DeviceEntry> ParseDeviceLine(const std::string& line, const std::s
 // True when search is empty or, upper-cased, occurs in the upper-cased text up to
 // and including its first comma.
 bool MatchesSearch(const std::string& text, const std::string& search);
-
-// How the last buffer file is loaded again at start-up, by its extension.
-enum class ReloadKind { None, Jed, Hex, Bin };
-ReloadKind ReloadKindForFile(const std::string& fileName);

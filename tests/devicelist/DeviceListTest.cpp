@@ -112,13 +112,4 @@ TEST(DeviceListReading, LastLineWithoutEnd) {
   std::fclose(f);
 }
 
-TEST(DeviceListReload, ByExtensionInAnyCase) {
-  EXPECT_EQ(ReloadKindForFile("/x/chip.jed"), ReloadKind::Jed);
-  EXPECT_EQ(ReloadKindForFile("/x/chip.Hex"), ReloadKind::Hex);
-  EXPECT_EQ(ReloadKindForFile("/x/CHIP.BIN"), ReloadKind::Bin);
-  EXPECT_EQ(ReloadKindForFile("/x/chip.txt"), ReloadKind::None);
-  EXPECT_EQ(ReloadKindForFile("/x.bin/chip"), ReloadKind::None);
-  EXPECT_EQ(ReloadKindForFile(""), ReloadKind::None);
-}
-
 }  // namespace

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "app/MainForm.h"
+#include "app/StateFile.h"
 #include "app/Startup.h"
 #include "buffer/FileWin.h"
 #include "devicelist/FamilyForm.h"
@@ -93,6 +94,25 @@ TEST_F(MainSelectionTest, RunDoAgainAndDetect) {
   dialogs.Clear();
   MainForm->IDClick();
   EXPECT_EQ(dialogs.Texts(), (Strings{"Only EPROM/EEPROM(27xxx,28xxx,29xxx) can be detect!"}));
+}
+
+TEST_F(MainSelectionTest, StartUpRestoresTheLastChoice) {
+  ConnectProgrammer(3900);
+  StateFileValues v;
+  v.ClassIndex = 2;
+  v.ClassCode = "MPU";
+  v.Manufacturer = "WINBOND";
+  v.DeviceTitle = "WINBOND: W78E51";
+  v.SelectedDeviceName = "W78E51";
+  v.DeviceParams = "W7851 1";
+  v.FileName = "noname.bin";
+  ASSERT_TRUE(SaveStateFile(appDir, 3900, v));
+  Start();
+  EXPECT_EQ(std::string(DeviceParams), "W7851 1");
+  EXPECT_EQ(TypeDlg->Manufacturer, "WINBOND");
+  EXPECT_EQ(MainForm->Label2->text().toStdString(), "Type:WINBOND: W78E51");
+  EXPECT_EQ(Items(MainForm->ListBox1), (Strings{"W78E51"}));
+  EXPECT_EQ(TypeDlg->ListBox2->currentItem()->text().toStdString(), "W78E51");
 }
 
 TEST_F(MainSelectionTest, StartUpCreatesTheDialogAfterTheFillDialog) {

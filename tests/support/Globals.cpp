@@ -2,8 +2,10 @@
 #include <cstring>
 
 #include "app/MainForm.h"
+#include "app/MainFormFiles.h"
 #include "app/Startup.h"
 #include "buffer/DataBuffer.h"
+#include "buffer/FileCommands.h"
 #include "buffer/FileWin.h"
 #include "devicelist/FamilyForm.h"
 #include "devicelist/Selection.h"
@@ -33,6 +35,8 @@ void ResetAllGlobals() {
   std::memset(DataBuffer, 0, sizeof DataBuffer);
   ResetShowBadPinGlobals();
   ResetProductionGlobals();
+  ResetFileFormatGlobals();
+  ResetMainFormFilesGlobals();
   ResetSelectionGlobals();
   ResetDeviceListGlobals();
 }
