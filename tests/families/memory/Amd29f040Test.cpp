@@ -11,6 +11,7 @@
 #include "app/MainForm.h"
 #include "buffer/DataBuffer.h"
 #include "buffer/FileWin.h"
+#include "buffer/IntelHex.h"
 #include "devicelist/FamilyForm.h"
 #include "devicelist/TypeDlg.h"
 #include "families/memory/Amd29f040.h"
@@ -254,10 +255,11 @@ TEST_F(Amd29f040Test, NoChipInTheSocketStopsAtTheContactCheck) {
   EXPECT_EQ(std::count(all.begin(), all.end(), "29 aa"), 0);
 }
 
-// What a user does: choose the device in the device list, put an image into
-// the buffer, then Erase, Blank, Program, Verify and Read in the window that
-// the choice opened.
+// What a user does: choose the device in the device list, load a HEX file,
+// then Erase, Blank, Program, Verify and Read in the window that the choice
+// opened.
 TEST_F(Amd29f040Test, ChosenInTheDeviceListAndWorkedEndToEnd) {
+  new TMainForm;
   TTypeDlg dlg(nullptr, TMainMirror{});
   dlg.RadioGroup1->SetItemIndex(1);  // "FLASH/EE"
   dlg.Radio1OnClick();
@@ -275,10 +277,16 @@ TEST_F(Amd29f040Test, ChosenInTheDeviceListAndWorkedEndToEnd) {
   EXPECT_EQ(SelectedDeviceIndex, 5);
   EXPECT_EQ(win->Record().Name, std::string("AM29f040"));
   EXPECT_EQ(win->Message->text().toStdString(), "OK ");
+
+  std::vector<unsigned char> image(0x80000);
+  for (std::size_t i = 0; i < image.size(); ++i) image[i] = static_cast<unsigned char>(i * 7 + (i >> 9));
+  MainForm->FileName = WriteFile("image.hex", FormatIntelHex(image.data(), 0x7FFFF));
+  MainForm->LoadHexFile();
+  ASSERT_TRUE(std::equal(image.begin(), image.end(), DataBuffer));
+
   vp->keepCommands = false;
   auto chip = InsertFlash(*win);
   std::fill(chip->cells.begin(), chip->cells.end(), 0x00);
-  for (int i = 0; i < 0x80000; ++i) DataBuffer[i] = static_cast<unsigned char>(i * 7 + (i >> 9));
   win->EraseClick();
   EXPECT_EQ(chip->erases, 1);
   win->BlankClick();
@@ -290,8 +298,8 @@ TEST_F(Amd29f040Test, ChosenInTheDeviceListAndWorkedEndToEnd) {
   std::memset(DataBuffer, 0xFF, 0x80000);
   win->ReadClick();
   EXPECT_EQ(win->Message->text().toStdString(), "OK!");
-  EXPECT_TRUE(std::equal(chip->cells.begin(), chip->cells.end(), DataBuffer));
-  EXPECT_EQ(DataBuffer[0x7FFFF], static_cast<unsigned char>(0x7FFFF * 7 + (0x7FFFF >> 9)));
+  EXPECT_TRUE(std::equal(image.begin(), image.end(), DataBuffer));
+  EXPECT_TRUE(std::equal(image.begin(), image.end(), chip->cells.begin()));
   EXPECT_EQ(OpAbort, 0);
   DestroyFamilyWindows();
 }
