@@ -248,6 +248,9 @@ TEST_F(FamilyKitTest, AutoRunWaitsBeforeEveryPassTheFirstIncluded) {
   w->Button1Click();
   EXPECT_EQ(events, (std::vector<std::string>{"wait", "erase", "wait", "erase", "wait"}));
   EXPECT_EQ(MainForm->Edit1->text(), "2");
+  // The wait watches the chosen row's pins.
+  EXPECT_EQ(settings.waitGndPin, 20);
+  EXPECT_EQ(settings.waitMask, 0x0FFFFFFFF0ull);
 }
 
 TEST_F(FamilyKitTest, WaitingAfterEachPassRunsTheFirstPassAtOnce) {

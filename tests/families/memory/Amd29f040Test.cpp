@@ -188,6 +188,29 @@ TEST_F(Amd29f040Test, UnprotectModeTwoPulsesOnceWithVppOnA9) {
   EXPECT_EQ(w->Message->text().toStdString(), "OK");
 }
 
+TEST_F(Amd29f040Test, UnprotectModeThreeStrobesWeWithVppOnA9OeAndCe) {
+  Start(*w, "AMD29f040 5 upr=3");
+  w->UnProtectChipClick();
+  EXPECT_EQ(From("12 ff"), (std::vector<std::string>{"12 ff", "09 1a", "0e 15 24 00", "1b", "08 24", "08 1e",
+                                                     "0e 14 1e 00", "0e 14 1c 00", "09 1a", "0e 14 1a 00", "09 23",
+                                                     "1b", "08 23", "1b", "0e 14 00 00", "0e 15 00 00", "1b",
+                                                     "09 24"}));
+}
+
+TEST_F(Amd29f040Test, ProtectPulsesWeInModeOneOnlyAndWritesNoText) {
+  Start(*w, "AMD29f040 5 upr=1");
+  w->Message->setText("before");
+  w->Button2Click();
+  EXPECT_EQ(From("0e 15 24 00"),
+            (std::vector<std::string>{"0e 15 24 00", "1b", "08 24", "1a", "0e 1f 00 00", "07", "08 23", "09 1a",
+                                      "0e 14 1e 00", "0e 14 1c 00", "09 23", "08 23", "1b", "0e 14 00 00",
+                                      "0e 15 00 00", "1b"}));
+  EXPECT_EQ(w->Message->text().toStdString(), "before");
+  Start(*w, "AMD29f040 5 upr=2");
+  w->Button2Click();
+  EXPECT_EQ(Trace(), (std::vector<std::string>{"1b", "0e 14 00 00", "0e 15 00 00", "1b"}));
+}
+
 TEST_F(Amd29f040Test, OverCurrentDuringUnprotectStopsTheErase) {
   Start(*w, "AMD29f040 5 upr=1");
   auto chip = InsertFlash(*w);

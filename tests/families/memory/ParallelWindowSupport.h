@@ -31,10 +31,14 @@ class ScriptedAutoRun : public AutoRunPanel {
   bool detectPins = false;
   std::vector<int> answers;
   int waits = 0;
+  int waitGndPin = 0;
+  std::uint64_t waitMask = 0;
   std::function<void()> onWait;
   bool AutoRunTicked() const override { return autoRun; }
   bool DetectPinStatusTicked() const override { return detectPins; }
-  int WaitForNextChip(int, int, int, std::uint64_t) override {
+  int WaitForNextChip(int gndPin, int, int, std::uint64_t mask) override {
+    waitGndPin = gndPin;
+    waitMask = mask;
     const int answer = waits < static_cast<int>(answers.size()) ? answers[static_cast<std::size_t>(waits)] : 0;
     ++waits;
     if (onWait) onWait();
