@@ -1,7 +1,9 @@
 #include "link/Ep3.h"
 #include "link/UsbCmd.h"
 #include "link/UsbTransport.h"
+#include "sim/ContactSocket.h"
 #include "sim/ParallelMemory.h"
+#include "sim/SocketChips.h"
 #include "support/Fixture.h"
 
 namespace {
@@ -114,6 +116,30 @@ TEST_F(ParallelMemoryTest, UvEpromProgramsOnlyAtItsVppLevelOnItsPin) {
   UsbFlush();
   EXPECT_EQ(eprom->refused, 1);
   EXPECT_EQ(eprom->cells[0x10], 0x30);
+}
+
+}  // namespace
+
+namespace {
+
+class SocketChipsTest : public test::BurnixTest {};
+
+TEST_F(SocketChipsTest, NamedChipSitsWithAllLegsTouching) {
+  Attach(3900);
+  ASSERT_TRUE(sim::InsertSocketChip(*vp, "29F040"));
+  ASSERT_EQ(vp->socket.size(), 2u);
+  auto* chip = dynamic_cast<sim::JedecFlash*>(vp->socket[0].get());
+  ASSERT_NE(chip, nullptr);
+  EXPECT_EQ(chip->cells.size(), 0x80000u);
+  EXPECT_EQ(chip->cells[0x7FFFF], 0xFF);
+  auto* legs = dynamic_cast<sim::ContactSocket*>(vp->socket[1].get());
+  ASSERT_NE(legs, nullptr);
+  EXPECT_FALSE(legs->Contacts(4));
+  EXPECT_TRUE(legs->Contacts(5));
+  EXPECT_TRUE(legs->Contacts(36));
+  EXPECT_FALSE(legs->Contacts(37));
+  EXPECT_FALSE(sim::InsertSocketChip(*vp, "27c010"));
+  EXPECT_EQ(vp->socket.size(), 2u);
 }
 
 }  // namespace
