@@ -89,6 +89,24 @@ TEST_F(ParallelMemoryTest, ChipEraseAndIdMode) {
   EXPECT_EQ(block[2], 0x00);
 }
 
+// A chip that drives the bus (OE# low) takes no write cycle: a window that
+// forgets OE# high programs nothing.
+TEST_F(ParallelMemoryTest, WritesWithOutputEnabledAreIgnored) {
+  Ep3->SelectVccPin(36);
+  Ep3->SelectGndPin(20);
+  Ep3->PinLow(26);
+  Ep3->PinLow(28);
+  UsbPut2(0x29, 0xAA);
+  UsbPut2(0x2A, 0x55);
+  UsbPut2(0x29, 0xA0);
+  Address(0x40);
+  Ep3->WritePort(2, 0x00);
+  UsbPut1(0x2B);
+  UsbFlush();
+  EXPECT_EQ(chip->cells[0x40], 0xFF);
+  EXPECT_EQ(chip->writeCycles, 0);
+}
+
 TEST_F(ParallelMemoryTest, EmptySocketReadsAsFloatingBus) {
   vp->ClearSocket();
   const auto block = ReadBlock(0);
