@@ -8,6 +8,11 @@ namespace {
 
 VirtualProgrammer* g_active = nullptr;
 
+std::vector<VirtualProgrammer::Installer>& Installers() {
+  static std::vector<VirtualProgrammer::Installer> list;
+  return list;
+}
+
 constexpr int kPacket = 64;
 constexpr int kBitstreamChunk = 60;
 
@@ -72,6 +77,12 @@ VirtualProgrammer::VirtualProgrammer(int modelCode) : model(modelCode) {
   for (int op : {0x0A, 0x35}) lengths_[op] = 3;
   lengths_[0x0E] = 4;
   if (const char* path = std::getenv("BURNIX_TRACE"); path && *path) traceFile_ = std::fopen(path, "a");
+  for (Installer install : Installers()) install(*this);
+}
+
+bool VirtualProgrammer::RegisterInstaller(Installer installer) {
+  Installers().push_back(installer);
+  return true;
 }
 
 VirtualProgrammer::~VirtualProgrammer() {
@@ -211,6 +222,7 @@ void VirtualProgrammer::Apply(const Command& c) {
   }
   if (handlers_[op]) handlers_[op](*this, c);
   for (const auto& m : socket) m->OnCommand(*this, c);
+  for (const auto& m : equipment) m->OnCommand(*this, c);
 }
 
 void VirtualProgrammer::ApplyControl(const Command& c) {
@@ -243,6 +255,10 @@ void VirtualProgrammer::QueueReply(int size) {
 
 int VirtualProgrammer::PinLevel(int pin) const {
   for (const auto& m : socket) {
+    const int level = m->PinLevel(*this, pin);
+    if (level >= 0) return level;
+  }
+  for (const auto& m : equipment) {
     const int level = m->PinLevel(*this, pin);
     if (level >= 0) return level;
   }

@@ -53,7 +53,7 @@ void TEp3::Button1Click() {}
 
 void TEp3::typeClick() { ShowProgrammerId(); }
 
-void TEp3::Button2Click() {}
+void TEp3::Button2Click() { RunPowerTest(); }
 
 void LoadBitstream(const std::string& /*name*/) {}
 

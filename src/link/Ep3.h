@@ -61,6 +61,11 @@ class TEp3 : public QWidget {
   void BeginContactMeasure();
   void EndContactMeasure();
 
+  // --- USB power test (PowerTest.cpp) ------------------------------------------
+  void RunPowerTest();      // the "USB Power" button's work, with its 3-second guard
+  void PowerTestTable();    // models with the supply monitor (3400, 3500, 3900)
+  void PowerTestConfirm();  // the other models
+
   // --- kept for older family windows; they send nothing ----------------------
   void LegacyNop() {}
   int LegacyReadByte() { return 0; }
