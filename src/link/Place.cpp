@@ -6,6 +6,7 @@
 
 #include "link/Ep3.h"
 #include "platform/Dialogs.h"
+#include "platform/Modal.h"
 #include "platform/Paths.h"
 
 TPlace1* Place1 = nullptr;
@@ -158,13 +159,13 @@ void TPlace1::DrawDiagram(int f, int n, int /*unused*/, int s) {
 void ShowPlacePicture(const std::string& name) {
   if (!Place1) Place1 = new TPlace1;
   Place1->LoadPicture(name);
-  Place1->exec();
+  platform::ShowModal(*Place1);
 }
 
 void ShowPlaceDiagram(int firstRow, int pinCount, int unused, int pin1Side) {
   if (!Place1) Place1 = new TPlace1;
   Place1->DrawDiagram(firstRow, pinCount, unused, pin1Side);
-  Place1->exec();
+  platform::ShowModal(*Place1);
 }
 
 void ResetPlaceGlobals() { Place1 = nullptr; }

@@ -124,19 +124,9 @@ void TEp3::PowerTestConfirm() {
   platform::Beep();
 }
 
-int RunPowerIndicationTest() {
-  if (!Ep3) return PowerLevel;
-  const int model = Ep3->ProgrammerModel;
-  if (model == 617 || model == 3200 || model == 3300 || model == 3800) return PowerLevel;
+int PowerTestNow() {
   PowerTestLastTick = 0;
-  Ep3->Button2Click();
-  for (int retry = 0; retry < 3 && PowerLevel < kGoodLevel; ++retry) {
-    UsbPut1(0x1C);
-    PowerTestLastTick = 0;
-    Ep3->Button2Click();
-  }
-  if (PowerLevel < kGoodLevel)
-    platform::ShowBox("You computer USB power weakly!\nPlease connect a 5V/1A power adapter\n(Key <OK> exit)");
+  if (Ep3) Ep3->Button2Click();
   return PowerLevel;
 }
 

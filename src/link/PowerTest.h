@@ -13,9 +13,8 @@ extern const int PowerTestVppLevels[11];
 // reaches the last one), ended by 0.
 extern const int PowerTestPins[12];
 
-// The power indication's test: runs the power test, and again up to three
-// more times while the level stays below 5; warns when it never reaches 5.
-// Does nothing on the models 617, 3200, 3300 and 3800. Returns PowerLevel.
-int RunPowerIndicationTest();
+// One run of the power test for the main window's power indication, which
+// may always test at once (the 3-second guard is lifted). Returns PowerLevel.
+int PowerTestNow();
 
 void ResetPowerTestGlobals();

@@ -9,10 +9,10 @@
 #include <QVBoxLayout>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 
 #include "link/Ep3.h"
 #include "link/LinkGlobals.h"
-#include "link/PowerTest.h"
 #include "link/UsbCmd.h"
 #include "platform/Clock.h"
 #include "platform/Dialogs.h"
@@ -28,8 +28,6 @@ const int SelfTestVccPins48[] = {8, 11, 13, 17, 21, 24, 25, 26, 27, 28, 30, 32, 
 const int SelfTestGndPins48[] = {1, 10, 11, 12, 13, 14, 15, 16, 20, 22, 23, 25, 29, 30, 31, 0};
 
 namespace {
-
-constexpr int kGoodPowerLevel = 5;
 
 int ReadPin(int pin) { return Ep3->ReadPin(pin); }
 
@@ -225,13 +223,6 @@ void TSelfWin::CheckVppPins(const int* vppPins, int pins) {
   for (int pin = 1; pin <= pins; ++pin) {
     if (UsbReply[pin] != 0) return Fail(4, pin);
   }
-}
-
-void RunStartupChecks(const std::function<void()>& powerIndication) {
-  if (!Ep3 || !HasSelfTest(Ep3->ProgrammerModel)) return;
-  if (powerIndication) powerIndication();
-  if (PowerLevel >= kGoodPowerLevel && SelfWin) SelfWin->RunSelfTest(1);
-  if (SelfWin) SelfWin->close();
 }
 
 void ResetSelfWinGlobals() { SelfWin = nullptr; }

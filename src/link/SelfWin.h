@@ -2,7 +2,6 @@
 // The programmer self-test and its window: socket, board, supply switches and
 // every socket pin, on the models 3400, 3500 and 3900.
 #include <QWidget>
-#include <functional>
 
 class QPlainTextEdit;
 class QProgressBar;
@@ -56,11 +55,5 @@ int SelfTestErrorNumber(int r, int code, int detail);
 
 // Whether the model has the power test's supply table and the self-test.
 bool HasSelfTest(int model);
-
-// What the start-up runner does: on the models with the self-test it runs the
-// power indication (the caller's: make it visible, test, show the level) and,
-// when the power level reached is 5 or more, the self-test, which ends the
-// program on a failure; then it closes the self-test window.
-void RunStartupChecks(const std::function<void()>& powerIndication);
 
 void ResetSelfWinGlobals();

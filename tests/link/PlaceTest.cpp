@@ -2,6 +2,8 @@
 #include <QMouseEvent>
 #include <QTimer>
 
+#include "platform/Modal.h"
+
 #include "link/Ep3.h"
 #include "link/Place.h"
 #include "support/Fixture.h"
@@ -164,13 +166,15 @@ TEST_F(PlaceTest, MissingPictureIsReportedAndTheWindowShownWithItsOldContents) {
   auto& w = Window(3500);
   w.DrawDiagram(1, 28, 0, 0);
   const QImage before = w.Image1->Picture.copy();
-  bool shown = false;
-  QTimer::singleShot(0, [&] {
-    shown = Place1->isVisible();
-    Place1->Image1Click();
+  int shown = 0;
+  platform::SetModalHandler([&](QDialog& d) {
+    EXPECT_EQ(&d, Place1);
+    EXPECT_EQ(dialogs.Texts().size(), 1u) << "the message comes before the window";
+    ++shown;
+    return 0;
   });
   ShowPlacePicture("p44.bmp");
-  EXPECT_TRUE(shown);
+  EXPECT_EQ(shown, 1);
   EXPECT_EQ(dialogs.Texts(), (std::vector<std::string>{"Can not find " + appDir + "Place/p44.bmp"}));
   EXPECT_EQ(w.Image1->Picture, before);
 }
@@ -188,15 +192,30 @@ TEST_F(PlaceTest, PictureComesFromThePlace2FolderOnTurnedOverSockets) {
 
 TEST_F(PlaceTest, DiagramShownModallyUntilClicked) {
   Window(3900);
-  bool shown = false;
-  QTimer::singleShot(0, [&] {
-    shown = Place1->isVisible();
-    Place1->FormMouseDown();
+  int shown = 0;
+  platform::SetModalHandler([&](QDialog& d) {
+    EXPECT_EQ(&d, Place1);
+    EXPECT_EQ(At(cx - 14, RowY(4)), kBlack) << "drawn before it is shown";
+    ++shown;
+    return 0;
   });
   ShowPlaceDiagram(4, 28, 0, 0);
-  EXPECT_TRUE(shown);
+  EXPECT_EQ(shown, 1);
+}
+
+TEST_F(PlaceTest, ModalWindowEndsOnAClick) {
+  Window(3500);
+  platform::SetModalHandler(nullptr);  // a real modal loop, ended by the click
+  bool wasShown = false;
+  QTimer::singleShot(0, [&] {
+    wasShown = Place1->isVisible();
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(3, 3), QPointF(3, 3), Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
+    QApplication::sendEvent(Place1->Image1, &press);
+  });
+  ShowPlaceDiagram(1, 28, 0, 0);
+  EXPECT_TRUE(wasShown);
   EXPECT_FALSE(Place1->isVisible());
-  EXPECT_EQ(At(cx - 14, RowY(4)), kBlack);
 }
 
 TEST(PlacePictures, EveryNamedPictureIsShippedInBothFolders) {

@@ -190,39 +190,13 @@ TEST_F(PowerTest, ConfirmVariantStepStreamOnA5400) {
   EXPECT_EQ(box.controls[0x28], 1) << "supplies enabled again";
 }
 
-// --- the power indication's retries -----------------------------------------------
-
-TEST_F(PowerTest, WeakPowerIsRetriedThreeTimesWithAPauseAndThenReported) {
-  auto& box = ConnectProgrammer(3500);
-  sim::BoardOf(box).maxLoadMv = 9999;  // three steps hold
-  PowerTestLastTick = 12345;           // a test a moment ago does not block the indication
-  clock.Advance(12346);
-  EXPECT_EQ(RunPowerIndicationTest(), 3);
-  EXPECT_EQ(LoadedLevels(box).size(), 16u) << "four tests of four steps";
-  int pauses100 = 0;
-  for (const auto& w : box.WriteTexts())
-    if (w.rfind("1c", 0) == 0) ++pauses100;
-  EXPECT_EQ(pauses100, 3);
-  EXPECT_EQ(dialogs.Texts(),
-            (Texts{"You computer USB power weakly!\nPlease connect a 5V/1A power adapter\n(Key <OK> exit)"}));
-}
-
-TEST_F(PowerTest, PowerIndicationStopsRetryingOnceTheLevelIsGood) {
+TEST_F(PowerTest, PowerTestNowLiftsTheGuard) {
   auto& box = ConnectProgrammer(3900);
-  EXPECT_EQ(RunPowerIndicationTest(), 10);
+  Press();
+  box.ClearTrace();
+  clock.Advance(10);
+  EXPECT_EQ(PowerTestNow(), 10);
   EXPECT_EQ(LoadedLevels(box).size(), 10u);
-  EXPECT_TRUE(dialogs.Texts().empty());
-}
-
-TEST_F(PowerTest, PowerIndicationDoesNothingOnModelsWithoutIt) {
-  for (int model : {617, 3200, 3300, 3800}) {
-    auto& box = ConnectProgrammer(model);
-    EXPECT_EQ(RunPowerIndicationTest(), -1);
-    EXPECT_TRUE(box.commands.empty()) << model;
-    EXPECT_TRUE(dialogs.Texts().empty()) << model;
-    delete Ep3;
-    Ep3 = nullptr;
-  }
 }
 
 }  // namespace

@@ -5,7 +5,6 @@
 
 #include "link/Ep3.h"
 #include "link/LinkGlobals.h"
-#include "link/PowerTest.h"
 #include "link/SelfWin.h"
 #include "link/UsbCmd.h"
 #include "platform/Paths.h"
@@ -221,71 +220,6 @@ TEST_F(SelfTest, ClosingSweepReadsAllPinsInOneReply) {
   expected += "07";
   EXPECT_EQ(writes.back(), expected);
   EXPECT_EQ(writes[writes.size() - 2], "0e 28 00 00");
-}
-
-// --- the start-up runner -------------------------------------------------------------
-
-class StartupChecks : public SelfTest {
- protected:
-  void Run() {
-    RunStartupChecks([this] {
-      ++indications;
-      RunPowerIndicationTest();
-    });
-  }
-  int indications = 0;
-};
-
-TEST_F(StartupChecks, HealthyProgrammerPassesPowerAndSelfTest) {
-  auto& box = Ready(3900);
-  Run();
-  EXPECT_EQ(indications, 1);
-  EXPECT_EQ(PowerLevel, 10);
-  EXPECT_EQ(win->ErrorCode, 0);
-  EXPECT_EQ(ControlWrites(box, 0x25), 1) << "the self-test ran";
-  EXPECT_TRUE(dialogs.Texts().empty());
-  EXPECT_FALSE(win->isVisible()) << "the self-test window is closed afterwards";
-}
-
-TEST_F(StartupChecks, FailingSelfTestEndsTheProgramWithStatus1) {
-  auto& box = Ready(3500);
-  box.Insert(std::make_shared<PullUp>(std::vector<int>{5}));
-  EXPECT_PROGRAM_ENDS(Run(), 1);
-  std::srand(static_cast<unsigned>(clock.Now()));
-  const int r = std::rand() % 100;
-  EXPECT_EQ(dialogs.Texts(), (Texts{"Error!\nNunber： " + std::to_string(SelfTestErrorNumber(r, 8, 5))}));
-}
-
-TEST_F(StartupChecks, LowPowerLevelSkipsTheSelfTest) {
-  auto& box = Ready(3500);
-  sim::BoardOf(box).maxLoadMv = 11999;  // four steps hold
-  sim::BoardOf(box).boardId = "xx";     // would fail the self-test if it ran
-  Run();
-  EXPECT_EQ(PowerLevel, 4);
-  EXPECT_EQ(ControlWrites(box, 0x25), 0) << "no self-test";
-  EXPECT_EQ(dialogs.Texts(),
-            (Texts{"You computer USB power weakly!\nPlease connect a 5V/1A power adapter\n(Key <OK> exit)"}));
-  EXPECT_FALSE(dialogs.endedWith.has_value());
-}
-
-TEST_F(StartupChecks, LevelFiveIsEnoughForTheSelfTest) {
-  auto& box = Ready(3400);
-  sim::BoardOf(box).maxLoadMv = 12999;  // five steps hold
-  Run();
-  EXPECT_EQ(PowerLevel, 5);
-  EXPECT_EQ(ControlWrites(box, 0x25), 1);
-  EXPECT_TRUE(dialogs.Texts().empty());
-}
-
-TEST_F(StartupChecks, ModelsWithoutTheTestSkipEverything) {
-  for (int model : {0, 617, 3200, 3300, 3800, 5100, 5400}) {
-    auto& box = Ready(model);
-    Run();
-    EXPECT_EQ(indications, 0) << model;
-    EXPECT_TRUE(box.commands.empty()) << model;
-    delete Ep3;
-    Ep3 = nullptr;
-  }
 }
 
 }  // namespace

@@ -1,12 +1,17 @@
+#include <QApplication>
 #include <cstring>
 
+#include "app/MainForm.h"
+#include "app/Startup.h"
 #include "buffer/DataBuffer.h"
+#include "buffer/FileWin.h"
 #include "link/Ep3.h"
 #include "link/LinkGlobals.h"
 #include "link/Place.h"
 #include "link/PowerTest.h"
 #include "link/SelfWin.h"
 #include "link/UsbCmd.h"
+#include "platform/Modal.h"
 #include "support/Fixture.h"
 
 namespace test {
@@ -18,6 +23,14 @@ void ResetAllGlobals() {
   ResetPowerTestGlobals();
   ResetSelfWinGlobals();
   ResetPlaceGlobals();
+  ResetStartupGlobals();
+  ResetMainFormGlobals();
+  ResetBufferWindowGlobals();
+  // A modal dialog a test did not script would wait for a user forever.
+  platform::SetModalHandler([](QDialog&) {
+    ADD_FAILURE() << "a modal dialog was shown that the test did not script";
+    return 0;
+  });
   std::memset(DataBuffer, 0, sizeof DataBuffer);
 }
 
