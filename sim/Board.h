@@ -9,7 +9,10 @@
 //
 // Board id. Control 0x25 answers the board's id letters.
 //
-// Pin electronics of the pin-test design ("testpin"). With that design loaded
+// Pin electronics of the pin-test design. A stand-in bitstream names its design
+// in its configuration data (after the 0xFF that opens it); a load whose data
+// carry "testpin" puts the pin-test design in the FPGA, any other load replaces
+// it. With that design loaded
 // the pin drivers stay off and a pin read reports the pin's electrical level:
 // a grounded pin reads 0, a pin switched to VCC, VPP or the high-voltage line
 // reads 1, every other pin is pulled high while the supplies are enabled

@@ -1,4 +1,5 @@
 #include <QGroupBox>
+#include <QPlainTextEdit>
 #include <QProgressBar>
 #include <algorithm>
 #include <cstdlib>
@@ -133,20 +134,40 @@ TEST_F(ProgrammerChecks, ClickingThePowerIndicationTestsAgainAtOnce) {
   EXPECT_EQ(Loads(box), 7);
 }
 
-TEST_F(ProgrammerChecks, StartUpCreatesTheSelfTestAndPlacementWindowsInTheirPlaces) {
-  Attach(3900);
+std::ptrdiff_t At(const std::string& name) {
+  return std::find(StartupOrder.begin(), StartupOrder.end(), name) - StartupOrder.begin();
+}
+
+TEST_F(ProgrammerChecks, StartUpOnAVirtual3900PassesPowerAndSelfTest) {
+  UseShippedData();
+  auto& box = Attach(3900);
   RunStartup();
-  auto at = [](const std::string& name) {
-    return std::find(StartupOrder.begin(), StartupOrder.end(), name) - StartupOrder.begin();
-  };
-  ASSERT_LT(at("TSelfWin"), static_cast<long>(StartupOrder.size()));
-  EXPECT_LT(at("Ep3"), at("TSelfWin"));
-  EXPECT_LT(at("TSelfWin"), at("hide TPicture1"));
-  EXPECT_LT(at("TInputHexDlg"), at("TPlace1"));
-  EXPECT_NE(SelfWin, nullptr);
-  EXPECT_NE(Place1, nullptr);
+  ASSERT_NE(Ep3, nullptr);
+  EXPECT_EQ(Ep3->ProgrammerModel, 3900);
+  ASSERT_LT(At("TSelfWin"), static_cast<std::ptrdiff_t>(StartupOrder.size()));
+  EXPECT_LT(At("Ep3"), At("TSelfWin"));
+  EXPECT_LT(At("TSelfWin"), At("hide TPicture1"));
+  EXPECT_LT(At("TInputHexDlg"), At("TPlace1"));
+  EXPECT_EQ(MainForm->PowerIndication->title().toStdString(), "Power:100% OK");
+  EXPECT_TRUE(MainForm->PowerIndication->isVisibleTo(MainForm));
+  ASSERT_NE(SelfWin, nullptr);
+  EXPECT_EQ(SelfWin->ErrorCode, 0);
+  EXPECT_EQ(SelfWin->Memo1->toPlainText().toStdString(), "Self diagnosing...\nOK");
   EXPECT_FALSE(SelfWin->isVisible());
+  ASSERT_NE(Place1, nullptr);
   EXPECT_FALSE(Place1->isVisible());
+  EXPECT_EQ(box.loads, 1) << "the self-test runs on the pin-test design loaded at identification";
+  EXPECT_TRUE(dialogs.Texts().empty());
+}
+
+TEST_F(ProgrammerChecks, StartUpWithoutThePinTestBitstreamFailsTheSelfTest) {
+  Attach(3500);
+  EXPECT_PROGRAM_ENDS(RunStartup(), 1);
+  const Texts texts = dialogs.Texts();
+  ASSERT_GE(texts.size(), 2u);
+  // Identification and the self-test each ask for the file.
+  EXPECT_EQ(texts.front(), "缺文件(bit)!");
+  EXPECT_EQ(texts.back().rfind("Error!\nNunber： ", 0), 0u) << texts.back();
 }
 
 }  // namespace

@@ -64,6 +64,20 @@ TEST_F(BoardTest, PinTestDesignIsRecognisedInALoadAndDroppedByTheNext) {
   EXPECT_FALSE(sim::BoardOf(box).PinTestLoaded(box));
 }
 
+TEST_F(BoardTest, ShippedPinTestBitstreamIsRecognised) {
+  UseShippedData();
+  WriteFile("BLib2/other.bit", std::string("header") + std::string(1, '\xff') + std::string(120, 'q'));
+  auto& box = ConnectProgrammer(3500);
+  for (const char* model : {"BLib2/testpin.bit", "BLib3/testpin.bit"}) {
+    const std::string file = ReadFile(appDir + model);
+    EXPECT_NE(file.find("testpin", file.find('\xff')), std::string::npos) << model << " names its design in its data";
+  }
+  LoadBitstream("testpin.bit");
+  EXPECT_TRUE(sim::BoardOf(box).PinTestLoaded(box));
+  LoadBitstream("other.bit");
+  EXPECT_FALSE(sim::BoardOf(box).PinTestLoaded(box));
+}
+
 TEST_F(BoardTest, StatusReplyCarriesCurrentAndSupplyMonitor) {
   auto& box = ConnectProgrammer(3500);
   EXPECT_EQ(Status(0), 1);

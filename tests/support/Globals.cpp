@@ -10,9 +10,11 @@
 #include "link/Place.h"
 #include "link/PowerTest.h"
 #include "link/SelfWin.h"
+#include "link/ShowBadPin.h"
 #include "link/UsbCmd.h"
 #include "platform/Modal.h"
 #include "support/Fixture.h"
+#include "tools/Counter.h"
 
 namespace test {
 
@@ -32,6 +34,8 @@ void ResetAllGlobals() {
     return 0;
   });
   std::memset(DataBuffer, 0, sizeof DataBuffer);
+  ResetShowBadPinGlobals();
+  ResetProductionGlobals();
 }
 
 }  // namespace test
