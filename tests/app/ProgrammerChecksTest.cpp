@@ -1,8 +1,10 @@
+#include <QApplication>
 #include <QGroupBox>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 
 #include "app/MainForm.h"
 #include "app/ProgrammerChecks.h"
@@ -158,6 +160,11 @@ TEST_F(ProgrammerChecks, StartUpOnAVirtual3900PassesPowerAndSelfTest) {
   EXPECT_FALSE(Place1->isVisible());
   EXPECT_EQ(box.loads, 1) << "the self-test runs on the pin-test design loaded at identification";
   EXPECT_TRUE(dialogs.Texts().empty());
+  // The power indication as the user sees it, kept as a test artifact.
+  MainForm->resize(1024, 700);
+  QApplication::processEvents();
+  std::filesystem::create_directories(BURNIX_TEST_OUTPUT_DIR);
+  EXPECT_TRUE(MainForm->grab().save(QString(BURNIX_TEST_OUTPUT_DIR) + "/power-indication-3900.png"));
 }
 
 TEST_F(ProgrammerChecks, StartUpWithoutThePinTestBitstreamFailsTheSelfTest) {
