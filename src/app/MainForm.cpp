@@ -378,7 +378,7 @@ void TMainForm::FilePrintSetup() {
 void TMainForm::FileExit() { close(); }
 
 void TMainForm::closeEvent(QCloseEvent* event) {
-  // The state file is written here (SaveStateFile) once it is part of the program.
+  SaveStateFile();
   QMainWindow::closeEvent(event);
 }
 
@@ -453,19 +453,18 @@ bool TMainForm::eventFilter(QObject* watched, QEvent* event) {
 // Each is wired to its menu item and button now; its work lands with its window.
 
 // Files: loading and saving the buffer.
-void TMainForm::LoadFileClick() {}
-void TMainForm::SaveBufClick() {}
 
 // Device list: selection dialog, quick choice, run and ID detection.
 void TMainForm::SelTypeClick() {}
 void TMainForm::ProgClick() {}
 void TMainForm::IDClick() {}
 
-// "Do again": the buffer window and tiling are here; reading the state file
-// (LoadStateFile) and then Run (ProgClick) join with their windows.
+// "Do again": the buffer window, tiling and the state file are here; Run
+// (ProgClick) joins with the device-selection dialog.
 void TMainForm::BeforClick() {
   FileNew();
   WindowTile();
+  LoadStateFile();
 }
 
 

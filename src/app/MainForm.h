@@ -46,6 +46,19 @@ class TMainForm : public QMainWindow {
 
   // --- file state -------------------------------------------------------------
   std::string FileName;  // name of the buffer's file ("noname.bin" for a new buffer)
+  long long LoadStartAddress = 0;  // buffer offset of a load (file-format dialog)
+  long long LoadedLastIndex = 0;   // last index filled by the last binary or HEX load
+
+  // --- files and state file (app/MainFormFiles.cpp) ------------------------------
+  void LoadHexFile();
+  void SaveHexFile();
+  void LoadBinFile(int mask, int match);
+  void SaveBinFile();
+  void LoadJedFile();
+  // Start-up: loads FileName again by its extension when the file exists.
+  void ReloadLastFile();
+  void SaveStateFile();
+  void LoadStateFile();
 
   // --- components ---------------------------------------------------------------
   QMdiArea* ClientArea;  // the MDI area holding the buffer windows

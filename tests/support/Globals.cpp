@@ -2,8 +2,10 @@
 #include <cstring>
 
 #include "app/MainForm.h"
+#include "app/MainFormFiles.h"
 #include "app/Startup.h"
 #include "buffer/DataBuffer.h"
+#include "buffer/FileCommands.h"
 #include "buffer/FileWin.h"
 #include "link/Ep3.h"
 #include "link/LinkGlobals.h"
@@ -36,6 +38,8 @@ void ResetAllGlobals() {
   std::memset(DataBuffer, 0, sizeof DataBuffer);
   ResetShowBadPinGlobals();
   ResetProductionGlobals();
+  ResetFileFormatGlobals();
+  ResetMainFormFilesGlobals();
 }
 
 }  // namespace test
