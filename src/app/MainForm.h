@@ -9,6 +9,9 @@
 #include <string>
 
 class QAction;
+class QComboBox;
+class QListWidget;
+struct TMainMirror;
 class QFrame;
 class QGroupBox;
 class QLabel;
@@ -80,6 +83,9 @@ class TMainForm : public QMainWindow {
   // (ComboBox1, ComboBox2), Panel2 the quick device list (ListBox1); the device
   // list fills them.
   QFrame* Panel1;
+  QComboBox* ComboBox1;  // manufacturers
+  QComboBox* ComboBox2;  // classes
+  QListWidget* ListBox1;  // the quick device list
   QFrame* Panel2;
   QFrame* Panel3;
   QLabel* Label2;  // chosen device, "Type" until one is chosen
@@ -128,6 +134,8 @@ class TMainForm : public QMainWindow {
   QMenu* Help1;
   QAction* HelpAbout1;
 
+  // The controls the device-selection dialog keeps in step with its own.
+  TMainMirror SelectionMirror();
   // Sets a status-line panel (0 to 2).
   void SetStatusPanel(int index, const QString& text);
   // The text view of the active MDI child, if it has one.
@@ -192,6 +200,11 @@ class TMainForm : public QMainWindow {
   void SpeedButton10Click();
   // Power
   void PowerIndicationClick();
+  // Quick device choice
+  void ComboBox2Change();
+  void ComboBox1Change();
+  void List1OnDbClick();
+  void List1KeyDown(int key);
 
  protected:
   void closeEvent(QCloseEvent* event) override;

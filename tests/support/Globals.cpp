@@ -7,6 +7,9 @@
 #include "buffer/DataBuffer.h"
 #include "buffer/FileCommands.h"
 #include "buffer/FileWin.h"
+#include "devicelist/FamilyForm.h"
+#include "devicelist/Selection.h"
+#include "devicelist/TypeDlg.h"
 #include "link/Ep3.h"
 #include "link/LinkGlobals.h"
 #include "link/Place.h"
@@ -40,6 +43,8 @@ void ResetAllGlobals() {
   ResetProductionGlobals();
   ResetFileFormatGlobals();
   ResetMainFormFilesGlobals();
+  ResetSelectionGlobals();
+  ResetDeviceListGlobals();
 }
 
 }  // namespace test
