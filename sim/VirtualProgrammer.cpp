@@ -1,5 +1,7 @@
 #include "sim/VirtualProgrammer.h"
 
+#include "sim/ParallelMemory.h"
+
 #include <cstdlib>
 #include <sstream>
 
@@ -76,6 +78,7 @@ VirtualProgrammer::VirtualProgrammer(int modelCode) : model(modelCode) {
   for (int op : {0x08, 0x09, 0x0B, 0x10, 0x11, 0x12, 0x13, 0x14, 0x17, 0x36}) lengths_[op] = 2;
   for (int op : {0x0A, 0x35}) lengths_[op] = 3;
   lengths_[0x0E] = 4;
+  InstallBaseBitstream(*this);
   idText = ModelIdText(model);
   info = ModelInfoBlock(model);
   if (const char* path = std::getenv("BURNIX_TRACE"); path && *path) traceFile_ = std::fopen(path, "a");
@@ -204,7 +207,7 @@ void VirtualProgrammer::DecodeWrite(const std::uint8_t* data, int length, int wr
 }
 
 void VirtualProgrammer::Apply(const Command& c) {
-  commands.push_back(c);
+  if (keepCommands) commands.push_back(c);
   const std::uint8_t op = c.op();
   elapsedUs += PauseUs(op);
   switch (op) {

@@ -130,6 +130,7 @@ class VirtualProgrammer {
 
   // --- the trace -------------------------------------------------------------
   std::vector<Command> commands;
+  bool keepCommands = true;  // false: decode and apply, but keep no command trace (long streams)
   std::vector<Transfer> transfers;
   int writes = 0;  // bulk writes seen
   int unknownCount = 0;
