@@ -10,6 +10,11 @@ namespace {
 
 VirtualProgrammer* g_active = nullptr;
 
+std::vector<VirtualProgrammer::Installer>& Installers() {
+  static std::vector<VirtualProgrammer::Installer> list;
+  return list;
+}
+
 constexpr int kPacket = 64;
 constexpr int kBitstreamChunk = 60;
 
@@ -77,6 +82,12 @@ VirtualProgrammer::VirtualProgrammer(int modelCode) : model(modelCode) {
   idText = ModelIdText(model);
   info = ModelInfoBlock(model);
   if (const char* path = std::getenv("BURNIX_TRACE"); path && *path) traceFile_ = std::fopen(path, "a");
+  for (Installer install : Installers()) install(*this);
+}
+
+bool VirtualProgrammer::RegisterInstaller(Installer installer) {
+  Installers().push_back(installer);
+  return true;
 }
 
 VirtualProgrammer::~VirtualProgrammer() {
@@ -216,6 +227,7 @@ void VirtualProgrammer::Apply(const Command& c) {
   }
   if (handlers_[op]) handlers_[op](*this, c);
   for (const auto& m : socket) m->OnCommand(*this, c);
+  for (const auto& m : equipment) m->OnCommand(*this, c);
 }
 
 void VirtualProgrammer::ApplyControl(const Command& c) {
@@ -256,6 +268,10 @@ void VirtualProgrammer::QueueReply(int size) {
 
 int VirtualProgrammer::PinLevel(int pin) const {
   for (const auto& m : socket) {
+    const int level = m->PinLevel(*this, pin);
+    if (level >= 0) return level;
+  }
+  for (const auto& m : equipment) {
     const int level = m->PinLevel(*this, pin);
     if (level >= 0) return level;
   }
