@@ -31,6 +31,8 @@ ParallelPinMap Jedec32PinMap() {
   m.vcc = 36;
   m.gnd = 20;
   m.a9 = 30;
+  m.a0 = 16;
+  m.a1 = 15;
   return m;
 }
 
@@ -97,7 +99,21 @@ std::uint8_t ParallelMemory::ReadAt(const VirtualProgrammer& vp, int address) co
 bool ParallelMemory::Writable(const VirtualProgrammer& vp) const { return Powered(vp) && !OutputEnabled(vp); }
 
 void ParallelMemory::OnCommand(VirtualProgrammer& vp, const Command& c) {
-  if (c.kind != Command::Normal || !Writable(vp)) return;
+  if (c.kind != Command::Normal) return;
+  if (c.op() == 0x03) {
+    // The detection reads the codes through the data port with A0 and A1
+    // driven on their pins and the high voltage on A9.
+    const bool supplied = vp.VccPin() == map.vcc && vp.GndPin() == map.gnd;
+    if (!supplied || !IdMode(vp) || map.a0 == 0) {
+      vp.AppendReply(0xFF);
+    } else {
+      const bool a0 = vp.driven[static_cast<std::size_t>(map.a0)] == 1;
+      const bool a1 = map.a1 != 0 && vp.driven[static_cast<std::size_t>(map.a1)] == 1;
+      vp.AppendReply(a1 ? protectCode : (a0 ? deviceCode : mfrCode));
+    }
+    return;
+  }
+  if (!Writable(vp)) return;
   switch (c.op()) {
     case 0x29:
       ++writeCycles;

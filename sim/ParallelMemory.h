@@ -20,6 +20,7 @@ struct ParallelPinMap {
   int vcc = 0;                       // socket pin of the chip's VCC
   int gnd = 20;                      // socket pin of the chip's ground
   int a9 = 0;                        // pin whose high voltage selects the ID codes, 0 = none
+  int a0 = 0, a1 = 0;                // pins of A0 and A1, driven directly by the code detection
   int pins = 32;                     // DIP legs, bottom-aligned: socket pins 21 - pins/2 to 20 + pins/2
 };
 

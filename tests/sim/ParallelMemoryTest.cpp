@@ -161,3 +161,32 @@ TEST_F(SocketChipsTest, NamedChipSitsWithAllLegsTouching) {
 }
 
 }  // namespace
+
+namespace {
+
+// The chip in the socket answers the device-selection dialog's code
+// detection, which drives A0/A1 on their pins and reads the data port.
+TEST_F(ParallelMemoryTest, AnswersTheCodeDetection) {
+  chip->mfrCode = 0x01;
+  chip->deviceCode = 0xA4;
+  Ep3->SetVpp(12500);
+  Ep3->SelectVppPin(30);
+  Ep3->PinLow(16);
+  Ep3->PinLow(15);
+  UsbPut1(0x03);
+  Ep3->PinHigh(16);
+  UsbPut1(0x03);
+  Ep3->PinLow(16);
+  Ep3->PinHigh(15);
+  UsbPut1(0x03);
+  UsbRead64(UsbReply);
+  EXPECT_EQ(UsbReply[0], 0x01);
+  EXPECT_EQ(UsbReply[1], 0xA4);
+  EXPECT_EQ(UsbReply[2], 0x00);
+  Ep3->SelectVppPin(0);
+  UsbPut1(0x03);
+  UsbRead64(UsbReply);
+  EXPECT_EQ(UsbReply[0], 0xFF);
+}
+
+}  // namespace
