@@ -1,0 +1,167 @@
+#include "sim/ParallelMemory.h"
+
+#include <algorithm>
+
+namespace sim {
+namespace {
+
+constexpr int kBlock = 1024;
+
+std::uint8_t Reverse(std::uint8_t v) {
+  std::uint8_t r = 0;
+  for (int k = 0; k < 8; ++k)
+    if (v & (1 << k)) r |= static_cast<std::uint8_t>(1 << (7 - k));
+  return r;
+}
+
+ParallelMemory* ChipIn(VirtualProgrammer& vp) {
+  for (auto& m : vp.socket)
+    if (auto* chip = dynamic_cast<ParallelMemory*>(m.get())) return chip;
+  return nullptr;
+}
+
+}  // namespace
+
+ParallelPinMap Jedec32PinMap() {
+  ParallelPinMap m;
+  m.highAddressPins = {31, 30, 27, 29, 8, 32, 33, 7, 6, 34, 5};
+  m.ce = 26;
+  m.oe = 28;
+  m.we = 35;
+  m.vcc = 36;
+  m.gnd = 20;
+  m.a9 = 30;
+  return m;
+}
+
+void InstallBaseBitstream(VirtualProgrammer& vp) {
+  // The block read answers 1024 bytes whatever is in the socket: an empty
+  // socket reads as a floating bus.
+  vp.DefineCommand(0x27, 1, [](VirtualProgrammer& box, const Command&) {
+    std::vector<std::uint8_t> block(kBlock, 0xFF);
+    if (ParallelMemory* chip = ChipIn(box)) {
+      const int start = chip->Address(box);
+      for (int i = 0; i < kBlock; ++i) block[static_cast<std::size_t>(i)] = chip->ReadAt(box, start + i);
+    }
+    box.QueueRead(block);
+  });
+  vp.DefineCommand(0x29, 2);
+  vp.DefineCommand(0x2A, 2);
+  vp.DefineCommand(0x2B, 1);
+}
+
+ParallelMemory::ParallelMemory(ParallelPinMap pinMap, int size)
+    : map(std::move(pinMap)), cells(static_cast<std::size_t>(size), 0xFF) {}
+
+int ParallelMemory::Level(const VirtualProgrammer& vp, int pin) const {
+  if (pin <= 0 || pin > 48) return 0;
+  if (vp.GndPin() == pin) return 0;
+  if (vp.VppPin() == pin || vp.VccPin() == pin || vp.HvPin() == pin) return 1;
+  return vp.driven[static_cast<std::size_t>(pin)] == 1 ? 1 : 0;
+}
+
+int ParallelMemory::Address(const VirtualProgrammer& vp) const {
+  int a = vp.ports[1] < 0 ? 0 : Reverse(static_cast<std::uint8_t>(vp.ports[1]));
+  for (std::size_t bit = 0; bit < map.highAddressPins.size(); ++bit)
+    if (Level(vp, map.highAddressPins[bit])) a |= 1 << (8 + bit);
+  return a & static_cast<int>(cells.size() - 1);
+}
+
+bool ParallelMemory::Powered(const VirtualProgrammer& vp) const {
+  return vp.VccPin() == map.vcc && vp.VccMv() >= 2500 && vp.GndPin() == map.gnd;
+}
+
+bool ParallelMemory::Selected(const VirtualProgrammer& vp) const { return !Level(vp, map.ce); }
+
+bool ParallelMemory::OutputEnabled(const VirtualProgrammer& vp) const { return !Level(vp, map.oe); }
+
+bool ParallelMemory::IdMode(const VirtualProgrammer& vp) const {
+  return map.a9 != 0 && vp.VppPin() == map.a9 && vp.VppMv() >= 11500;
+}
+
+std::uint8_t ParallelMemory::ReadAt(const VirtualProgrammer& vp, int address) const {
+  if (!Powered(vp) || !Selected(vp) || !OutputEnabled(vp)) return 0xFF;
+  const int a = address & static_cast<int>(cells.size() - 1);
+  if (IdMode(vp)) {
+    switch (a & 0xFF) {
+      case 0: return mfrCode;
+      case 1: return deviceCode;
+      case 2: return protectCode;
+      default: return 0xFF;
+    }
+  }
+  return cells[static_cast<std::size_t>(a)];
+}
+
+void ParallelMemory::OnCommand(VirtualProgrammer& vp, const Command& c) {
+  if (c.kind != Command::Normal || !Powered(vp)) return;
+  switch (c.op()) {
+    case 0x29:
+      ++writeCycles;
+      Write(vp, 0x5555, c.arg(0));
+      break;
+    case 0x2A:
+      ++writeCycles;
+      Write(vp, 0x2AAA, c.arg(0));
+      break;
+    case 0x2B:
+      if (!Selected(vp)) break;
+      ++writeCycles;
+      Write(vp, Address(vp), static_cast<std::uint8_t>(vp.ports[2] < 0 ? 0xFF : vp.ports[2]));
+      break;
+    default: break;
+  }
+}
+
+bool ParallelMemory::Contacts(int pin) const {
+  if (pin == map.ce || pin == map.oe || pin == map.we || pin == map.vcc || pin == map.gnd) return true;
+  return std::find(map.highAddressPins.begin(), map.highAddressPins.end(), pin) != map.highAddressPins.end();
+}
+
+JedecFlash::JedecFlash(ParallelPinMap pinMap, int size) : ParallelMemory(std::move(pinMap), size) {}
+
+void JedecFlash::Write(VirtualProgrammer&, int address, std::uint8_t data) {
+  const int a = address & 0x7FFF;
+  // The command decoder sees only the low 15 address bits.
+  switch (step_) {
+    case 0: step_ = (a == 0x5555 && data == 0xAA) ? 1 : 0; return;
+    case 1: step_ = (a == 0x2AAA && data == 0x55) ? 2 : 0; return;
+    case 2:
+      if (a == 0x5555 && data == 0xA0 && !eraseArmed_) {
+        step_ = 3;
+      } else if (a == 0x5555 && data == 0x80 && !eraseArmed_) {
+        eraseArmed_ = true;
+        step_ = 0;
+      } else if (a == 0x5555 && data == 0x10 && eraseArmed_) {
+        std::fill(cells.begin(), cells.end(), 0xFF);
+        ++erases;
+        eraseArmed_ = false;
+        step_ = 0;
+      } else {
+        eraseArmed_ = false;
+        step_ = 0;
+      }
+      return;
+    case 3: {
+      auto& cell = cells[static_cast<std::size_t>(address & static_cast<int>(cells.size() - 1))];
+      cell &= data;
+      ++programmed;
+      step_ = 0;
+      return;
+    }
+  }
+}
+
+UvEprom::UvEprom(ParallelPinMap pinMap, int size, int pin, int mv)
+    : ParallelMemory(std::move(pinMap), size), vppPin(pin), vppMv(mv) {}
+
+void UvEprom::Write(VirtualProgrammer& vp, int address, std::uint8_t data) {
+  if (vp.VppPin() != vppPin || vp.VppMv() != vppMv) {
+    ++refused;
+    return;
+  }
+  cells[static_cast<std::size_t>(address & static_cast<int>(cells.size() - 1))] &= data;
+  ++programmed;
+}
+
+}  // namespace sim

@@ -1,0 +1,93 @@
+#pragma once
+// Parallel memory chips in the 40-pin socket under the base bitstream: the
+// latch ports, the address pins a window drives, the 1 KB block read (0x27)
+// and the write cycles (0x29, 0x2A, 0x2B). A chip takes its pin map from the
+// family window's own table, so a window that drives the wrong pin reads or
+// programs the wrong address here too.
+#include <cstdint>
+#include <vector>
+
+#include "sim/VirtualProgrammer.h"
+
+namespace sim {
+
+// Where a parallel memory's signals sit in the socket.
+struct ParallelPinMap {
+  std::vector<int> highAddressPins;  // socket pin of address bit 8, 9, 10, ...
+  int ce = 0;                        // chip enable (active low)
+  int oe = 0;                        // output enable (active low)
+  int we = 0;                        // write enable (active low), 0 = none
+  int vcc = 0;                       // socket pin of the chip's VCC
+  int gnd = 20;                      // socket pin of the chip's ground
+  int a9 = 0;                        // pin whose high voltage selects the ID codes, 0 = none
+};
+
+// The 32-pin JEDEC flash pinout, bottom-aligned in the 40-pin socket.
+ParallelPinMap Jedec32PinMap();
+
+// Declares the base bitstream's command bytes on the box: 0x27 (block read),
+// 0x29/0x2A (JEDEC command cycles at 0x5555/0x2AAA), 0x2B (write strobe).
+void InstallBaseBitstream(VirtualProgrammer& vp);
+
+class ParallelMemory : public SocketModel {
+ public:
+  ParallelMemory(ParallelPinMap map, int size);
+
+  ParallelPinMap map;
+  std::vector<std::uint8_t> cells;  // the chip's contents
+  std::uint8_t mfrCode = 0x01;
+  std::uint8_t deviceCode = 0xA4;
+  std::uint8_t protectCode = 0x00;
+  int writeCycles = 0;  // write strobes the chip accepted
+
+  // The address the window drives now: low byte from latch port 1 (bit order
+  // reversed), high bits from the pin list; masked to the chip's size.
+  int Address(const VirtualProgrammer& vp) const;
+  bool Powered(const VirtualProgrammer& vp) const;
+  bool Selected(const VirtualProgrammer& vp) const;  // CE# low
+  bool OutputEnabled(const VirtualProgrammer& vp) const;  // OE# low
+  // True while the ID pin carries the high voltage (autoselect).
+  bool IdMode(const VirtualProgrammer& vp) const;
+  // The byte the chip drives at an address (0xFF when it drives nothing).
+  virtual std::uint8_t ReadAt(const VirtualProgrammer& vp, int address) const;
+
+  void OnCommand(VirtualProgrammer& vp, const Command& c) override;
+  bool Contacts(int pin) const override;
+
+ protected:
+  // One write cycle as the chip sees it.
+  virtual void Write(VirtualProgrammer& vp, int address, std::uint8_t data) = 0;
+  int Level(const VirtualProgrammer& vp, int pin) const;
+};
+
+// A 5 V JEDEC flash: byte program (AA 55 A0 at 5555/2AAA/5555) and chip erase
+// (AA 55 80 AA 55 10); programming only clears bits.
+class JedecFlash : public ParallelMemory {
+ public:
+  JedecFlash(ParallelPinMap map, int size);
+  int erases = 0;
+  int programmed = 0;
+
+ protected:
+  void Write(VirtualProgrammer& vp, int address, std::uint8_t data) override;
+
+ private:
+  int step_ = 0;  // position in the command sequence
+  bool eraseArmed_ = false;
+};
+
+// A UV EPROM: a byte is programmed only by a write strobe while VPP is routed
+// to its VPP pin at its programming level; programming only clears bits.
+class UvEprom : public ParallelMemory {
+ public:
+  UvEprom(ParallelPinMap map, int size, int vppPin, int vppMv);
+  int vppPin;
+  int vppMv;
+  int programmed = 0;
+  int refused = 0;  // strobes without the programming voltage
+
+ protected:
+  void Write(VirtualProgrammer& vp, int address, std::uint8_t data) override;
+};
+
+}  // namespace sim

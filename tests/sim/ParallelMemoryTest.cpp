@@ -1,0 +1,117 @@
+#include "link/Ep3.h"
+#include "link/UsbCmd.h"
+#include "link/UsbTransport.h"
+#include "sim/ParallelMemory.h"
+#include "support/Fixture.h"
+
+namespace {
+
+class ParallelMemoryTest : public test::BurnixTest {
+ protected:
+  void SetUp() override {
+    BurnixTest::SetUp();
+    ConnectProgrammer(3900);
+    sim::InstallBaseBitstream(*vp);
+    chip = std::make_shared<sim::JedecFlash>(sim::Jedec32PinMap(), 0x80000);
+    vp->Insert(chip);
+    Ep3->InitSocket();
+    Ep3->SelectGndPin(20);
+    Ep3->SetVcc(5000);
+    Ep3->SelectVccPin(36);
+  }
+  // Drives an address the way the 32-pin windows do.
+  void Address(int a) {
+    a |= static_cast<int>(0xFFF80000u);
+    Ep3->WritePort(1, BitReverseTable[a & 0xFF]);
+    const int pins[] = {31, 30, 27, 29, 8, 32, 33, 7, 6, 34, 5};
+    for (int bit = 0; bit < 11; ++bit) SetPin((a >> (8 + bit)) & 1, pins[bit]);
+    Ep3->PinHigh(35);
+  }
+  std::vector<unsigned char> ReadBlock(int a) {
+    Ep3->PinLow(26);
+    Ep3->PinLow(28);
+    Address(a);
+    UsbPut1(0x27);
+    UsbFlush();
+    std::vector<unsigned char> block(1024);
+    EXPECT_EQ(UsbBulkRead(block.data(), 1024), 1024);
+    return block;
+  }
+  std::shared_ptr<sim::JedecFlash> chip;
+};
+
+TEST_F(ParallelMemoryTest, ProgramsWithTheJedecSequenceOnly) {
+  Ep3->InitSocket();
+  Ep3->SelectVccPin(36);
+  Ep3->SelectGndPin(20);
+  Ep3->PinLow(26);
+  Ep3->PinHigh(28);
+  // A bare strobe without the command cycles leaves the byte alone.
+  Address(0x12345);
+  Ep3->WritePort(2, 0x00);
+  UsbPut1(0x2B);
+  // With them the byte is programmed.
+  UsbPut2(0x29, 0xAA);
+  UsbPut2(0x2A, 0x55);
+  UsbPut2(0x29, 0xA0);
+  Address(0x12346);
+  Ep3->WritePort(2, 0x5A);
+  UsbPut1(0x2B);
+  UsbFlush();
+  EXPECT_EQ(chip->cells[0x12345], 0xFF);
+  EXPECT_EQ(chip->cells[0x12346], 0x5A);
+  const auto block = ReadBlock(0x12000);
+  EXPECT_EQ(block[0x346], 0x5A);
+  EXPECT_EQ(block[0x345], 0xFF);
+}
+
+TEST_F(ParallelMemoryTest, ChipEraseAndIdMode) {
+  Ep3->InitSocket();
+  chip->cells[5] = 0;
+  Ep3->SelectVccPin(36);
+  Ep3->SelectGndPin(20);
+  Ep3->PinLow(26);
+  for (auto [op, v] : {std::pair{0x29, 0xAA}, {0x2A, 0x55}, {0x29, 0x80}, {0x29, 0xAA}, {0x2A, 0x55}, {0x29, 0x10}})
+    UsbPut2(static_cast<unsigned char>(op), static_cast<unsigned char>(v));
+  UsbFlush();
+  EXPECT_EQ(chip->erases, 1);
+  EXPECT_EQ(chip->cells[5], 0xFF);
+  chip->mfrCode = 0x01;
+  chip->deviceCode = 0xA4;
+  Ep3->SetVpp(12000);
+  Ep3->SelectVppPin(30);
+  const auto block = ReadBlock(0);
+  EXPECT_EQ(block[0], 0x01);
+  EXPECT_EQ(block[1], 0xA4);
+  EXPECT_EQ(block[2], 0x00);
+}
+
+TEST_F(ParallelMemoryTest, EmptySocketReadsAsFloatingBus) {
+  vp->ClearSocket();
+  const auto block = ReadBlock(0);
+  EXPECT_EQ(block[0], 0xFF);
+  EXPECT_EQ(block[1023], 0xFF);
+}
+
+TEST_F(ParallelMemoryTest, UvEpromProgramsOnlyAtItsVppLevelOnItsPin) {
+  vp->ClearSocket();
+  auto eprom = std::make_shared<sim::UvEprom>(sim::Jedec32PinMap(), 0x10000, 1, 12500);
+  vp->Insert(eprom);
+  Ep3->SelectGndPin(20);
+  Ep3->SelectVccPin(36);
+  Ep3->PinLow(26);
+  Address(0x10);
+  Ep3->WritePort(2, 0x0F);
+  UsbPut1(0x2B);  // no VPP: refused
+  Ep3->SetVpp(12500);
+  Ep3->SelectVppPin(1);
+  Ep3->WritePort(2, 0x3C);
+  UsbPut1(0x2B);
+  Ep3->WritePort(2, 0xF0);
+  UsbPut1(0x2B);  // programming only clears bits
+  UsbFlush();
+  EXPECT_EQ(eprom->refused, 1);
+  EXPECT_EQ(eprom->cells[0x10], 0x30);
+}
+
+}  // namespace
