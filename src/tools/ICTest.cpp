@@ -24,6 +24,8 @@ extern int SelectedDeviceIndex;
 
 TICTestx* ICTestx = nullptr;
 
+void ResetICTestGlobals() { ICTestx = nullptr; }
+
 namespace {
 
 const char* const kSeriesNames[3] = {"74xxx", "40xxx", "45xxx"};

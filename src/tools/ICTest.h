@@ -99,6 +99,7 @@ class TICTestx : public QWidget {
   QButtonGroup* seriesButtons_ = nullptr;
 };
 
+// The tester window once the dispatcher has made it (nullptr before).
 extern TICTestx* ICTestx;
 
 // The library file of a series item; nullptr outside the three series.
@@ -107,3 +108,6 @@ const char* IcLibraryName(int seriesItem);
 int IcTestVoltageMv(int comboIndex);
 // In-place preparation of one stored (non-loop) vector for the ports.
 void PrepareIcVector(unsigned char* vector);
+
+// Start values, for tests.
+void ResetICTestGlobals();

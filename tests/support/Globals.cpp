@@ -4,6 +4,7 @@
 #include "link/Ep3.h"
 #include "link/LinkGlobals.h"
 #include "link/UsbCmd.h"
+#include "tools/ICTest.h"
 #include "support/Fixture.h"
 
 namespace test {
@@ -12,6 +13,7 @@ void ResetAllGlobals() {
   ResetUsbCmdGlobals();
   ResetLinkGlobals();
   ResetEp3Globals();
+  ResetICTestGlobals();
   std::memset(DataBuffer, 0, sizeof DataBuffer);
 }
 
