@@ -161,6 +161,54 @@ INSTANTIATE_TEST_SUITE_P(
         ParseCase{"NoSupplyFlag", Rec("00001", {kPlain}) + "E", {"74xx01"}, {1}, {0}, {0}, {false}}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// Libraries cut at random places, with random types, flags, counts and loop
+// vectors anywhere: every entry stays inside the data read, and Test and Search
+// run on all of them without reading outside it.
+TEST_F(ICTestTest, RandomlyDamagedLibrariesStayInsideTheData) {
+  TICTestx& w = Open("E");
+  vp->Insert(sim::LogicIc::Empty());
+  int entries = 0;
+  unsigned seed = 12345;
+  auto next = [&seed] {
+    seed = seed * 1103515245u + 12345u;
+    return (seed >> 16) & 0x7FFF;
+  };
+  for (int round = 0; round < 150; ++round) {
+    std::string lib;
+    const int records = static_cast<int>(next() % 7);
+    for (int r = 0; r < records; ++r) {
+      std::string type(5, ' ');
+      for (char& c : type) c = static_cast<char>(next() % 4 == 0 ? ' ' + next() % 64 : '0' + next() % 10);
+      std::vector<Vec> vectors(next() % 6);
+      for (Vec& v : vectors) {
+        for (unsigned char& b : v) b = static_cast<unsigned char>(next());
+        if (v[0] & 0x40) v[4] = 0;  // keep loop repeats short
+      }
+      lib += Rec(type.c_str(), vectors, next() % 8 == 0 ? static_cast<int>(next() % 256) : -1);
+    }
+    if (next() % 2) lib += "E";
+    if (!lib.empty() && next() % 3 == 0) lib.resize(next() % lib.size());
+    WriteFile("TTL74.LIB", lib);
+    w.Gr1OnClick();
+    SCOPED_TRACE("round " + std::to_string(round));
+    entries += w.IcCount;
+    ASSERT_EQ(w.LibrarySize, static_cast<int>(lib.size()));
+    for (int i = 0; i < w.IcCount; ++i) {
+      const auto& e = w.IcTable[i];
+      EXPECT_LE(e.RecordOffset + 7 + 9 * e.VectorCount, w.LibrarySize);
+      EXPECT_TRUE(e.VccPin == 0 || e.VccPin == 27 || e.VccPin == 28 || e.VccPin == 29 || e.VccPin == 30 ||
+                  e.VccPin == 32 || e.VccPin == 34);
+    }
+    for (int i = -1; i <= w.IcCount; ++i) {
+      w.SelectedIc = i;
+      w.Test1Click();
+    }
+    w.SelectedIc = static_cast<int>(next() % 10) - 2;
+    w.Button1Click();
+  }
+  EXPECT_GT(entries, 200) << "the damage left enough entries to run";
+}
+
 TEST_F(ICTestTest, TableHoldsAThousandIcs) {
   std::string lib;
   for (int i = 0; i < 1001; ++i) lib += Rec("00007", {});
