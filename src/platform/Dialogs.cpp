@@ -1,5 +1,7 @@
 #include "platform/Dialogs.h"
 
+#include <cstdlib>
+
 #include "platform/QtDialogs.h"
 
 namespace platform {
@@ -22,6 +24,7 @@ void ShowBox(const std::string& text) { Dialogs().MessageBox(" ", text); }
 void FatalExit(const std::string& text, int status) {
   ShowBox(text);
   Dialogs().EndProgram(status);
+  std::abort();  // EndProgram never comes back; the compiler cannot see that through the virtual call
 }
 
 }  // namespace platform

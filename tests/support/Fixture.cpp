@@ -21,6 +21,9 @@ void BurnixTest::SetUp() {
   ASSERT_NE(dir, nullptr);
   appDir = std::string(dir) + "/";
   AppDir = appDir;
+  // The main window takes the current directory as AppDir: make it the test's.
+  previousDir = fs::current_path();
+  fs::current_path(appDir);
 }
 
 void BurnixTest::TearDown() {
@@ -38,6 +41,7 @@ void BurnixTest::TearDown() {
   platform::SetDialogs(nullptr);
   platform::SetClock(nullptr);
   std::error_code ec;
+  if (!previousDir.empty()) fs::current_path(previousDir, ec);
   if (!appDir.empty()) fs::remove_all(appDir, ec);
 }
 

@@ -3,6 +3,7 @@
 // dialogs, a fake clock, a temporary AppDir and, on request, a virtual programmer.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -38,6 +39,7 @@ class BurnixTest : public ::testing::Test {
   platform::FakeClock clock;
   std::unique_ptr<sim::VirtualProgrammer> vp;
   std::string appDir;
+  std::filesystem::path previousDir;
   // Tests that feed the box on purpose with unknown bytes clear this.
   bool failOnUnknownCommands = true;
 };

@@ -1,9 +1,14 @@
+#include <QApplication>
 #include <cstring>
 
+#include "app/MainForm.h"
+#include "app/Startup.h"
 #include "buffer/DataBuffer.h"
+#include "buffer/FileWin.h"
 #include "link/Ep3.h"
 #include "link/LinkGlobals.h"
 #include "link/UsbCmd.h"
+#include "platform/Modal.h"
 #include "tools/ICTest.h"
 #include "support/Fixture.h"
 
@@ -14,6 +19,14 @@ void ResetAllGlobals() {
   ResetLinkGlobals();
   ResetEp3Globals();
   ResetICTestGlobals();
+  ResetStartupGlobals();
+  ResetMainFormGlobals();
+  ResetBufferWindowGlobals();
+  // A modal dialog a test did not script would wait for a user forever.
+  platform::SetModalHandler([](QDialog&) {
+    ADD_FAILURE() << "a modal dialog was shown that the test did not script";
+    return 0;
+  });
   std::memset(DataBuffer, 0, sizeof DataBuffer);
 }
 

@@ -1,0 +1,121 @@
+#include <QApplication>
+#include <QGroupBox>
+#include <QLabel>
+#include <set>
+#include <QImage>
+#include <QMdiArea>
+#include <QPixmap>
+#include <QTextEdit>
+#include <algorithm>
+#include <filesystem>
+
+#include "app/MainForm.h"
+#include "app/Pic.h"
+#include "app/Run.h"
+#include "app/Startup.h"
+#include "buffer/FileWin.h"
+#include "buffer/InputDlg.h"
+#include "link/Ep3.h"
+#include "support/Fixture.h"
+
+namespace {
+
+class StartupTest : public test::BurnixTest {};
+
+std::ptrdiff_t Index(const std::string& name) {
+  auto it = std::find(StartupOrder.begin(), StartupOrder.end(), name);
+  return it == StartupOrder.end() ? -1 : it - StartupOrder.begin();
+}
+
+// Registrations last for the process: they keep what they saw in a static.
+std::vector<std::string> seenAtTypeDlg;
+
+TEST_F(StartupTest, CreatesTheWindowsInTheirOrder) {
+  RegisterStartupWindow(StepTypeDlg, "test:TTypeDlg", [] { seenAtTypeDlg = StartupOrder; });
+  RegisterStartupWindow(StepEp3, "test:Ep3", [] { EXPECT_NE(MainForm, nullptr); });
+  Attach(3900);
+  RunStartup();
+  const std::vector<std::string> shell = {"TPicture1", "TMainForm", "Ep3", "hide TPicture1", "TRuning", "TInputHexDlg"};
+  for (std::size_t i = 1; i < shell.size(); ++i) EXPECT_LT(Index(shell[i - 1]), Index(shell[i])) << shell[i];
+  EXPECT_EQ(StartupOrder.front(), "TPicture1");
+  EXPECT_LT(Index("Ep3"), Index("test:Ep3"));
+  EXPECT_NE(Ep3, nullptr);
+  EXPECT_LT(Index("test:Ep3"), Index("hide TPicture1"));
+  EXPECT_LT(Index("TInputHexDlg"), Index("test:TTypeDlg"));
+  EXPECT_EQ(seenAtTypeDlg.back(), "test:TTypeDlg");
+
+  ASSERT_NE(MainForm, nullptr);
+  EXPECT_TRUE(MainForm->isVisible());
+  ASSERT_NE(Picture1, nullptr);
+  EXPECT_FALSE(Picture1->isVisible());
+  EXPECT_EQ(Picture1->Label1->text(), "Install USB...Wait for 1-10s");
+  EXPECT_NE(Runing, nullptr);
+  EXPECT_FALSE(Runing->isVisible());
+  EXPECT_EQ(Runing->windowTitle(), "Runing");
+  ASSERT_NE(InputHexDlg, nullptr);
+  EXPECT_EQ(InputHexDlg->windowTitle(), "Fill data");
+  ASSERT_NE(FileWin, nullptr);
+  EXPECT_EQ(FileWin->windowTitle(), "noname.bin");
+}
+
+TEST_F(StartupTest, RunnerSkipsThePowerTestOnModelsWithout) {
+  new TMainForm;
+  int tests = 0;
+  MainForm->PowerModel = [] { return 3200; };
+  MainForm->PowerTest = [&] { return ++tests, 7; };
+  int selfTests = 0;
+  RuningSelfTest = [&] { ++selfTests; };
+  TRuning runner(3200);
+  EXPECT_FALSE(MainForm->PowerIndication->isVisibleTo(MainForm));
+  EXPECT_EQ(tests, 0);
+  EXPECT_EQ(selfTests, 0);
+}
+
+struct RunnerCase {
+  int model;
+  int level;
+  int selfTests;
+};
+class Runner : public StartupTest, public ::testing::WithParamInterface<RunnerCase> {};
+
+TEST_P(Runner, ShowsPowerAndSelfTestsWhenThePowerSuffices) {
+  const RunnerCase c = GetParam();
+  new TMainForm;
+  MainForm->PowerModel = [&] { return c.model; };
+  MainForm->PowerTest = [&] { return c.level; };
+  int selfTests = 0, closed = 0;
+  RuningSelfTest = [&] { ++selfTests; };
+  RuningCloseSelfWin = [&] { ++closed; };
+  TRuning runner(c.model);
+  EXPECT_TRUE(MainForm->PowerIndication->isVisibleTo(MainForm));
+  EXPECT_EQ(selfTests, c.selfTests);
+  EXPECT_EQ(closed, 1);
+  EXPECT_EQ(dialogs.Texts().size(), c.level < 5 ? 1u : 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Models, Runner,
+                         ::testing::Values(RunnerCase{3400, 5, 1}, RunnerCase{3500, 3, 0}, RunnerCase{3900, 9, 1},
+                                           RunnerCase{3900, 4, 0}));
+
+// Renders the main window with its buffer window on the virtual programmer
+// and keeps the picture as a test artifact.
+TEST_F(StartupTest, ScreenshotOfTheMainWindow) {
+  Attach(3900);
+  RunStartup();
+  MainForm->resize(1024, 700);
+  ASSERT_NE(FileWin, nullptr);
+  QApplication::processEvents();
+  const QImage image = MainForm->grab().toImage();
+  ASSERT_FALSE(image.isNull());
+  EXPECT_EQ(image.width(), MainForm->width() * image.devicePixelRatio());
+  // The buffer window's page is in the picture: its area is not one flat colour.
+  const QRect page = FileWin->RichEdit1->rect().translated(FileWin->RichEdit1->mapTo(MainForm, QPoint(0, 0)));
+  std::set<QRgb> colours;
+  for (int y = page.top(); y < page.bottom(); y += 3)
+    for (int x = page.left(); x < page.right(); x += 3) colours.insert(image.pixel(x, y));
+  EXPECT_GT(colours.size(), 1u);
+  std::filesystem::create_directories(BURNIX_TEST_OUTPUT_DIR);
+  EXPECT_TRUE(image.save(QString(BURNIX_TEST_OUTPUT_DIR) + "/main-window.png"));
+}
+
+}  // namespace
