@@ -71,6 +71,8 @@ VirtualProgrammer::VirtualProgrammer(int modelCode) : model(modelCode) {
   for (int op : {0x08, 0x09, 0x0B, 0x10, 0x11, 0x12, 0x13, 0x14, 0x17, 0x36}) lengths_[op] = 2;
   for (int op : {0x0A, 0x35}) lengths_[op] = 3;
   lengths_[0x0E] = 4;
+  idText = ModelIdText(model);
+  info = ModelInfoBlock(model);
   if (const char* path = std::getenv("BURNIX_TRACE"); path && *path) traceFile_ = std::fopen(path, "a");
 }
 
@@ -224,6 +226,14 @@ void VirtualProgrammer::ApplyControl(const Command& c) {
       break;
     }
     case 0x1F: SetReply({static_cast<std::uint8_t>(faults.overCurrent ? 0 : 1)}); break;
+    case 0x21:  // FPGA load start: a fresh configuration follows
+      ++loads;
+      bitstream.clear();
+      SetReply({static_cast<std::uint8_t>(faults.noFpga ? 0 : 1)});
+      break;
+    case 0x23:  // FPGA load end: good when an FPGA took a configuration that opens with 0xFF
+      SetReply({static_cast<std::uint8_t>(!faults.noFpga && !bitstream.empty() && bitstream[0] == 0xFF ? 1 : 0)});
+      break;
     default: break;
   }
   if (controlHandlers_[r]) controlHandlers_[r](*this, c);

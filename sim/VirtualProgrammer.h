@@ -101,9 +101,10 @@ class VirtualProgrammer {
   int HvPin() const { return controls[0x20] < 0 ? 0 : controls[0x20]; }
   int BusMode() const { return controls[0x19]; }
   long long elapsedUs = 0;                  // pauses, counted as time
-  std::vector<std::uint8_t> bitstream;      // bitstream bytes received
+  std::vector<std::uint8_t> bitstream;      // bitstream bytes received since the last load start
   std::string idText;                       // identification text (after control 0x11)
   std::array<std::uint8_t, 64> info{};      // information block (after 0x0D)
+  int loads = 0;                            // FPGA loads started (control 0x21)
 
   // Level of a socket pin as a 0x17 read would see it.
   int PinLevel(int pin) const;
@@ -142,6 +143,12 @@ class VirtualProgrammer {
   std::deque<std::uint8_t> readQueue_;
   std::FILE* traceFile_ = nullptr;
 };
+
+// The identification text a box of the model answers ("vela3900"; the 3400
+// answers "vela3400", the 617 "vela617").
+std::string ModelIdText(int model);
+// The information block a box answers: 'i' then its details.
+std::array<std::uint8_t, 64> ModelInfoBlock(int model);
 
 // The programmer the transport talks to (nullptr: none attached).
 VirtualProgrammer* Active();

@@ -469,9 +469,7 @@ void TMainForm::BeforClick() {
 }
 
 
-// Settings window ("Increment" and "Other" pages).
-void TMainForm::N6Click() {}
-void TMainForm::N7Click() {}
+// Settings window ("Increment" and "Other" pages): MainFormProduction.cpp.
 
 void ResetMainFormGlobals() {
   delete MainForm;

@@ -128,6 +128,11 @@ class TMainForm : public QMainWindow {
   // The power level the last power indication reached (0 before any test).
   int LastPowerLevel = 0;
 
+  // After a pass of Run: unless OpAbort is set, beeps, counts the chip in
+  // Edit1 and stamps the next serial and the date as the settings enable.
+  // Family windows pass 1; the value is not used.
+  void CountSuccess(int pass = 1);
+
  public slots:
   void FormCreate();
   void ShowHint(const QString& hint);

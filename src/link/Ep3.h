@@ -4,6 +4,7 @@
 // pauses) is the only way the rest of the program drives the socket.
 #include <QWidget>
 #include <cstdint>
+#include <functional>
 #include <string>
 
 class QLabel;
@@ -61,6 +62,17 @@ class TEp3 : public QWidget {
   void BeginContactMeasure();
   void EndContactMeasure();
 
+  // --- contact check and auto-run wait (ContactCheck.cpp) ---------------------
+  // Mask bit i - 1 stands for socket pin i (1..48). Returns 1 when every mask
+  // pin answers or no check is wanted, 2 when the user ignores bad pins, 0 on
+  // no chip, bad contact in auto-run mode or Cancel (OpAbort := 1).
+  int CheckPinContact(int gndPin, int arg2, int arg3, std::uint64_t mask);
+  // 0 at once without "Auto run"; else 1 = next chip in place, 0 = Exit.
+  int WaitAutoRun(int gndPin, int arg2, int arg3, std::uint64_t mask);
+  int BadPinList[64] = {};  // silent mask pins of the last check, 0-terminated
+  int BadPinCount = 0;
+  int NoChipFlag = 0;  // 1: no mask pin but ground answered
+
   // --- kept for older family windows; they send nothing ----------------------
   void LegacyNop() {}
   int LegacyReadByte() { return 0; }
@@ -107,7 +119,24 @@ extern char ProgrammerIdText[17];
 extern unsigned char ProgrammerInfo[64];
 extern std::string LastBitstreamPath;
 
+// How the connection sequence reaches the USB driver and the device. Empty
+// members call CheckUsbDriver, InstallUsbDriver and OpenProgrammerUsb; tests
+// fill them to script what the driver answers.
+struct UsbOpenCalls {
+  std::function<int()> checkDriver;
+  std::function<void()> installDriver;
+  std::function<int()> openProgrammer;
+};
+extern UsbOpenCalls UsbOpen;
+
+// The model a 64-byte identification reply names, 0 when none.
+int ModelFromIdReply(const unsigned char* reply);
+
 // True for the models that switch supplies with register 0x04 (3200, 3300, 3800).
 inline bool UsesSupplyRegister(int model) { return model == 3200 || model == 3300 || model == 3800; }
+
+// Contact measurement: leaves the six level bytes (pins 1..48) in UsbReply[0..5].
+void MeasureContacts(int gndPin);
+void MeasureContacts5100(int gndPin);
 
 void ResetEp3Globals();

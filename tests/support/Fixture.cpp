@@ -4,9 +4,11 @@
 #include <fstream>
 #include <sstream>
 
-#include "platform/Dialogs.h"
 #include "link/Ep3.h"
+#include "link/UsbTransport.h"
+#include "platform/Dialogs.h"
 #include "platform/Paths.h"
+#include "platform/VirtualUsbDriver.h"
 
 namespace test {
 
@@ -14,6 +16,8 @@ namespace fs = std::filesystem;
 
 void BurnixTest::SetUp() {
   ResetAllGlobals();
+  ResetUsbTransport();
+  platform::SetUsbDriver(nullptr);
   platform::SetDialogs(&dialogs);
   platform::SetClock(&clock);
   char tmpl[] = "/tmp/burnix-test-XXXXXX";
@@ -36,6 +40,9 @@ void BurnixTest::TearDown() {
   }
   delete Ep3;
   Ep3 = nullptr;
+  // The link before the programmer: its event thread and transfers may reach it.
+  ResetUsbTransport();
+  platform::SetUsbDriver(nullptr);
   sim::SetActive(nullptr);
   vp.reset();
   platform::SetDialogs(nullptr);
@@ -48,6 +55,14 @@ void BurnixTest::TearDown() {
 sim::VirtualProgrammer& BurnixTest::Attach(int model) {
   vp = std::make_unique<sim::VirtualProgrammer>(model);
   sim::SetActive(vp.get());
+  // The programmer is plugged in and opened through the USB library, as at
+  // start-up; transfers reach whichever virtual programmer is active.
+  // A test may have installed a driver of its own first.
+  if (UsbAttachContext.UsbDeviceHandle.load() == nullptr) {
+    if (!platform::CurrentUsbDriver())
+      platform::SetUsbDriver(std::make_shared<platform::VirtualUsbDriver>(platform::VirtualUsbDriver::Options{}));
+    EXPECT_EQ(OpenProgrammerUsb(), 1) << "the virtual programmer did not attach";
+  }
   return *vp;
 }
 

@@ -7,10 +7,12 @@
 #include "buffer/FileWin.h"
 #include "link/Ep3.h"
 #include "link/LinkGlobals.h"
+#include "link/ShowBadPin.h"
 #include "link/UsbCmd.h"
 #include "platform/Modal.h"
 #include "tools/ICTest.h"
 #include "support/Fixture.h"
+#include "tools/Counter.h"
 
 namespace test {
 
@@ -28,6 +30,8 @@ void ResetAllGlobals() {
     return 0;
   });
   std::memset(DataBuffer, 0, sizeof DataBuffer);
+  ResetShowBadPinGlobals();
+  ResetProductionGlobals();
 }
 
 }  // namespace test
