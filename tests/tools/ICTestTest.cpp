@@ -588,6 +588,7 @@ TEST_F(ICTestTest, SearchOnShortLibrariesTriesNothing) {
 // --- session, close, no programmer ------------------------------------------
 
 TEST_F(ICTestTest, StartSessionLoadsTheSeriesOfTheEntry) {
+  UseShippedData();
   ConnectProgrammer(3900);
   WriteFile("TTL74.LIB", Rec("00000", {Supplied(27)}) + "E");
   WriteFile("CMOS40.LIB", Rec("00011", {Supplied(27)}) + Rec("00013", {Supplied(27)}) + "E");
@@ -607,6 +608,13 @@ TEST_F(ICTestTest, StartSessionLoadsTheSeriesOfTheEntry) {
                          "0e 15 00 00", "1b", "0e 17 00 00", "0a 1d 86", "0e 16 00 00", "0e 12 00 00",  // socket
                          "1b", "0e 12 00 00", "1b", "0e 19 0f 00"}));
   EXPECT_EQ(BitReverseTable[1], 0x80);
+  // The tester's own bitstream went to the FPGA, from its first 0xFF on.
+  const std::string file = ReadFile(appDir + "BLib2/ictest.bit");
+  const std::string data = file.substr(file.find('\xFF'));
+  ASSERT_GE(vp->bitstream.size(), data.size());
+  EXPECT_EQ(std::string(vp->bitstream.begin(), vp->bitstream.begin() + static_cast<long>(data.size())), data);
+  EXPECT_EQ(LastBitstreamPath, appDir + "BLib2/ictest.bit");
+  EXPECT_TRUE(dialogs.Texts().empty());
 }
 
 TEST_F(ICTestTest, StartSessionRefusesASeriesBeyondTheThree) {
