@@ -1,6 +1,9 @@
 #include "app/MainForm.h"
 
 #include <QAction>
+#include <QComboBox>
+#include <QKeyEvent>
+#include <QListWidget>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QEvent>
@@ -30,6 +33,7 @@
 
 #include "buffer/DataBuffer.h"
 #include "buffer/FileWin.h"
+#include "devicelist/TypeDlg.h"
 #include "link/Ep3.h"
 #include "link/UsbCmd.h"
 #include "platform/Clock.h"
@@ -160,14 +164,31 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent), Printer(std::make_u
   Panel1 = new QFrame(central);
   Panel1->setObjectName("Panel1");
   Panel1->setFrameShape(QFrame::StyledPanel);
-  new QHBoxLayout(Panel1);
+  auto* p1 = new QHBoxLayout(Panel1);
+  ComboBox1 = new QComboBox(Panel1);
+  ComboBox1->setObjectName("ComboBox1");
+  ComboBox1->setMinimumWidth(160);
+  ComboBox2 = new QComboBox(Panel1);
+  ComboBox2->setObjectName("ComboBox2");
+  ComboBox2->setMinimumWidth(120);
+  p1->addWidget(ComboBox2);
+  p1->addWidget(ComboBox1);
+  p1->addStretch(1);
+  connect(ComboBox2, &QComboBox::activated, this, [this](int) { ComboBox2Change(); });
+  connect(ComboBox1, &QComboBox::activated, this, [this](int) { ComboBox1Change(); });
   column->addWidget(Panel1);
   auto* row = new QHBoxLayout;
   Panel2 = new QFrame(central);
   Panel2->setObjectName("Panel2");
   Panel2->setFrameShape(QFrame::StyledPanel);
   Panel2->setMinimumWidth(160);
-  new QVBoxLayout(Panel2);
+  auto* p2 = new QVBoxLayout(Panel2);
+  ListBox1 = new QListWidget(Panel2);
+  ListBox1->setObjectName("ListBox1");
+  p2->setContentsMargins(0, 0, 0, 0);
+  p2->addWidget(ListBox1);
+  ListBox1->installEventFilter(this);
+  connect(ListBox1, &QListWidget::itemDoubleClicked, this, [this](QListWidgetItem*) { List1OnDbClick(); });
   row->addWidget(Panel2);
   ClientArea = new QMdiArea(central);
   ClientArea->setObjectName("ClientArea");
@@ -378,7 +399,7 @@ void TMainForm::FilePrintSetup() {
 void TMainForm::FileExit() { close(); }
 
 void TMainForm::closeEvent(QCloseEvent* event) {
-  // The state file is written here (SaveStateFile) once it is part of the program.
+  SaveStateFile();
   QMainWindow::closeEvent(event);
 }
 
@@ -442,6 +463,7 @@ void TMainForm::PowerIndicationClick() {
 }
 
 bool TMainForm::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == ListBox1 && event->type() == QEvent::KeyPress) List1KeyDown(static_cast<QKeyEvent*>(event)->key());
   if (watched == PowerIndication && event->type() == QEvent::MouseButtonRelease) {
     PowerIndicationClick();
     return true;
@@ -453,19 +475,60 @@ bool TMainForm::eventFilter(QObject* watched, QEvent* event) {
 // Each is wired to its menu item and button now; its work lands with its window.
 
 // Files: loading and saving the buffer.
-void TMainForm::LoadFileClick() {}
-void TMainForm::SaveBufClick() {}
 
 // Device list: selection dialog, quick choice, run and ID detection.
-void TMainForm::SelTypeClick() {}
-void TMainForm::ProgClick() {}
-void TMainForm::IDClick() {}
+TMainMirror TMainForm::SelectionMirror() {
+  TMainMirror m;
+  m.Window = this;
+  m.ComboBox1 = ComboBox1;
+  m.ComboBox2 = ComboBox2;
+  m.ListBox1 = ListBox1;
+  m.Label2 = Label2;
+  m.Label3 = Label3;
+  m.Label4 = Label4;
+  // Panel 1 carries the hints; panels 2 and 3 are StatusPanel[1] and [2].
+  m.SetStatusPanel = [this](int panel, const QString& text) { SetStatusPanel(panel - 1, text); };
+  return m;
+}
 
-// "Do again": the buffer window and tiling are here; reading the state file
-// (LoadStateFile) and then Run (ProgClick) join with their windows.
+void TMainForm::SelTypeClick() {
+  if (!TypeDlg) return;
+  TypeDlg->show();
+  TypeDlg->raise();
+  TypeDlg->activateWindow();
+  TypeDlg->FillManufacturers();
+}
+
+void TMainForm::ProgClick() {
+  if (TypeDlg) TypeDlg->MainProgClick();
+}
+
+void TMainForm::IDClick() {
+  if (TypeDlg) TypeDlg->MainIDClick();
+}
+
+void TMainForm::ComboBox2Change() {
+  if (TypeDlg) TypeDlg->MainComboBox2Change();
+}
+
+void TMainForm::ComboBox1Change() {
+  if (TypeDlg) TypeDlg->MainComboBox1Change();
+}
+
+void TMainForm::List1OnDbClick() {
+  if (TypeDlg) TypeDlg->MainListChoose();
+}
+
+void TMainForm::List1KeyDown(int key) {
+  if ((key == Qt::Key_Return || key == Qt::Key_Enter) && TypeDlg) TypeDlg->MainListChoose();
+}
+
+// "Do again": the buffer window, tiling, the state file, then Run.
 void TMainForm::BeforClick() {
   FileNew();
   WindowTile();
+  LoadStateFile();
+  ProgClick();
 }
 
 

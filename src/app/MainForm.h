@@ -9,6 +9,9 @@
 #include <string>
 
 class QAction;
+class QComboBox;
+class QListWidget;
+struct TMainMirror;
 class QFrame;
 class QGroupBox;
 class QLabel;
@@ -46,6 +49,19 @@ class TMainForm : public QMainWindow {
 
   // --- file state -------------------------------------------------------------
   std::string FileName;  // name of the buffer's file ("noname.bin" for a new buffer)
+  long long LoadStartAddress = 0;  // buffer offset of a load (file-format dialog)
+  long long LoadedLastIndex = 0;   // last index filled by the last binary or HEX load
+
+  // --- files and state file (app/MainFormFiles.cpp) ------------------------------
+  void LoadHexFile();
+  void SaveHexFile();
+  void LoadBinFile(int mask, int match);
+  void SaveBinFile();
+  void LoadJedFile();
+  // Start-up: loads FileName again by its extension when the file exists.
+  void ReloadLastFile();
+  void SaveStateFile();
+  void LoadStateFile();
 
   // --- components ---------------------------------------------------------------
   QMdiArea* ClientArea;  // the MDI area holding the buffer windows
@@ -67,6 +83,9 @@ class TMainForm : public QMainWindow {
   // (ComboBox1, ComboBox2), Panel2 the quick device list (ListBox1); the device
   // list fills them.
   QFrame* Panel1;
+  QComboBox* ComboBox1;  // manufacturers
+  QComboBox* ComboBox2;  // classes
+  QListWidget* ListBox1;  // the quick device list
   QFrame* Panel2;
   QFrame* Panel3;
   QLabel* Label2;  // chosen device, "Type" until one is chosen
@@ -115,6 +134,8 @@ class TMainForm : public QMainWindow {
   QMenu* Help1;
   QAction* HelpAbout1;
 
+  // The controls the device-selection dialog keeps in step with its own.
+  TMainMirror SelectionMirror();
   // Sets a status-line panel (0 to 2).
   void SetStatusPanel(int index, const QString& text);
   // The text view of the active MDI child, if it has one.
@@ -179,6 +200,11 @@ class TMainForm : public QMainWindow {
   void SpeedButton10Click();
   // Power
   void PowerIndicationClick();
+  // Quick device choice
+  void ComboBox2Change();
+  void ComboBox1Change();
+  void List1OnDbClick();
+  void List1KeyDown(int key);
 
  protected:
   void closeEvent(QCloseEvent* event) override;

@@ -2,9 +2,14 @@
 #include <cstring>
 
 #include "app/MainForm.h"
+#include "app/MainFormFiles.h"
 #include "app/Startup.h"
 #include "buffer/DataBuffer.h"
+#include "buffer/FileCommands.h"
 #include "buffer/FileWin.h"
+#include "devicelist/FamilyForm.h"
+#include "devicelist/Selection.h"
+#include "devicelist/TypeDlg.h"
 #include "link/Ep3.h"
 #include "link/LinkGlobals.h"
 #include "link/ShowBadPin.h"
@@ -32,6 +37,10 @@ void ResetAllGlobals() {
   std::memset(DataBuffer, 0, sizeof DataBuffer);
   ResetShowBadPinGlobals();
   ResetProductionGlobals();
+  ResetFileFormatGlobals();
+  ResetMainFormFilesGlobals();
+  ResetSelectionGlobals();
+  ResetDeviceListGlobals();
 }
 
 }  // namespace test

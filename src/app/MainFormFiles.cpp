@@ -1,0 +1,138 @@
+#include "app/MainFormFiles.h"
+
+#include <QLabel>
+#include <cstring>
+#include <vector>
+
+#include "app/MainForm.h"
+#include "app/Startup.h"
+#include "buffer/DataBuffer.h"
+#include "buffer/FileFormat.h"
+#include "buffer/FileWin.h"
+#include "link/Ep3.h"
+#include "platform/Paths.h"
+
+std::function<void(StateFileValues&)> StateFileGatherSelection;
+std::function<void(const StateFileRead&)> StateFileApplySelection;
+
+namespace {
+
+// The file-format dialog is created once, in its place in the start-up order.
+const bool registered = [] {
+  RegisterStartupWindow(StepFileFormat, "TFileFormat", [] {
+    if (!FileFormat) FileFormat = new TFileFormat;
+  });
+  return true;
+}();
+
+}  // namespace
+
+MainFormFileHost::MainFormFileHost(TMainForm& form)
+    : FileCommandHost(form.FileName, form.LoadStartAddress, form.LoadedLastIndex) {}
+
+bool MainFormFileHost::HexWindowOpen() const { return FileWin != nullptr; }
+// The PLD buffer windows come with the programmable-logic windows.
+bool MainFormFileHost::FuseMapWindowOpen() const { return false; }
+bool MainFormFileHost::LargeJedWindowOpen() const { return false; }
+int MainFormFileHost::HexLastAddress() const { return FileWin ? FileWin->LastAddress : 0; }
+
+void MainFormFileHost::SetHexLastAddress(long long last) {
+  if (FileWin) FileWin->SetLastAddress(last);
+}
+
+void MainFormFileHost::EnsureHexWindow(const std::string& caption) {
+  if (!FileWin) {
+    // A buffer window made for a load shows what is loaded: the blank buffer
+    // of a new window must not overwrite it.
+    std::vector<unsigned char> kept(DataBuffer, DataBuffer + DataBufferSize);
+    OpenBufferWindow(false);
+    std::memcpy(DataBuffer, kept.data(), kept.size());
+  } else {
+    OpenBufferWindow(false);
+  }
+  FileWin->setWindowTitle(QString::fromStdString(caption));
+}
+
+void MainFormFileHost::ShowHexFromStart() {
+  if (!FileWin) return;
+  FileWin->SetViewStart(0);
+  FileWin->ShowBuffer();
+}
+
+bool MainFormFileHost::OpenJedInFuseMap(const std::string&) { return false; }
+bool MainFormFileHost::OpenJedInLargeText(const std::string&) { return false; }
+bool MainFormFileHost::SaveJedFromFuseMap(const std::string&) { return false; }
+bool MainFormFileHost::SaveJedFromLargeText(const std::string&) { return false; }
+
+int StateFileModel() { return Ep3 ? Ep3->ProgrammerModel : 0; }
+
+void SaveMainFormStateFile(TMainForm& form) {
+  StateFileValues v;
+  v.Caption = form.windowTitle().toStdString();
+  v.FileName = form.FileName;
+  v.AdapterLabel = form.Label4->text().toStdString();
+  v.LastAddress = FileWin ? FileWin->LastAddress : 65536;
+  if (StateFileGatherSelection) StateFileGatherSelection(v);
+  SaveStateFile(AppDir, StateFileModel(), v);
+}
+
+void LoadMainFormStateFile(TMainForm& form) {
+  const auto r = LoadStateFile(AppDir, StateFileModel());
+  if (!r) return;
+  if (r->FileName) form.FileName = *r->FileName;
+  if (r->AdapterLabel) form.Label4->setText(QString::fromStdString(*r->AdapterLabel));
+  if (r->LastAddress && FileWin) {
+    FileWin->SetLastAddress(*r->LastAddress);
+  }
+  if (StateFileApplySelection) StateFileApplySelection(*r);
+}
+
+void ResetMainFormFilesGlobals() {
+  StateFileGatherSelection = nullptr;
+  StateFileApplySelection = nullptr;
+}
+
+// --- the main window's file commands --------------------------------------------
+
+void TMainForm::LoadFileClick() {
+  MainFormFileHost host(*this);
+  ::LoadFileClick(host);
+}
+
+void TMainForm::SaveBufClick() {
+  MainFormFileHost host(*this);
+  ::SaveBufClick(host);
+}
+
+void TMainForm::LoadHexFile() {
+  MainFormFileHost host(*this);
+  ::LoadHexFile(host);
+}
+
+void TMainForm::SaveHexFile() {
+  MainFormFileHost host(*this);
+  ::SaveHexFile(host);
+}
+
+void TMainForm::LoadBinFile(int mask, int match) {
+  MainFormFileHost host(*this);
+  ::LoadBinFile(host, mask, match);
+}
+
+void TMainForm::SaveBinFile() {
+  MainFormFileHost host(*this);
+  ::SaveBinFile(host);
+}
+
+void TMainForm::LoadJedFile() {
+  MainFormFileHost host(*this);
+  ::LoadJedFile(host);
+}
+
+void TMainForm::ReloadLastFile() {
+  MainFormFileHost host(*this);
+  ::ReloadLastFile(host);
+}
+
+void TMainForm::SaveStateFile() { SaveMainFormStateFile(*this); }
+void TMainForm::LoadStateFile() { LoadMainFormStateFile(*this); }

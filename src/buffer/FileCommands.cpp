@@ -1,0 +1,172 @@
+#include "buffer/FileCommands.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+
+#include "buffer/BinFile.h"
+#include "buffer/DataBuffer.h"
+#include "buffer/FileFormat.h"
+#include "buffer/IntelHex.h"
+#include "platform/Dialogs.h"
+#include "platform/Paths.h"
+
+const char* const JedNotAvailableText =
+    "JEDEC files are opened in the PLD buffer window,\nwhich this version does not have yet.";
+
+namespace {
+
+using FilePtr = std::unique_ptr<std::FILE, int (*)(std::FILE*)>;
+
+FilePtr Open(const std::string& path, const char* mode) {
+  // A directory opens for reading on Linux but holds no file to load.
+  std::error_code ec;
+  if (std::filesystem::is_directory(path, ec)) return FilePtr(nullptr, &std::fclose);
+  return FilePtr(std::fopen(path.c_str(), mode), &std::fclose);
+}
+
+void CanNotOpen(const std::string& name) { platform::ShowBox("Can not open file:\n" + name); }
+
+int DialogFillMode() { return FileFormat ? FileFormat->FillMode() : 0; }
+
+long long ClampIndex(long long v) {
+  if (v < -1) return -1;
+  return v > DataBufferLast ? DataBufferLast : v;
+}
+
+}  // namespace
+
+void LoadHexFile(FileCommandHost& host) {
+  FilePtr f = Open(host.FileName, "rb");
+  if (!f) {
+    CanNotOpen(host.FileName);
+    return;
+  }
+  host.EnsureHexWindow(host.FileName);
+  const int highest = ReadIntelHex(f.get(), DialogFillMode(), host.LoadStartAddress);
+  host.LoadedLastIndex = highest;
+  host.SetHexLastAddress(highest);
+  host.ShowHexFromStart();
+}
+
+void SaveHexFile(FileCommandHost& host) {
+  // Without a hex buffer window (a PLD window holds the screen) the dialog's
+  // end address bounds the save.
+  long long last = host.HexWindowOpen() ? host.HexLastAddress()
+                                        : (FileFormat ? ReadHexText(FileFormat->Edit2->text().toStdString()) : 0);
+  last = ClampIndex(last);
+  FilePtr f = Open(host.FileName, "wb");
+  if (!f) return;
+  WriteIntelHex(f.get(), DataBuffer, static_cast<int>(last));
+}
+
+bool LoadBinFile(FileCommandHost& host, int mask, int match) {
+  const auto last = LoadBinImage(host.FileName, mask, match, DialogFillMode(), host.LoadStartAddress);
+  if (!last) {
+    CanNotOpen(host.FileName);
+    return false;
+  }
+  host.LoadedLastIndex = ClampIndex(*last);
+  host.EnsureHexWindow(host.FileName);
+  host.ShowHexFromStart();
+  return true;
+}
+
+void SaveBinFile(FileCommandHost& host) {
+  if (!FileFormat) return;
+  const long long start = ReadHexText(FileFormat->Edit1->text().toStdString());
+  const long long end = ReadHexText(FileFormat->Edit2->text().toStdString());
+  SaveBinImage(host.FileName, start, end);
+}
+
+void LoadJedFile(FileCommandHost& host) {
+  FilePtr f = Open(host.FileName, "rb");
+  if (!f) {
+    CanNotOpen(host.FileName);
+    return;
+  }
+  std::fseek(f.get(), 0, SEEK_END);
+  const long long size = std::ftell(f.get());
+  f.reset();
+  const bool opened = JedWindowForSize(size) == JedWindow::FuseMap ? host.OpenJedInFuseMap(host.FileName)
+                                                                   : host.OpenJedInLargeText(host.FileName);
+  if (!opened) platform::ShowBox(JedNotAvailableText);
+}
+
+void LoadFileClick(FileCommandHost& host) {
+  platform::FileDialogRequest req;
+  req.initialDir = AppDir;
+  req.filter = "*.* (*);;*.bin  二进制格式 (*.bin);;*.hex  Intel 十六进制 (*.hex);;*.jed  可编程逻辑器件 (*.jed)";
+  const auto chosen = platform::Dialogs().OpenFile(req);
+  if (!chosen) return;
+  host.FileName = *chosen;
+  if (!FileFormat) return;
+  TFileFormat& dlg = *FileFormat;
+  dlg.SelectFormatByExtension(host.FileName);
+  dlg.Edit1->setText("000000");
+  dlg.Edit2->setText("ffffff");
+  dlg.ShowModal();
+  const std::string key = dlg.SelectedKey();
+  if (key.empty()) return;
+  host.LoadStartAddress = dlg.LoadStartAddress;
+  if (key == ".HEX") {
+    LoadHexFile(host);
+  } else if (key == ".JED") {
+    LoadJedFile(host);
+  } else if (key == ".BIN") {
+    LoadBinFile(host, dlg.LoadMask, dlg.LoadMatch);
+  } else if (key == ".CDS") {
+    // A file that could not be opened leaves the buffer as it was.
+    if (!LoadBinFile(host, 0, 0)) return;
+    DropCdsHeader(host.LoadedLastIndex);
+    host.ShowHexFromStart();
+  }
+}
+
+void SaveBufClick(FileCommandHost& host) {
+  if (!host.HexWindowOpen() && !host.FuseMapWindowOpen() && !host.LargeJedWindowOpen()) return;
+  platform::FileDialogRequest req;
+  req.initialDir = AppDir;
+  const auto chosen = platform::Dialogs().SaveFile(req);
+  if (!chosen) return;
+  host.FileName = *chosen;
+  if (!FileFormat) return;
+  TFileFormat& dlg = *FileFormat;
+  dlg.SelectFormatByExtension(host.FileName);
+  dlg.RadioGroup2->setEnabled(false);
+  char end[16];
+  std::snprintf(end, sizeof end, "%06x", host.HexWindowOpen() ? host.HexLastAddress() : 0);
+  dlg.Edit2->setText(end);
+  dlg.ShowModal();
+  const std::string key = dlg.SelectedKey();
+  if (key.empty()) return;
+  host.LoadStartAddress = dlg.LoadStartAddress;
+  if (key == ".HEX") {
+    SaveHexFile(host);
+  } else if (key == ".JED") {
+    if (host.FuseMapWindowOpen())
+      host.SaveJedFromFuseMap(host.FileName);
+    else if (host.LargeJedWindowOpen())
+      host.SaveJedFromLargeText(host.FileName);
+  } else if (key == ".BIN") {
+    SaveBinFile(host);
+  } else if (key == ".CDS") {
+    platform::Dialogs().MessageBoxFlags("", "Bad format!", platform::MB_OK);
+  }
+}
+
+void ReloadLastFile(FileCommandHost& host) {
+  if (!platform::FileExists(host.FileName)) return;
+  const std::string ext = UpperExtension(host.FileName);
+  if (ext == ".JED")
+    LoadJedFile(host);
+  else if (ext == ".HEX")
+    LoadHexFile(host);
+  else if (ext == ".BIN")
+    LoadBinFile(host, 0, 0);
+}
+
+void ResetFileFormatGlobals() {
+  delete FileFormat;
+  FileFormat = nullptr;
+}

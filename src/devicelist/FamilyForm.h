@@ -1,0 +1,54 @@
+#pragma once
+// The family windows as the dispatcher sees them: a top-level window that is
+// built once on the first dispatch of one of its keys, shown and started on
+// every dispatch, and only hidden when closed.
+#include <QWidget>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+class QCloseEvent;
+
+class TFamilyForm : public QWidget {
+  Q_OBJECT
+ public:
+  explicit TFamilyForm(QWidget* parent = nullptr);
+  ~TFamilyForm() override;
+
+  // Takes the device from the shared selection and readies the programmer and
+  // the buffer for it; run right after the window is shown, on every dispatch.
+  virtual void StartSession() = 0;
+
+  // Rows of the window's device table, row 0 (the placeholder) included.
+  // The shipped device lists may only name rows 1 to DeviceRowCount() - 1.
+  virtual int DeviceRowCount() const { return 0; }
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+};
+
+using FamilyFormFactory = std::function<TFamilyForm*()>;
+
+// Every family key the dispatcher knows, and the window class it names.
+struct FamilyKeyRow {
+  const char* key;
+  const char* windowClass;
+};
+const std::vector<FamilyKeyRow>& FamilyKeyTable();
+// The window class a key names (exact comparison), or nullptr.
+const char* FamilyWindowClass(const std::string& key);
+
+// Makes the window of a key available to the dispatcher. Keys that share a
+// window class share its factory and its one instance. Returns false (and
+// registers nothing) for a key outside the table.
+bool RegisterFamilyWindow(const std::string& key, FamilyFormFactory factory);
+// Whether the window that the key names is built into the program.
+bool FamilyWindowBuilt(const std::string& key);
+// The key's window, created on first use; nullptr for a key without a window.
+TFamilyForm* FamilyWindow(const std::string& key);
+// The key's window when it exists already, else nullptr (never creates).
+TFamilyForm* ExistingFamilyWindow(const std::string& key);
+
+// Destroys the windows made so far (the program's end; tests).
+void DestroyFamilyWindows();
