@@ -1,26 +1,21 @@
 #include "tools/ICTest.h"
 
-#include <QButtonGroup>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QGridLayout>
-#include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
-#include <QRadioButton>
-#include <QVBoxLayout>
 #include <cstdio>
 #include <cstring>
 
+#include "devicelist/RadioGroup.h"
+#include "devicelist/Selection.h"
 #include "link/Ep3.h"
 #include "link/UsbCmd.h"
 #include "platform/Paths.h"
-
-// The row of the chosen device-list entry; for the tester it is the series.
-extern int SelectedDeviceIndex;
 
 TICTestx* ICTestx = nullptr;
 
@@ -86,10 +81,10 @@ void PrepareIcVector(unsigned char* v) {
   squeeze(v[6], v[7]);
 }
 
-TICTestx::TICTestx(QWidget* owner) : QWidget(owner, Qt::Window) {
+TICTestx::TICTestx(QWidget* owner) : TFamilyForm(owner) {
   std::memset(LibraryBuffer, 0, sizeof LibraryBuffer);
   BuildWindow();
-  SetSeriesItem(0);
+  RadioGroup1->SetItemIndex(0);
   Gr1OnClick();
 }
 
@@ -101,15 +96,9 @@ void TICTestx::BuildWindow() {
   setWindowTitle("Test  IC (74,40,45)");
   auto* layout = new QGridLayout(this);
 
-  RadioGroup1 = new QGroupBox("Type", this);
-  auto* radioLayout = new QVBoxLayout(RadioGroup1);
-  seriesButtons_ = new QButtonGroup(this);
-  for (int i = 0; i < 3; ++i) {
-    auto* b = new QRadioButton(kSeriesNames[i], RadioGroup1);
-    radioLayout->addWidget(b);
-    seriesButtons_->addButton(b, i);
-  }
-  connect(seriesButtons_, &QButtonGroup::idClicked, this, [this](int) { Gr1OnClick(); });
+  RadioGroup1 = new TRadioGroup("Type", 3, this);
+  for (int i = 0; i < 3; ++i) RadioGroup1->SetItem(i, kSeriesNames[i]);
+  connect(RadioGroup1, &TRadioGroup::Click, this, &TICTestx::Gr1OnClick);
 
   ListBox1 = new QListWidget(this);
   connect(ListBox1, &QListWidget::itemClicked, this, [this](QListWidgetItem*) { LBox1OnClick(); });
@@ -151,20 +140,6 @@ void TICTestx::BuildWindow() {
   layout->addWidget(Message, 5, 1, 1, 2);
 }
 
-int TICTestx::SeriesItem() const { return seriesButtons_->checkedId(); }
-
-void TICTestx::SetSeriesItem(int item) {
-  if (item >= 0 && item < 3) {
-    seriesButtons_->button(item)->setChecked(true);
-    return;
-  }
-  if (QAbstractButton* b = seriesButtons_->checkedButton()) {
-    seriesButtons_->setExclusive(false);
-    b->setChecked(false);
-    seriesButtons_->setExclusive(true);
-  }
-}
-
 void TICTestx::SetMessage(const QString& text) {
   Message->setText(text);
   Message->repaint();
@@ -176,7 +151,7 @@ QString TICTestx::IcName(int index) const {
   if (index < 0 || index > MaxIcs) return QString();
   const int type = IcTable[index].TypeNumber;
   char text[32];
-  switch (SeriesItem()) {
+  switch (RadioGroup1->ItemIndex()) {
     case 1: std::snprintf(text, sizeof text, "40%02d", type); break;
     case 2: std::snprintf(text, sizeof text, "45%02d", type); break;
     default: std::snprintf(text, sizeof text, "74xx%02d", type); break;
@@ -205,12 +180,12 @@ void TICTestx::StartSession() {
     SetMessage("Not find .lib file");
     return;
   }
-  SetSeriesItem(SelectedDeviceIndex);
+  RadioGroup1->SetItemIndex(SelectedDeviceIndex);
   Gr1OnClick();
 }
 
 void TICTestx::Gr1OnClick() {
-  const char* name = IcLibraryName(SeriesItem());
+  const char* name = IcLibraryName(RadioGroup1->ItemIndex());
   if (name == nullptr) {
     SetMessage("Not find .lib file");
     return;
@@ -423,6 +398,13 @@ void TICTestx::OnClose() {
 
 void TICTestx::closeEvent(QCloseEvent* event) {
   OnClose();
-  hide();
-  event->ignore();
+  TFamilyForm::closeEvent(event);
 }
+
+namespace {
+// "ICTEST" opens the tester; the dispatcher makes it on first use and keeps it.
+[[maybe_unused]] const bool kRegistered = RegisterFamilyWindow("ICTEST", [] {
+  ICTestx = new TICTestx();
+  return ICTestx;
+});
+}  // namespace

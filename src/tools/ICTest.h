@@ -4,20 +4,19 @@
 // through the three FPGA ports of "ictest.bit", reads the ports back and
 // compares. "Test" checks the IC chosen in the list, "Search" tries the ICs of
 // the library on the chip in the socket.
-#include <QWidget>
-
 #include <string>
 
-class QButtonGroup;
+#include "devicelist/FamilyForm.h"
+
 class QCloseEvent;
 class QComboBox;
-class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QListWidget;
 class QPushButton;
+class TRadioGroup;
 
-class TICTestx : public QWidget {
+class TICTestx : public TFamilyForm {
   Q_OBJECT
 
  public:
@@ -43,7 +42,10 @@ class TICTestx : public QWidget {
   ~TICTestx() override;
 
   // Takes the series from SelectedDeviceIndex, loads "ictest.bit" and the library.
-  void StartSession();
+  void StartSession() override;
+  // The rows of the tester are its three series, 74xxx (row 0) included.
+  int DeviceRowCount() const override { return 3; }
+  int FirstDeviceRow() const override { return 0; }
   // Loads a vector library (bare name, looked up in AppDir); 1 when it was read.
   int LoadVectorLibrary(const std::string& fileName);
   // Runs the vectors of an IC: 1 pass, 0 fail.
@@ -52,10 +54,6 @@ class TICTestx : public QWidget {
   int RunVector(int recordOffset, int vectorIndex);
   // "74xx%02d", "40%02d" or "45%02d" of the IC's type number, by the series.
   QString IcName(int index) const;
-
-  // The series item of RadioGroup1 (0 "74xxx", 1 "40xxx", 2 "45xxx"; -1 none).
-  int SeriesItem() const;
-  void SetSeriesItem(int item);
 
   // --- window state ----------------------------------------------------------
   unsigned char LibraryBuffer[LibraryBufferSize];
@@ -68,7 +66,7 @@ class TICTestx : public QWidget {
   int VectorCounter = 0;
 
   // --- published components --------------------------------------------------
-  QGroupBox* RadioGroup1 = nullptr;  // "Type": "74xxx", "40xxx", "45xxx"
+  TRadioGroup* RadioGroup1 = nullptr;  // "Type": "74xxx", "40xxx", "45xxx"
   QListWidget* ListBox1 = nullptr;   // the library's ICs
   QListWidget* ListBox2 = nullptr;   // the ICs a search found
   QLineEdit* Number = nullptr;       // the selected IC's name
@@ -96,7 +94,6 @@ class TICTestx : public QWidget {
   void SetMessage(const QString& text);
   void ApplyTestVoltage();
   bool ProgrammerReady() const;
-  QButtonGroup* seriesButtons_ = nullptr;
 };
 
 // The tester window once the dispatcher has made it (nullptr before).

@@ -10,13 +10,14 @@
 #include <algorithm>
 #include <array>
 
+#include "devicelist/RadioGroup.h"
+#include "devicelist/Selection.h"
+#include "devicelist/TypeDlg.h"
 #include "link/Ep3.h"
 #include "link/UsbCmd.h"
 #include "sim/LogicIc.h"
 #include "support/Fixture.h"
 #include "tools/IcLibrarySource.h"
-
-extern int SelectedDeviceIndex;
 
 namespace {
 
@@ -257,10 +258,10 @@ TEST_F(ICTestTest, NamesFollowTheSeries) {
   WriteFile("CMOS45.LIB", lib);
   TICTestx w;
   EXPECT_EQ(Names(w.ListBox1), (Texts{"74xx01", "74xx138"}));
-  w.SetSeriesItem(1);
+  w.RadioGroup1->SetItemIndex(1);
   w.Gr1OnClick();
   EXPECT_EQ(Names(w.ListBox1), (Texts{"4001", "40138"}));
-  w.SetSeriesItem(2);
+  w.RadioGroup1->SetItemIndex(2);
   w.Gr1OnClick();
   EXPECT_EQ(Names(w.ListBox1), (Texts{"4501", "45138"}));
   w.ListBox1->setCurrentRow(1);
@@ -271,7 +272,7 @@ TEST_F(ICTestTest, NamesFollowTheSeries) {
 
 TEST_F(ICTestTest, MissingLibraryKeepsTheListShown) {
   TICTestx& w = Open(Rec("00001", {Supplied(27)}) + "E");
-  w.SetSeriesItem(1);
+  w.RadioGroup1->SetItemIndex(1);
   w.Gr1OnClick();
   EXPECT_EQ(Msg(), "Not find .lib file");
   EXPECT_EQ(Names(w.ListBox1), Texts{"74xx01"});
@@ -598,7 +599,7 @@ TEST_F(ICTestTest, StartSessionLoadsTheSeriesOfTheEntry) {
   w.StartSession();
   UsbFlush();
   EXPECT_EQ(w.Message->text().toStdString(), "OK ");
-  EXPECT_EQ(w.SeriesItem(), 1);
+  EXPECT_EQ(w.RadioGroup1->ItemIndex(), 1);
   EXPECT_EQ(Names(w.ListBox1), (Texts{"4011", "4013"}));
   Texts cmds;
   for (const auto& t : vp->CommandTexts())
@@ -617,13 +618,38 @@ TEST_F(ICTestTest, StartSessionLoadsTheSeriesOfTheEntry) {
   EXPECT_TRUE(dialogs.Texts().empty());
 }
 
+TEST_F(ICTestTest, TheDeviceListEntryOpensAndStartsTheTester) {
+  UseShippedData();
+  ConnectProgrammer(3900);
+  {
+    TTypeDlg dlg(nullptr, TMainMirror{});
+    ASSERT_EQ(ICTestx, nullptr);
+    SetDeviceParams("ICTEST 2");
+    DeviceTitle = "CMOS: 45xxx";
+    dlg.OpenFamilyForm();
+    ASSERT_NE(ICTestx, nullptr);
+    TICTestx* first = ICTestx;
+    EXPECT_TRUE(first->isVisible());
+    EXPECT_EQ(first->Message->text().toStdString(), "OK ");
+    EXPECT_EQ(first->RadioGroup1->ItemIndex(), 2);
+    EXPECT_EQ(first->IcName(0).toStdString(), "4511");
+    first->close();
+    EXPECT_FALSE(first->isVisible());
+    SetDeviceParams("ICTEST 0");
+    dlg.OpenFamilyForm();
+    EXPECT_EQ(ICTestx, first) << "the window is kept between dispatches";
+    EXPECT_TRUE(first->isVisible());
+    EXPECT_EQ(first->IcName(0).toStdString(), "74xx00");
+  }
+}
+
 TEST_F(ICTestTest, StartSessionRefusesASeriesBeyondTheThree) {
   TICTestx& w = Open(Rec("00000", {Supplied(27)}) + "E");
   for (int index : {3, 7, -1}) {
     SelectedDeviceIndex = index;
     w.StartSession();
     EXPECT_EQ(Msg(), "Not find .lib file") << index;
-    EXPECT_EQ(w.SeriesItem(), 0);
+    EXPECT_EQ(w.RadioGroup1->ItemIndex(), 0);
     EXPECT_EQ(Names(w.ListBox1), Texts{"74xx00"});
   }
 }

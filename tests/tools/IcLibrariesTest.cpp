@@ -7,6 +7,8 @@
 #include <set>
 #include <sstream>
 
+#include "devicelist/RadioGroup.h"
+#include "devicelist/Selection.h"
 #include "link/Ep3.h"
 #include "sim/LogicIc.h"
 #include "support/Fixture.h"
@@ -55,7 +57,7 @@ class IcLibrariesTest : public test::BurnixTest, public ::testing::WithParamInte
     UseShippedData();
     ConnectProgrammer(3900);
     window = std::make_unique<TICTestx>();
-    window->SetSeriesItem(lib.series);
+    window->RadioGroup1->SetItemIndex(lib.series);
     window->Gr1OnClick();
     return *window;
   }
