@@ -64,7 +64,7 @@ const char* IcLibraryName(int seriesItem) {
 }
 
 int IcTestVoltageMv(int comboIndex) {
-  // The 4.2 V entry has always sent 4.4 V; the programmer's users rely on it.
+  // The 4.2 V entry sends 4.4 V, as the tester always has.
   static const int levels[4] = {5000, 4400, 3300, 2500};
   if (comboIndex < 0 || comboIndex > 3) return 5000;
   return levels[comboIndex];
