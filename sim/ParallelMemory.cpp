@@ -41,6 +41,7 @@ void InstallBaseBitstream(VirtualProgrammer& vp) {
     std::vector<std::uint8_t> block(kBlock, 0xFF);
     if (ParallelMemory* chip = ChipIn(box)) {
       const int start = chip->Address(box);
+      chip->blockReads.push_back(start);
       for (int i = 0; i < kBlock; ++i) block[static_cast<std::size_t>(i)] = chip->ReadAt(box, start + i);
     }
     box.QueueRead(block);
@@ -93,8 +94,10 @@ std::uint8_t ParallelMemory::ReadAt(const VirtualProgrammer& vp, int address) co
   return cells[static_cast<std::size_t>(a)];
 }
 
+bool ParallelMemory::Writable(const VirtualProgrammer& vp) const { return Powered(vp) && !OutputEnabled(vp); }
+
 void ParallelMemory::OnCommand(VirtualProgrammer& vp, const Command& c) {
-  if (c.kind != Command::Normal || !Powered(vp)) return;
+  if (c.kind != Command::Normal || !Writable(vp)) return;
   switch (c.op()) {
     case 0x29:
       ++writeCycles;
@@ -114,8 +117,7 @@ void ParallelMemory::OnCommand(VirtualProgrammer& vp, const Command& c) {
 }
 
 bool ParallelMemory::Contacts(int pin) const {
-  if (pin == map.ce || pin == map.oe || pin == map.we || pin == map.vcc || pin == map.gnd) return true;
-  return std::find(map.highAddressPins.begin(), map.highAddressPins.end(), pin) != map.highAddressPins.end();
+  return pin >= 21 - map.pins / 2 && pin <= 20 + map.pins / 2;
 }
 
 JedecFlash::JedecFlash(ParallelPinMap pinMap, int size) : ParallelMemory(std::move(pinMap), size) {}
@@ -143,9 +145,11 @@ void JedecFlash::Write(VirtualProgrammer&, int address, std::uint8_t data) {
       }
       return;
     case 3: {
-      auto& cell = cells[static_cast<std::size_t>(address & static_cast<int>(cells.size() - 1))];
-      cell &= data;
+      const int at = address & static_cast<int>(cells.size() - 1);
+      cells[static_cast<std::size_t>(at)] &= data;
       ++programmed;
+      if (lowestProgrammed < 0 || at < lowestProgrammed) lowestProgrammed = at;
+      if (at > highestProgrammed) highestProgrammed = at;
       step_ = 0;
       return;
     }

@@ -20,6 +20,7 @@ struct ParallelPinMap {
   int vcc = 0;                       // socket pin of the chip's VCC
   int gnd = 20;                      // socket pin of the chip's ground
   int a9 = 0;                        // pin whose high voltage selects the ID codes, 0 = none
+  int pins = 32;                     // DIP legs, bottom-aligned: socket pins 21 - pins/2 to 20 + pins/2
 };
 
 // The 32-pin JEDEC flash pinout, bottom-aligned in the 40-pin socket.
@@ -27,6 +28,8 @@ ParallelPinMap Jedec32PinMap();
 
 // Declares the base bitstream's command bytes on the box: 0x27 (block read),
 // 0x29/0x2A (JEDEC command cycles at 0x5555/0x2AAA), 0x2B (write strobe).
+// Every virtual programmer starts with them (the base bitstream is what most
+// windows load); windows with bitstreams of their own redefine the bytes.
 void InstallBaseBitstream(VirtualProgrammer& vp);
 
 class ParallelMemory : public SocketModel {
@@ -39,6 +42,7 @@ class ParallelMemory : public SocketModel {
   std::uint8_t deviceCode = 0xA4;
   std::uint8_t protectCode = 0x00;
   int writeCycles = 0;  // write strobes the chip accepted
+  std::vector<int> blockReads;  // start address of every block read, in order
 
   // The address the window drives now: low byte from latch port 1 (bit order
   // reversed), high bits from the pin list; masked to the chip's size.
@@ -48,6 +52,9 @@ class ParallelMemory : public SocketModel {
   bool OutputEnabled(const VirtualProgrammer& vp) const;  // OE# low
   // True while the ID pin carries the high voltage (autoselect).
   bool IdMode(const VirtualProgrammer& vp) const;
+  // Whether a write cycle reaches the chip: powered, and OE# high so that the
+  // chip does not drive the bus against the data.
+  bool Writable(const VirtualProgrammer& vp) const;
   // The byte the chip drives at an address (0xFF when it drives nothing).
   virtual std::uint8_t ReadAt(const VirtualProgrammer& vp, int address) const;
 
@@ -67,6 +74,8 @@ class JedecFlash : public ParallelMemory {
   JedecFlash(ParallelPinMap map, int size);
   int erases = 0;
   int programmed = 0;
+  int lowestProgrammed = -1;   // lowest and highest address programmed, -1 before any
+  int highestProgrammed = -1;
 
  protected:
   void Write(VirtualProgrammer& vp, int address, std::uint8_t data) override;

@@ -1,5 +1,7 @@
 #include "sim/VirtualProgrammer.h"
 
+#include "sim/ParallelMemory.h"
+
 #include <cstdlib>
 #include <sstream>
 
@@ -7,6 +9,11 @@ namespace sim {
 namespace {
 
 VirtualProgrammer* g_active = nullptr;
+
+std::vector<VirtualProgrammer::Installer>& Installers() {
+  static std::vector<VirtualProgrammer::Installer> list;
+  return list;
+}
 
 constexpr int kPacket = 64;
 constexpr int kBitstreamChunk = 60;
@@ -71,9 +78,16 @@ VirtualProgrammer::VirtualProgrammer(int modelCode) : model(modelCode) {
   for (int op : {0x08, 0x09, 0x0B, 0x10, 0x11, 0x12, 0x13, 0x14, 0x17, 0x36}) lengths_[op] = 2;
   for (int op : {0x0A, 0x35}) lengths_[op] = 3;
   lengths_[0x0E] = 4;
+  InstallBaseBitstream(*this);
   idText = ModelIdText(model);
   info = ModelInfoBlock(model);
   if (const char* path = std::getenv("BURNIX_TRACE"); path && *path) traceFile_ = std::fopen(path, "a");
+  for (Installer install : Installers()) install(*this);
+}
+
+bool VirtualProgrammer::RegisterInstaller(Installer installer) {
+  Installers().push_back(installer);
+  return true;
 }
 
 VirtualProgrammer::~VirtualProgrammer() {
@@ -193,7 +207,7 @@ void VirtualProgrammer::DecodeWrite(const std::uint8_t* data, int length, int wr
 }
 
 void VirtualProgrammer::Apply(const Command& c) {
-  commands.push_back(c);
+  if (keepCommands) commands.push_back(c);
   const std::uint8_t op = c.op();
   elapsedUs += PauseUs(op);
   switch (op) {
@@ -213,6 +227,7 @@ void VirtualProgrammer::Apply(const Command& c) {
   }
   if (handlers_[op]) handlers_[op](*this, c);
   for (const auto& m : socket) m->OnCommand(*this, c);
+  for (const auto& m : equipment) m->OnCommand(*this, c);
 }
 
 void VirtualProgrammer::ApplyControl(const Command& c) {
@@ -253,6 +268,10 @@ void VirtualProgrammer::QueueReply(int size) {
 
 int VirtualProgrammer::PinLevel(int pin) const {
   for (const auto& m : socket) {
+    const int level = m->PinLevel(*this, pin);
+    if (level >= 0) return level;
+  }
+  for (const auto& m : equipment) {
     const int level = m->PinLevel(*this, pin);
     if (level >= 0) return level;
   }

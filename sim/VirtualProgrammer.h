@@ -116,8 +116,21 @@ class VirtualProgrammer {
   void ClearSocket() { socket.clear(); }
   std::vector<std::shared_ptr<SocketModel>> socket;
 
+  // --- the box's own parts ---------------------------------------------------
+  // Parts of the programmer itself (supply monitor, board id, pin electronics)
+  // seen through the same interface as socket models. They hear every command
+  // after the socket models, and answer pin levels after them and before the
+  // core's plain levels. ClearSocket leaves them in place.
+  void Equip(std::shared_ptr<SocketModel> part) { equipment.push_back(std::move(part)); }
+  std::vector<std::shared_ptr<SocketModel>> equipment;
+  // Every new virtual programmer is fitted by each registered installer, so a
+  // part defined in its own file is present in tests and at run time alike.
+  using Installer = void (*)(VirtualProgrammer&);
+  static bool RegisterInstaller(Installer installer);
+
   // --- the trace -------------------------------------------------------------
   std::vector<Command> commands;
+  bool keepCommands = true;  // false: decode and apply, but keep no command trace (long streams)
   std::vector<Transfer> transfers;
   int writes = 0;  // bulk writes seen
   int unknownCount = 0;

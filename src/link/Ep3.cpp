@@ -169,7 +169,7 @@ void TEp3::Button1Click() {
 
 void TEp3::typeClick() { ShowProgrammerId(); }
 
-void TEp3::Button2Click() {}
+void TEp3::Button2Click() { RunPowerTest(); }
 
 void ResetEp3Globals() {
   std::memset(ProgrammerIdText, 0, sizeof ProgrammerIdText);

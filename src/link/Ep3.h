@@ -62,6 +62,11 @@ class TEp3 : public QWidget {
   void BeginContactMeasure();
   void EndContactMeasure();
 
+  // --- USB power test (PowerTest.cpp) ------------------------------------------
+  void RunPowerTest();      // the "USB Power" button's work, with its 3-second guard
+  void PowerTestTable();    // models with the supply monitor (3400, 3500, 3900)
+  void PowerTestConfirm();  // the other models
+
   // --- contact check and auto-run wait (ContactCheck.cpp) ---------------------
   // Mask bit i - 1 stands for socket pin i (1..48). Returns 1 when every mask
   // pin answers or no check is wanted, 2 when the user ignores bad pins, 0 on

@@ -7,6 +7,7 @@
 #include "platform/LibusbDriver.h"
 #include "platform/UsbIds.h"
 #include "platform/VirtualUsbDriver.h"
+#include "sim/SocketChips.h"
 #include "sim/VirtualProgrammer.h"
 
 namespace platform {
@@ -18,6 +19,7 @@ constexpr int kDefaultVirtualModel = 3900;
 
 std::string UseVirtual(int model) {
   auto vp = std::make_shared<sim::VirtualProgrammer>(model);
+  sim::InsertSocketChipFromEnvironment(*vp);
   sim::SetActive(vp.get());
   VirtualUsbDriver::Options options;
   options.attachDelayMs = kVirtualAttachDelayMs;

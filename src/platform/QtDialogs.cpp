@@ -89,25 +89,25 @@ int QtDialogService::MessageDlg(const std::string& text, DlgType type, unsigned 
   return (buttons & mbCancel) ? mrCancel : mrNone;
 }
 
-std::optional<std::string> QtDialogService::OpenFile(const FileDialogRequest& req) {
+namespace {
+
+// Runs a Qt file dialog for the request; save selects the save variant.
+std::optional<std::string> RunFileDialog(const FileDialogRequest& req, bool save) {
   QString dir = Q(req.initialDir);
   if (!req.fileName.empty()) dir += (dir.isEmpty() ? "" : "/") + Q(req.fileName);
   QStringList filters = Q(req.filter).split(";;", Qt::SkipEmptyParts);
   QString selected = req.filterIndex >= 0 && req.filterIndex < filters.size() ? filters[req.filterIndex] : QString();
-  QString name = QFileDialog::getOpenFileName(ActiveParent(), Q(req.title), dir, Q(req.filter), &selected);
+  const QString name = save ? QFileDialog::getSaveFileName(ActiveParent(), Q(req.title), dir, Q(req.filter), &selected)
+                            : QFileDialog::getOpenFileName(ActiveParent(), Q(req.title), dir, Q(req.filter), &selected);
   if (name.isEmpty()) return std::nullopt;
   return name.toStdString();
 }
 
-std::optional<std::string> QtDialogService::SaveFile(const FileDialogRequest& req) {
-  QString dir = Q(req.initialDir);
-  if (!req.fileName.empty()) dir += (dir.isEmpty() ? "" : "/") + Q(req.fileName);
-  QStringList filters = Q(req.filter).split(";;", Qt::SkipEmptyParts);
-  QString selected = req.filterIndex >= 0 && req.filterIndex < filters.size() ? filters[req.filterIndex] : QString();
-  QString name = QFileDialog::getSaveFileName(ActiveParent(), Q(req.title), dir, Q(req.filter), &selected);
-  if (name.isEmpty()) return std::nullopt;
-  return name.toStdString();
-}
+}  // namespace
+
+std::optional<std::string> QtDialogService::OpenFile(const FileDialogRequest& req) { return RunFileDialog(req, false); }
+
+std::optional<std::string> QtDialogService::SaveFile(const FileDialogRequest& req) { return RunFileDialog(req, true); }
 
 void QtDialogService::EndProgram(int status) {
   std::fflush(stdout);

@@ -95,6 +95,7 @@ TEST_F(MainFormFilesTest, StartUpCreatesTheFileFormatDialogInItsPlace) {
   delete MainForm;
   delete FileFormat;
   FileFormat = nullptr;
+  UseShippedData();  // the pin-test bitstream the start-up self-test runs on
   Attach(3900);
   RunStartup();
   ASSERT_NE(FileFormat, nullptr);

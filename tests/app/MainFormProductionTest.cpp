@@ -69,6 +69,7 @@ std::ptrdiff_t Index(const std::string& name) {
 }
 
 TEST_F(ProductionStartupTest, WindowsTakeTheirPlacesAndTheLinkReadsTheSettings) {
+  UseShippedData();  // the pin-test bitstream the start-up self-test runs on
   Attach(3900);
   RunStartup();
   EXPECT_LT(Index("TInputHexDlg"), Index("TSetting1"));

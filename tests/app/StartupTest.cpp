@@ -33,6 +33,7 @@ std::vector<std::string> seenAtTypeDlg;
 TEST_F(StartupTest, CreatesTheWindowsInTheirOrder) {
   RegisterStartupWindow(StepTypeDlg, "test:TTypeDlg", [] { seenAtTypeDlg = StartupOrder; });
   RegisterStartupWindow(StepEp3, "test:Ep3", [] { EXPECT_NE(MainForm, nullptr); });
+  UseShippedData();  // the pin-test bitstream the start-up self-test runs on
   Attach(3900);
   RunStartup();
   const std::vector<std::string> shell = {"TPicture1", "TMainForm", "Ep3", "hide TPicture1", "TRuning", "TInputHexDlg"};
@@ -100,6 +101,7 @@ INSTANTIATE_TEST_SUITE_P(Models, Runner,
 // Renders the main window with its buffer window on the virtual programmer
 // and keeps the picture as a test artifact.
 TEST_F(StartupTest, ScreenshotOfTheMainWindow) {
+  UseShippedData();  // the pin-test bitstream the start-up self-test runs on
   Attach(3900);
   RunStartup();
   MainForm->resize(1024, 700);

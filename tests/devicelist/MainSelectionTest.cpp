@@ -116,6 +116,7 @@ TEST_F(MainSelectionTest, StartUpRestoresTheLastChoice) {
 }
 
 TEST_F(MainSelectionTest, StartUpCreatesTheDialogAfterTheFillDialog) {
+  UseShippedData();  // the pin-test bitstream the start-up self-test runs on
   WriteFile("device3900.lst", "MPU ATMEL AT89C51,P89C51 1\n");
   Attach(3900);
   RunStartup();

@@ -1,7 +1,9 @@
 #include "link/Ep3.h"
 #include "link/UsbCmd.h"
 #include "link/UsbTransport.h"
+#include "sim/ContactSocket.h"
 #include "sim/ParallelMemory.h"
+#include "sim/SocketChips.h"
 #include "support/Fixture.h"
 
 namespace {
@@ -71,6 +73,7 @@ TEST_F(ParallelMemoryTest, ChipEraseAndIdMode) {
   Ep3->SelectVccPin(36);
   Ep3->SelectGndPin(20);
   Ep3->PinLow(26);
+  Ep3->PinHigh(28);
   for (auto [op, v] : {std::pair{0x29, 0xAA}, {0x2A, 0x55}, {0x29, 0x80}, {0x29, 0xAA}, {0x2A, 0x55}, {0x29, 0x10}})
     UsbPut2(static_cast<unsigned char>(op), static_cast<unsigned char>(v));
   UsbFlush();
@@ -84,6 +87,24 @@ TEST_F(ParallelMemoryTest, ChipEraseAndIdMode) {
   EXPECT_EQ(block[0], 0x01);
   EXPECT_EQ(block[1], 0xA4);
   EXPECT_EQ(block[2], 0x00);
+}
+
+// A chip that drives the bus (OE# low) takes no write cycle: a window that
+// forgets OE# high programs nothing.
+TEST_F(ParallelMemoryTest, WritesWithOutputEnabledAreIgnored) {
+  Ep3->SelectVccPin(36);
+  Ep3->SelectGndPin(20);
+  Ep3->PinLow(26);
+  Ep3->PinLow(28);
+  UsbPut2(0x29, 0xAA);
+  UsbPut2(0x2A, 0x55);
+  UsbPut2(0x29, 0xA0);
+  Address(0x40);
+  Ep3->WritePort(2, 0x00);
+  UsbPut1(0x2B);
+  UsbFlush();
+  EXPECT_EQ(chip->cells[0x40], 0xFF);
+  EXPECT_EQ(chip->writeCycles, 0);
 }
 
 TEST_F(ParallelMemoryTest, EmptySocketReadsAsFloatingBus) {
@@ -100,6 +121,7 @@ TEST_F(ParallelMemoryTest, UvEpromProgramsOnlyAtItsVppLevelOnItsPin) {
   Ep3->SelectGndPin(20);
   Ep3->SelectVccPin(36);
   Ep3->PinLow(26);
+  Ep3->PinHigh(28);
   Address(0x10);
   Ep3->WritePort(2, 0x0F);
   UsbPut1(0x2B);  // no VPP: refused
@@ -112,6 +134,30 @@ TEST_F(ParallelMemoryTest, UvEpromProgramsOnlyAtItsVppLevelOnItsPin) {
   UsbFlush();
   EXPECT_EQ(eprom->refused, 1);
   EXPECT_EQ(eprom->cells[0x10], 0x30);
+}
+
+}  // namespace
+
+namespace {
+
+class SocketChipsTest : public test::BurnixTest {};
+
+TEST_F(SocketChipsTest, NamedChipSitsWithAllLegsTouching) {
+  Attach(3900);
+  ASSERT_TRUE(sim::InsertSocketChip(*vp, "29F040"));
+  ASSERT_EQ(vp->socket.size(), 2u);
+  auto* chip = dynamic_cast<sim::JedecFlash*>(vp->socket[0].get());
+  ASSERT_NE(chip, nullptr);
+  EXPECT_EQ(chip->cells.size(), 0x80000u);
+  EXPECT_EQ(chip->cells[0x7FFFF], 0xFF);
+  auto* legs = dynamic_cast<sim::ContactSocket*>(vp->socket[1].get());
+  ASSERT_NE(legs, nullptr);
+  EXPECT_FALSE(legs->Contacts(4));
+  EXPECT_TRUE(legs->Contacts(5));
+  EXPECT_TRUE(legs->Contacts(36));
+  EXPECT_FALSE(legs->Contacts(37));
+  EXPECT_FALSE(sim::InsertSocketChip(*vp, "27c010"));
+  EXPECT_EQ(vp->socket.size(), 2u);
 }
 
 }  // namespace

@@ -23,6 +23,9 @@ class BurnixTest : public ::testing::Test {
   void TearDown() override;
 
   // Attaches a virtual programmer of the model (617, 3200, ..., 5400).
+  // RunStartup on a 3400, 3500 or 3900 runs the power test and the self-test,
+  // which needs the pin-test bitstream: call UseShippedData first, or the
+  // self-test fails and ends the program ("Error!\nNunber： ...", status 1).
   sim::VirtualProgrammer& Attach(int model = 3900);
   // Attaches a virtual programmer and creates `Ep3` as if it had identified
   // that model (connected, nothing sent); the trace starts empty.

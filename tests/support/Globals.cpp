@@ -12,6 +12,9 @@
 #include "devicelist/TypeDlg.h"
 #include "link/Ep3.h"
 #include "link/LinkGlobals.h"
+#include "link/Place.h"
+#include "link/PowerTest.h"
+#include "link/SelfWin.h"
 #include "link/ShowBadPin.h"
 #include "link/UsbCmd.h"
 #include "platform/Modal.h"
@@ -26,6 +29,9 @@ void ResetAllGlobals() {
   ResetLinkGlobals();
   ResetEp3Globals();
   ResetICTestGlobals();
+  ResetPowerTestGlobals();
+  ResetSelfWinGlobals();
+  ResetPlaceGlobals();
   ResetStartupGlobals();
   ResetMainFormGlobals();
   ResetBufferWindowGlobals();

@@ -39,8 +39,8 @@ int ScriptedDialogs::MessageDlg(const std::string& text, DlgType, unsigned butto
   return mrOk;
 }
 
-std::optional<std::string> ScriptedDialogs::OpenFile(const FileDialogRequest& req) {
-  shown.push_back({"open", req.title, "", 0});
+std::optional<std::string> ScriptedDialogs::NextFile(const char* kind, const FileDialogRequest& req) {
+  shown.push_back({kind, req.title, "", 0});
   fileRequests.push_back(req);
   if (files.empty()) return std::nullopt;
   auto f = files.front();
@@ -48,14 +48,9 @@ std::optional<std::string> ScriptedDialogs::OpenFile(const FileDialogRequest& re
   return f;
 }
 
-std::optional<std::string> ScriptedDialogs::SaveFile(const FileDialogRequest& req) {
-  shown.push_back({"save", req.title, "", 0});
-  fileRequests.push_back(req);
-  if (files.empty()) return std::nullopt;
-  auto f = files.front();
-  files.pop_front();
-  return f;
-}
+std::optional<std::string> ScriptedDialogs::OpenFile(const FileDialogRequest& req) { return NextFile("open", req); }
+
+std::optional<std::string> ScriptedDialogs::SaveFile(const FileDialogRequest& req) { return NextFile("save", req); }
 
 void ScriptedDialogs::EndProgram(int status) {
   endedWith = status;

@@ -44,6 +44,9 @@ class ScriptedDialogs : public platform::DialogService {
   std::vector<std::string> Texts() const;
   std::string LastText() const { return shown.empty() ? std::string() : shown.back().text; }
   void Clear() { shown.clear(); fileRequests.clear(); }
+
+ private:
+  std::optional<std::string> NextFile(const char* kind, const platform::FileDialogRequest& req);
 };
 
 }  // namespace test

@@ -1,0 +1,63 @@
+#pragma once
+// A family window's device table: one row per device, filled in code at every
+// start, row 0 the placeholder that no device-list entry names. Rows are read
+// through bounds-checked access only: an index from a device list can never
+// reach outside the table.
+#include <array>
+#include <cstddef>
+#include <string_view>
+#include <type_traits>
+
+namespace family {
+
+// The row's name as text; an unset name is empty.
+template <typename Row>
+std::string_view RowName(const Row& row) {
+  if constexpr (std::is_pointer_v<std::decay_t<decltype(row.Name)>>)
+    return row.Name ? std::string_view(row.Name) : std::string_view();
+  else
+    return std::string_view(row.Name);
+}
+
+}  // namespace family
+
+template <typename Row, std::size_t Capacity>
+class DeviceTable {
+ public:
+  static constexpr int Size = static_cast<int>(Capacity);
+
+  // Clears every row, then writes rows 0, 1, ... from the constants.
+  template <std::size_t N>
+  void Fill(const std::array<Row, N>& rows) {
+    static_assert(N <= Capacity, "more rows than the table holds");
+    rows_.fill(Row{});
+    for (std::size_t i = 0; i < N; ++i) rows_[i] = rows[i];
+    written_ = static_cast<int>(N);
+  }
+
+  // Rows the last Fill wrote (the placeholder included).
+  int Written() const { return written_; }
+
+  // A device row: 1 to Written() - 1 and not left empty.
+  bool IsDevice(int index) const {
+    return index >= 1 && index < written_ && !family::RowName((*this)[index]).empty();
+  }
+
+  // Row index, or an empty row for an index outside the table.
+  const Row& operator[](int index) const {
+    static const Row none{};
+    return index >= 0 && index < Size ? rows_[static_cast<std::size_t>(index)] : none;
+  }
+  // Writable row (windows that adapt a row to the package); an index outside
+  // the table gets a scratch row that nothing else reads.
+  Row& At(int index) {
+    if (index >= 0 && index < Size) return rows_[static_cast<std::size_t>(index)];
+    scratch_ = Row{};
+    return scratch_;
+  }
+
+ private:
+  std::array<Row, Capacity> rows_{};
+  Row scratch_{};
+  int written_ = 0;
+};

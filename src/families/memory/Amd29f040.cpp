@@ -1,0 +1,223 @@
+#include "families/memory/Amd29f040.h"
+
+#include <QCheckBox>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+
+#include "devicelist/TypeDlg.h"
+#include "link/Ep3.h"
+#include "link/UsbCmd.h"
+#include "link/UsbTransport.h"
+
+TAMD29f040x* AMD29f040x = nullptr;
+
+BURNIX_FAMILY_WINDOW("AMD29f040", TAMD29f040x)
+
+namespace {
+
+const std::array<TParallelMemoryFrame::DeviceRecord, 12> kRows = {{
+    {"???", 0, 0, 0, 0, 0},
+    {"AM29f256", 0x7FFF, 0xFFFF8000, 36, 0, 0},
+    {"AM29f512", 0xFFFF, 0xFFFF0000, 36, 0, 0},
+    {"AM29f010", 0x1FFFF, 0xFFFE0000, 36, 0xFFFFFFE0, 0x0D},
+    {"AM29f020", 0x3FFFF, 0xFFFC0000, 36, 0xFFFFFFE0, 0x0D},
+    {"AM29f040", 0x7FFFF, 0xFFF80000, 36, 0xFFFFFFF0, 0x0F},
+    {"29f001 BX-T ", 0x1FFFF, 0xFFFE0000, 36, 0xFFFFFFE0, 0x0D},
+    {"29f001 BX-B ", 0x1FFFF, 0xFFFE0000, 36, 0xFFFFFFE0, 0x0D},
+    {"29f002 Bx-T ", 0x3FFFF, 0xFFFC0000, 36, 0xFFFFFFE0, 0x0D},
+    {"29f002 Bx-B ", 0x3FFFF, 0xFFFC0000, 36, 0xFFFFFFE0, 0x0D},
+    {"29f004 Bx-T ", 0x7FFFF, 0xFFF80000, 36, 0xFFFFFFE0, 0x0D},
+    {"29f004 Bx-B ", 0x7FFFF, 0xFFF80000, 36, 0xFFFFFFF0, 0x0F},
+}};
+
+// JEDEC command cycles: at 0x5555 (0x29) and 0x2AAA (0x2A).
+void Cycle5555(unsigned char data) { UsbPut2(0x29, data); }
+void Cycle2AAA(unsigned char data) { UsbPut2(0x2A, data); }
+
+}  // namespace
+
+TAMD29f040x::TAMD29f040x(QWidget* parent) : TParallelMemoryFrame(parent) {
+  AMD29f040x = this;
+  setWindowTitle("AMD 29F010/020/040");
+  AddressPins.assign(JedecAddressPins.begin(), JedecAddressPins.end());
+  HighAfterAddress = WePin;
+  UsesVppPin = false;
+  Texts.blankError = "%06x:出错! 器件不空=%02x";
+  Texts.verifyError = "%06x:Error of (file=%02x,device=%02x)";
+  Texts.runDone = "Achieved";
+  Write->setText("Programe");
+  CheckBox3->setText("Programe");
+  for (QCheckBox* box : {CheckBox1, CheckBox2, CheckBox3, CheckBox4}) box->setChecked(true);
+  CancelBtn->hide();
+  Edit7->hide();
+  UnProtectChip = new QPushButton("Unprotect", ExtraRow);
+  Button2 = new QPushButton("Protect", ExtraRow);
+  ExtraRow->layout()->addWidget(UnProtectChip);
+  ExtraRow->layout()->addWidget(Button2);
+  UnProtectChip->setEnabled(false);
+  Button2->setEnabled(false);
+  connect(UnProtectChip, &QPushButton::clicked, this, &TAMD29f040x::UnProtectChipClick);
+  connect(Button2, &QPushButton::clicked, this, &TAMD29f040x::Button2Click);
+}
+
+TAMD29f040x::~TAMD29f040x() {
+  if (AMD29f040x == this) AMD29f040x = nullptr;
+}
+
+void TAMD29f040x::InitDeviceTable() { Devices.Fill(kRows); }
+
+int TAMD29f040x::DeviceRowCount() const { return static_cast<int>(kRows.size()); }
+
+void TAMD29f040x::FamilyOptions() {
+  UnprotectMode = TTypeDlg::DevParam("upr=");
+  UnProtectChip->setEnabled(UnprotectMode != 0);
+  Button2->setEnabled(UnprotectMode != 0);
+}
+
+void TAMD29f040x::ProgramByte(int address, unsigned char data) {
+  Cycle5555(0xAA);
+  Cycle2AAA(0x55);
+  Cycle5555(0xA0);
+  SetAddress(address);
+  Ep3->WritePort(2, data);
+  UsbPut1(0x2B);
+  // The chip's byte-program time.
+  UsbPut1(0x00);
+  UsbPut1(0x00);
+  UsbPut1(0x00);
+}
+
+void TAMD29f040x::EraseClick() {
+  Operation op(*this);
+  if (!op || !ContactCheck()) return;
+  // Protected sectors would stay as they are: unprotect first.
+  if (!Unprotect()) return;
+  SetMessage("Erase...");
+  ResetSocketPins();
+  if (!PowerChip()) return;
+  Ep3->PinHigh(WePin);
+  Ep3->SetBusMode(15);
+  RdBar->setMaximum(30);
+  SetAddress(0);
+  Ep3->SetBusMode(15);
+  Ep3->PinHigh(OePin);
+  Ep3->PinLow(CePin);
+  Cycle5555(0xAA);
+  Cycle2AAA(0x55);
+  Cycle5555(0x80);
+  Cycle5555(0xAA);
+  Cycle2AAA(0x55);
+  Cycle5555(0x10);
+  for (int i = 0; i < 30; ++i) {
+    RdBar->setValue(i);
+    LetRepaint();
+    UsbPut1(0x1C);
+    UsbFlush();
+  }
+  SetMessage("OK");
+  Ep3->SelectVccPin(0);
+}
+
+void TAMD29f040x::MFGClick() {
+  Operation op(*this);
+  if (!op || !ContactCheck()) return;
+  SetAddress(0);
+  Ep3->SelectVccPin(Record().VccPin);
+  Ep3->SelectVppPin(A9Pin);
+  if (!Ep3->CheckCurrent()) return;
+  Ep3->SetBusMode(12);
+  Ep3->PinHigh(WePin);
+  Ep3->PinLow(OePin);
+  Ep3->PinLow(CePin);
+  UsbFlush();
+  UsbPut1(0x27);
+  UsbFlush();
+  if (!ReadChipBlock(UsbReply)) return;
+  Ep3->SelectVppPin(0);
+  Ep3->SelectVccPin(0);
+  SetMessage(QString::asprintf("MFG:%02x, Device:%02x, Protect:%02x", UsbReply[0], UsbReply[1], UsbReply[2]));
+}
+
+void TAMD29f040x::UnProtectChipClick() {
+  Operation op(*this);
+  if (!op) return;
+  Unprotect();
+}
+
+bool TAMD29f040x::Unprotect() {
+  const int vccPin = Record().VccPin;
+  switch (UnprotectMode) {
+    case 1:
+      SetAddress(0x20);
+      Ep3->PinLow(vccPin);
+      Ep3->SelectVccPin(vccPin);
+      if (!Ep3->CheckCurrent()) return false;
+      Ep3->PinLow(OePin);
+      Ep3->PinHigh(CePin);
+      Ep3->SelectVppPin(WePin);
+      UsbPut1(0x1A);
+      Ep3->SelectVppPin(0x80 + OePin);
+      for (int pulse = 0; pulse < 2; ++pulse) {
+        Ep3->PinLow(CePin);
+        UsbPut1(0x1C);
+        Ep3->PinHigh(CePin);
+        UsbPut1(0x1C);
+      }
+      break;
+    case 2:
+      SetAddress(0);
+      Ep3->WritePort(2, 0x00);
+      Ep3->PinLow(CePin);
+      Ep3->SelectVccPin(vccPin);
+      Ep3->PinHigh(A9Pin);
+      Ep3->SelectVppPin(A9Pin);
+      Ep3->PinLow(OePin);
+      Ep3->PinLow(CePin);
+      UsbPut1(0x1B);
+      Ep3->PinHigh(CePin);
+      UsbPut1(0x1B);
+      break;
+    case 3:
+      SetAddress(0);
+      Ep3->WritePort(2, 0xFF);
+      Ep3->PinLow(CePin);
+      Ep3->SelectVccPin(vccPin);
+      Ep3->PinHigh(A9Pin);
+      Ep3->SelectVppPin(A9Pin);
+      Ep3->SelectVppPin(0x80 + OePin);
+      Ep3->PinLow(CePin);
+      Ep3->SelectVppPin(0x80 + CePin);
+      Ep3->PinLow(WePin);
+      UsbPut1(0x1B);
+      Ep3->PinHigh(WePin);
+      UsbPut1(0x1B);
+      break;
+    default: break;
+  }
+  Ep3->SelectVppPin(0);
+  Ep3->SelectVccPin(0);
+  Ep3->PinLow(vccPin);
+  SetMessage("OK");
+  return true;
+}
+
+void TAMD29f040x::Button2Click() {
+  Operation op(*this);
+  if (!op) return;
+  if (UnprotectMode == 1) {
+    SetAddress(0);
+    Ep3->SelectVccPin(Record().VccPin);
+    if (!Ep3->CheckCurrent()) return;
+    Ep3->PinHigh(WePin);
+    Ep3->PinLow(CePin);
+    Ep3->SelectVppPin(A9Pin);
+    Ep3->SelectVppPin(0x80 + OePin);
+    Ep3->PinLow(WePin);
+    Ep3->PinHigh(WePin);
+  }
+  UsbPut1(0x1B);
+  Ep3->SelectVppPin(0);
+  Ep3->SelectVccPin(0);
+}

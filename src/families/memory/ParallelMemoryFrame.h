@@ -1,0 +1,153 @@
+#pragma once
+// The frame of the parallel-memory windows (29F/29C flash, 28C EEPROM, 28F
+// flash, 27 EPROM, firmware hub, NVRAM): a DIP chip bottom-aligned in the
+// 40-pin socket under the base bitstream, its low address byte on latch port 1,
+// its high address bits on socket pins, data on latch port 2, 1 KB block reads.
+// A family window states its device table, its pin list, its texts and its
+// byte, erase and ID sequences; the frame holds the rest.
+#include <cstdint>
+#include <vector>
+
+#include "families/FamilyWindow.h"
+
+class QGroupBox;
+class QLabel;
+
+// Texts a family shows in the frame's operations.
+struct ParallelMemoryTexts {
+  const char* readStart = "Read...";
+  const char* readDone = "OK!";
+  const char* blankStart = "Blank...";
+  const char* blankDone = "OK";
+  const char* blankError = "%06x:Not blank! (%02x)";     // chip address, byte read
+  const char* verifyStart = "Verify...";
+  const char* verifyDone = "OK";
+  const char* verifyError = "%06x:Error! (file=%02x,chip=%02x)";  // buffer offset, buffer byte, chip byte
+  const char* programStart = "Programming...";
+  const char* programDone = "OK!";
+  const char* runDone = "Achieved";
+};
+
+class TParallelMemoryFrame : public TFamilyWindow {
+  Q_OBJECT
+ public:
+  explicit TParallelMemoryFrame(QWidget* parent = nullptr);
+
+  static constexpr int BlockSize = 1024;
+
+  // The columns every parallel-memory device row has, in this order. Families
+  // with columns of their own derive from it. (Nested: the USB library has a
+  // record of the same name.)
+  struct DeviceRecord {
+    const char* Name = "";
+    int LastAddress = 0;          // highest chip address
+    std::uint32_t SizeMask = 0;   // minus the device size: holds the unused high address pins high
+    int VccPin = 0;               // socket pin that receives VCC
+    std::uint32_t PinMaskLo = 0;  // socket pins the chip occupies, for the contact check
+    std::uint32_t PinMaskHi = 0;  // (0 and 0: no contact check)
+  };
+
+
+  // --- published components ------------------------------------------------------
+  QPushButton* ReadButton = nullptr;  // "Read"
+  QPushButton* Blank = nullptr;       // "Blank"
+  QPushButton* Erase = nullptr;       // "Erase"
+  QPushButton* Write = nullptr;       // "Program"
+  QPushButton* Verify = nullptr;      // "Verify"
+  QPushButton* MFG = nullptr;         // "Read MFG"
+  QGroupBox* GroupBox1 = nullptr;     // "Run item"
+  QCheckBox* CheckBox1 = nullptr;     // "Erase"
+  QCheckBox* CheckBox2 = nullptr;     // "Blank"
+  QCheckBox* CheckBox3 = nullptr;     // "Program"
+  QCheckBox* CheckBox4 = nullptr;     // "Verify"
+  QPushButton* Button1 = nullptr;     // "Run"
+  QLineEdit* Edit1 = nullptr;         // BufferStart
+  QLineEdit* Edit2 = nullptr;         // DeviceStart
+  QLineEdit* Edit3 = nullptr;         // DataLength
+  QLineEdit* Edit4 = nullptr;         // ID bytes
+  QLabel* Label1 = nullptr;           // "Buffer start"
+  QLabel* Label2 = nullptr;           // "Device start"
+  QLabel* Label3 = nullptr;           // "Length"
+  QLabel* Label4 = nullptr;           // "MFG"
+
+  // --- fields ---------------------------------------------------------------------
+  int BufferStart = 0;  // buffer offset of Program and Verify
+  int DeviceStart = 0;  // first chip address of Program and Verify
+  int DataLength = 0;   // span of the operations
+  int ReadBusMode = 12;
+  int WriteBusMode = 15;
+
+  // The common columns of the chosen row.
+  virtual const DeviceRecord& Record() const = 0;
+
+  void StartSession() override;
+  virtual void InitDeviceTable() = 0;
+
+  // Drives a chip address: low byte bit-reversed on port 1, the high bits on
+  // the family's pin list, OR-ed with the row's SizeMask. Queued, not flushed.
+  void SetAddress(int address);
+  virtual void ResetSocketPins();
+
+  // The family's pin list: socket pin of address bit 8, 9, ...
+  std::vector<int> AddressPins;
+  int CePin = 26;
+  int OePin = 28;
+  int WePin = 35;
+  int GndPin = 20;
+  // Pin driven high after the address (WE#), 0 for none.
+  int HighAfterAddress = 35;
+  int VppLevel = 12000;
+  // Whether ResetSocketPins and the end of Program take VPP off its pin.
+  bool UsesVppPin = true;
+  const char* Bitstream = "vela3100.bit";
+  ParallelMemoryTexts Texts;
+
+ public slots:
+  void ReadClick();
+  void BlankClick();
+  void VerifyClick();
+  virtual void WriteClick();
+  virtual void EraseClick() {}
+  virtual void MFGClick();
+  virtual void Button1Click();
+  void OnExit1();
+  void OnExit2();
+  void OnExit3();
+  void OnKeyDown1(int key);
+  void OnKeyDown2(int key);
+  void OnKeyDown3(int key);
+
+ protected:
+  int ProgressMax() const override { return Record().LastAddress; }
+  int ContactGndPin() const override { return GndPin; }
+  std::uint64_t ContactMask() const override;
+  // The contact check of the chosen row; false ends the handler.
+  bool ContactCheck();
+  // VCC on the row's pin and the current check; false ends the handler.
+  bool PowerChip();
+
+  // The family's program step for one byte at a chip address (queued).
+  virtual void ProgramByte(int address, unsigned char data) = 0;
+  // Family supplies before the program loop (for example 12 V on a pin).
+  virtual void ProgramSupplies() {}
+  // Window title after a start; the default shows the chosen range.
+  virtual QString SessionCaption() const;
+  // What a start writes into Edit7 (a window without Edit7 leaves it hidden).
+  virtual QString SessionDeviceText() const;
+  // Family options read at each start (protect buttons and the like).
+  virtual void FamilyOptions() {}
+  // Run steps in order; the default is Erase, Blank, Program, Verify.
+  virtual std::vector<RunStep> RunItems();
+  virtual RunForm RunStyle() const;
+
+  // The inclusive chip range that Program and Verify may touch: from
+  // DeviceStart over DataLength, never past the device's last address.
+  // False (with a message) when DeviceStart or DataLength leave nothing.
+  bool ChipSpan(int& first, int& last);
+
+  // Reads the block at the address that is set (after 0x27); false on a short read.
+  bool ReadChipBlock(unsigned char* dest);
+
+  // Layout: the window puts its own extra controls in this row.
+  QWidget* ExtraRow = nullptr;
+};

@@ -1,0 +1,353 @@
+// The rules every family window keeps, shown on a small window built on the
+// parallel-memory frame.
+#include <QApplication>
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QProgressBar>
+#include <QPushButton>
+
+#include "app/MainForm.h"
+#include "buffer/DataBuffer.h"
+#include "buffer/FileWin.h"
+#include "families/DeviceTable.h"
+#include "link/LinkGlobals.h"
+#include "families/memory/ParallelWindowSupport.h"
+
+namespace {
+
+using test::TTestJedecWindow;
+
+using FamilyKitTest = test::TestWindowTest;
+
+// --- device table -------------------------------------------------------------------
+
+TEST(DeviceTableTest, RowsOutsideTheTableReadAsEmptyAndAreNoDevices) {
+  struct Row {
+    const char* Name = nullptr;
+    int LastAddress = 0;
+  };
+  DeviceTable<Row, 6> t;
+  t.Fill(std::array<Row, 4>{{{"---", 0}, {"A", 1}, {"", 0}, {"B", 3}}});
+  EXPECT_EQ(t.Written(), 4);
+  EXPECT_FALSE(t.IsDevice(0));  // the placeholder
+  EXPECT_TRUE(t.IsDevice(1));
+  EXPECT_FALSE(t.IsDevice(2));  // left empty
+  EXPECT_TRUE(t.IsDevice(3));
+  EXPECT_FALSE(t.IsDevice(4));  // inside the capacity, never written
+  EXPECT_FALSE(t.IsDevice(-1));
+  EXPECT_FALSE(t.IsDevice(100));
+  EXPECT_EQ(t[100].LastAddress, 0);
+  EXPECT_EQ(t[-5].Name, nullptr);
+  t.At(100).LastAddress = 7;  // goes nowhere
+  EXPECT_EQ(t[3].LastAddress, 3);
+  t.Fill(std::array<Row, 2>{{{"---", 0}, {"C", 9}}});
+  EXPECT_FALSE(t.IsDevice(3));  // a refill clears the rows it does not write
+}
+
+// --- no programmer ---------------------------------------------------------------------
+
+TEST_F(FamilyKitTest, WithoutProgrammerEveryOperationRefusesAndSendsNothing) {
+  Start(*w, "TEST 2");
+  ASSERT_EQ(w->CurrentRow(), 2);
+  Ep3->Connected = 0;
+  vp->ClearTrace();
+  const std::vector<std::pair<const char*, std::function<void()>>> ops = {
+      {"Read", [&] { w->ReadClick(); }},     {"Blank", [&] { w->BlankClick(); }},
+      {"Verify", [&] { w->VerifyClick(); }}, {"Program", [&] { w->WriteClick(); }},
+      {"Erase", [&] { w->EraseClick(); }},   {"ID", [&] { w->MFGClick(); }},
+      {"Run", [&] { w->Button1Click(); }}};
+  for (const auto& [name, op] : ops) {
+    w->Message->clear();
+    OpAbort = 0;
+    op();
+    EXPECT_EQ(w->Message->text().toStdString(), "通讯失败!") << name;
+    EXPECT_EQ(OpAbort, 1) << name;
+  }
+  EXPECT_TRUE(vp->transfers.empty()) << vp->TraceText();
+  EXPECT_TRUE(dialogs.Texts().empty());
+}
+
+TEST_F(FamilyKitTest, StartWithoutProgrammerTouchesNothing) {
+  Ep3->Connected = 0;
+  Choose("TEST 2");
+  w->StartSession();
+  EXPECT_EQ(w->Message->text().toStdString(), "通讯失败!");
+  EXPECT_TRUE(vp->transfers.empty());
+  EXPECT_EQ(FileWin, nullptr);
+  EXPECT_EQ(w->CurrentRow(), -1);
+}
+
+// --- device rows -------------------------------------------------------------------------
+
+class BadRowTest : public FamilyKitTest, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(BadRowTest, IsRefusedAtStartAndNothingRunsOnIt) {
+  Choose(GetParam());
+  w->StartSession();
+  EXPECT_EQ(w->Message->text(), BadRowText(SelectedDeviceIndex));
+  EXPECT_EQ(w->CurrentRow(), -1);
+  EXPECT_TRUE(vp->transfers.empty()) << vp->TraceText();
+  EXPECT_EQ(FileWin, nullptr);
+  w->ReadClick();
+  w->WriteClick();
+  w->Button1Click();
+  EXPECT_EQ(w->Message->text(), BadRowText(SelectedDeviceIndex));
+  EXPECT_EQ(OpAbort, 1);
+  EXPECT_TRUE(vp->transfers.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, BadRowTest,
+                         ::testing::Values("TEST 0",     // the placeholder
+                                           "TEST",       // no row at all
+                                           "TEST 3",     // inside the capacity, left empty
+                                           "TEST 4",     // beyond the table
+                                           "TEST -2",    // negative
+                                           "TEST 99999"));
+
+TEST_F(FamilyKitTest, ALaterBadRowWithdrawsTheEarlierGoodOne) {
+  Start(*w, "TEST 1");
+  ASSERT_EQ(w->CurrentRow(), 1);
+  Choose("TEST 3");
+  w->StartSession();
+  vp->ClearTrace();
+  w->ReadClick();
+  EXPECT_TRUE(vp->transfers.empty());
+}
+
+TEST_F(FamilyKitTest, OutOfRangeVccParameterIsRefusedByName) {
+  Choose("TEST 1 vcc=99000");
+  w->StartSession();
+  EXPECT_EQ(w->Message->text().toStdString(), "vcc=99000 out of range (1800 to 6500)!");
+  EXPECT_EQ(w->CurrentRow(), -1);
+  EXPECT_TRUE(vp->transfers.empty());
+}
+
+// --- hex edits ---------------------------------------------------------------------------
+
+TEST_F(FamilyKitTest, HexEditsTakeTypedValuesAndKeepTheOldOnGarbage) {
+  Start(*w, "TEST 2");
+  EXPECT_EQ(w->Edit3->text(), "7ffff");
+  Type(w->Edit3, "1234", [&] { w->OnExit3(); });
+  EXPECT_EQ(w->DataLength, 0x1234);
+  EXPECT_EQ(w->Edit3->text(), "1234");
+  Type(w->Edit3, "xyz", [&] { w->OnExit3(); });
+  EXPECT_EQ(w->DataLength, 0x1234);
+  EXPECT_EQ(w->Edit3->text(), "1234");
+  w->Edit1->setText(" 0x40");
+  w->OnKeyDown1(Qt::Key_A);  // not Enter: nothing
+  EXPECT_EQ(w->BufferStart, 0);
+  w->OnKeyDown1(13);
+  EXPECT_EQ(w->BufferStart, 0x40);
+  EXPECT_EQ(w->Edit1->text(), "40");
+  Type(w->Edit2, "000200", [&] { w->OnExit2(); });
+  EXPECT_EQ(w->Edit2->text(), "200");
+}
+
+// --- buffer bounds and short reads -------------------------------------------------------------
+
+TEST_F(FamilyKitTest, OperationsReachingBeyondTheBufferAreRefusedBeforeSending) {
+  Start(*w, "TEST 2");
+  Type(w->Edit1, "7fff00", [&] { w->OnExit1(); });
+  w->VerifyClick();
+  EXPECT_EQ(w->Message->text(), OutsideBufferText(0x7FFF00, 0x7FFF00 + 0x7FFFF));
+  EXPECT_EQ(OpAbort, 1);
+  w->WriteClick();
+  EXPECT_EQ(w->Message->text(), OutsideBufferText(0x7FFF00, 0x7FFF00 + 0x7FFFF));
+  Type(w->Edit1, "-10", [&] { w->OnExit1(); });
+  w->VerifyClick();
+  EXPECT_EQ(w->Message->text(), OutsideBufferText(-0x10, -0x10 + 0x7FFFF));
+  EXPECT_TRUE(vp->transfers.empty()) << vp->TraceText();
+}
+
+TEST_F(FamilyKitTest, ADeviceStartBeyondTheDeviceIsRefused) {
+  Start(*w, "TEST 1");
+  Type(w->Edit2, "8000", [&] { w->OnExit2(); });
+  w->WriteClick();
+  EXPECT_EQ(w->Message->text().toStdString(), "Device start 8000 is beyond the device (0 to 7fff)!");
+  EXPECT_EQ(OpAbort, 1);
+  EXPECT_TRUE(vp->transfers.empty());
+}
+
+// The block read answers fewer bytes than asked: stale bytes from an earlier
+// read must not let the check pass.
+TEST_F(FamilyKitTest, AShortBlockReadFailsVerifyAndBlank) {
+  Start(*w, "TEST 1");
+  std::memset(UsbReply, 0xFF, 2048);
+  std::memset(DataBuffer, 0xFF, 0x8000);
+  vp->DefineCommand(0x27, 1, [](sim::VirtualProgrammer& box, const sim::Command&) {
+    box.QueueRead(std::vector<std::uint8_t>(1000, 0xFF));
+  });
+  w->VerifyClick();
+  EXPECT_EQ(w->Message->text().toStdString(), ShortReadText);
+  EXPECT_EQ(OpAbort, 1);
+  EXPECT_EQ(vp->VccPin(), 0);
+  OpAbort = 0;
+  w->BlankClick();
+  EXPECT_EQ(w->Message->text().toStdString(), ShortReadText);
+  EXPECT_EQ(OpAbort, 1);
+  w->ReadClick();
+  EXPECT_EQ(w->Message->text().toStdString(), ShortReadText);
+}
+
+// --- Run ---------------------------------------------------------------------------------
+
+TEST_F(FamilyKitTest, RunWithNoStepTickedCountsNothing) {
+  new TMainForm;
+  Start(*w, "TEST 1");
+  for (QCheckBox* box : {w->CheckBox1, w->CheckBox2, w->CheckBox3, w->CheckBox4}) box->setChecked(false);
+  w->Button1Click();
+  EXPECT_EQ(w->Message->text().toStdString(), NoRunItemText);
+  EXPECT_EQ(MainForm->Edit1->text(), "0");
+  EXPECT_TRUE(vp->transfers.empty());
+}
+
+TEST_F(FamilyKitTest, ADisabledBoxIsNoStepEvenWhenTicked) {
+  new TMainForm;
+  Start(*w, "TEST 1");
+  int erases = 0;
+  w->erase = [&](TTestJedecWindow&) { ++erases; };
+  for (QCheckBox* box : {w->CheckBox2, w->CheckBox3, w->CheckBox4}) box->setChecked(false);
+  w->CheckBox1->setEnabled(false);
+  w->Button1Click();
+  EXPECT_EQ(erases, 0);
+  EXPECT_EQ(MainForm->Edit1->text(), "0");
+  w->CheckBox1->setEnabled(true);
+  w->Button1Click();
+  EXPECT_EQ(erases, 1);
+  EXPECT_EQ(w->Message->text().toStdString(), "Achieved");
+  EXPECT_EQ(MainForm->Edit1->text(), "1");
+}
+
+TEST_F(FamilyKitTest, APassTheUserRefusedCountsNoChipAndEndsAutoRun) {
+  new TMainForm;
+  Start(*w, "TEST 1");
+  settings.autoRun = true;
+  settings.answers = {1, 1, 1};
+  int passes = 0;
+  w->erase = [&](TTestJedecWindow& win) {
+    ++passes;
+    win.Refuse();  // an ID question answered No; OpAbort stays 0
+  };
+  for (QCheckBox* box : {w->CheckBox2, w->CheckBox3, w->CheckBox4}) box->setChecked(false);
+  w->Button1Click();
+  EXPECT_EQ(passes, 1);
+  EXPECT_EQ(OpAbort, 0);
+  EXPECT_EQ(MainForm->Edit1->text(), "0");
+}
+
+TEST_F(FamilyKitTest, AutoRunWaitsBeforeEveryPassTheFirstIncluded) {
+  new TMainForm;
+  Start(*w, "TEST 2");
+  settings.autoRun = true;
+  settings.answers = {1, 1, 0};
+  std::vector<std::string> events;
+  settings.onWait = [&] { events.push_back("wait"); };
+  w->erase = [&](TTestJedecWindow&) { events.push_back("erase"); };
+  for (QCheckBox* box : {w->CheckBox2, w->CheckBox3, w->CheckBox4}) box->setChecked(false);
+  w->Button1Click();
+  EXPECT_EQ(events, (std::vector<std::string>{"wait", "erase", "wait", "erase", "wait"}));
+  EXPECT_EQ(MainForm->Edit1->text(), "2");
+  // The wait watches the chosen row's pins.
+  EXPECT_EQ(settings.waitGndPin, 20);
+  EXPECT_EQ(settings.waitMask, 0x0FFFFFFFF0ull);
+}
+
+TEST_F(FamilyKitTest, WaitingAfterEachPassRunsTheFirstPassAtOnce) {
+  Start(*w, "TEST 2");
+  RunForm form;
+  form.waitAfterPass = true;
+  form.successText = "Complete";
+  w->style = form;
+  settings.autoRun = true;
+  settings.answers = {1, 0};
+  std::vector<std::string> events;
+  settings.onWait = [&] { events.push_back("wait"); };
+  w->erase = [&](TTestJedecWindow&) { events.push_back("erase"); };
+  for (QCheckBox* box : {w->CheckBox2, w->CheckBox3, w->CheckBox4}) box->setChecked(false);
+  w->Button1Click();
+  EXPECT_EQ(events, (std::vector<std::string>{"erase", "wait", "erase", "wait"}));
+  EXPECT_EQ(w->Message->text().toStdString(), "Complete");
+}
+
+TEST_F(FamilyKitTest, SinglePassRunRefusesProgramWithoutBufferWindow) {
+  Start(*w, "TEST 2");
+  RunForm form;
+  form.autoRun = false;
+  form.needsBufferWindow = w->CheckBox3;
+  w->style = form;
+  settings.autoRun = true;  // the single-pass form never waits
+  bool erased = false;
+  w->erase = [&](TTestJedecWindow&) { erased = true; };
+  CloseBufferWindows();
+  OpAbort = 0;
+  w->Button1Click();
+  EXPECT_EQ(dialogs.LastText(), "必须打开文件才能执行写操作！");
+  EXPECT_FALSE(erased);
+  EXPECT_EQ(settings.waits, 0);
+  EXPECT_EQ(OpAbort, 0);
+}
+
+TEST_F(FamilyKitTest, CancellingTheFirstWaitLeavesTheChipAlone) {
+  Start(*w, "TEST 2");
+  settings.autoRun = true;
+  settings.answers = {0};
+  bool erased = false;
+  w->erase = [&](TTestJedecWindow&) { erased = true; };
+  w->Button1Click();
+  EXPECT_FALSE(erased);
+  EXPECT_TRUE(vp->transfers.empty());
+}
+
+// --- operation hold ----------------------------------------------------------------------
+
+TEST_F(FamilyKitTest, ButtonsAreDisabledAndInputHeldOffWhileAnOperationRuns) {
+  Start(*w, "TEST 1");
+  w->show();
+  bool sawBusy = false;
+  int clicks = 0;
+  QObject::connect(w->Blank, &QPushButton::clicked, [&] { ++clicks; });
+  w->erase = [&](TTestJedecWindow& win) {
+    sawBusy = win.Busy() && !win.ReadButton->isEnabled() && !win.Button1->isEnabled();
+    // A click that arrives meanwhile is dropped, not run later.
+    QApplication::postEvent(win.Blank, new QMouseEvent(QEvent::MouseButtonPress, QPointF(2, 2), QPointF(2, 2),
+                                                       Qt::LeftButton, Qt::LeftButton, Qt::NoModifier));
+    QApplication::postEvent(win.Blank, new QMouseEvent(QEvent::MouseButtonRelease, QPointF(2, 2), QPointF(2, 2),
+                                                       Qt::LeftButton, Qt::NoButton, Qt::NoModifier));
+    win.ShowProgress(0x100);
+  };
+  w->EraseClick();
+  QApplication::processEvents();
+  EXPECT_TRUE(sawBusy);
+  EXPECT_EQ(clicks, 0);
+  EXPECT_FALSE(w->Busy());
+  EXPECT_TRUE(w->ReadButton->isEnabled());
+  EXPECT_TRUE(w->Blank->isEnabled());
+  EXPECT_EQ(w->Edit6->text(), "000100");
+}
+
+// --- closing -----------------------------------------------------------------------------
+
+TEST_F(FamilyKitTest, ClosingHidesTheWindowAndPowersOff) {
+  Start(*w, "TEST 1");
+  w->show();
+  w->CancelBtnClick();
+  EXPECT_FALSE(w->isVisible());
+  UsbFlush();
+  EXPECT_EQ(vp->CommandTexts(), (std::vector<std::string>{"0e 12 00 00", "1b", "0e 12 00 00", "1b", "0e 14 00 00",
+                                                          "0e 13 00 00", "1b", "0e 15 00 00", "1b"}));
+  // Shown again by the next start, with its state.
+  Start(*w, "TEST 2");
+  EXPECT_TRUE(w->isVisible());
+}
+
+TEST_F(FamilyKitTest, ClosingWithoutProgrammerSendsNothing) {
+  Start(*w, "TEST 1");
+  w->show();
+  Ep3->Connected = 0;
+  w->close();
+  EXPECT_FALSE(w->isVisible());
+  EXPECT_TRUE(vp->transfers.empty());
+}
+
+}  // namespace

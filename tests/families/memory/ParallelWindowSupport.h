@@ -1,0 +1,169 @@
+#pragma once
+// What the parallel-memory window tests share: production settings answered
+// by the test, a chip model wired by the window's own pin constants, and a
+// small second family window built on the frame with the frame's own texts.
+#include <QCheckBox>
+#include <QLineEdit>
+#include <array>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "devicelist/Selection.h"
+#include "families/DeviceTable.h"
+#include "families/memory/ParallelMemoryFrame.h"
+#include "link/AutoRunLink.h"
+#include "link/Ep3.h"
+#include "link/UsbCmd.h"
+#include "sim/ContactSocket.h"
+#include "sim/ParallelMemory.h"
+#include "support/Fixture.h"
+
+namespace test {
+
+// "Auto run" and "Detect pin status" as the test sets them; the chip-swap
+// wait answers from a script (0 once it runs out).
+class ScriptedAutoRun : public AutoRunPanel {
+ public:
+  bool autoRun = false;
+  bool detectPins = false;
+  std::vector<int> answers;
+  int waits = 0;
+  int waitGndPin = 0;
+  std::uint64_t waitMask = 0;
+  std::function<void()> onWait;
+  bool AutoRunTicked() const override { return autoRun; }
+  bool DetectPinStatusTicked() const override { return detectPins; }
+  int WaitForNextChip(int gndPin, int, int, std::uint64_t mask) override {
+    waitGndPin = gndPin;
+    waitMask = mask;
+    const int answer = waits < static_cast<int>(answers.size()) ? answers[static_cast<std::size_t>(waits)] : 0;
+    ++waits;
+    if (onWait) onWait();
+    return answer;
+  }
+};
+
+// A second JEDEC window on the frame: only its table, its byte step and its
+// erase; every text is the frame's.
+class TTestJedecWindow : public TParallelMemoryFrame {
+ public:
+  TTestJedecWindow() {
+    AddressPins = {31, 30, 27, 29, 8, 32, 33, 7, 6, 34, 5};
+    UsesVppPin = false;
+    for (QCheckBox* box : {CheckBox1, CheckBox2, CheckBox3, CheckBox4}) box->setChecked(true);
+  }
+  DeviceTable<DeviceRecord, 4> Devices;
+  const DeviceRecord& Record() const override { return Devices[CurrentRow()]; }
+  void InitDeviceTable() override {
+    Devices.Fill(std::array<DeviceRecord, 3>{{{"---", 0, 0, 0, 0, 0},
+                                              {"T32K", 0x7FFF, 0xFFFF8000, 36, 0, 0},
+                                              {"T512K", 0x7FFFF, 0xFFF80000, 36, 0xFFFFFFF0, 0x0F}}});
+  }
+  int DeviceRowCount() const override { return 3; }
+  bool DeviceRowFilled(int index) const override { return Devices.IsDevice(index); }
+  // The Run form of a test; the frame's when unset.
+  std::optional<RunForm> style;
+  RunForm RunStyle() const override { return style ? *style : TParallelMemoryFrame::RunStyle(); }
+  // The erase step of a test: what it does is up to the test.
+  std::function<void(TTestJedecWindow&)> erase;
+  void EraseClick() override {
+    Operation op(*this);
+    if (op && erase) erase(*this);
+  }
+  using TFamilyWindow::Refuse;
+
+ protected:
+  void ProgramByte(int address, unsigned char data) override {
+    UsbPut2(0x29, 0xAA);
+    UsbPut2(0x2A, 0x55);
+    UsbPut2(0x29, 0xA0);
+    SetAddress(address);
+    Ep3->WritePort(2, data);
+    UsbPut1(0x2B);
+  }
+};
+
+// The chip's map from the window's constants and the chosen row.
+inline sim::ParallelPinMap PinMapOf(const TParallelMemoryFrame& w, int a9) {
+  sim::ParallelPinMap map;
+  map.highAddressPins = w.AddressPins;
+  map.ce = w.CePin;
+  map.oe = w.OePin;
+  map.we = w.WePin;
+  map.vcc = w.Record().VccPin;
+  map.gnd = w.GndPin;
+  map.a9 = a9;
+  map.pins = 32;
+  return map;
+}
+
+class ParallelWindowTest : public BurnixTest {
+ protected:
+  void SetUp() override {
+    BurnixTest::SetUp();
+    UseShippedData();
+    ConnectProgrammer(3900);
+    SetAutoRunPanel(&settings);
+  }
+  void TearDown() override {
+    SetAutoRunPanel(nullptr);
+    BurnixTest::TearDown();
+  }
+
+  // Chooses a device-list entry the way the dispatcher leaves it.
+  void Choose(const std::string& params, const std::string& title = "AMD: AM29F040") {
+    SetDeviceParams(params);
+    const auto blank = params.find(' ');
+    SelectedDeviceIndex = blank == std::string::npos ? 0 : std::atoi(params.c_str() + blank + 1);
+    DeviceTitle = title;
+  }
+
+  // Starts the window on the entry, sends what the start left queued, and
+  // clears the trace.
+  void Start(TParallelMemoryFrame& w, const std::string& params) {
+    Choose(params);
+    w.StartSession();
+    UsbFlush();
+    vp->ClearTrace();
+  }
+
+  // A JEDEC flash of the chosen row's size, wired as the window drives it,
+  // with all its legs touching their contacts.
+  std::shared_ptr<sim::JedecFlash> InsertFlash(const TParallelMemoryFrame& w, int a9 = 30) {
+    auto chip = std::make_shared<sim::JedecFlash>(PinMapOf(w, a9), w.Record().LastAddress + 1);
+    vp->Insert(chip);
+    auto socket = std::make_shared<sim::ContactSocket>();
+    std::uint64_t legs = 0;
+    for (int pin = 5; pin <= 36; ++pin) legs |= sim::ContactSocket::Pin(pin);
+    socket->Place(legs);
+    vp->Insert(socket);
+    return chip;
+  }
+
+  // Types into an edit and leaves it.
+  static void Type(QLineEdit* edit, const char* text, std::function<void()> exit) {
+    edit->setText(text);
+    exit();
+  }
+
+  ScriptedAutoRun settings;
+};
+
+// The tests on the small window.
+class TestWindowTest : public ParallelWindowTest {
+ protected:
+  void SetUp() override {
+    ParallelWindowTest::SetUp();
+    w = std::make_unique<TTestJedecWindow>();
+  }
+  void TearDown() override {
+    w.reset();
+    ParallelWindowTest::TearDown();
+  }
+  std::unique_ptr<TTestJedecWindow> w;
+};
+
+}  // namespace test
