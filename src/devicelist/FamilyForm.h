@@ -21,8 +21,11 @@ class TFamilyForm : public QWidget {
   virtual void StartSession() = 0;
 
   // Rows of the window's device table, row 0 (the placeholder) included.
-  // The shipped device lists may only name rows 1 to DeviceRowCount() - 1.
+  // The shipped device lists may only name rows FirstDeviceRow() to DeviceRowCount() - 1.
   virtual int DeviceRowCount() const { return 0; }
+  // The first row an entry may name: 1, after the placeholder row, unless the
+  // window's rows have no placeholder.
+  virtual int FirstDeviceRow() const { return 1; }
 
  protected:
   void closeEvent(QCloseEvent* event) override;

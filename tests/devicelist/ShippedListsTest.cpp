@@ -36,7 +36,7 @@ TEST_P(ShippedDeviceList, EveryEntryOpensABuiltWindowRow) {
     ASSERT_TRUE(FamilyWindowBuilt(p.key)) << "no window for the key: " << where;
     TFamilyForm* w = FamilyWindow(p.key);
     ASSERT_NE(w, nullptr) << where;
-    EXPECT_GE(p.row, 1) << where;
+    EXPECT_GE(p.row, w->FirstDeviceRow()) << where;
     EXPECT_LT(p.row, w->DeviceRowCount()) << "no such row in the window's table: " << where;
   }
   std::fclose(f);

@@ -18,6 +18,7 @@
 #include "link/ShowBadPin.h"
 #include "link/UsbCmd.h"
 #include "platform/Modal.h"
+#include "tools/ICTest.h"
 #include "support/Fixture.h"
 #include "tools/Counter.h"
 
@@ -27,6 +28,7 @@ void ResetAllGlobals() {
   ResetUsbCmdGlobals();
   ResetLinkGlobals();
   ResetEp3Globals();
+  ResetICTestGlobals();
   ResetPowerTestGlobals();
   ResetSelfWinGlobals();
   ResetPlaceGlobals();
