@@ -471,12 +471,9 @@ bool TMainForm::eventFilter(QObject* watched, QEvent* event) {
   return QMainWindow::eventFilter(watched, event);
 }
 
-// --- commands built by other parts of the program ------------------------------------
-// Each is wired to its menu item and button now; its work lands with its window.
-
-// Files: loading and saving the buffer.
-
-// Device list: selection dialog, quick choice, run and ID detection.
+// --- device list: selection dialog, quick choice, run and ID detection ---------------
+// (The file commands are in MainFormFiles.cpp, the counter and settings in
+// MainFormProduction.cpp.)
 TMainMirror TMainForm::SelectionMirror() {
   TMainMirror m;
   m.Window = this;
