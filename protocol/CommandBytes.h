@@ -95,6 +95,9 @@ inline constexpr std::uint8_t SupplyMonitor = 0x24;
 inline constexpr std::uint8_t BoardId = 0x25;
 inline constexpr std::uint8_t LoadPulse = 0x27;     // contact measurement and power test
 inline constexpr std::uint8_t Supplies = 0x28;      // supplies off/on (not 3200, 3300, 3800)
+// 0x0E 0x1D p 0x14: the commands after it wait until socket pin p reports ready
+// (the chip's RDY/BSY output); a fourth byte of 0 is a plain control write.
+inline constexpr std::uint8_t HoldUntilReady = 0x1D;
 
 // The ground-pin control's codes beyond plain pins.
 inline constexpr int GndPin3900Pair = 100;          // pin 100 on a 3900: two ground pins
@@ -125,3 +128,71 @@ inline constexpr std::uint8_t Cycle2AAA = 0x2A;     // d: write cycle of d at 0x
 inline constexpr std::uint8_t WriteStrobe = 0x2B;   // WE# low pulse with the set address and data
 inline constexpr int BlockSize = 1024;
 }  // namespace BaseBits
+
+// The 40-pin 8051 design of "vela3100.bit" and the 8051 designs of their own
+// ("vela3100at51plcc44.bit", "p51dip40.bit", "p51plcc44.bit"): low address byte
+// on port 0, data D0..D7 on the data port. A 256-byte reply (0x20) answers the
+// 256 chip bytes from the driven address, the box stepping the low byte itself.
+namespace Mcs51Bits {
+inline constexpr std::uint8_t DataOut = 0x21;       // d: the byte d onto the data port
+inline constexpr std::uint8_t DataSample = 0x22;    // the data port's byte into the read-back stream
+inline constexpr std::uint8_t StrobeWait = 0x18;    // a further wait inside programming strobes
+inline constexpr int AddressPort = 0;
+inline constexpr int BlockSize = 256;
+}  // namespace Mcs51Bits
+
+// The 20-pin 8051 mode of "vela3100.bit": the chip steps its own address.
+namespace Pin20Bits {
+inline constexpr std::uint8_t ReadStep = 0x25;      // the chip's byte into the read-back stream
+inline constexpr std::uint8_t DataByte = 0x26;      // d: the byte d onto the chip's P1
+}  // namespace Pin20Bits
+
+// The parallel AVR designs (and the MSU2964 mode).
+namespace AvrBits {
+inline constexpr std::uint8_t DataSample = 0x01;    // the data port's byte into the read-back stream
+inline constexpr std::uint8_t BusPrefix = 0x34;     // precedes a command or data load and a flash word read
+}  // namespace AvrBits
+
+// In-circuit designs and the high-voltage serial design: what the chip
+// presents on the design's input.
+namespace CaptureBits {
+inline constexpr std::uint8_t Capture = 0x02;       // one byte into the read-back stream
+}  // namespace CaptureBits
+
+// The serial engine of the serial AVR and LPC90x designs.
+namespace SerialEngineBits {
+inline constexpr std::uint8_t ShiftOut = 0x38;      // b: shift the byte out to the chip
+inline constexpr std::uint8_t ShiftIn = 0x39;       // one byte shifted in, into the read-back stream
+inline constexpr std::uint8_t Setup4A = 0x4A;       // 8: engine set-up, first half
+inline constexpr std::uint8_t Setup4B = 0x4B;       // 8: engine set-up, second half
+}  // namespace SerialEngineBits
+
+// The serial programming engine of "lp76x.bit".
+namespace Lp76xBits {
+inline constexpr std::uint8_t Engine = 0x2F;        // s: engine sub-command s
+inline constexpr std::uint8_t ReadCell = 0x30;      // the cell read into the read-back stream
+}  // namespace Lp76xBits
+
+namespace Cmd {
+// Length of the bytes the microcontroller designs add (0 for any other byte).
+constexpr int McuBitstreamCommandLength(std::uint8_t op) {
+  switch (op) {
+    case Mcs51Bits::StrobeWait: case Mcs51Bits::DataSample: case Pin20Bits::ReadStep: case AvrBits::DataSample:
+    case AvrBits::BusPrefix: case CaptureBits::Capture: case SerialEngineBits::ShiftIn: case Lp76xBits::ReadCell:
+      return 1;
+    case Mcs51Bits::DataOut: case Pin20Bits::DataByte: case SerialEngineBits::ShiftOut: case SerialEngineBits::Setup4A:
+    case SerialEngineBits::Setup4B: case Lp76xBits::Engine:
+      return 2;
+    default:
+      return 0;
+  }
+}
+
+// Whether a byte of the microcontroller designs adds one byte to the
+// read-back stream (sample, capture, shift-in, read step, cell read).
+constexpr bool FeedsReadBack(std::uint8_t op) {
+  return op == Mcs51Bits::DataSample || op == AvrBits::DataSample || op == CaptureBits::Capture ||
+         op == Pin20Bits::ReadStep || op == Lp76xBits::ReadCell || op == SerialEngineBits::ShiftIn ||
+         op == PinLevel;
+}
+}  // namespace Cmd

@@ -9,7 +9,9 @@
 namespace sim {
 
 // Places the named chip, all its legs touching: "29f256", "29f512",
-// "29f010", "29f020", "29f040" (5 V JEDEC flash, 32-pin DIP, erased).
+// "29f010", "29f020", "29f040" (5 V JEDEC flash, 32-pin DIP, erased), or the
+// erased 8051 parts "at89c51", "at89c52", "at89c55wd", "at89ls8252",
+// "at89s52" in DIP40 ("at89c52p44", "at89s52p44": PLCC44 on the adapter).
 // False, with nothing placed, for another name.
 bool InsertSocketChip(VirtualProgrammer& vp, const std::string& name);
 

@@ -1,5 +1,6 @@
 #include "sim/VirtualProgrammer.h"
 
+#include "protocol/CommandBytes.h"
 #include "sim/ParallelMemory.h"
 
 #include <cstdlib>
@@ -78,6 +79,9 @@ VirtualProgrammer::VirtualProgrammer(int modelCode) : model(modelCode) {
   for (int op : {0x08, 0x09, 0x0B, 0x10, 0x11, 0x12, 0x13, 0x14, 0x17, 0x36}) lengths_[op] = 2;
   for (int op : {0x0A, 0x35}) lengths_[op] = 3;
   lengths_[0x0E] = 4;
+  // The microcontroller designs' own bytes; the socket models answer those that read.
+  for (int op = 0; op < 256; ++op)
+    if (lengths_[op] == 0) lengths_[op] = Cmd::McuBitstreamCommandLength(static_cast<std::uint8_t>(op));
   InstallBaseBitstream(*this);
   idText = ModelIdText(model);
   info = ModelInfoBlock(model);
@@ -211,8 +215,13 @@ void VirtualProgrammer::Apply(const Command& c) {
   const std::uint8_t op = c.op();
   elapsedUs += PauseUs(op);
   switch (op) {
-    case 0x07: QueueReply(64); break;
-    case 0x20: QueueReply(256); break;
+    case 0x07:
+    case 0x20: {
+      const int size = op == 0x07 ? 64 : 256;
+      for (const auto& m : socket) m->BeforeReply(*this, size);
+      QueueReply(size);
+      break;
+    }
     case 0x08:
     case 0x09:
       if (c.arg(0) >= 1 && c.arg(0) <= 48) driven[c.arg(0)] = op == 0x08 ? 1 : 0;

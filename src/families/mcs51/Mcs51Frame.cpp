@@ -1,0 +1,313 @@
+#include "families/mcs51/Mcs51Frame.h"
+
+#include <QCheckBox>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QVBoxLayout>
+#include <algorithm>
+#include <cstdio>
+
+#include "app/MainForm.h"
+#include "buffer/DataBuffer.h"
+#include "buffer/FileWin.h"
+#include "devicelist/RadioGroup.h"
+#include "devicelist/Selection.h"
+#include "link/Ep3.h"
+#include "link/LinkGlobals.h"
+#include "link/UsbCmd.h"
+#include "platform/Dialogs.h"
+#include "protocol/CommandBytes.h"
+
+namespace {
+
+const char* const NoBufferWindowText = "必须打开文件才能执行写操作！";
+const char* const OtpEraseText = "OTP device: no erase!";
+
+}  // namespace
+
+TMcs51Frame::TMcs51Frame(QWidget* parent) : TFamilyWindow(parent) {
+  AddressFormat = "%04x";
+  CancelBtn->hide();
+  Msg->clear();
+  Edit6->clear();
+  Edit7->clear();
+  Read1 = new QPushButton("Read", this);
+  Blank = new QPushButton("Blank", this);
+  Erase = new QPushButton("Erase", this);
+  Erase->setEnabled(false);
+  Verify = new QPushButton("Verify", this);
+  Write = new QPushButton("Programe", this);
+  Secrity = new QPushButton("Security", this);
+  ID = new QPushButton("MFG", this);
+  GroupBox1 = new QGroupBox("Run item", this);
+  CheckBox1 = new QCheckBox("Erase", GroupBox1);
+  CheckBox2 = new QCheckBox("Blank", GroupBox1);
+  CheckBox3 = new QCheckBox("Programe", GroupBox1);
+  CheckBox4 = new QCheckBox("Verify", GroupBox1);
+  CheckBox5 = new QCheckBox("Security", GroupBox1);
+  Button1 = new QPushButton("Run", GroupBox1);
+  for (QCheckBox* box : {CheckBox1, CheckBox2, CheckBox3, CheckBox4, CheckBox5}) box->setChecked(true);
+  RadioGroup1 = new TRadioGroup("Security mode", 3, this);
+
+  auto* runLayout = new QVBoxLayout(GroupBox1);
+  for (QWidget* w : std::initializer_list<QWidget*>{CheckBox1, CheckBox2, CheckBox3, CheckBox4, CheckBox5, Button1})
+    runLayout->addWidget(w);
+  auto* grid = new QGridLayout(this);
+  int row = 0;
+  for (QPushButton* b : {Read1, Blank, Erase, Verify, Write, Secrity, ID}) grid->addWidget(b, row++, 0);
+  grid->addWidget(CancelBtn, row++, 0);
+  grid->addWidget(GroupBox1, 0, 1, row, 1);
+  auto* options = new QWidget(this);
+  optionColumn_ = new QVBoxLayout(options);
+  optionColumn_->setContentsMargins(0, 0, 0, 0);
+  optionColumn_->addWidget(RadioGroup1);
+  optionColumn_->addStretch();
+  grid->addWidget(options, 0, 2, row, 1);
+  grid->addWidget(Edit7, row, 0, 1, 3);
+  grid->addWidget(Edit6, row + 1, 0);
+  grid->addWidget(Msg, row + 1, 1, 1, 2);
+  grid->addWidget(RdBar, row + 2, 0, 1, 3);
+  grid->setSizeConstraint(QLayout::SetFixedSize);
+
+  connect(Read1, &QPushButton::clicked, this, [this] { ReadRom(); });
+  connect(Blank, &QPushButton::clicked, this, [this] { BlankClick(); });
+  connect(Erase, &QPushButton::clicked, this, [this] { EraseClick(); });
+  connect(Verify, &QPushButton::clicked, this, [this] { VerifyClick(); });
+  connect(Write, &QPushButton::clicked, this, [this] { WriteClick(); });
+  connect(Secrity, &QPushButton::clicked, this, [this] { SecrityClick(); });
+  connect(ID, &QPushButton::clicked, this, [this] { IDClick(); });
+  connect(Button1, &QPushButton::clicked, this, [this] { Button1Click(); });
+}
+
+void TMcs51Frame::AddOptionGroup(QWidget* group) { optionColumn_->insertWidget(optionColumn_->count() - 1, group); }
+
+// --- start ----------------------------------------------------------------------------
+
+bool TMcs51Frame::IsPlcc44(const std::string& title) {
+  return title.find("*P44") != std::string::npos || title.find("*Q44") != std::string::npos;
+}
+
+const Mcs51Package& TMcs51Frame::ChosenPackage() const {
+  return TestsPackage && IsPlcc44(DeviceTitle) ? Plcc44 : Dip40;
+}
+
+void TMcs51Frame::StartSession() {
+  if (!ProgrammerConnected()) return;
+  Ep3->ResetPinSetup();
+  InitDeviceTable();
+  if (!AdaptRow() || !AcceptSelectedRow()) return;
+  const Mcs51Package& package = ChosenPackage();
+  // The design goes in before the socket globals name its pins.
+  LoadBitstream(package.bitstream);
+  SocketGndPin = package.gndPin;
+  SocketVccPin = package.vccPin;
+  SocketVppPin = package.vppPin;
+  ContactMaskLo = package.maskLo;
+  ContactMaskHi = package.maskHi;
+  Edit7->setText(QString::fromStdString(DeviceTitle));
+  SetMessage(QString::fromUtf8(ConnectedText));
+  if (MainForm)
+    MainForm->FileNew();
+  else
+    OpenBufferWindow(false);
+  show();
+  raise();
+  if (FileWin) {
+    FileWin->SetLastAddress(Row().LastAddress);
+    FileWin->ShowBuffer();
+  }
+  Erase->setEnabled(Row().Otp == 0);
+  CheckBox1->setEnabled(Row().Otp == 0);
+  StartLevels();
+}
+
+void TMcs51Frame::StartLevels() {
+  Ep3->SelectGndPin(SocketGndPin);
+  Ep3->SetVcc(5000);
+  Ep3->SetVpp(12000);
+}
+
+// --- hardware helpers ------------------------------------------------------------------
+
+void TMcs51Frame::SetAddress(int address) {
+  LowAddress = static_cast<std::uint8_t>(address & 0xFF);
+  Ep3->WritePort(Mcs51Bits::AddressPort, LowAddress);
+  for (std::size_t bit = 0; bit < AddressPins.size(); ++bit) SetPin(address & (0x100 << bit), AddressPins[bit]);
+}
+
+void TMcs51Frame::NextAddress() {
+  ++LowAddress;
+  Ep3->WritePort(Mcs51Bits::AddressPort, LowAddress);
+}
+
+void TMcs51Frame::SetMode(const Mcs51Mode& mode) {
+  for (std::size_t i = 0; i < ModePins.size(); ++i) {
+    if (mode.levels[i] < 0) continue;
+    SetPin(mode.levels[i], ModePins[i]);
+  }
+}
+
+void TMcs51Frame::IdleControlPins() {
+  Ep3->PinHigh(RstPin);
+  Ep3->PinLow(PsenPin);
+  Ep3->PinHigh(ProgPin);
+  Ep3->PinHigh(EaVppPin);
+}
+
+void TMcs51Frame::SuppliesOff() {
+  Ep3->SelectVppPin(0);
+  Ep3->SelectVccPin(0);
+}
+
+int TMcs51Frame::ContactGndPin() const { return SocketGndPin; }
+
+std::uint64_t TMcs51Frame::ContactMask() const { return PinMask(ContactMaskLo, ContactMaskHi); }
+
+bool TMcs51Frame::ContactCheck() {
+  return Ep3->CheckPinContact(SocketGndPin, 0, 0, PinMask(ContactMaskLo, ContactMaskHi)) != 0;
+}
+
+std::uint64_t TMcs51Frame::Dip40Mask() const { return PinMask(Dip40.maskLo, Dip40.maskHi); }
+
+bool TMcs51Frame::ContactCheckDip40() { return Ep3->CheckPinContact(SocketGndPin, 0, 0, Dip40Mask()) != 0; }
+
+bool TMcs51Frame::Confirmed(const char* text) {
+  return platform::Dialogs().MessageDlg(text, platform::DlgType::Confirmation, platform::mbYes | platform::mbNo) ==
+         platform::mrYes;
+}
+
+bool TMcs51Frame::NeedBufferWindow() {
+  if (FileWin) return true;
+  platform::ShowBox(NoBufferWindowText);
+  OpAbort = 1;
+  return false;
+}
+
+bool TMcs51Frame::ErasableRow() {
+  if (Row().Otp == 0) return true;
+  SetMessage(OtpEraseText);
+  OpAbort = 1;
+  return false;
+}
+
+// --- walks -------------------------------------------------------------------------------
+
+int TMcs51Frame::WalkLimit() const {
+  const int last = Row().LastAddress;
+  return FileWin ? std::min(last, FileWin->LastAddress) : last;
+}
+
+bool TMcs51Frame::ReadChip256(unsigned char* dest) {
+  UsbPut1(Cmd::Reply256);
+  UsbFlush();
+  return ReadBlock(dest, BlockSize);
+}
+
+bool TMcs51Frame::ReadBlocks() {
+  const int last = Row().LastAddress;
+  const int limit = WalkLimit();
+  for (int a = 0; a < last && a <= limit; a += BlockSize) {
+    ShowProgress(a);
+    SetAddress(a);
+    if (!CheckBufferRange(a, BlockSize) || !ReadChip256(DataBuffer + a)) return false;
+  }
+  ShowProgress(last);
+  SuppliesOff();
+  SetMessage(Texts.readDone);
+  if (FileWin) FileWin->ShowBuffer();
+  show();
+  return true;
+}
+
+int TMcs51Frame::CompareBlocks(bool blank) {
+  const int last = Row().LastAddress;
+  const int limit = WalkLimit();
+  for (int a = 0; a < last && a <= limit; a += BlockSize) {
+    ShowProgress(a);
+    SetAddress(a);
+    if (!blank && !CheckBufferRange(a, BlockSize)) return -2;
+    if (!ReadChip256(UsbReply)) return -2;
+    for (int i = 0; i < BlockSize; ++i) {
+      const std::uint8_t want = blank ? 0xFF : DataBuffer[a + i];
+      if (UsbReply[i] == want) continue;
+      char text[128];
+      std::snprintf(text, sizeof text, blank ? Texts.blankError : Texts.verifyError, a + i, want, UsbReply[i]);
+      SetMessage(QString::fromUtf8(text));
+      OpAbort = 1;
+      ShowProgress(a + i);
+      SuppliesOff();
+      return a + i;
+    }
+  }
+  return -1;
+}
+
+bool TMcs51Frame::BlankBlocks() { return CompareBlocks(true) == -1; }
+
+bool TMcs51Frame::VerifyBlocks() { return CompareBlocks(false) == -1; }
+
+void TMcs51Frame::WalkPassed(const char* text) {
+  SuppliesOff();
+  SetMessage(QString::fromUtf8(text));
+  OpAbort = 0;
+  ShowProgress(Row().LastAddress);
+}
+
+void TMcs51Frame::ProgramBlocks() {
+  const int last = Row().LastAddress;
+  const int limit = WalkLimit();
+  for (int a = 0; a <= last; ++a) {
+    if ((a & 0xFF) == 0) {
+      UsbFlush();
+      ShowProgress(a);
+      SetAddress(a);
+    }
+    if (a > limit) break;
+    ProgramByte(DataBuffer[a]);
+    NextAddress();
+  }
+  UsbFlush();
+  ShowProgress(last);
+}
+
+// --- signature -----------------------------------------------------------------------------
+
+int TMcs51Frame::CheckSignature() {
+  IDClick();
+  OpAbort = 0;
+  SetMessage(QString::asprintf("R=(%02x,%02x)  S=(%02x,%02x)", ReadIdBytes[0], ReadIdBytes[1], ExpectedIdBytes[0],
+                               ExpectedIdBytes[1]));
+  if (ExpectedIdBytes[0] == 0) return 1;
+  if (ReadIdBytes[0] == 0xFF && ReadIdBytes[1] == 0xFF) {
+    if (Confirmed("可能已经加了密，\n继续吗?")) return 1;
+    // A refusal, not a failure: Run goes on to its next step but counts no chip.
+    Refuse();
+    return 0;
+  }
+  if (ReadIdBytes[0] == ExpectedIdBytes[0] && ReadIdBytes[1] == ExpectedIdBytes[1]) return 1;
+  if (Confirmed("Typr Error!\nContinue?")) return 1;
+  OpAbort = 1;
+  return 0;
+}
+
+// --- Run -------------------------------------------------------------------------------------
+
+std::vector<RunStep> TMcs51Frame::RunItems() {
+  return {{CheckBox1, [this] { EraseClick(); }},
+          {CheckBox2, [this] { BlankClick(); }},
+          {CheckBox3, [this] { WriteClick(); }},
+          {CheckBox4, [this] { VerifyClick(); }},
+          {CheckBox5, [this] { SecrityClick(); }}};
+}
+
+RunForm TMcs51Frame::RunStyle() const {
+  RunForm form;
+  form.autoRun = true;
+  form.successText = QString::fromUtf8(Texts.runDone);
+  return form;
+}
+
+void TMcs51Frame::Button1Click() { RunSteps(RunItems(), RunStyle()); }
