@@ -39,14 +39,9 @@ TAt89c5x::TAt89c5x(QWidget* parent) : TMcs51Frame(parent) {
   At89c5x = this;
   setWindowTitle("AT89,AT87...");
   AddressPins = {21, 22, 23, 24, 25, 26, 10};
-  RadioGroup1->SetItem(0, "1 Mo ext MOVC   ");
-  RadioGroup1->SetItem(1, "2 + No read ");
-  RadioGroup1->SetItem(2, "3 + No ext code ");
-  RadioGroup1->SetItemIndex(2);
+  SetChoices(RadioGroup1, "Security mode", {"1 Mo ext MOVC   ", "2 + No read ", "3 + No ext code "}, 2);
   RadioGroup2 = new TRadioGroup("Speed", 2, this);
-  RadioGroup2->SetItem(0, "  Nomal (2ms)");
-  RadioGroup2->SetItem(1, " Slower(3ms)");
-  RadioGroup2->SetItemIndex(0);
+  SetChoices(RadioGroup2, "Speed", {"  Nomal (2ms)", " Slower(3ms)"}, 0);
   AddOptionGroup(RadioGroup2);
   InitDeviceTable();
 }
@@ -63,13 +58,7 @@ int TAt89c5x::EnterProgramMode() {
   Ep3->SetPinControl(14, 1);
   Ep3->SelectGndPin(SocketGndPin);
   Ep3->SelectVccPin(SocketVccPin);
-  Ep3->SetBusMode(7);
-  Ep3->SetPinControl(18, 1);
-  Ep3->SetPinControl(19, 1);
-  Ep3->SelectClockPin(XtalPin);
-  Ep3->SelectVppPin(0);
-  IdleControlPins();
-  UsbFlush();
+  ClockChip();
   return 1;
 }
 
@@ -130,9 +119,7 @@ void TAt89c5x::IDClick() {
   Ep3->SetPinControl(19, 1);
   IdleControlPins();
   SetMode(ReadSignature);
-  SetAddress(0);
-  if (!ReadChip256(UsbReply)) return;
-  for (int i = 0; i < 3; ++i) ReadIdBytes[i] = UsbReply[0x30 + i];
+  if (!ReadSignatureAt30h()) return;
   SuppliesOff();
   SetMessage(QString::asprintf("MFG = %02x,%02x,%02x", ReadIdBytes[0], ReadIdBytes[1], ReadIdBytes[2]));
 }
@@ -188,10 +175,8 @@ void TAt89c5x::EraseClick() {
   SetMessage("OK");
 }
 
-bool TAt89c5x::ProgramLockBit(int b28, int b16, int b17) {
-  SetPin(b28, 28);
-  SetPin(b16, 16);
-  SetPin(b17, 17);
+bool TAt89c5x::ProgramLockBit(int lockBit) {
+  SetLockBitPins(lockBit);
   UsbFlush();
   Ep3->SelectVppPin(SocketVppPin);
   if (!Ep3->CheckCurrent()) return false;
@@ -220,12 +205,11 @@ void TAt89c5x::SecrityClick() {
   Ep3->PinHigh(27);
   Ep3->PinHigh(13);
   UsbFlush();
-  static constexpr int kBits[3][3] = {{1, 1, 1}, {1, 0, 0}, {0, 1, 0}};
   const int count = RadioGroup1->ItemIndex() + 1;
   for (int i = 0; i < count && i < 3; ++i) {
     // A lock bit that could not be written ends the step as a failure; the
     // current check has switched the supplies off and set OpAbort.
-    if (!ProgramLockBit(kBits[i][0], kBits[i][1], kBits[i][2])) {
+    if (!ProgramLockBit(i)) {
       SetMessage(OutOfCurrentText);
       return;
     }

@@ -36,15 +36,9 @@ TAt89c5xwd::TAt89c5xwd(QWidget* parent) : TMcs51Frame(parent) {
   Texts.verifyError = "%04x:Error at file=%02x,device=%02x";
   Texts.runDone = "Achieved";
   Erase->setEnabled(true);
-  RadioGroup1->setTitle("Protect mode");
-  RadioGroup1->SetItem(0, "1 No MOVC");
-  RadioGroup1->SetItem(1, "2 + No read");
-  RadioGroup1->SetItem(2, "3 + No ext code ");
-  RadioGroup1->SetItemIndex(1);
+  SetChoices(RadioGroup1, "Protect mode", {"1 No MOVC", "2 + No read", "3 + No ext code "}, 1);
   Speed = new TRadioGroup("Speed", 2, this);
-  Speed->SetItem(0, "Normal");
-  Speed->SetItem(1, "Slow");
-  Speed->SetItemIndex(0);
+  SetChoices(Speed, "Speed", {"Normal", "Slow"}, 0);
   AddOptionGroup(Speed);
   InitDeviceTable();
 }
@@ -81,13 +75,7 @@ int TAt89c5xwd::EnterProgramMode() {
   Ep3->SelectVccPin(0);
   Ep3->PinLow(SocketVccPin);
   Ep3->SelectVccPin(SocketVccPin);
-  Ep3->SetBusMode(7);
-  Ep3->SetPinControl(18, 1);
-  Ep3->SetPinControl(19, 1);
-  Ep3->SelectClockPin(XtalPin);
-  Ep3->SelectVppPin(0);
-  IdleControlPins();
-  UsbFlush();
+  ClockChip();
   return 1;
 }
 
@@ -106,14 +94,7 @@ void TAt89c5xwd::IDClick() {
   if (!op || !EnterProgramMode()) return;
   Ep3->SetBusMode(7);
   SetMode(ReadSignature);
-  if (!ReadChip256(UsbReply)) return;
-  UsbFlush();
-  // One reply per signature byte (000h, 100h, 200h), each landing one byte further on.
-  for (int i = 0; i < 3; ++i) {
-    SetAddress(i * 256);
-    if (!ReadChip256(UsbReply + i)) return;
-  }
-  for (int i = 0; i < 3; ++i) ReadIdBytes[i] = UsbReply[i];
+  if (!ReadSignaturePages()) return;
   Ep3->SelectVccPin(0);
   SetMessage(QString::asprintf("MFG = %02x,%02x,%02x", ReadIdBytes[0], ReadIdBytes[1], ReadIdBytes[2]));
 }
@@ -222,10 +203,8 @@ void TAt89c5xwd::ReadRom() {
   ReadBlocks();
 }
 
-void TAt89c5xwd::ProgramLockBit(int b28, int b16, int b17) {
-  SetPin(b28, 28);
-  SetPin(b16, 16);
-  SetPin(b17, 17);
+void TAt89c5xwd::ProgramLockBit(int lockBit) {
+  SetLockBitPins(lockBit);
   Ep3->SelectVppPin(SocketVppPin);
   Ep3->Pause10ms();
   Ep3->PinLow(ProgPin);
@@ -244,9 +223,8 @@ void TAt89c5xwd::SecrityClick() {
   SetAddress(0);
   Ep3->PinHigh(27);
   Ep3->PinHigh(13);
-  static constexpr int kBits[3][3] = {{1, 1, 1}, {1, 0, 0}, {0, 1, 0}};
   const int count = RadioGroup1->ItemIndex() + 1;
-  for (int i = 0; i < count && i < 3; ++i) ProgramLockBit(kBits[i][0], kBits[i][1], kBits[i][2]);
+  for (int i = 0; i < count && i < 3; ++i) ProgramLockBit(i);
   Ep3->SelectHvPin(0);
   if (ReadLockBits() > 0) {
     OpAbort = 0;

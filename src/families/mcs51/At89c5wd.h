@@ -26,7 +26,7 @@ class TAt89c5xwd : public TMcs51Frame {
   // The lock-bit field (0 = none programmed), or -1 when the chip could not
   // be read (the contact check refused).
   int ReadLockBits();
-  void ProgramLockBit(int b28, int b16, int b17);
+  void ProgramLockBit(int lockBit);  // lock bit 0, 1 or 2
 
  public slots:
   void ReadRom() override;

@@ -45,15 +45,9 @@ TAt89s5x1::TAt89s5x1(QWidget* parent) : TMcs51Frame(parent) {
   Edit7->setText("Model");
   Erase->setEnabled(true);
   CancelBtn->show();
-  RadioGroup1->setTitle("Secu Mode");
-  RadioGroup1->SetItem(0, "1 No move   ");
-  RadioGroup1->SetItem(1, "2 And No read");
-  RadioGroup1->SetItem(2, "3 And No mode ");
-  RadioGroup1->SetItemIndex(1);
+  SetChoices(RadioGroup1, "Secu Mode", {"1 No move   ", "2 And No read", "3 And No mode "}, 1);
   Speed = new TRadioGroup("Speed", 2, this);
-  Speed->SetItem(0, " OK");
-  Speed->SetItem(1, " Slow ");
-  Speed->SetItemIndex(0);
+  SetChoices(Speed, "Speed", {" OK", " Slow "}, 0);
   AddOptionGroup(Speed);
   InitDeviceTable();
 }
@@ -79,13 +73,7 @@ int TAt89s5x1::EnterProgramMode() {
   Ep3->SetVpp(0);
   Ep3->Pause100ms();
   Ep3->SelectVccPin(SocketVccPin);
-  Ep3->SetBusMode(7);
-  Ep3->SetPinControl(18, 1);
-  Ep3->SetPinControl(19, 1);
-  Ep3->SelectClockPin(XtalPin);
-  Ep3->SelectVppPin(0);
-  IdleControlPins();
-  UsbFlush();
+  ClockChip();
   return 1;
 }
 
@@ -146,14 +134,7 @@ void TAt89s5x1::IDClick() {
   if (!EnterProgramMode()) return;
   Ep3->SetBusMode(7);
   SetMode(ReadSignature);
-  if (!ReadChip256(UsbReply)) return;
-  UsbFlush();
-  // One reply per signature byte (000h, 100h, 200h), each landing one byte further on.
-  for (int i = 0; i < 3; ++i) {
-    SetAddress(i * 256);
-    if (!ReadChip256(UsbReply + i)) return;
-  }
-  for (int i = 0; i < 3; ++i) ReadIdBytes[i] = UsbReply[i];
+  if (!ReadSignaturePages()) return;
   Ep3->SelectVccPin(0);
   SetMessage(QString::asprintf("ID= %02x,%02x,%02x", ReadIdBytes[0], ReadIdBytes[1], ReadIdBytes[2]));
 }
@@ -224,10 +205,8 @@ void TAt89s5x1::EraseClick() {
   SetMessage("OK");
 }
 
-bool TAt89s5x1::ProgramLockBit(int b28, int b16, int b17) {
-  SetPin(b28, 28);
-  SetPin(b16, 16);
-  SetPin(b17, 17);
+bool TAt89s5x1::ProgramLockBit(int lockBit) {
+  SetLockBitPins(lockBit);
   Ep3->SelectVppPin(SocketVppPin);
   if (!Ep3->CheckCurrent()) return false;
   Ep3->Pause10ms();
@@ -251,10 +230,9 @@ void TAt89s5x1::SecrityClick() {
   SetAddress(0);
   Ep3->PinHigh(27);
   Ep3->PinHigh(13);
-  static constexpr int kBits[3][3] = {{1, 1, 1}, {1, 0, 0}, {0, 1, 0}};
   const int mode = RadioGroup1->ItemIndex();
   for (int i = 0; i <= mode && i < 3; ++i) {
-    if (!ProgramLockBit(kBits[i][0], kBits[i][1], kBits[i][2])) {
+    if (!ProgramLockBit(i)) {
       SetMessage(OutOfCurrentText);
       return;
     }

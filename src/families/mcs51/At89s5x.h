@@ -21,8 +21,8 @@ class TAt89s5x1 : public TMcs51Frame {
   void InitDeviceTable() override;
   int EnterProgramMode();
   int GuardChip();
-  // One lock bit; false when the current check failed.
-  bool ProgramLockBit(int b28, int b16, int b17);
+  // Lock bit 0, 1 or 2; false when the current check failed.
+  bool ProgramLockBit(int lockBit);
 
  public slots:
   void ReadRom() override;

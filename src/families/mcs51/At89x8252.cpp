@@ -35,10 +35,7 @@ TAt89x8252x::TAt89x8252x(QWidget* parent) : TMcs51Frame(parent) {
   Texts.verifyError = "%04x:Error of (file=%02x,device=%02x)";
   Texts.runDone = "Achieved";
   CancelBtn->show();
-  RadioGroup1->SetItem(0, "1 No ext MOVC  ");
-  RadioGroup1->SetItem(1, "2 + No read ");
-  RadioGroup1->SetItem(2, "3 + No ext code ");
-  RadioGroup1->SetItemIndex(1);
+  SetChoices(RadioGroup1, "Security mode", {"1 No ext MOVC  ", "2 + No read ", "3 + No ext code "}, 1);
   InitDeviceTable();
 }
 
@@ -54,13 +51,7 @@ int TAt89x8252x::EnterProgramMode() {
   Ep3->SetVpp(12000);
   Ep3->SetBusMode(15);
   Ep3->SelectVccPin(SocketVccPin);
-  Ep3->SetBusMode(7);
-  Ep3->SetPinControl(18, 1);
-  Ep3->SetPinControl(19, 1);
-  Ep3->SelectClockPin(XtalPin);
-  Ep3->SelectVppPin(0);
-  IdleControlPins();
-  UsbFlush();
+  ClockChip();
   return 1;
 }
 
@@ -123,10 +114,7 @@ void TAt89x8252x::IDClick() {
   GuardChip();
   EnterProgramMode();
   Ep3->SetVpp(12000);
-  if (!ReadSetup(ReadSignature)) return;
-  SetAddress(0);
-  if (!ReadChip256(UsbReply)) return;
-  for (int i = 0; i < 3; ++i) ReadIdBytes[i] = UsbReply[0x30 + i];
+  if (!ReadSetup(ReadSignature) || !ReadSignatureAt30h()) return;
   Ep3->SetVpp(4500);
   Ep3->SelectVppPin(0);
   Ep3->SetAllPins(0xff);

@@ -162,6 +162,30 @@ void TMcs51Frame::SuppliesOff() {
   Ep3->SelectVccPin(0);
 }
 
+void TMcs51Frame::ClockChip() {
+  Ep3->SetBusMode(7);
+  Ep3->SetPinControl(18, 1);
+  Ep3->SetPinControl(XtalPin, 1);
+  Ep3->SelectClockPin(XtalPin);
+  Ep3->SelectVppPin(0);
+  IdleControlPins();
+  UsbFlush();
+}
+
+void TMcs51Frame::SetLockBitPins(int lockBit) {
+  SetPin(LockBitLevels[lockBit][0], 28);
+  SetPin(LockBitLevels[lockBit][1], 16);
+  SetPin(LockBitLevels[lockBit][2], 17);
+}
+
+void TMcs51Frame::SetChoices(TRadioGroup* group, const char* title, std::initializer_list<const char*> items,
+                             int chosen) {
+  group->setTitle(QString::fromUtf8(title));
+  int i = 0;
+  for (const char* item : items) group->SetItem(i++, QString::fromUtf8(item));
+  group->SetItemIndex(chosen);
+}
+
 int TMcs51Frame::ContactGndPin() const { return SocketGndPin; }
 
 std::uint64_t TMcs51Frame::ContactMask() const { return PinMask(ContactMaskLo, ContactMaskHi); }
@@ -274,6 +298,24 @@ void TMcs51Frame::ProgramBlocks() {
 }
 
 // --- signature -----------------------------------------------------------------------------
+
+bool TMcs51Frame::ReadSignatureAt30h() {
+  SetAddress(0);
+  if (!ReadChip256(UsbReply)) return false;
+  for (int i = 0; i < 3; ++i) ReadIdBytes[i] = UsbReply[0x30 + i];
+  return true;
+}
+
+bool TMcs51Frame::ReadSignaturePages() {
+  if (!ReadChip256(UsbReply)) return false;
+  UsbFlush();
+  for (int i = 0; i < 3; ++i) {
+    SetAddress(i * 256);
+    if (!ReadChip256(UsbReply + i)) return false;
+  }
+  for (int i = 0; i < 3; ++i) ReadIdBytes[i] = UsbReply[i];
+  return true;
+}
 
 int TMcs51Frame::CheckSignature() {
   IDClick();

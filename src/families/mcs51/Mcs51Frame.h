@@ -9,6 +9,7 @@
 // signature question and Run.
 #include <array>
 #include <cstdint>
+#include <initializer_list>
 #include <vector>
 
 #include "families/DeviceTable.h"
@@ -108,6 +109,12 @@ class TMcs51Frame : public TFamilyWindow {
   void IdleControlPins();
   // VPP pin and VCC pin none.
   void SuppliesOff();
+  // The clock and pins of the programming state: bus mode 7, XTAL2 and XTAL1
+  // to the design, the clock on XTAL1, VPP pin none, control pins idle; sent.
+  void ClockChip();
+  // The AT89 lock bits 1, 2, 3 as levels of P2.7, P3.6, P3.7.
+  static constexpr int LockBitLevels[3][3] = {{1, 1, 1}, {1, 0, 0}, {0, 1, 0}};
+  void SetLockBitPins(int lockBit);
   std::uint8_t LowAddress = 0;
 
  public slots:
@@ -164,9 +171,17 @@ class TMcs51Frame : public TFamilyWindow {
   void ProgramBlocks();
   virtual void ProgramByte(std::uint8_t data) = 0;
 
+  // Signature reads in signature mode, into ReadIdBytes[0..2]: the bytes at
+  // 30h, 31h, 32h of one reply; or the bytes at 000h, 100h, 200h, one reply
+  // each (after a first reply that settles the chip), landing one byte
+  // further on in UsbReply. False when a reply was short.
+  bool ReadSignatureAt30h();
+  bool ReadSignaturePages();
   // Reads the signature and asks before a chip that does not match: 1 go on,
   // 0 refused.
   int CheckSignature();
+  // Title, items and chosen item of a radio group.
+  static void SetChoices(TRadioGroup* group, const char* title, std::initializer_list<const char*> items, int chosen);
 
   // Confirmation with Yes and No; true for Yes.
   static bool Confirmed(const char* text);
