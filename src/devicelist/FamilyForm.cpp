@@ -228,3 +228,15 @@ TFamilyForm* ExistingFamilyWindow(const std::string& key) {
 void DestroyFamilyWindows() {
   for (auto& [cls, slot] : Slots()) slot.instance.reset();
 }
+
+FamilyFactories SavedFamilyFactories() {
+  FamilyFactories saved;
+  for (const auto& [cls, slot] : Slots()) saved.emplace_back(cls, slot.factory);
+  return saved;
+}
+
+void RestoreFamilyFactories(const FamilyFactories& saved) {
+  DestroyFamilyWindows();
+  for (auto& [cls, slot] : Slots()) slot.factory = nullptr;
+  for (const auto& [cls, factory] : saved) Slots()[cls].factory = factory;
+}

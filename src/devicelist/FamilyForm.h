@@ -55,3 +55,10 @@ TFamilyForm* ExistingFamilyWindow(const std::string& key);
 
 // Destroys the windows made so far (the program's end; tests).
 void DestroyFamilyWindows();
+
+// The registered factory of every window class, for tests that stand in a
+// window of their own under a real key and must put the real one back.
+using FamilyFactories = std::vector<std::pair<std::string, FamilyFormFactory>>;
+FamilyFactories SavedFamilyFactories();
+// Destroys the windows made so far and registers exactly the saved factories.
+void RestoreFamilyFactories(const FamilyFactories& saved);

@@ -32,7 +32,7 @@ QString OutsideBufferText(long long first, long long last) {
 }
 
 void CountSuccess() {
-  if (MainForm) MainForm->CountSuccess(1);
+  if (MainForm) MainForm->CountSuccess();
 }
 
 TFamilyWindow::TFamilyWindow(QWidget* parent) : TFamilyForm(parent) {

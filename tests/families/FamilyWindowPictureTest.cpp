@@ -5,6 +5,7 @@
 #include <QImage>
 #include <QPixmap>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <set>
 
@@ -66,7 +67,10 @@ TEST_F(FamilyWindowPictureTest, EveryBuiltWindowOpensOnOneOfItsRowsAndDrawsItsel
     for (int y = 0; y < image.height() && colours.size() < 3; y += 7)
       for (int x = 0; x < image.width() && colours.size() < 3; x += 7) colours.insert(image.pixel(x, y));
     EXPECT_GE(colours.size(), 3u) << p.key;
-    EXPECT_TRUE(picture.save(QString::fromStdString(appDir + p.key + ".png"))) << p.key;
+    // BURNIX_PICTURE_DIR keeps the pictures for a look; else they go with AppDir.
+    const char* dir = std::getenv("BURNIX_PICTURE_DIR");
+    const std::string folder = dir && *dir ? std::string(dir) + "/" : appDir;
+    EXPECT_TRUE(picture.save(QString::fromStdString(folder + p.key + ".png"))) << p.key;
     w->hide();
     opened.insert(p.key);
   }

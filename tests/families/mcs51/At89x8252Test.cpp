@@ -36,6 +36,29 @@ TEST_F(At89x8252Test, PowerUpStream) {
   EXPECT_EQ(Trace(), expected);
 }
 
+TEST_F(At89x8252Test, EraseAndProgramByteStreams) {
+  Start(*w, "AT89X8252 2");
+  w->EraseClick();
+  const auto erase = Trace();
+  // After the last control of the erase's own set-up.
+  const auto after = std::find(erase.rbegin(), erase.rend(), "0e 1a 13 00").base();
+  ASSERT_NE(after, erase.begin());
+  EXPECT_EQ(std::vector<std::string>(after, erase.end()),
+            Join({{"08 1b", "09 1c", "08 0d", "09 10", "09 11", "0e 14 1f 00"},
+                  CurrentCheck(),
+                  {"09 1e", "1b", "08 1e", "1c"},
+                  SupplyPinsOff()}));
+  vp->ClearTrace();
+  FileWin->SetLastAddress(0);
+  DataBuffer[0] = 0x81;
+  w->WriteClick();
+  const auto all = Trace();
+  auto first = std::find(all.begin(), all.end(), "21 81");
+  ASSERT_NE(first, all.end());
+  EXPECT_EQ(std::vector<std::string>(first, first + 8),
+            (std::vector<std::string>{"21 81", "08 1c", "09 1e", "19", "08 1e", "1a", "1a", "09 1c"}));
+}
+
 TEST_F(At89x8252Test, SecurityWritesTheLockBytesOfTheChoice) {
   struct Case {
     int item;
