@@ -77,6 +77,7 @@ class ICTestTest : public test::BurnixTest {
   // (which loads it); the trace starts empty.
   TICTestx& Open(const std::string& library) {
     ConnectProgrammer(3900);
+    vp->UseDesign(sim::kIcTestDesign);  // "ictest.bit" is not in this AppDir
     WriteFile("TTL74.LIB", library);
     window = std::make_unique<TICTestx>();
     vp->ClearTrace();
