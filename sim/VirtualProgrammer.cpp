@@ -167,6 +167,9 @@ void VirtualProgrammer::Rebuild() {
     const auto b = static_cast<std::uint8_t>(op);
     Entry e;
     e.length = Cmd::FirmwareCommandLength(b);
+    // The port reads are one byte long in every design; only the IC tester's
+    // gives them something to read back.
+    if (!e.length) e.length = IcTestBits::CommandLength(b);
     if (v[b].length) {
       e.length = v[b].length;
       e.sample = v[b].sample;
