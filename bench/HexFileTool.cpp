@@ -76,7 +76,7 @@ int main(int argc, char** argv) {
   if (mode == "hex2bin") {
     const auto last = LoadHex(argv[2]);
     if (!last) return 1;
-    return SaveBinImage(argv[3], 0, *last) ? 0 : 1;
+    return SaveBinImage(argv[3], 0, *last) == SaveResult::Written ? 0 : 1;
   }
   if (mode == "bin2hex") {
     const BinLoadResult r = LoadBinImage(argv[2], 0, 0, 0, 0);

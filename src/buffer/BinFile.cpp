@@ -104,13 +104,19 @@ void DropCdsHeader(long long lastIndex) {
   for (long long i = 0; i <= last; ++i) DataBuffer[i] = DataBuffer[i + 2];
 }
 
-bool SaveBinImage(const std::string& path, long long start, long long end) {
-  std::unique_ptr<std::FILE, int (*)(std::FILE*)> f(std::fopen(path.c_str(), "wb"), &std::fclose);
-  if (!f) return false;
+SaveResult SaveBinImage(const std::string& path, long long start, long long end) {
+  std::FILE* f = std::fopen(path.c_str(), "wb");
+  if (!f) return SaveResult::NotCreated;
   if (start < 0) start = 0;
   if (end > DataBufferLast) end = DataBufferLast;
-  if (start <= end) std::fwrite(DataBuffer + start, 1, static_cast<std::size_t>(end - start + 1), f.get());
-  return true;
+  bool written = true;
+  if (start <= end) {
+    const auto n = static_cast<std::size_t>(end - start + 1);
+    written = std::fwrite(DataBuffer + start, 1, n, f) == n;
+  }
+  // The last bytes reach the disk only when the file is closed.
+  if (std::fclose(f) != 0) written = false;
+  return written ? SaveResult::Written : SaveResult::WriteFailed;
 }
 
 JedWindow JedWindowForSize(long long size) { return size <= 10240 ? JedWindow::FuseMap : JedWindow::LargeText; }

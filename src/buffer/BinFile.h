@@ -26,9 +26,15 @@ BinLoadResult LoadBinImage(const std::string& path, int mask, int match, int fil
 // 0 to lastIndex, never reading beyond the buffer.
 void DropCdsHeader(long long lastIndex);
 
+enum class SaveResult {
+  Written,
+  NotCreated,  // the file cannot be created
+  WriteFailed, // created, but not every byte reached it (a full disk)
+};
+
 // Writes DataBuffer[start..end] (stopping at the buffer's end; nothing when
-// start lies above end). False when the file cannot be created.
-bool SaveBinImage(const std::string& path, long long start, long long end);
+// start lies above end).
+SaveResult SaveBinImage(const std::string& path, long long start, long long end);
 
 // Which PLD window a JEDEC file of this many bytes opens in.
 enum class JedWindow { FuseMap, LargeText };

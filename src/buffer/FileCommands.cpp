@@ -13,6 +13,7 @@
 
 const char* const TooBigText = "too big file!";
 const std::string EmptyFileText = "The file is empty:\n";
+const std::string CanNotWriteText = "Can not write file:\n";
 
 const char* const JedNotAvailableText =
     "JEDEC files are opened in the PLD buffer window,\nwhich this version does not have yet.";
@@ -29,6 +30,8 @@ FilePtr Open(const std::string& path, const char* mode) {
 }
 
 void CanNotOpen(const std::string& name) { platform::ShowBox("Can not open file:\n" + name); }
+// A save that did not reach the disk must not pass for one that did.
+void CanNotWrite(const std::string& name) { platform::ShowBox(CanNotWriteText + name); }
 
 int DialogFillMode() { return FileFormat ? FileFormat->FillMode() : 0; }
 
@@ -64,7 +67,10 @@ void SaveHexFile(FileCommandHost& host) {
   last = ClampIndex(last);
   FilePtr f = Open(host.FileName, "wb");
   if (!f) return;
-  WriteIntelHex(f.get(), DataBuffer, static_cast<int>(last));
+  bool written = WriteIntelHex(f.get(), DataBuffer, static_cast<int>(last));
+  // The last records reach the disk only when the file is closed.
+  if (std::fclose(f.release()) != 0) written = false;
+  if (!written) CanNotWrite(host.FileName);
 }
 
 bool LoadBinFile(FileCommandHost& host, int mask, int match) {
@@ -93,7 +99,7 @@ void SaveBinFile(FileCommandHost& host) {
   if (!FileFormat) return;
   const long long start = ReadHexText(FileFormat->Edit1->text().toStdString());
   const long long end = ReadHexText(FileFormat->Edit2->text().toStdString());
-  SaveBinImage(host.FileName, start, end);
+  if (SaveBinImage(host.FileName, start, end) == SaveResult::WriteFailed) CanNotWrite(host.FileName);
 }
 
 bool LoadJedFile(FileCommandHost& host) {

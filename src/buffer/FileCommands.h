@@ -45,6 +45,8 @@ extern const char* const JedNotAvailableText;
 extern const char* const TooBigText;
 // Before the file name: a binary file with no byte in it.
 extern const std::string EmptyFileText;
+// Before the file name: a save whose bytes did not all reach the file.
+extern const std::string CanNotWriteText;
 
 // The commands; the format dialog is the global FileFormat.
 void LoadFileClick(FileCommandHost& host);

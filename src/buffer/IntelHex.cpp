@@ -197,6 +197,11 @@ class HexPass {
       overflow = true;
       n = kMaxLine;
     }
+    // Text editors may open the file with a byte order mark.
+    if (line_ == 1 && n >= 3 && s[0] == 0xEF && s[1] == 0xBB && s[2] == 0xBF) {
+      s += 3;
+      n -= 3;
+    }
     while (n > 0 && IsBlank(s[n - 1])) --n;
     if (n == 0) return Step::Go;
     if (s[0] == ':' && !overflow) return Record(s + 1, n - 1);

@@ -24,8 +24,9 @@ struct HexReadResult {
 
 // Reads Intel HEX text into DataBuffer, adding loadStart to every address.
 //
-// One record a line; blank lines, text lines that hold no record and blanks
-// after a record are passed over, and so is a ':' after other text on a line.
+// One record a line; blank lines, text lines that hold no record, blanks
+// after a record and a byte order mark are passed over, and so is a ':' after
+// other text on a line.
 // A record line with a wrong length, a character that is no hexadecimal
 // digit, a wrong checksum, a type above 04 or an 02/04 record without its two
 // bytes, a record indented by blanks and a control character other than a

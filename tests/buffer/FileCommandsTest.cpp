@@ -439,6 +439,22 @@ TEST_F(FileCommandsTest, SaveHexWithOnlyAPldWindowSavesUpToTheDialogsEnd) {
   EXPECT_EQ(ReadFile(appDir + "pld.hex"), ":020000001234B8\r\n:00000001FF");
 }
 
+// /dev/full takes the file but none of its bytes, as a full disk does.
+TEST_F(FileCommandsTest, SaveThatDoesNotReachTheDiskSaysSo) {
+  host.open = FakeFileHost::Kind::Hex;
+  for (int format : {0, 1}) {  // ".BIN", ".HEX"
+    dialogs.Clear();
+    user = [format](TFileFormat& d) {
+      d.RadioGroup1->SetItemIndex(format);
+      d.OnRadioClick();
+      d.Edit1->setText("0");
+      d.Edit2->setText("ff");
+    };
+    Save("/dev/full");
+    EXPECT_EQ(dialogs.Texts(), std::vector<std::string>{"Can not write file:\n/dev/full"}) << format;
+  }
+}
+
 TEST_F(FileCommandsTest, SaveJedWithOnlyTheHexWindowSavesNothing) {
   host.open = FakeFileHost::Kind::Hex;
   Save(appDir + "x.jed");

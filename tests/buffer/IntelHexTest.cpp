@@ -10,7 +10,6 @@
 #include <string>
 #include <vector>
 
-#include <sys/resource.h>
 
 #include "buffer/DataBuffer.h"
 #include "support/Fixture.h"
@@ -53,11 +52,24 @@ std::string Rec(int type, int address, std::vector<int> data) {
 }
 const std::string kEnd = ":00000001FF";
 
-// Peak resident memory of this process, in bytes.
+// Peak resident memory of this process since ResetPeakMemory, in bytes.
 long long PeakMemory() {
-  struct rusage u {};
-  getrusage(RUSAGE_SELF, &u);
-  return static_cast<long long>(u.ru_maxrss) * 1024;
+  std::FILE* f = std::fopen("/proc/self/status", "r");
+  if (!f) return 0;
+  char line[256];
+  long long kib = 0;
+  while (std::fgets(line, sizeof line, f))
+    if (std::sscanf(line, "VmHWM: %lld kB", &kib) == 1) break;
+  std::fclose(f);
+  return kib * 1024;
+}
+// Starts the peak again from what the process holds now (tests may share a
+// process, and an earlier one may have left a higher peak).
+void ResetPeakMemory() {
+  if (std::FILE* f = std::fopen("/proc/self/clear_refs", "w")) {
+    std::fputs("5", f);
+    std::fclose(f);
+  }
 }
 
 std::vector<std::string> SplitCrlf(const std::string& text) {
@@ -164,6 +176,13 @@ TEST_F(IntelHexTest, BlankLinesTextLinesBlanksAfterARecordAndMissingEndAreAccept
   EXPECT_EQ(DataBuffer[2], 0xAA);
   EXPECT_EQ(r.highest, 2);
   EXPECT_TRUE(dialogs.Texts().empty());
+}
+
+TEST_F(IntelHexTest, ByteOrderMarkBeforeTheFirstRecord) {
+  const HexReadResult r = Read("\xEF\xBB\xBF" + Rec(0, 0, {0x01}) + "\r\n" + kEnd);
+  EXPECT_TRUE(dialogs.Texts().empty());
+  EXPECT_TRUE(r.loaded);
+  EXPECT_EQ(DataBuffer[0], 0x01);
 }
 
 TEST_F(IntelHexTest, CrOnlyLineEndsAndACtrlZAtTheEnd) {
@@ -394,6 +413,7 @@ TEST_F(IntelHexTest, LongFileIsReadAsAStream) {
     std::fclose(f);
   }
   std::memset(DataBuffer, 0, sizeof DataBuffer);  // its pages are in memory before we measure
+  ResetPeakMemory();
   const long long before = PeakMemory();
   const HexReadResult r = ReadPath(path);
   EXPECT_LT(PeakMemory() - before, 8LL << 20);
@@ -408,6 +428,7 @@ TEST_F(IntelHexTest, HugeSparseFileIsRefusedAtItsFirstLineWithoutTouchingTheBuff
   { std::FILE* f = std::fopen(path.c_str(), "wb"); std::fclose(f); }
   std::filesystem::resize_file(path, 40LL << 30);
   std::memset(DataBuffer, 0x5A, sizeof DataBuffer);
+  ResetPeakMemory();
   const long long before = PeakMemory();
   const HexReadResult r = ReadPath(path, 1);
   EXPECT_LT(PeakMemory() - before, 8LL << 20);
@@ -423,6 +444,7 @@ TEST_F(IntelHexTest, SavingTheWholeBufferWritesAsAStream) {
   const std::string path = appDir + "whole.hex";
   std::FILE* f = std::fopen(path.c_str(), "wb");
   ASSERT_NE(f, nullptr);
+  ResetPeakMemory();
   const long long before = PeakMemory();
   ASSERT_TRUE(WriteIntelHex(f, DataBuffer, DataBufferLast));
   std::fclose(f);
