@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "protocol/CommandBytes.h"
+#include "sim/SocketChips.h"
 
 namespace sim {
 namespace {
@@ -92,6 +93,7 @@ Mcs51Spec At89s5xSpec(int size) {
 void MoveToPlcc44(Mcs51Spec& spec) {
   spec.vcc = 42;
   spec.eaVpp = 33;
+  spec.legs = 0xFF7FEFFDFFull;
 }
 
 Mcs51Chip::Mcs51Chip(Mcs51Spec chipSpec) : spec(std::move(chipSpec)), cells(static_cast<std::size_t>(spec.size), 0xFF) {}
@@ -181,14 +183,16 @@ void Mcs51Chip::Write(VirtualProgrammer& vp, Mcs51Op op) {
 
 void Mcs51Chip::OnCommand(VirtualProgrammer& vp, const Command& c) {
   if (c.kind != Command::Normal) return;
-  if (c.op() == Mcs51Bits::DataOut) data_ = c.arg(0);
-  if (c.op() == Mcs51Bits::DataSample) vp.AppendReply(ReadAt(vp, Address(vp)));
+  if (c.op() == Mcs51Bits::DataOut && vp.CommandLength(c.op()) == 2) data_ = c.arg(0);
+  if (c.op() == Mcs51Bits::StrobeSample && vp.IsSample(c.op())) vp.Sample(ReadAt(vp, Address(vp)));
   // ALE/PROG low in a write mode, powered: the write happens as the condition arises.
   const Mcs51Op mode = Powered(vp) && !Level(vp, spec.prog) ? Mode(vp) : Mcs51Op::None;
   const bool writing = IsWrite(mode);
   if (writing && !writing_) Write(vp, mode);
   writing_ = writing;
 }
+
+bool Mcs51Chip::Contacts(int pin) const { return pin >= 1 && pin <= 48 && (spec.legs >> (pin - 1) & 1) != 0; }
 
 void Mcs51Chip::BeforeReply(VirtualProgrammer& vp, int size) {
   if (size != Mcs51Bits::BlockSize) return;
@@ -200,4 +204,27 @@ void Mcs51Chip::BeforeReply(VirtualProgrammer& vp, int size) {
   vp.SetReply(block);
 }
 
+namespace {
+
+// The 8051 designs speak the base design's 8051 bytes.
+void DeclareP51(Vocabulary& v) { v.Take(Mcs51Bits::CommandLength, Mcs51Bits::IsSample); }
+
+void PlaceMcs51(VirtualProgrammer& vp, Mcs51Spec spec, bool plcc) {
+  if (plcc) MoveToPlcc44(spec);
+  Place(vp, std::make_shared<Mcs51Chip>(spec));
+}
+
+[[maybe_unused]] const bool declared = RegisterDesign("p51dip40", DeclareP51) && RegisterDesign("p51plcc44", DeclareP51);
+
+// Erased parts; "p44": on the 44-pin adapter.
+[[maybe_unused]] const bool placed =
+    RegisterSocketChip("at89c51", [](VirtualProgrammer& vp) { PlaceMcs51(vp, At89c5xSpec(0x1000), false); }) &&
+    RegisterSocketChip("at89c52", [](VirtualProgrammer& vp) { PlaceMcs51(vp, At89c5xSpec(0x2000), false); }) &&
+    RegisterSocketChip("at89c52p44", [](VirtualProgrammer& vp) { PlaceMcs51(vp, At89c5xSpec(0x2000), true); }) &&
+    RegisterSocketChip("at89c55wd", [](VirtualProgrammer& vp) { PlaceMcs51(vp, At89c55wdSpec(), false); }) &&
+    RegisterSocketChip("at89ls8252", [](VirtualProgrammer& vp) { PlaceMcs51(vp, At89ls8252Spec(), false); }) &&
+    RegisterSocketChip("at89s52", [](VirtualProgrammer& vp) { PlaceMcs51(vp, At89s5xSpec(0x2000), false); }) &&
+    RegisterSocketChip("at89s52p44", [](VirtualProgrammer& vp) { PlaceMcs51(vp, At89s5xSpec(0x2000), true); });
+
+}  // namespace
 }  // namespace sim

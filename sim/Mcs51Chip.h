@@ -2,7 +2,8 @@
 // A parallel-programmed 8051 (flash or OTP) in the 40-pin socket under the
 // 8051 designs: low address byte on port 0, high address bits on socket pins,
 // data on the data port ([0x21, d] out; 0x20 answers 256 chip bytes from the
-// driven address; 0x22 samples one). The chip's mode follows the levels of its
+// driven address; 0x22 samples one). BURNIX_SOCKET names: at89c51, at89c52,
+// at89c52p44, at89c55wd, at89ls8252, at89s52, at89s52p44. The chip's mode follows the levels of its
 // mode pins with RST high and PSEN low; ALE/PROG low in a write mode does the
 // write: program (AND into the cell), chip erase, a lock bit, a lock byte.
 // Without VCC and ground on its pins it reads the no-power pattern, so a
@@ -36,6 +37,7 @@ struct Mcs51Spec {
   int rst = 9, psen = 29, prog = 30, eaVpp = 31;
   int vcc = 40, gnd = 20;             // DIP40; the PLCC44 adapter: 42, 20
   int programMv = 12000;              // VPP level a write needs on EA/VPP (0: none)
+  std::uint64_t legs = 0xFFFFFFFFFFull;  // socket pins with a leg (bit i-1 = pin i): DIP40
 };
 
 // The data-sheet parts. Sizes in bytes; PLCC44 moves VCC and EA/VPP.
@@ -70,6 +72,7 @@ class Mcs51Chip : public SocketModel {
 
   void OnCommand(VirtualProgrammer& vp, const Command& c) override;
   void BeforeReply(VirtualProgrammer& vp, int size) override;
+  bool Contacts(int pin) const override;
 
  private:
   int Level(const VirtualProgrammer& vp, int pin) const;

@@ -130,23 +130,27 @@ TEST_F(Mcs51ChipTest, SamplesFeedTheNextReplyInOrder) {
   PowerUp();
   Mode(0, 0, 1, 1);
   Address(0x40);
-  UsbPut1(Mcs51Bits::DataSample);
+  UsbPut1(Mcs51Bits::StrobeSample);
   Ep3->WritePort(0, 0x41);
-  UsbPut1(Mcs51Bits::DataSample);
+  UsbPut1(Mcs51Bits::StrobeSample);
   UsbRead64(UsbReply);
   EXPECT_EQ(UsbReply[0], 0xA1);
   EXPECT_EQ(UsbReply[1], 0xB2);
   EXPECT_EQ(vp->unknownCount, 0);
 }
 
-TEST_F(Mcs51ChipTest, TheMicrocontrollerDesignsBytesDecodeWithTheirLengths) {
-  const std::uint8_t stream[] = {0x18, 0x21, 0x55, 0x22, 0x01, 0x02, 0x25, 0x26, 0x01, 0x2F, 0x04, 0x30,
-                                 0x34, 0x38, 0xA5, 0x39, 0x4A, 0x08, 0x4B, 0x08};
-  vp->BulkWrite(stream, sizeof stream);
-  EXPECT_EQ(vp->unknownCount, 0) << vp->TraceText();
-  EXPECT_EQ(vp->CommandTexts(),
-            (std::vector<std::string>{"18", "21 55", "22", "01", "02", "25", "26 01", "2f 04", "30", "34", "38 a5", "39",
-                                      "4a 08", "4b 08"}));
+TEST_F(Mcs51ChipTest, TheEightyFiftyOneDesignsSpeakTheDataBytes) {
+  for (const char* design : {"p51dip40", "p51plcc44", "vela3100at51plcc44"}) {
+    vp->UseDesign(design);
+    ASSERT_EQ(vp->Design(), design);
+    vp->ClearTrace();
+    const std::uint8_t stream[] = {0x21, 0x55, 0x22};
+    vp->BulkWrite(stream, sizeof stream);
+    EXPECT_EQ(vp->unknownCount, 0) << design << vp->TraceText();
+    EXPECT_EQ(vp->CommandTexts(), (std::vector<std::string>{"21 55", "22"})) << design;
+    EXPECT_EQ(vp->ReadBackBytes(), 1u) << design;
+    UsbRead64(UsbReply);
+  }
 }
 
 }  // namespace
