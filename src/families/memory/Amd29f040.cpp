@@ -7,6 +7,7 @@
 #include <QPushButton>
 
 #include "devicelist/TypeDlg.h"
+#include "families/DeviceParams.h"
 #include "link/Ep3.h"
 #include "protocol/CommandBytes.h"
 #include "link/UsbCmd.h"
@@ -76,7 +77,9 @@ void TAMD29f040x::InitDeviceTable() { Devices.Fill(kRows); }
 int TAMD29f040x::DeviceRowCount() const { return static_cast<int>(kRows.size()); }
 
 void TAMD29f040x::FamilyOptions() {
-  UnprotectMode = TTypeDlg::DevParam("upr=");
+  // An unknown mode would send only the closing steps and say "OK".
+  UnprotectMode = 0;
+  ParamReader(*this).Mode("upr=", {0, 1, 2, 3}, UnprotectMode);
   UnProtectChip->setEnabled(UnprotectMode != 0);
   Button2->setEnabled(UnprotectMode != 0);
 }
