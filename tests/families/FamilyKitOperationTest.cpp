@@ -308,3 +308,48 @@ TEST_F(RunTableTest, WithoutAContactMaskTheUserGoesOnByHandOrStops) {
 }
 
 }  // namespace
+
+namespace {
+
+// --- the parallel frame's mends ------------------------------------------------------------
+
+TEST_F(KitOperationTest, ProgramAndVerifyPairTheSameBytesWhenTheLowBytesDiffer) {
+  for (int i = 0; i < 0x400; ++i) DataBuffer[0x10 + i] = static_cast<unsigned char>(i * 3 + 1);
+  w->BufferStart = 0x10;
+  w->DeviceStart = 0x123;
+  w->DataLength = 0x3FF;
+  w->WriteClick();
+  EXPECT_EQ(w->Message->text().toStdString(), "OK!");
+  EXPECT_EQ(chip->cells[0x123], DataBuffer[0x10]);
+  EXPECT_EQ(chip->cells[0x123 + 0x3FF], DataBuffer[0x10 + 0x3FF]);
+  EXPECT_EQ(chip->cells[0x122], 0xFF);  // nothing before DeviceStart
+  w->VerifyClick();
+  EXPECT_EQ(w->Message->text().toStdString(), "OK");
+  EXPECT_EQ(OpAbort, 0);
+}
+
+TEST_F(KitOperationTest, WithDataLengthZeroProgramAndVerifyCoverTheSameByte) {
+  DataBuffer[0x40] = 0x5A;
+  w->BufferStart = 0x40;
+  w->DeviceStart = 0x40;
+  w->DataLength = 0;
+  w->WriteClick();
+  EXPECT_EQ(chip->cells[0x40], 0x5A);
+  EXPECT_EQ(chip->cells[0x41], 0xFF);
+  w->VerifyClick();
+  EXPECT_EQ(w->Message->text().toStdString(), "OK");
+}
+
+TEST_F(KitOperationTest, ATypedValueAboveTheLargestFieldIsRefusedNotShownChanged) {
+  w->DataLength = 0x1234;
+  w->Edit3->setText("80000000");
+  w->OnExit3();
+  EXPECT_EQ(w->DataLength, 0x1234);
+  EXPECT_EQ(w->Edit3->text(), "1234");
+  EXPECT_EQ(w->Message->text().toStdString(), BadHexText);
+  w->Edit3->setText("7fffffff");
+  w->OnExit3();
+  EXPECT_EQ(w->DataLength, 0x7FFFFFFF);
+}
+
+}  // namespace
