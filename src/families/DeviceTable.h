@@ -43,6 +43,7 @@ class DeviceTable {
   void Clear() {
     rows_.fill(Row{});
     written_ = 0;
+    first_ = 1;
   }
   bool Append(const Row& row) {
     if (written_ >= Size) return false;

@@ -40,7 +40,6 @@ class TAt89c5xwd : public TMcs51Frame {
  protected:
   bool AdaptRow() override;
   void StartLevels() override;
-  std::uint64_t ContactMask() const override { return Dip40Mask(); }
   void ProgramByte(std::uint8_t data) override;
 
  private:

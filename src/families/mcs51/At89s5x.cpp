@@ -65,9 +65,7 @@ void TAt89s5x1::StartLevels() {
 }
 
 int TAt89s5x1::EnterProgramMode() {
-  // The chosen package's design: another window may have loaded its own since.
-  LoadBitstream(ChosenPackage().bitstream);
-  if (!ContactCheckDip40()) return 0;
+  if (!ContactCheck()) return 0;
   Ep3->SelectGndPin(SocketGndPin);
   Ep3->SetVcc(5000);
   Ep3->SetVpp(0);
@@ -249,8 +247,7 @@ void TAt89s5x1::SecrityClick() {
 }
 
 void TAt89s5x1::Button1Click() {
-  Operation op(*this);
-  if (!op) return;
-  GuardChip();
-  RunSteps(RunItems(), RunStyle());
+  RunTable table = RunItems();
+  table.beforeRun = [this] { return GuardChip() != 0; };
+  Run(table);
 }

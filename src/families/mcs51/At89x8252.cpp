@@ -75,7 +75,7 @@ bool TAt89x8252x::ReadSetup(const Mcs51Mode& mode) {
 
 void TAt89x8252x::ReadRom() {
   Operation op(*this);
-  if (!op || !ContactCheckDip40()) return;
+  if (!op || !ContactCheck()) return;
   GuardChip();
   EnterProgramMode();
   Ep3->SetVpp(12000);
@@ -86,7 +86,7 @@ void TAt89x8252x::ReadRom() {
 
 void TAt89x8252x::BlankClick() {
   Operation op(*this);
-  if (!op || !ContactCheckDip40()) return;
+  if (!op || !ContactCheck()) return;
   IDClick();
   SetMessage("Blank...");
   EnterProgramMode();
@@ -98,7 +98,7 @@ void TAt89x8252x::BlankClick() {
 
 void TAt89x8252x::VerifyClick() {
   Operation op(*this);
-  if (!op || !NeedBufferWindow() || !ContactCheckDip40()) return;
+  if (!op || !NeedBufferWindow() || !ContactCheck()) return;
   GuardChip();
   SetMessage("Verify...");
   EnterProgramMode();
@@ -135,7 +135,7 @@ void TAt89x8252x::ProgramByte(std::uint8_t data) {
 
 void TAt89x8252x::WriteClick() {
   Operation op(*this);
-  if (!op || !NeedBufferWindow() || !ContactCheckDip40() || !CheckSignature()) return;
+  if (!op || !NeedBufferWindow() || !ContactCheck() || !CheckSignature()) return;
   SetMessage("Programming...");
   EnterProgramMode();
   Ep3->SetVpp(12000);
@@ -156,7 +156,7 @@ void TAt89x8252x::WriteClick() {
 
 void TAt89x8252x::EraseClick() {
   Operation op(*this);
-  if (!op || !ErasableRow() || !ContactCheckDip40()) return;
+  if (!op || !ErasableRow() || !ContactCheck()) return;
   EnterProgramMode();
   Ep3->SetVpp(12000);
   SetMessage("Erase...");
@@ -193,7 +193,7 @@ bool TAt89x8252x::ProgramLockBit(std::uint8_t data) {
 
 void TAt89x8252x::SecrityClick() {
   Operation op(*this);
-  if (!op || !ContactCheckDip40()) return;
+  if (!op || !ContactCheck()) return;
   SetMessage("Security...");
   EnterProgramMode();
   Ep3->SetVpp(12000);

@@ -101,7 +101,8 @@ void TMcs51Frame::StartSession() {
   if (!AdaptRow() || !AcceptSelectedRow()) return;
   const Mcs51Package& package = ChosenPackage();
   // The design goes in before the socket globals name its pins.
-  LoadBitstream(package.bitstream);
+  OwnBitstream = package.bitstream;
+  LoadBitstream(OwnBitstream);
   SocketGndPin = package.gndPin;
   SocketVccPin = package.vccPin;
   SocketVppPin = package.vppPin;
@@ -190,13 +191,7 @@ int TMcs51Frame::ContactGndPin() const { return SocketGndPin; }
 
 std::uint64_t TMcs51Frame::ContactMask() const { return PinMask(ContactMaskLo, ContactMaskHi); }
 
-bool TMcs51Frame::ContactCheck() {
-  return Ep3->CheckPinContact(SocketGndPin, 0, 0, PinMask(ContactMaskLo, ContactMaskHi)) != 0;
-}
-
 std::uint64_t TMcs51Frame::Dip40Mask() const { return PinMask(Dip40.maskLo, Dip40.maskHi); }
-
-bool TMcs51Frame::ContactCheckDip40() { return Ep3->CheckPinContact(SocketGndPin, 0, 0, Dip40Mask()) != 0; }
 
 bool TMcs51Frame::Confirmed(const char* text) {
   return platform::Dialogs().MessageDlg(text, platform::DlgType::Confirmation, platform::mbYes | platform::mbNo) ==
@@ -337,19 +332,16 @@ int TMcs51Frame::CheckSignature() {
 
 // --- Run -------------------------------------------------------------------------------------
 
-std::vector<RunStep> TMcs51Frame::RunItems() {
-  return {{CheckBox1, [this] { EraseClick(); }},
-          {CheckBox2, [this] { BlankClick(); }},
-          {CheckBox3, [this] { WriteClick(); }},
-          {CheckBox4, [this] { VerifyClick(); }},
-          {CheckBox5, [this] { SecrityClick(); }}};
+RunTable TMcs51Frame::RunItems() {
+  RunTable table;
+  table.steps = {{CheckBox1, [this] { EraseClick(); }},
+                 {CheckBox2, [this] { BlankClick(); }},
+                 {CheckBox3, [this] { WriteClick(); }},
+                 {CheckBox4, [this] { VerifyClick(); }},
+                 {CheckBox5, [this] { SecrityClick(); }}};
+  table.opener = PassOpener::WaitBeforeEachPass;
+  table.successText = QString::fromUtf8(Texts.runDone);
+  return table;
 }
 
-RunForm TMcs51Frame::RunStyle() const {
-  RunForm form;
-  form.autoRun = true;
-  form.successText = QString::fromUtf8(Texts.runDone);
-  return form;
-}
-
-void TMcs51Frame::Button1Click() { RunSteps(RunItems(), RunStyle()); }
+void TMcs51Frame::Button1Click() { Run(RunItems()); }

@@ -128,21 +128,20 @@ class TMcs51Frame : public TFamilyWindow {
   virtual void Button1Click();
 
  protected:
-  int ProgressMax() const override { return Row().LastAddress; }
+  long long ProgressMax() const override { return Row().LastAddress; }
   int ContactGndPin() const override;
-  // The mask of the auto-run wait: the socket globals unless the window
-  // passes the DIP40 mask whatever the package.
+  // The mask of the contact check and the auto-run wait: the socket globals
+  // unless the window passes the DIP40 mask whatever the package.
   std::uint64_t ContactMask() const override;
+  // An operation that found another window's design loaded: the design is
+  // back, the levels of the start go with it.
+  void AfterBitstreamReload() override { StartLevels(); }
 
   // Start hooks: the row from the entry's parameters (false refuses the
   // start), and the levels left programmed for the operations.
   virtual bool AdaptRow() { return true; }
   virtual void StartLevels();
 
-  // The contact check on the socket globals (or on the DIP40 mask whatever
-  // the package); false ends the handler.
-  bool ContactCheck();
-  bool ContactCheckDip40();
   std::uint64_t Dip40Mask() const;
   // Program and Verify need the buffer window; false (message, OpAbort) without one.
   bool NeedBufferWindow();
@@ -186,9 +185,9 @@ class TMcs51Frame : public TFamilyWindow {
   // Confirmation with Yes and No; true for Yes.
   static bool Confirmed(const char* text);
 
-  // The Run steps in order: Erase, Blank, Programe, Verify, Security.
-  std::vector<RunStep> RunItems();
-  virtual RunForm RunStyle() const;
+  // Run: Erase, Blank, Programe, Verify, Security, each pass opened by the
+  // chip-swap wait when "Auto run" is ticked.
+  virtual RunTable RunItems();
 
   // Puts a window's own option group (speed and the like) under RadioGroup1.
   void AddOptionGroup(QWidget* group);
