@@ -20,20 +20,11 @@
 
 namespace test {
 
-class Mcs51WindowTest : public BurnixTest {
+// The parallel windows' fixture (shipped data, a connected 3900, the
+// production settings answered by the test) with the 8051 helpers.
+class Mcs51WindowTest : public ParallelWindowTest {
  protected:
-  void SetUp() override {
-    BurnixTest::SetUp();
-    UseShippedData();
-    ConnectProgrammer(3900);
-    SetAutoRunPanel(&settings);
-  }
-  void TearDown() override {
-    SetAutoRunPanel(nullptr);
-    BurnixTest::TearDown();
-  }
-
-  // Chooses a device-list entry the way the dispatcher leaves it.
+  // Chooses a device-list entry the way the dispatcher leaves it, its ID bytes included.
   void Choose(const std::string& params, const std::string& title) {
     SetDeviceParams(params);
     const auto blank = params.find(' ');
@@ -88,7 +79,6 @@ class Mcs51WindowTest : public BurnixTest {
     return out;
   }
 
-  ScriptedAutoRun settings;
   std::shared_ptr<sim::ContactSocket> socket;
 };
 
