@@ -14,6 +14,7 @@
 #include "buffer/DataBuffer.h"
 #include "buffer/FileWin.h"
 #include "devicelist/RadioGroup.h"
+#include "families/BlockWalker.h"
 #include "devicelist/Selection.h"
 #include "link/Ep3.h"
 #include "link/LinkGlobals.h"
@@ -225,15 +226,27 @@ bool TMcs51Frame::ReadChip256(unsigned char* dest) {
   return ReadBlock(dest, BlockSize);
 }
 
-bool TMcs51Frame::ReadBlocks() {
+BlockWalk TMcs51Frame::ChipWalk() {
   const int last = Row().LastAddress;
-  const int limit = WalkLimit();
-  for (int a = 0; a < last && a <= limit; a += BlockSize) {
+  BlockWalk walk;
+  walk.region.size = last + 1;
+  walk.first = 0;
+  // Every block that starts at or below the buffer window's last address, whole.
+  walk.last = std::min(last, WalkLimit() | (BlockSize - 1));
+  walk.blockWords = BlockSize;
+  walk.before = [this](long long a) {
     ShowProgress(a);
-    SetAddress(a);
-    if (!CheckBufferRange(a, BlockSize) || !ReadChip256(DataBuffer + a)) return false;
-  }
-  ShowProgress(last);
+    SetAddress(static_cast<int>(a));
+  };
+  walk.fetch = BulkBlockRead(*this, [] { UsbPut1(Cmd::Reply256); });
+  return walk;
+}
+
+bool TMcs51Frame::ReadBlocks() {
+  BlockWalk walk = ChipWalk();
+  walk.visit = StoreToBuffer(walk);
+  if (!WalkBlocks(walk)) return false;
+  ShowProgress(Row().LastAddress);
   SuppliesOff();
   SetMessage(Texts.readDone);
   if (FileWin) FileWin->ShowBuffer();
@@ -241,32 +254,30 @@ bool TMcs51Frame::ReadBlocks() {
   return true;
 }
 
-int TMcs51Frame::CompareBlocks(bool blank) {
-  const int last = Row().LastAddress;
-  const int limit = WalkLimit();
-  for (int a = 0; a < last && a <= limit; a += BlockSize) {
-    ShowProgress(a);
-    SetAddress(a);
-    if (!blank && !CheckBufferRange(a, BlockSize)) return -2;
-    if (!ReadChip256(UsbReply)) return -2;
-    for (int i = 0; i < BlockSize; ++i) {
+bool TMcs51Frame::CompareBlocks(bool blank) {
+  BlockWalk walk = ChipWalk();
+  walk.visit = [this, blank](long long a, const unsigned char* data, int words) {
+    for (int i = 0; i < words; ++i) {
       const std::uint8_t want = blank ? 0xFF : DataBuffer[a + i];
-      if (UsbReply[i] == want) continue;
+      if (data[i] == want) continue;
       char text[128];
-      std::snprintf(text, sizeof text, blank ? Texts.blankError : Texts.verifyError, a + i, want, UsbReply[i]);
+      std::snprintf(text, sizeof text, blank ? Texts.blankError : Texts.verifyError, static_cast<int>(a + i), want,
+                    data[i]);
       SetMessage(QString::fromUtf8(text));
       OpAbort = 1;
+      // The bar and the address stay at the failing byte.
       ShowProgress(a + i);
       SuppliesOff();
-      return a + i;
+      return false;
     }
-  }
-  return -1;
+    return true;
+  };
+  return WalkBlocks(walk);
 }
 
-bool TMcs51Frame::BlankBlocks() { return CompareBlocks(true) == -1; }
+bool TMcs51Frame::BlankBlocks() { return CompareBlocks(true); }
 
-bool TMcs51Frame::VerifyBlocks() { return CompareBlocks(false) == -1; }
+bool TMcs51Frame::VerifyBlocks() { return CompareBlocks(false); }
 
 void TMcs51Frame::WalkPassed(const char* text) {
   SuppliesOff();

@@ -16,6 +16,7 @@
 #include "families/FamilyWindow.h"
 
 class QGroupBox;
+struct BlockWalk;
 class QVBoxLayout;
 class TRadioGroup;
 
@@ -193,6 +194,8 @@ class TMcs51Frame : public TFamilyWindow {
   void AddOptionGroup(QWidget* group);
 
  private:
-  int CompareBlocks(bool blank);
+  // The walk over the chip's code in 256-byte replies, up to the buffer window's end.
+  BlockWalk ChipWalk();
+  bool CompareBlocks(bool blank);
   QVBoxLayout* optionColumn_ = nullptr;
 };
