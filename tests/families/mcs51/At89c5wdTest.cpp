@@ -61,6 +61,30 @@ TEST_F(At89c5wdTest, PowerUpStream) {
   EXPECT_EQ(Trace(), PowerUp());
 }
 
+TEST_F(At89c5wdTest, EraseCyclesAndLockBitStreams) {
+  Start(*w, "P89C5WD 0 fla=20480");
+  w->EraseClick();
+  const auto erase = Trace();
+  const std::vector<std::string> cycle = {"0e 12 00 00", "1b", "0e 12 78 00", "1b", "08 28", "0e 20 28 00", "1b",
+                                          "1b", "0e 14 1f 00", "09 1e", "08 1e", "1c", "1c", "0e 18 1f 00",
+                                          "0e 12 00 00", "1b", "0e 12 78 00", "1b", "0e 20 00 00", "1b"};
+  const auto mode = std::find(erase.begin(), erase.end(), "08 0d");  // P3.3 high: the erase mode is set
+  ASSERT_NE(mode, erase.end());
+  EXPECT_EQ(std::vector<std::string>(mode - 3, mode + 3), (std::vector<std::string>{"0e 19 0f 00", "08 1b", "09 1c",
+                                                                                      "08 0d", "09 10", "09 11"}));
+  EXPECT_EQ(std::vector<std::string>(mode + 3, mode + 3 + 2 * static_cast<long>(cycle.size())), Join({cycle, cycle}));
+
+  vp->ClearTrace();
+  w->RadioGroup1->SetItemIndex(0);
+  w->SecrityClick();
+  const auto lock = Trace();
+  const auto first = std::find(lock.begin(), lock.end(), "08 1c");
+  ASSERT_NE(first, lock.end());
+  EXPECT_EQ(std::vector<std::string>(first, first + 10),
+            (std::vector<std::string>{"08 1c", "08 10", "08 11", "0e 14 1f 00", "1b", "09 1e", "19", "08 1e", "1b",
+                                      "0e 14 00 00"}));
+}
+
 TEST_F(At89c5wdTest, ProgramByteStrobe) {
   Start(*w, "P89C5WD 0 fla=20480");
   FileWin->SetLastAddress(0);

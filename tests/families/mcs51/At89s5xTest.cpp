@@ -90,6 +90,18 @@ TEST_F(At89s5xTest, EraseStream) {
   EXPECT_EQ(vp->VppMv(), 0);
 }
 
+TEST_F(At89s5xTest, LockBitStreamChecksTheCurrentWithVppOn) {
+  Start(*w, "AT89S5X 2");
+  w->RadioGroup1->SetItemIndex(1);
+  w->SecrityClick();
+  const auto all = Trace();
+  const std::vector<std::string> bit2 = Join({{"08 1c", "09 10", "09 11", "0e 14 1f 00"},
+                                              CurrentCheck(),
+                                              {"1b", "09 1e", "19", "08 1e", "1b", "0e 14 00 00"}});
+  const auto at = std::search(all.begin(), all.end(), bit2.begin(), bit2.end());
+  EXPECT_NE(at, all.end()) << vp->TraceText();
+}
+
 TEST_F(At89s5xTest, SecurityItemZeroSetsLockBitOneAndSaysNoSecurity) {
   auto chip = Insert(sim::At89s5xSpec(0x2000));
   Start(*w, "AT89S5X 2");
