@@ -6,12 +6,16 @@
 #include <QMouseEvent>
 #include <QProgressBar>
 #include <QPushButton>
+#include <chrono>
+#include <thread>
 
 #include "app/MainForm.h"
 #include "buffer/DataBuffer.h"
 #include "buffer/FileWin.h"
 #include "families/DeviceTable.h"
 #include "link/LinkGlobals.h"
+#include "link/UsbTransport.h"
+#include "platform/VirtualUsbDriver.h"
 #include "families/memory/ParallelWindowSupport.h"
 
 namespace {
@@ -296,6 +300,37 @@ TEST_F(FamilyKitTest, CancellingTheFirstWaitLeavesTheChipAlone) {
   w->erase = [&](TTestJedecWindow&) { erased = true; };
   w->Button1Click();
   EXPECT_FALSE(erased);
+  EXPECT_TRUE(vp->transfers.empty());
+}
+
+// --- the programmer unplugged ----------------------------------------------------------------
+
+// Unplugged while Run works the chip: the pass fails, the program and the
+// user's buffer stay, and the next operation refuses as not connected.
+TEST_F(FamilyKitTest, AnUnpluggedProgrammerEndsTheRunNotTheProgram) {
+  Start(*w, "TEST 1");
+  InsertFlash(*w);
+  for (int i = 0; i < 0x8000; ++i) DataBuffer[i] = static_cast<unsigned char>(i * 7);
+  auto driver = std::dynamic_pointer_cast<platform::VirtualUsbDriver>(platform::CurrentUsbDriver());
+  ASSERT_TRUE(driver);
+  driver->Unplug();
+  for (int i = 0; i < 3000 && UsbAttachContext.UsbDeviceHandle.load() != nullptr; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  ASSERT_EQ(UsbAttachContext.UsbDeviceHandle.load(), nullptr);
+
+  try {
+    w->Button1Click();
+  } catch (const test::ProgramEnded& e) {
+    FAIL() << "the program ended with status " << e.status;
+  }
+  EXPECT_EQ(OpAbort, 1);
+  EXPECT_EQ(Ep3->Connected, 0);
+  EXPECT_NE(w->Message->text(), w->RunStyle().successText);
+  for (int i = 0; i < 0x8000; ++i) ASSERT_EQ(DataBuffer[i], static_cast<unsigned char>(i * 7)) << i;
+
+  vp->ClearTrace();
+  w->ReadClick();
+  EXPECT_EQ(w->Message->text().toStdString(), "通讯失败!");
   EXPECT_TRUE(vp->transfers.empty());
 }
 
