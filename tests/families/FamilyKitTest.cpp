@@ -5,7 +5,10 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QProgressBar>
+#include <QMessageBox>
 #include <QPushButton>
+#include <QTimer>
+#include <QtTest/QTest>
 #include <chrono>
 #include <thread>
 
@@ -15,6 +18,7 @@
 #include "families/DeviceTable.h"
 #include "link/LinkGlobals.h"
 #include "link/UsbTransport.h"
+#include "platform/QtDialogs.h"
 #include "platform/VirtualUsbDriver.h"
 #include "families/memory/ParallelWindowSupport.h"
 
@@ -359,6 +363,46 @@ TEST_F(FamilyKitTest, ButtonsAreDisabledAndInputHeldOffWhileAnOperationRuns) {
   EXPECT_TRUE(w->ReadButton->isEnabled());
   EXPECT_TRUE(w->Blank->isEnabled());
   EXPECT_EQ(w->Edit6->text(), "000100");
+}
+
+// A message box opened during an operation answers its own keys and buttons
+// as the window system delivers them: to the dialog's QWindow first.
+TEST_F(FamilyKitTest, AMessageBoxDuringAnOperationTakesInputThroughItsWindow) {
+  Start(*w, "TEST 1");
+  w->show();
+  platform::QtDialogService real;
+  platform::SetDialogs(&real);
+  bool stuck = false;
+  // Plays the user on the box the operation opens next; a box that ignores
+  // the input is closed after a while so the test ends either way.
+  const auto onNextBox = [&](std::function<void(QMessageBox&)> act) {
+    QTimer::singleShot(0, [act] {
+      if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) act(*box);
+    });
+    QTimer::singleShot(2000, [&stuck] {
+      if (auto* box = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+        stuck = true;
+        box->done(0);
+      }
+    });
+  };
+  int answer = -1;
+  w->erase = [&](TTestJedecWindow& win) {
+    ASSERT_TRUE(win.Busy());
+    onNextBox([](QMessageBox& box) { QTest::keyClick(box.windowHandle(), Qt::Key_Return); });
+    platform::ShowBox("No chip placed!");
+    onNextBox([](QMessageBox& box) {
+      QAbstractButton* no = box.button(QMessageBox::No);
+      QTest::mouseClick(box.windowHandle(), Qt::LeftButton, Qt::NoModifier, no->mapTo(&box, no->rect().center()));
+    });
+    answer = platform::Dialogs().MessageDlg("Go on?", platform::DlgType::Confirmation,
+                                            platform::mbYes | platform::mbNo);
+  };
+  w->EraseClick();
+  platform::SetDialogs(&dialogs);
+  EXPECT_FALSE(stuck) << "a box ignored the input sent to its window";
+  EXPECT_EQ(answer, platform::mrNo);
+  EXPECT_FALSE(w->Busy());
 }
 
 // --- closing -----------------------------------------------------------------------------
