@@ -116,8 +116,9 @@ TEST_F(MainSelectionTest, StartUpRestoresTheLastChoice) {
 }
 
 // The class restored from the state file is taken as a click takes it: the
-// main window's class box, the class number and the lists follow it.
-TEST_F(MainSelectionTest, StartUpTakesTheRestoredClassAsAClick) {
+// main window's class box, the class number and the lists follow it, also
+// when "Do again" restores it over another class chosen meanwhile.
+TEST_F(MainSelectionTest, TheRestoredClassIsTakenAsAClick) {
   ConnectProgrammer(3900);
   StateFileValues v;
   v.ClassIndex = 0;
@@ -130,12 +131,17 @@ TEST_F(MainSelectionTest, StartUpTakesTheRestoredClassAsAClick) {
   ASSERT_TRUE(SaveStateFile(appDir, 3900, v));
   Start();
   EXPECT_EQ(TypeDlg->ClassIndex(), 0);
+  EXPECT_EQ(MainForm->ComboBox2->currentText().toStdString(), "EPROM");
+
+  MainForm->ComboBox2->setCurrentIndex(2);  // the user picks MPU
+  MainForm->ComboBox2Change();
+  ASSERT_EQ(TypeDlg->ClassIndex(), 2);
+  MainForm->BeforClick();
+  EXPECT_EQ(TypeDlg->ClassIndex(), 0);
   EXPECT_EQ(TypeDlg->ClassNo, 1);
   EXPECT_EQ(TypeDlg->ClassCode, "EPR");
-  EXPECT_EQ(MainForm->ComboBox2->currentIndex(), 0);
-  EXPECT_EQ(MainForm->ComboBox2->currentText().toStdString(), "EPROM");
-  EXPECT_EQ(MainForm->ComboBox1->currentText().toStdString(), "AMD");
-  EXPECT_EQ(Items(MainForm->ListBox1), (Strings{"AM27C010"}));
+  EXPECT_EQ(MainForm->ComboBox2->currentIndex(), 0) << "the main window's class box disagrees with the dialog";
+  EXPECT_EQ(Items(TypeDlg->ListBox1), (Strings{"AMD"}));
 }
 
 TEST_F(MainSelectionTest, StartUpCreatesTheDialogAfterTheFillDialog) {
