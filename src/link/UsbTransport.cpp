@@ -161,12 +161,19 @@ int OpenProgrammerUsb() {
   return 0;
 }
 
+unsigned UsbWriteFailures = 0;
+
 int UsbBulkWrite(unsigned char* buffer, unsigned count) {
   std::uint32_t moved = 0;
   const std::uint32_t status =
       UsbTransfer(UsbAttachContext.UsbDeviceHandle.load(), 0x02, 0, 0, buffer, count, &moved, nullptr, 1000);
   NoteTransferStatus(status);
-  return status != 0 ? 0 : static_cast<int>(moved);
+  if (status != 0) {
+    ++UsbWriteFailures;
+    return 0;
+  }
+  if (moved < count) ++UsbWriteFailures;
+  return static_cast<int>(moved);
 }
 
 int UsbBulkRead(unsigned char* buffer, unsigned count) {
