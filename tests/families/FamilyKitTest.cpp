@@ -329,7 +329,7 @@ TEST_F(FamilyKitTest, AnUnpluggedProgrammerEndsTheRunNotTheProgram) {
   }
   EXPECT_EQ(OpAbort, 1);
   EXPECT_EQ(Ep3->Connected, 0);
-  EXPECT_NE(w->Message->text(), w->RunStyle().successText);
+  EXPECT_NE(w->Message->text().toStdString(), w->Texts.runDone);
   for (int i = 0; i < 0x8000; ++i) ASSERT_EQ(DataBuffer[i], static_cast<unsigned char>(i * 7)) << i;
 
   vp->ClearTrace();
