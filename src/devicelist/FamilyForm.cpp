@@ -1,9 +1,13 @@
 #include "devicelist/FamilyForm.h"
 
 #include <QCloseEvent>
+#include <QScreen>
+#include <QShowEvent>
 
 #include <map>
 #include <memory>
+
+const char* const NotBuiltFamilyText = "This device family is not available in this version.";
 
 TFamilyForm::TFamilyForm(QWidget* parent) : QWidget(parent, Qt::Window) {}
 
@@ -14,6 +18,19 @@ void TFamilyForm::closeEvent(QCloseEvent* event) {
   // off in their own close handling before this hides the window.
   event->accept();
   hide();
+}
+
+void TFamilyForm::showEvent(QShowEvent* event) {
+  if (!placed_ && !event->spontaneous()) {
+    placed_ = true;
+    adjustSize();
+    if (QScreen* screen = this->screen()) {
+      QRect r = frameGeometry();
+      r.moveCenter(screen->availableGeometry().center());
+      move(r.topLeft());
+    }
+  }
+  QWidget::showEvent(event);
 }
 
 const std::vector<FamilyKeyRow>& FamilyKeyTable() {
