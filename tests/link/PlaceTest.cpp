@@ -207,7 +207,7 @@ TEST_F(PlaceTest, ModalWindowEndsOnAClick) {
   Window(3500);
   platform::SetModalHandler(nullptr);  // a real modal loop, ended by the click
   bool wasShown = false;
-  QTimer::singleShot(0, [&] {
+  QTimer::singleShot(0, Place1, [&] {
     wasShown = Place1->isVisible();
     QMouseEvent press(QEvent::MouseButtonPress, QPointF(3, 3), QPointF(3, 3), Qt::LeftButton, Qt::LeftButton,
                       Qt::NoModifier);

@@ -44,6 +44,12 @@ class ScriptedDriver : public VirtualUsbDriver {
       if (c == code) return rec;
     return {};
   }
+  std::vector<std::uint8_t> Last(std::uint32_t code) {
+    std::lock_guard<std::mutex> lock(mutex);
+    for (auto it = sent.rbegin(); it != sent.rend(); ++it)
+      if (it->first == code) return it->second;
+    return {};
+  }
   int Count(std::uint32_t code) {
     std::lock_guard<std::mutex> lock(mutex);
     int n = 0;
@@ -114,11 +120,10 @@ TEST_F(UsbLibTest, ReadsGoOnPipe0x82) {
   Attach(3900);
   unsigned char in[64];
   UsbBulkRead(in, 64);
-  std::vector<std::uint8_t> last;
-  {
-    std::lock_guard<std::mutex> lock(driver->mutex);
-    last = driver->sent.back().second;
-  }
+  // The library's event thread sends requests of its own (event waits) at any
+  // time: the read is the last transfer, not the last request.
+  const auto last = driver->Last(IOCTL_TRANSFER);
+  ASSERT_EQ(last.size(), sizeof(TransferRecord));
   EXPECT_EQ(U32(last, offsetof(TransferRecord, pipe)), 0x82u);
   EXPECT_EQ(U32(last, offsetof(TransferRecord, read)), 1u);
   EXPECT_EQ(U32(last, offsetof(TransferRecord, size)), 64u);

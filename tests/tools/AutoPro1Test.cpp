@@ -1,11 +1,11 @@
 #include <QApplication>
 #include <QCheckBox>
-#include <QElapsedTimer>
+#include <QTimer>
+#include <QTimerEvent>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QTimer>
 
 #include "link/Ep3.h"
 #include "link/LinkGlobals.h"
@@ -235,7 +235,8 @@ TEST_F(AutoPro1Test, SettingsSwitchesReachTheContactCheck) {
   EXPECT_EQ(dialogs.LastText(), "No chip placed!\n");
 }
 
-// The real timer: the chip is swapped while the dialog waits.
+// The dialog's own timer drives the polls: each tick is delivered as the
+// timer event Qt would send every 500 ms, so the wait runs without real time.
 TEST_F(AutoPro1Test, WaitAutoRunReturnsOnceTheNextChipSits) {
   auto& s = Connect();
   s.Place(PinRange(1, 32));
@@ -243,13 +244,20 @@ TEST_F(AutoPro1Test, WaitAutoRunReturnsOnceTheNextChipSits) {
     if (socket.measurements == 2) socket.Empty();
     if (socket.measurements == 3) socket.Place(PinRange(1, 32));
   };
-  platform::SetModalHandler({});  // the real modal loop, with its real timer
-  QTimer::singleShot(10000, [] { AutoPro1->Button1->click(); });  // never hang
-  QElapsedTimer took;
-  took.start();
+  int ticks = 0;
+  platform::SetModalHandler([&](QDialog& d) {
+    EXPECT_EQ(&d, AutoPro1);
+    while (AutoPro1->Timer1->isActive() && ticks < 20) {
+      EXPECT_EQ(AutoPro1->Timer1->interval(), 500);
+      QTimerEvent tick(AutoPro1->Timer1->timerId());
+      QCoreApplication::sendEvent(AutoPro1->Timer1, &tick);
+      ++ticks;
+    }
+    return d.result();
+  });
   EXPECT_EQ(Ep3->WaitAutoRun(20, 0, 0, 0xFFFFFFFF), 1);
   EXPECT_EQ(s.measurements, 3);  // in, out, next in
-  EXPECT_GE(took.elapsed(), 3 * 500 - 100);  // one poll each 500 ms
+  EXPECT_EQ(ticks, 3);           // one poll per tick
   EXPECT_FALSE(AutoPro1->Timer1->isActive());
 }
 
