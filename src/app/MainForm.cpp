@@ -1,4 +1,5 @@
 #include "app/MainForm.h"
+#include "protocol/CommandBytes.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -453,7 +454,7 @@ void TMainForm::PowerIndicationClick() {
   if (model == 0 || model == 617 || model == 3200 || model == 3300 || model == 3800 || !PowerTest) return;
   int level = PowerTest();
   for (int retry = 0; retry < 3 && level < 5; ++retry) {
-    UsbPut1(0x1C);
+    TEp3::Pause100ms();
     level = PowerTest();
   }
   if (level < 5) ShowBox("You computer USB power weakly!\nPlease connect a 5V/1A power adapter\n(Key <OK> exit)");

@@ -1,4 +1,5 @@
 #include "devicelist/TypeDlg.h"
+#include "protocol/CommandBytes.h"
 
 #include <QCloseEvent>
 #include <QComboBox>
@@ -431,7 +432,7 @@ void TTypeDlg::MFRClick() {
   // pin 5): 12.5 V on A9 puts it in its identification mode.
   Ep3->SelectGndPin(20);
   Ep3->SetVpp(12500);
-  UsbPut1(0x1B);
+  TEp3::Pause10ms();
   Ep3->SetAllPins(0);
   Ep3->PinHigh(5);
   Ep3->PinHigh(7);
@@ -442,12 +443,12 @@ void TTypeDlg::MFRClick() {
   Ep3->SelectVppPin(30);
   // A0 low: manufacturer code; A0 high: device code; A1 high: a third byte.
   Ep3->PinLow(16);
-  UsbPut1(0x03);
+  UsbPut1(BaseBits::DataSample);
   Ep3->PinHigh(16);
-  UsbPut1(0x03);
+  UsbPut1(BaseBits::DataSample);
   Ep3->PinLow(16);
   Ep3->PinHigh(15);
-  UsbPut1(0x03);
+  UsbPut1(BaseBits::DataSample);
   UsbRead64(UsbReply);
   DetectedMfrCode = UsbReply[0];
   DetectedTypeCode = UsbReply[1];

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "link/Ep3.h"
+#include "protocol/CommandBytes.h"
 #include "link/UsbCmd.h"
 #include "platform/Dialogs.h"
 #include "platform/Paths.h"
@@ -40,7 +41,7 @@ std::size_t DataStart(const std::vector<unsigned char>& file) {
 // end. A file that ends at a packet's end is followed by a packet of zeros.
 void SendPackets(const std::vector<unsigned char>& file, std::size_t pos, int maxPackets) {
   for (int packet = 0; packet < maxPackets; ++packet) {
-    UsbPut4(0x0E, 0x22, 0x00, 0x00);
+    UsbPut4(Cmd::WriteControl, Ctl::FpgaData, 0x00, 0x00);
     bool hitEnd = false;
     for (int i = 0; i < kPacketData; ++i) {
       hitEnd = pos >= file.size();
@@ -63,10 +64,10 @@ void LoadBitstream(const std::string& name) {
   if (!IsSecondGeneration(model)) {
     if (!ReadBitstreamFile(platform::AppPath("BLib\\" + name), kFirstGenPackets, file)) platform::FatalExit("缺文件(bit)!", 1);
     const std::size_t start = DataStart(file);
-    SetControl(0x21, 0);
+    SetControl(Ctl::FpgaLoadStart, 0);
     UsbFlush();
     SendPackets(file, start, kFirstGenPackets);
-    SetControl(0x23, 0);
+    SetControl(Ctl::FpgaLoadEnd, 0);
     UsbRead64(UsbReply);
     if (UsbReply[0] == 0) platform::ShowBox("Load bit status error!");
     Ep3->SelectVppPin(0);
@@ -83,7 +84,7 @@ void LoadBitstream(const std::string& name) {
     return;
   }
   const std::size_t start = DataStart(file);
-  SetControl(0x21, 0);
+  SetControl(Ctl::FpgaLoadStart, 0);
   UsbFlush();
   UsbRead64(UsbReply);
   if (UsbReply[0] == 0) {

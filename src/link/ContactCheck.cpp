@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "link/AutoRunLink.h"
+#include "protocol/CommandBytes.h"
 #include "link/Ep3.h"
 #include "link/LinkGlobals.h"
 #include "link/ShowBadPin.h"
@@ -20,9 +21,9 @@ constexpr std::uint64_t kSocketPins = (std::uint64_t{1} << 48) - 1;
 // Queues the six level reads (pins 1-8, ..., 41-48) and reads them into UsbReply[0..5].
 void ReadLevels() {
   UsbFlush();
-  UsbPut1(0x1B);
+  TEp3::Pause10ms();
   std::memset(UsbReply, 0, 9);
-  for (int n = 22; n <= 27; ++n) UsbPut2(0x0B, static_cast<unsigned char>(n));
+  for (int n = 22; n <= 27; ++n) UsbPut2(Cmd::PinLevelByte, static_cast<unsigned char>(n));
   UsbRead64(UsbReply);
 }
 
@@ -30,7 +31,7 @@ void ClearSupplyPins() {
   Ep3->SelectGndPin(0);
   Ep3->SelectVppPin(0);
   Ep3->SelectVccPin(0);
-  UsbPut1(0x1B);
+  TEp3::Pause10ms();
 }
 
 std::uint64_t Levels() {
@@ -110,7 +111,7 @@ int TEp3::CheckPinContact(int gndPin, int /*arg2*/, int /*arg3*/, std::uint64_t 
     else
       MeasureContacts(gndPin);
     SelectGndPin(gndPin);
-    UsbPut1(0x1B);
+    TEp3::Pause10ms();
     UsbFlush();
 
     QString status;

@@ -1,5 +1,6 @@
 // TEp3 as a window, and the connection sequence.
 #include "link/Ep3.h"
+#include "protocol/CommandBytes.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -44,8 +45,8 @@ int CallOpenProgrammer() { return UsbOpen.openProgrammer ? UsbOpen.openProgramme
 // Asks for the identification text; the reply is read directly so that a
 // silent or short answer is a failed attempt, not the end of the program.
 int RequestId(unsigned char* reply) {
-  SetControl(0x11, 0);
-  UsbPut1(0x07);
+  SetControl(Ctl::Identify, 0);
+  UsbPut1(Cmd::Reply64);
   UsbFlush();
   return UsbBulkRead(reply, 64);
 }
@@ -132,8 +133,8 @@ int TEp3::ConnectProgrammer() {
       ProgrammerModel == 3400 || ProgrammerModel == 3500 || ProgrammerModel >= 3900;
   LoadBitstream(secondGeneration ? "testpin.bit" : "vela3100.bit");
 
-  UsbPut1(0x0D);
-  UsbPut1(0x07);
+  UsbPut1(Cmd::InfoBlock);
+  UsbPut1(Cmd::Reply64);
   UsbFlush();
   UsbBulkRead(ProgrammerInfo, 64);
   if (ProgrammerInfo[0] != 'i') std::memset(ProgrammerInfo, 0, sizeof ProgrammerInfo);

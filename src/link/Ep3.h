@@ -45,6 +45,14 @@ class TEp3 : public QWidget {
   void ResetPinSetup();
   void InitSocket();
 
+  // --- pauses (queued; the programmer waits as long before the next command) --
+  static void Pause30us();  // a filler byte
+  static void Pause50us();
+  static void Pause100us();
+  static void Pause1ms();
+  static void Pause10ms();
+  static void Pause100ms();
+
   // --- pins and ports ------------------------------------------------------
   void PinHigh(int pin);
   void PinLow(int pin);

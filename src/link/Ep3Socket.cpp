@@ -2,6 +2,7 @@
 #include <cstring>
 
 #include "link/Ep3.h"
+#include "protocol/CommandBytes.h"
 #include "link/LinkGlobals.h"
 #include "link/UsbCmd.h"
 #include "platform/Dialogs.h"
@@ -19,15 +20,15 @@ inline unsigned char B(int v) { return static_cast<unsigned char>(v & 0xFF); }
 
 void SetControl(int control, int value) {
   UsbFlush();
-  UsbPut4(0x0E, B(control), B(value), 0x00);
+  UsbPut4(Cmd::WriteControl, B(control), B(value), 0x00);
   UsbFlush();
 }
 
-void SetRegister(int reg, int value) { UsbPut3(0x0A, B(reg), B(value)); }
-void SetReg12(int line) { SetRegister(0x12, line); }
-void SetReg12Flag(int line) { SetRegister(0x12, line | 0x80); }
-void SetReg1D(int value) { SetRegister(0x1D, value); }
-void SetReg1DFlag(int value) { SetRegister(0x1D, value | 0x80); }
+void SetRegister(int reg, int value) { UsbPut3(Cmd::WriteRegister, B(reg), B(value)); }
+void SetReg12(int line) { SetRegister(Reg::Lines, line); }
+void SetReg12Flag(int line) { SetRegister(Reg::Lines, line | Reg::LineOn); }
+void SetReg1D(int value) { SetRegister(Reg::Lines2, value); }
+void SetReg1DFlag(int value) { SetRegister(Reg::Lines2, value | Reg::LineOn); }
 
 void SelectAuxSupplyPin(int pin) {
   if (Ep3->ProgrammerModel == 5100)
@@ -43,76 +44,83 @@ void SetPin(int level, int pin) {
     Ep3->PinLow(pin);
 }
 
+void TEp3::Pause30us() { UsbPut1(Cmd::Filler); }
+void TEp3::Pause50us() { UsbPut1(Cmd::Pause50us); }
+void TEp3::Pause100us() { UsbPut1(Cmd::Pause100us); }
+void TEp3::Pause1ms() { UsbPut1(Cmd::Pause1ms); }
+void TEp3::Pause10ms() { UsbPut1(Cmd::Pause10ms); }
+void TEp3::Pause100ms() { UsbPut1(Cmd::Pause100ms); }
+
 void TEp3::SetReg1B(int on) {
-  SetRegister(0x1B, on ? 0xFF : 0);
+  SetRegister(Reg::Reg1B, on ? 0xFF : 0);
   UsbFlush();
 }
 
 void TEp3::SetVpp(int mv) {
-  SetControl(0x12, 0);
-  UsbPut1(0x1B);
+  SetControl(Ctl::VppLevel, 0);
+  Pause10ms();
   LastVpp = mv;
-  SetControl(0x12, mv / 100);
-  UsbPut1(0x1B);
+  SetControl(Ctl::VppLevel, mv / 100);
+  Pause10ms();
 }
 
 void TEp3::SetVcc(int mv) {
-  SetControl(0x13, mv / 100);
-  UsbPut1(0x1B);
+  SetControl(Ctl::VccLevel, mv / 100);
+  Pause10ms();
   UsbFlush();
 }
 
 int TEp3::SelectVppPin(int pin) {
   if (ProgrammerModel < 5100) pin &= ~0x80;
-  SetControl(0x14, pin);
+  SetControl(Ctl::VppPin, pin);
   return 1;
 }
 
 int TEp3::SelectVccPin(int pin) {
-  SetControl(0x15, pin);
-  UsbPut1(0x1B);
+  SetControl(Ctl::VccPin, pin);
+  Pause10ms();
   if (pin != 0) PinHigh(pin);
   return 1;
 }
 
 void TEp3::SelectGndPin(int pin) {
   if (pin == 100 && ProgrammerModel == 3900) {
-    SetControl(0x16, 11);
-    SetControl(0x16, 30 | 0x80);
+    SetControl(Ctl::GndPin, 11);
+    SetControl(Ctl::GndPin, 30 | 0x80);
     return;
   }
   if (pin == 24 && ProgrammerModel == 3800) {
-    SetRegister(0x1D, 6);
+    SetRegister(Reg::Lines2, 6);
     return;
   }
-  if (pin == 0) SetRegister(0x1D, 0x86);
-  SetControl(0x16, pin);
+  if (pin == 0) SetRegister(Reg::Lines2, Reg::GndDeselected);
+  SetControl(Ctl::GndPin, pin);
   PinLow(pin);
 }
 
-void TEp3::SelectClockPin(int pin) { SetControl(0x17, pin); }
+void TEp3::SelectClockPin(int pin) { SetControl(Ctl::ClockPin, pin); }
 
 int TEp3::SelectHvPin(int pin) {
   if (ProgrammerModel != 5100) SetVpp(12000);
   PinHigh(pin);
-  SetControl(0x20, pin);
-  UsbPut1(0x1B);
+  SetControl(Ctl::HvPin, pin);
+  Pause10ms();
   UsbFlush();
   return 1;
 }
 
-void TEp3::SetControl18(int value) { SetControl(0x18, value); }
+void TEp3::SetControl18(int value) { SetControl(Ctl::Control18, value); }
 
-void TEp3::SetBusMode(int mode) { UsbPut4(0x0E, 0x19, B(mode), 0x00); }
+void TEp3::SetBusMode(int mode) { UsbPut4(Cmd::WriteControl, Ctl::BusMode, B(mode), 0x00); }
 
-void TEp3::SetPinControl(int pin, int flag) { SetControl(flag ? 0x1A : 0x1B, pin); }
+void TEp3::SetPinControl(int pin, int flag) { SetControl(flag ? Ctl::PinControlOn : Ctl::PinControlOff, pin); }
 
 void TEp3::EnableSupplies(int on) {
   if (UsesSupplyRegister(ProgrammerModel)) {
-    SetRegister(0x04, on ? 4 : 0);
+    SetRegister(Reg::SupplySwitch, on ? Reg::SupplyOn : Reg::SupplyOff);
     UsbFlush();
   } else {
-    SetControl(0x28, on);
+    SetControl(Ctl::Supplies, on);
   }
 }
 
@@ -145,12 +153,12 @@ void TEp3::InitSocket() {
 
 void TEp3::PinHigh(int pin) {
   if (pin == 0) return;
-  UsbPut2(0x08, B(pin));
+  UsbPut2(Cmd::PinHigh, B(pin));
 }
 
 void TEp3::PinLow(int pin) {
   if (pin == 0) return;
-  UsbPut2(0x09, B(pin));
+  UsbPut2(Cmd::PinLow, B(pin));
 }
 
 void TEp3::SetAllPins(int level) {
@@ -164,7 +172,7 @@ void TEp3::SetAllPins(int level) {
 }
 
 int TEp3::ReadPin(int pin) {
-  UsbPut2(0x17, B(pin));
+  UsbPut2(Cmd::PinLevel, B(pin));
   return UsbRead64(UsbReply);
 }
 
@@ -173,22 +181,22 @@ int TEp3::QueryByte(int command) {
   return UsbRead64(UsbReply);
 }
 
-void TEp3::WritePort(int port, int value) { UsbPut2(B(0x10 + port), B(value)); }
+void TEp3::WritePort(int port, int value) { UsbPut2(B(Cmd::WritePort(port)), B(value)); }
 
 void TEp3::WritePort2Pair(int a, int b) {
   WritePort(2, a);
-  UsbPut1(0x2B);
+  UsbPut1(Cmd::PortStrobe);
   WritePort(2, b);
-  UsbPut1(0x2B);
+  UsbPut1(Cmd::PortStrobe);
 }
 
-void TEp3::ShiftOutBits(int value, int count) { UsbPut3(0x35, B(value), B(count)); }
+void TEp3::ShiftOutBits(int value, int count) { UsbPut3(Cmd::ShiftOut, B(value), B(count)); }
 
-void TEp3::ShiftInBits(int count) { UsbPut2(0x36, B(count)); }
+void TEp3::ShiftInBits(int count) { UsbPut2(Cmd::ShiftIn, B(count)); }
 
 int TEp3::ReadCurrentStatus() {
-  UsbPut1(0x1A);
-  SetControl(0x1F, 0);
+  Pause1ms();
+  SetControl(Ctl::Status, 0);
   UsbRead64(UsbReply);
   const int good = UsbReply[0] & 1;
   if (!good) {
@@ -210,7 +218,7 @@ void TEp3::BeginContactMeasure() {
   if (UsesSupplyRegister(ProgrammerModel)) {
     SetReg1B(1);
     UsbFlush();
-    SetRegister(0x04, 12);
+    SetRegister(Reg::SupplySwitch, Reg::SupplyContactMeasure);
     UsbFlush();
     return;
   }
@@ -218,20 +226,20 @@ void TEp3::BeginContactMeasure() {
   UsbFlush();
   EnableSupplies(0);
   SetVpp(5000);
-  SetControl(0x27, 1);
-  UsbPut1(0x1A);
-  SetControl(0x27, 0);
+  SetControl(Ctl::LoadPulse, 1);
+  Pause1ms();
+  SetControl(Ctl::LoadPulse, 0);
 }
 
 void TEp3::EndContactMeasure() {
   if (UsesSupplyRegister(ProgrammerModel)) {
-    SetRegister(0x04, 0);
+    SetRegister(Reg::SupplySwitch, Reg::SupplyOff);
     UsbFlush();
-    SetRegister(0x1B, 0);
+    SetRegister(Reg::Reg1B, 0);
     return;
   }
-  SetControl(0x28, 1);
+  SetControl(Ctl::Supplies, 1);
   UsbFlush();
-  SetRegister(0x1B, 0);
+  SetRegister(Reg::Reg1B, 0);
   SetVpp(SavedVpp);
 }

@@ -3,6 +3,7 @@
 // holds; the others switch VPP onto one socket pin after another and watch the
 // current check.
 #include "link/PowerTest.h"
+#include "protocol/CommandBytes.h"
 
 #include <QLineEdit>
 #include <QString>
@@ -45,35 +46,35 @@ void TEp3::RunPowerTest() {
 
 void TEp3::PowerTestTable() {
   const int rememberedVpp = LastVpp;
-  SetControl(0x27, 0);
+  SetControl(Ctl::LoadPulse, 0);
   SelectVppPin(0);
   SetReg1B(1);
   SetVpp(0);
   SelectGndPin(0);
   SelectVccPin(0);
   SelectHvPin(0);
-  SetControl(0x24, 1);
+  SetControl(Ctl::SupplyMonitor, 1);
   UsbFlush();
 
   int n = 0;
   while (PowerTestVppLevels[n] != 0) {
     ShowStep(*this, n);
     SetVpp(PowerTestVppLevels[n]);
-    UsbPut1(0x1B);
-    UsbPut1(0x1B);
-    SetControl(0x27, 1);
-    UsbPut1(0x1B);
-    SetControl(0x1F, 0);
-    SetControl(0x27, 0);
+    TEp3::Pause10ms();
+    TEp3::Pause10ms();
+    SetControl(Ctl::LoadPulse, 1);
+    TEp3::Pause10ms();
+    SetControl(Ctl::Status, 0);
+    SetControl(Ctl::LoadPulse, 0);
     UsbRead64(UsbReply);
     if (UsbReply[0] == 0 || UsbReply[1] == 0) break;
     if (++n == kMaxSteps) break;
   }
 
-  SetControl(0x27, 0);
-  SetControl(0x24, 1);
+  SetControl(Ctl::LoadPulse, 0);
+  SetControl(Ctl::SupplyMonitor, 1);
   SetVpp(rememberedVpp);
-  SetControl(0x24, 1);
+  SetControl(Ctl::SupplyMonitor, 1);
   SetReg1B(0);
 
   if (n >= kGoodLevel)
@@ -97,9 +98,9 @@ void TEp3::PowerTestConfirm() {
   SelectVccPin(0);
   SelectVppPin(0);
   SelectHvPin(0);
-  UsbPut1(0x1B);
+  TEp3::Pause10ms();
   SetVpp(16000);
-  UsbPut1(0x1B);
+  TEp3::Pause10ms();
 
   int i = 0;
   for (;;) {
@@ -107,7 +108,7 @@ void TEp3::PowerTestConfirm() {
     const int pin = PowerTestPins[i];
     SelectVppPin(pin);
     PinLow(pin);
-    for (int k = 0; k < 5; ++k) UsbPut1(0x1B);
+    for (int k = 0; k < 5; ++k) TEp3::Pause10ms();
     UsbFlush();
     if (ReadCurrentStatus() == 0) break;
     if (++i == kMaxSteps) break;

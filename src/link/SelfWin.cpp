@@ -3,6 +3,7 @@
 // ground, VCC, VPP and the high-voltage line onto pins and reading them back
 // checks every switch. Each check runs only while no earlier one has failed.
 #include "link/SelfWin.h"
+#include "protocol/CommandBytes.h"
 
 #include <QPlainTextEdit>
 #include <QProgressBar>
@@ -65,7 +66,7 @@ void TSelfWin::RunSelfTest(int exitOnFailure) {
   const bool wide = model == 3900;
   const int pins = wide ? 48 : 40;
 
-  SetRegister(0x1B, 0xFF);
+  SetRegister(Reg::Reg1B, 0xFF);
   OpAbort = 0;
   ErrorCode = 0;
   ErrorDetail = 0;
@@ -106,7 +107,7 @@ void TSelfWin::RunSelfTest(int exitOnFailure) {
 }
 
 int TSelfWin::CheckSocketEmpty(int pins) {
-  SetRegister(0x1B, 0xFF);
+  SetRegister(Reg::Reg1B, 0xFF);
   Ep3->EnableSupplies(0);
   UsbFlush();
   Ep3->SelectGndPin(0);
@@ -125,7 +126,7 @@ int TSelfWin::CheckSocketEmpty(int pins) {
 }
 
 void TSelfWin::CheckBoardId() {
-  SetControl(0x25, 0);
+  SetControl(Ctl::BoardId, 0);
   UsbFlush();
   UsbRead64(UsbReply);
   const bool wide = Ep3->ProgrammerModel == 3900;
@@ -133,14 +134,14 @@ void TSelfWin::CheckBoardId() {
 }
 
 void TSelfWin::CheckStatusReply() {
-  SetControl(0x24, 0);
-  UsbPut1(0x1A);
-  SetControl(0x1F, 0);
+  SetControl(Ctl::SupplyMonitor, 0);
+  TEp3::Pause1ms();
+  SetControl(Ctl::Status, 0);
   UsbRead64(UsbReply);
   if (UsbReply[1] != 0) Fail(1, 1);
-  SetControl(0x24, 1);
-  UsbPut1(0x1B);
-  SetControl(0x1F, 0);
+  SetControl(Ctl::SupplyMonitor, 1);
+  TEp3::Pause10ms();
+  SetControl(Ctl::Status, 0);
   UsbFlush();
   UsbRead64(UsbReply);
 }
@@ -154,7 +155,7 @@ void TSelfWin::CheckHighVoltagePin() {
 }
 
 void TSelfWin::CheckGndPins(const int* gndPins) {
-  SetRegister(0x1B, 0xFF);
+  SetRegister(Reg::Reg1B, 0xFF);
   Ep3->EnableSupplies(1);
   UsbFlush();
   Ep3->SelectGndPin(0);
@@ -174,7 +175,7 @@ void TSelfWin::CheckPinLevels(int pins) {
   Ep3->SelectGndPin(0);
   Ep3->SelectVccPin(0);
   Ep3->SelectVppPin(0);
-  SetRegister(0x1B, 0xFF);
+  SetRegister(Reg::Reg1B, 0xFF);
   Ep3->EnableSupplies(1);
   for (int pin = 1; pin <= pins; ++pin) {
     if (ReadPin(pin) == 0) return Fail(5, pin);
@@ -187,13 +188,13 @@ void TSelfWin::CheckPinLevels(int pins) {
 
 void TSelfWin::CheckVccPins(const int* vccPins) {
   Ep3->SetVcc(3300);
-  SetRegister(0x1B, 0xFF);
+  SetRegister(Reg::Reg1B, 0xFF);
   Ep3->EnableSupplies(0);
   UsbFlush();
   for (const int* p = vccPins; *p; ++p) {
     Ep3->SelectVccPin(*p);
     Ep3->EnableSupplies(0);
-    UsbPut1(0x1A);
+    TEp3::Pause1ms();
     UsbFlush();
     if (ReadPin(*p) == 0) return Fail(2, *p);
     Ep3->SelectVccPin(0);
@@ -201,13 +202,13 @@ void TSelfWin::CheckVccPins(const int* vccPins) {
 }
 
 void TSelfWin::CheckVppPins(const int* vppPins, int pins) {
-  SetRegister(0x1B, 0xFF);
+  SetRegister(Reg::Reg1B, 0xFF);
   Ep3->EnableSupplies(0);
   UsbFlush();
   for (const int* p = vppPins; *p; ++p) {
     Ep3->SelectVppPin(*p);
     Ep3->EnableSupplies(0);
-    UsbPut1(0x1A);
+    TEp3::Pause1ms();
     UsbFlush();
     if (ReadPin(*p) == 0) return Fail(3, *p);
     Ep3->SelectVppPin(0);
@@ -216,9 +217,9 @@ void TSelfWin::CheckVppPins(const int* vppPins, int pins) {
   // reply carries all the levels; it lands from byte 1 on, so that byte p of
   // UsbReply is the level of pin p.
   Ep3->SelectVppPin(0);
-  SetRegister(0x1B, 0xFF);
-  SetControl(0x28, 0);
-  for (int pin = 1; pin <= pins; ++pin) UsbPut2(0x17, static_cast<unsigned char>(pin));
+  SetRegister(Reg::Reg1B, 0xFF);
+  SetControl(Ctl::Supplies, 0);
+  for (int pin = 1; pin <= pins; ++pin) UsbPut2(Cmd::PinLevel, static_cast<unsigned char>(pin));
   UsbRead64(UsbReply + 1);
   for (int pin = 1; pin <= pins; ++pin) {
     if (UsbReply[pin] != 0) return Fail(4, pin);

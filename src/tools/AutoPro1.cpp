@@ -1,4 +1,5 @@
 #include "tools/AutoPro1.h"
+#include "protocol/CommandBytes.h"
 
 #include <QCloseEvent>
 #include <QLabel>
@@ -59,7 +60,7 @@ void TAutoPro1::Timer1Timer() {
   if (State == WaitRemoval) {
     Edit1->setText("OK,Remove this chip");
     Edit1->repaint();
-    UsbPut1(0x1C);
+    TEp3::Pause100ms();
     UsbFlush();
     if (Ep3->CheckPinContact(GndPin, Arg2, Arg3, mask) == 0) State = WaitNextChip;
     polling_ = false;
@@ -67,7 +68,7 @@ void TAutoPro1::Timer1Timer() {
   }
   if (State == WaitNextChip) Edit1->setText("Place next chip...");
   Edit1->repaint();
-  UsbPut1(0x1C);
+  TEp3::Pause100ms();
   UsbFlush();
   const int r = Ep3->CheckPinContact(GndPin, Arg2, Arg3, mask);
   polling_ = false;

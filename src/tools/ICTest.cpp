@@ -1,4 +1,5 @@
 #include "tools/ICTest.h"
+#include "protocol/CommandBytes.h"
 
 #include <QCloseEvent>
 #include <QComboBox>
@@ -283,7 +284,7 @@ void TICTestx::Test1Click() {
   Ep3->WritePort(3, 0);
   CurrentVccPin = code;
   Ep3->SelectVccPin(code);
-  UsbPut1(0x1B);
+  TEp3::Pause10ms();
 
   SetMessage(RunTest(SelectedIc) == 1 ? "OK!" : "Bad!!!");
 
@@ -325,15 +326,15 @@ int TICTestx::RunVector(int recordOffset, int vectorIndex) {
   Ep3->WritePort(2, v[4]);
   Ep3->WritePort(1, v[5]);
   Ep3->WritePort(3, v[3]);
-  SetRegister(0x15, 0xFF);
+  SetRegister(Reg::IcTesterPorts, 0xFF);
   if (UsbCmdCount > FlushThreshold) UsbFlush();
 
   if (v[0] & 0xC0) return 1;  // drive only, or a loop vector met as a neighbour
 
   v[6] |= 0xC0;  // port 3 bits 6 and 7 are not compared
-  UsbPut1(0x04);
-  UsbPut1(0x03);
-  UsbPut1(0x02);
+  UsbPut1(Cmd::ReadPort4);
+  UsbPut1(Cmd::ReadPort3);
+  UsbPut1(Cmd::ReadPort2);
   UsbRead64(UsbReply);
   return ((UsbReply[0] | 0xC0) == v[6] && UsbReply[1] == v[7] && UsbReply[2] == v[8]) ? 1 : 0;
 }

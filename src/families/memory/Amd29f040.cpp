@@ -8,6 +8,7 @@
 
 #include "devicelist/TypeDlg.h"
 #include "link/Ep3.h"
+#include "protocol/CommandBytes.h"
 #include "link/UsbCmd.h"
 #include "link/UsbTransport.h"
 
@@ -33,8 +34,8 @@ const std::array<TParallelMemoryFrame::DeviceRecord, 12> kRows = {{
 }};
 
 // JEDEC command cycles: at 0x5555 (0x29) and 0x2AAA (0x2A).
-void Cycle5555(unsigned char data) { UsbPut2(0x29, data); }
-void Cycle2AAA(unsigned char data) { UsbPut2(0x2A, data); }
+void Cycle5555(unsigned char data) { UsbPut2(BaseBits::Cycle5555, data); }
+void Cycle2AAA(unsigned char data) { UsbPut2(BaseBits::Cycle2AAA, data); }
 
 }  // namespace
 
@@ -82,11 +83,11 @@ void TAMD29f040x::ProgramByte(int address, unsigned char data) {
   Cycle5555(0xA0);
   SetAddress(address);
   Ep3->WritePort(2, data);
-  UsbPut1(0x2B);
+  UsbPut1(BaseBits::WriteStrobe);
   // The chip's byte-program time.
-  UsbPut1(0x00);
-  UsbPut1(0x00);
-  UsbPut1(0x00);
+  Ep3->Pause30us();
+  Ep3->Pause30us();
+  Ep3->Pause30us();
 }
 
 void TAMD29f040x::EraseClick() {
@@ -113,7 +114,7 @@ void TAMD29f040x::EraseClick() {
   for (int i = 0; i < 30; ++i) {
     RdBar->setValue(i);
     LetRepaint();
-    UsbPut1(0x1C);
+    Ep3->Pause100ms();
     UsbFlush();
   }
   SetMessage("OK");
@@ -132,7 +133,7 @@ void TAMD29f040x::MFGClick() {
   Ep3->PinLow(OePin);
   Ep3->PinLow(CePin);
   UsbFlush();
-  UsbPut1(0x27);
+  UsbPut1(BaseBits::ReadBlock1K);
   UsbFlush();
   if (!ReadChipBlock(UsbReply)) return;
   Ep3->SelectVppPin(0);
@@ -157,13 +158,13 @@ bool TAMD29f040x::Unprotect() {
       Ep3->PinLow(OePin);
       Ep3->PinHigh(CePin);
       Ep3->SelectVppPin(WePin);
-      UsbPut1(0x1A);
+      Ep3->Pause1ms();
       Ep3->SelectVppPin(0x80 + OePin);
       for (int pulse = 0; pulse < 2; ++pulse) {
         Ep3->PinLow(CePin);
-        UsbPut1(0x1C);
+        Ep3->Pause100ms();
         Ep3->PinHigh(CePin);
-        UsbPut1(0x1C);
+        Ep3->Pause100ms();
       }
       break;
     case 2:
@@ -175,9 +176,9 @@ bool TAMD29f040x::Unprotect() {
       Ep3->SelectVppPin(A9Pin);
       Ep3->PinLow(OePin);
       Ep3->PinLow(CePin);
-      UsbPut1(0x1B);
+      Ep3->Pause10ms();
       Ep3->PinHigh(CePin);
-      UsbPut1(0x1B);
+      Ep3->Pause10ms();
       break;
     case 3:
       SetAddress(0);
@@ -190,9 +191,9 @@ bool TAMD29f040x::Unprotect() {
       Ep3->PinLow(CePin);
       Ep3->SelectVppPin(0x80 + CePin);
       Ep3->PinLow(WePin);
-      UsbPut1(0x1B);
+      Ep3->Pause10ms();
       Ep3->PinHigh(WePin);
-      UsbPut1(0x1B);
+      Ep3->Pause10ms();
       break;
     default: break;
   }
@@ -217,7 +218,7 @@ void TAMD29f040x::Button2Click() {
     Ep3->PinLow(WePin);
     Ep3->PinHigh(WePin);
   }
-  UsbPut1(0x1B);
+  Ep3->Pause10ms();
   Ep3->SelectVppPin(0);
   Ep3->SelectVccPin(0);
 }

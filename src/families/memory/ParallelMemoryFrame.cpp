@@ -19,6 +19,7 @@
 #include "devicelist/Selection.h"
 #include "devicelist/TypeDlg.h"
 #include "link/Ep3.h"
+#include "protocol/CommandBytes.h"
 #include "link/LinkGlobals.h"
 #include "link/UsbCmd.h"
 
@@ -215,7 +216,7 @@ void TParallelMemoryFrame::ReadClick() {
   while (i <= last) {
     SetAddress(i);
     ShowProgress(i);
-    UsbPut1(0x27);
+    UsbPut1(BaseBits::ReadBlock1K);
     UsbFlush();
     if (!ReadChipBlock(block)) return;
     // The last block of a device that ends at the buffer's end keeps inside it.
@@ -246,7 +247,7 @@ void TParallelMemoryFrame::BlankClick() {
   while (d <= last) {
     SetAddress(d);
     ShowProgress(d);
-    UsbPut1(0x27);
+    UsbPut1(BaseBits::ReadBlock1K);
     UsbFlush();
     if (!ReadChipBlock(UsbReply)) return;
     const int inDevice = std::min(BlockSize, last - d + 1);
@@ -290,7 +291,7 @@ void TParallelMemoryFrame::VerifyClick() {
   while (d <= last && a <= last) {
     SetAddress(a);
     ShowProgress(d);
-    UsbPut1(0x27);
+    UsbPut1(BaseBits::ReadBlock1K);
     UsbFlush();
     if (!ReadChipBlock(UsbReply)) return;
     for (int k = 0; k < BlockSize; ++k) {

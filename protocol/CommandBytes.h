@@ -1,0 +1,127 @@
+#pragma once
+// The programmer's command vocabulary: every command byte, control, register
+// and pause that the program sends, named once. The program (src/) queues
+// these bytes and the virtual programmer (sim/) decodes them, so this header
+// depends on nothing and both sides include it.
+//
+// A command is 1 to 4 bytes: the command byte, then its operands. What a byte
+// means beyond the firmware's own set depends on the bitstream loaded in the
+// FPGA; each bitstream's bytes have their own namespace below. Family windows
+// add the bytes of their bitstreams here, in a namespace named after it.
+#include <cstdint>
+
+namespace Cmd {
+
+// --- the firmware's own commands (every bitstream) ---------------------------
+inline constexpr std::uint8_t Filler = 0x00;        // also a pause of about 30 us
+inline constexpr std::uint8_t ReadPort2 = 0x02;     // IC tester: port read-back into the reply
+inline constexpr std::uint8_t ReadPort3 = 0x03;
+inline constexpr std::uint8_t ReadPort4 = 0x04;
+inline constexpr std::uint8_t Reply64 = 0x07;       // send a 64-byte reply
+inline constexpr std::uint8_t PinHigh = 0x08;       // p: drive socket pin p high
+inline constexpr std::uint8_t PinLow = 0x09;        // p: drive socket pin p low
+inline constexpr std::uint8_t WriteRegister = 0x0A; // r v: register r := v
+inline constexpr std::uint8_t PinLevelByte = 0x0B;  // n: pin-level byte n (22..27) into the reply
+inline constexpr std::uint8_t InfoBlock = 0x0D;     // information block into the reply
+inline constexpr std::uint8_t WriteControl = 0x0E;  // r v 0: control r := v
+inline constexpr std::uint8_t WritePort0 = 0x10;    // 0x10 + n, v: port n := v
+inline constexpr std::uint8_t PinLevel = 0x17;      // p: level of socket pin p into the next reply
+inline constexpr std::uint8_t Pause100us = 0x19;
+inline constexpr std::uint8_t Pause1ms = 0x1A;      // queued before status reads
+inline constexpr std::uint8_t Pause10ms = 0x1B;     // queued after each supply or supply-pin change
+inline constexpr std::uint8_t Pause100ms = 0x1C;
+inline constexpr std::uint8_t Pause50us = 0x1D;
+inline constexpr std::uint8_t Reply256 = 0x20;      // send a 256-byte reply
+inline constexpr std::uint8_t PortStrobe = 0x2B;    // strobe after a port 2 write
+inline constexpr std::uint8_t ShiftOut = 0x35;      // v n: shift the n low bits of v out
+inline constexpr std::uint8_t ShiftIn = 0x36;       // n: shift n bits in, into the next reply
+
+constexpr std::uint8_t WritePort(int port) { return static_cast<std::uint8_t>(WritePort0 + port); }
+
+// Length in bytes (command byte included) of the firmware's own commands;
+// 0 for a byte the firmware alone does not define (a bitstream may).
+constexpr int FirmwareCommandLength(std::uint8_t op) {
+  switch (op) {
+    case Filler: case ReadPort2: case ReadPort3: case ReadPort4: case Reply64: case InfoBlock:
+    case Pause100us: case Pause1ms: case Pause10ms: case Pause100ms: case Pause50us:
+    case Reply256: case PortStrobe:
+      return 1;
+    case PinHigh: case PinLow: case PinLevelByte: case PinLevel: case ShiftIn:
+      return 2;
+    case WriteRegister: case ShiftOut:
+      return 3;
+    case WriteControl:
+      return 4;
+    default:
+      return op >= WritePort0 && op <= WritePort0 + 4 ? 2 : 0;
+  }
+}
+
+// How long the programmer pauses on a pause byte, in microseconds; 0 for a
+// byte that is no pause.
+constexpr int PauseMicroseconds(std::uint8_t op) {
+  switch (op) {
+    case Filler: return 30;
+    case Pause50us: return 50;
+    case Pause100us: return 100;
+    case Pause1ms: return 1000;
+    case Pause10ms: return 10000;
+    case Pause100ms: return 100000;
+    default: return 0;
+  }
+}
+
+}  // namespace Cmd
+
+// Controls, written with 0x0E r v 0 (SetControl, SetBusMode).
+namespace Ctl {
+inline constexpr std::uint8_t Identify = 0x11;
+inline constexpr std::uint8_t VppLevel = 0x12;      // tenths of a volt
+inline constexpr std::uint8_t VccLevel = 0x13;      // tenths of a volt
+inline constexpr std::uint8_t VppPin = 0x14;
+inline constexpr std::uint8_t VccPin = 0x15;
+inline constexpr std::uint8_t GndPin = 0x16;
+inline constexpr std::uint8_t ClockPin = 0x17;
+inline constexpr std::uint8_t Control18 = 0x18;
+inline constexpr std::uint8_t BusMode = 0x19;
+inline constexpr std::uint8_t PinControlOn = 0x1A;
+inline constexpr std::uint8_t PinControlOff = 0x1B;
+inline constexpr std::uint8_t Status = 0x1F;        // reply byte 0 bit 0: supply current good
+inline constexpr std::uint8_t HvPin = 0x20;
+inline constexpr std::uint8_t FpgaLoadStart = 0x21;
+inline constexpr std::uint8_t FpgaData = 0x22;      // opens a packet of bitstream data
+inline constexpr std::uint8_t FpgaLoadEnd = 0x23;
+inline constexpr std::uint8_t SupplyMonitor = 0x24;
+inline constexpr std::uint8_t BoardId = 0x25;
+inline constexpr std::uint8_t LoadPulse = 0x27;     // contact measurement and power test
+inline constexpr std::uint8_t Supplies = 0x28;      // supplies off/on (not 3200, 3300, 3800)
+
+// The ground-pin control's codes beyond plain pins.
+inline constexpr int GndPin3900Pair = 100;          // pin 100 on a 3900: two ground pins
+}  // namespace Ctl
+
+// Registers, written with 0x0A r v (SetRegister).
+namespace Reg {
+inline constexpr std::uint8_t SupplySwitch = 0x04;  // 3200/3300/3800: 4 on, 0 off, 12 contact measurement
+inline constexpr std::uint8_t Lines = 0x12;         // line n off, n | 0x80 on
+inline constexpr std::uint8_t IcTesterPorts = 0x15; // IC tester: port direction
+inline constexpr std::uint8_t Reg1B = 0x1B;         // 0xFF on, 0 off
+inline constexpr std::uint8_t Lines2 = 0x1D;        // second line register
+inline constexpr std::uint8_t LineOn = 0x80;        // flag of the line registers
+
+inline constexpr int SupplyOn = 4;
+inline constexpr int SupplyOff = 0;
+inline constexpr int SupplyContactMeasure = 12;
+inline constexpr int GndDeselected = 0x86;          // Lines2 when the ground pin is deselected
+}  // namespace Reg
+
+// The base bitstream "vela3100.bit": parallel memories bottom-aligned in the
+// 40-pin socket, low address on latch port 1, data on latch port 2.
+namespace BaseBits {
+inline constexpr std::uint8_t DataSample = 0x03;    // the data port's byte into the next reply
+inline constexpr std::uint8_t ReadBlock1K = 0x27;   // 1024 chip bytes from the set address, bulk read
+inline constexpr std::uint8_t Cycle5555 = 0x29;     // d: write cycle of d at 0x5555
+inline constexpr std::uint8_t Cycle2AAA = 0x2A;     // d: write cycle of d at 0x2AAA
+inline constexpr std::uint8_t WriteStrobe = 0x2B;   // WE# low pulse with the set address and data
+inline constexpr int BlockSize = 1024;
+}  // namespace BaseBits
