@@ -14,7 +14,6 @@
 #include "buffer/DataBuffer.h"
 #include "buffer/FileWin.h"
 #include "devicelist/Selection.h"
-#include "devicelist/TypeDlg.h"
 #include "link/AutoRunLink.h"
 #include "link/Ep3.h"
 #include "link/LinkGlobals.h"
@@ -173,7 +172,7 @@ bool TFamilyWindow::AcceptSelectedRow() {
 }
 
 bool TFamilyWindow::DeviceLevel(const char* key, int defaultValue, int low, int high, int& value) {
-  const int given = TTypeDlg::DevParam(key);
+  const int given = DevParam(key);
   if (given == 0) {
     value = defaultValue;
     return true;

@@ -17,6 +17,7 @@
 #include <functional>
 #include <vector>
 
+#include "devicelist/Dispatcher.h"
 #include "devicelist/FamilyForm.h"
 
 class QCheckBox;

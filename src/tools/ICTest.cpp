@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "devicelist/Dispatcher.h"
 #include "devicelist/RadioGroup.h"
 #include "devicelist/Selection.h"
 #include "link/Ep3.h"
@@ -147,6 +148,10 @@ void TICTestx::SetMessage(const QString& text) {
 }
 
 bool TICTestx::ProgrammerReady() const { return Ep3 != nullptr && Ep3->Connected != 0; }
+
+std::string TICTestx::DeviceRowName(int row) const {
+  return row >= 0 && row < 3 ? kSeriesNames[row] : std::string();
+}
 
 QString TICTestx::IcName(int index) const {
   if (index < 0 || index > MaxIcs) return QString();

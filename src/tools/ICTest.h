@@ -46,6 +46,7 @@ class TICTestx : public TFamilyForm {
   // The rows of the tester are its three series, 74xxx (row 0) included.
   int DeviceRowCount() const override { return 3; }
   int FirstDeviceRow() const override { return 0; }
+  std::string DeviceRowName(int row) const override;
   // Loads a vector library (bare name, looked up in AppDir); 1 when it was read.
   int LoadVectorLibrary(const std::string& fileName);
   // Runs the vectors of an IC: 1 pass, 0 fail.

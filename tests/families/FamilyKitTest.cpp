@@ -13,6 +13,7 @@
 #include "families/DeviceTable.h"
 #include "link/LinkGlobals.h"
 #include "families/memory/ParallelWindowSupport.h"
+#include "support/ParamName.h"
 
 namespace {
 
@@ -103,7 +104,7 @@ INSTANTIATE_TEST_SUITE_P(Rows, BadRowTest,
                                            "TEST 3",     // inside the capacity, left empty
                                            "TEST 4",     // beyond the table
                                            "TEST -2",    // negative
-                                           "TEST 99999"));
+                                           "TEST 99999"), test::ParamName());
 
 TEST_F(FamilyKitTest, ALaterBadRowWithdrawsTheEarlierGoodOne) {
   Start(*w, "TEST 1");
