@@ -396,4 +396,5 @@ void ResetBufferWindowGlobals() {
   delete InputHexDlg;
   InputHexDlg = nullptr;
   g_host = nullptr;
+  Closers().clear();
 }

@@ -12,6 +12,7 @@
 #include "buffer/DataBuffer.h"
 #include "buffer/IntelHex.h"
 #include "support/Fixture.h"
+#include "support/ParamName.h"
 
 namespace {
 
@@ -20,6 +21,7 @@ struct ObjcopyCase {
   long long address;       // --change-addresses, 0 for none
   const char* message;     // what the load shows, "" for nothing
 };
+std::ostream& operator<<(std::ostream& os, const ObjcopyCase& c) { return os << c.size << " bytes at " << c.address; }
 
 class IntelHexObjcopyTest : public test::BurnixTest, public ::testing::WithParamInterface<ObjcopyCase> {
  protected:
@@ -73,7 +75,7 @@ INSTANTIATE_TEST_SUITE_P(Images, IntelHexObjcopyTest,
                                            // Linear records and objcopy's closing start record (type 05).
                                            ObjcopyCase{200000, 0x7C0000, "Bad format!"},
                                            ObjcopyCase{300000, 0x7C0000, "too big file!"},
-                                           ObjcopyCase{DataBufferSize, 0, ""}));  // the whole buffer
+                                           ObjcopyCase{DataBufferSize, 0, ""}), test::ParamName());  // the whole buffer
 
 class IntelHexToObjcopyTest : public IntelHexObjcopyTest {};
 
@@ -93,6 +95,6 @@ TEST_P(IntelHexToObjcopyTest, ObjcopyReadsWhatWeWrite) {
 INSTANTIATE_TEST_SUITE_P(Images, IntelHexToObjcopyTest,
                          ::testing::Values(ObjcopyCase{0x26, 0, ""}, ObjcopyCase{0x20000, 0, ""},
                                            ObjcopyCase{0x123457, 0, ""},
-                                           ObjcopyCase{DataBufferSize, 0, ""}));
+                                           ObjcopyCase{DataBufferSize, 0, ""}), test::ParamName());
 
 }  // namespace

@@ -11,6 +11,7 @@
 
 #include "buffer/DataBuffer.h"
 #include "support/Fixture.h"
+#include "support/ParamName.h"
 
 namespace {
 
@@ -168,6 +169,7 @@ struct StartCase {
   int expectedHighest;
   bool tooBig;
 };
+std::ostream& operator<<(std::ostream& os, const StartCase& c) { return os << "start " << c.start; }
 class IntelHexStartTest : public IntelHexTest, public ::testing::WithParamInterface<StartCase> {};
 
 TEST_P(IntelHexStartTest, LoadStartAddressNeverLeadsOutsideTheBuffer) {
@@ -184,7 +186,7 @@ INSTANTIATE_TEST_SUITE_P(Starts, IntelHexStartTest,
                          ::testing::Values(StartCase{0x100, 0x103, false}, StartCase{-1, 0, true},
                                            StartCase{-0x7FFFFFFFLL, 0, true},
                                            StartCase{DataBufferLast - 1, DataBufferLast, true},
-                                           StartCase{0xFFFFFFFFLL, 0, true}));
+                                           StartCase{0xFFFFFFFFLL, 0, true}), test::ParamName());
 
 TEST_F(IntelHexTest, NegativeStartWritesNothing) {
   std::memset(DataBuffer, 0xEE, sizeof DataBuffer);

@@ -14,6 +14,7 @@
 #include "platform/UsbIds.h"
 #include "platform/VirtualUsbDriver.h"
 #include "support/Fixture.h"
+#include "support/ParamName.h"
 
 namespace {
 
@@ -134,6 +135,7 @@ struct StepFailure {
   std::uint32_t status;
   bool unregisters;  // whether the registration is undone
 };
+std::ostream& operator<<(std::ostream& os, const StepFailure& c) { return os << "code " << std::hex << c.code << " status " << c.status << std::dec; }
 class UsbLibFailureTest : public UsbLibTest, public ::testing::WithParamInterface<StepFailure> {};
 
 TEST_P(UsbLibFailureTest, InitUnwindsEveryStep) {
@@ -157,7 +159,7 @@ TEST_P(UsbLibFailureTest, InitUnwindsEveryStep) {
 INSTANTIATE_TEST_SUITE_P(Steps, UsbLibFailureTest,
                          ::testing::Values(StepFailure{IOCTL_VERSION, WD_SYSTEM_INTERNAL_ERROR, false},
                                            StepFailure{IOCTL_EVENT_REGISTER, WD_INSUFFICIENT_RESOURCES, false},
-                                           StepFailure{IOCTL_EVENT_ENABLE_WAIT, WD_INVALID_HANDLE, true}));
+                                           StepFailure{IOCTL_EVENT_ENABLE_WAIT, WD_INVALID_HANDLE, true}), test::ParamName());
 
 TEST_F(UsbLibTest, AttachWhoseInformationCannotBeReadIsDropped) {
   Install();

@@ -21,11 +21,18 @@ TEST_F(VirtualProgrammerTest, UnknownByteIsRecorded) {
 TEST_F(VirtualProgrammerTest, StraddlingCommandIsAFault) {
   auto& box = Attach();
   failOnUnknownCommands = false;
-  unsigned char data[66] = {};
+  unsigned char data[66] = {};  // fillers, each a command of its own
   data[63] = 0x08;  // a 2-byte command in the last byte of a packet
-  data[64] = 0x01;
+  data[64] = 0x07;  // its argument; the box reads it as a command
+  data[65] = 0x1D;
   UsbBulkWrite(data, sizeof data);
-  EXPECT_GE(box.unknownCount, 1);
+  EXPECT_EQ(box.unknownCount, 1);  // the straddling command, and nothing else
+  const auto texts = box.CommandTexts(/*withFillers=*/true);
+  ASSERT_EQ(texts.size(), 66u) << box.TraceText();
+  EXPECT_EQ(texts[62], "00");
+  EXPECT_EQ(texts[63], "straddle 08");
+  EXPECT_EQ(texts[64], "07");  // the next packet starts afresh
+  EXPECT_EQ(texts[65], "1d");
 }
 
 TEST_F(VirtualProgrammerTest, BitstreamPacketCarriesDataNotCommands) {

@@ -16,6 +16,7 @@
 #include "tools/Counter.h"
 #include "tools/Setting1.h"
 #include "platform/Modal.h"
+#include "support/ParamName.h"
 
 namespace {
 
@@ -130,6 +131,7 @@ struct NeverCase {
   int model;
   std::uint32_t maskLo;
 };
+std::ostream& operator<<(std::ostream& os, const NeverCase& c) { return os << "model " << c.model << " mask " << std::hex << c.maskLo << std::dec; }
 
 class AutoPro1NeverTest : public AutoPro1Test, public ::testing::WithParamInterface<NeverCase> {};
 
@@ -144,7 +146,7 @@ TEST_P(AutoPro1NeverTest, CheckAlwaysGoodKeepsWaitingForRemoval) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, AutoPro1NeverTest,
-                         ::testing::Values(NeverCase{617, 0xFFFFFFFF}, NeverCase{3900, 0}));
+                         ::testing::Values(NeverCase{617, 0xFFFFFFFF}, NeverCase{3900, 0}), test::ParamName());
 
 TEST_F(AutoPro1Test, APollNeverReentersWhileTheCheckRuns) {
   auto& s = Connect();
@@ -202,7 +204,7 @@ INSTANTIATE_TEST_SUITE_P(Table, AutoPro1WayOutTest,
                                                     QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
                                                     QApplication::sendEvent(w, &esc);
                                                   }},
-                                           WayOut{"close box", [](QDialog* w) { w->close(); }}));
+                                           WayOut{"close box", [](QDialog* w) { w->close(); }}), test::ParamName());
 
 TEST_F(AutoPro1Test, WaitAutoRunHandsTheArgumentsOver) {
   Connect();
