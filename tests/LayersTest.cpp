@@ -39,7 +39,6 @@ const std::set<std::pair<std::string, std::string>> kSideways = {
     {"app", "devicelist"},     // the main window mirrors the selection; start-up builds the dialog
     {"app", "tools"},          // production counters and settings; start-up builds their windows
     {"tools", "buffer"},       // stamping writes serial and date into the buffer
-    {"tools", "devicelist"},   // the IC tester is a family window of the dispatcher
 };
 
 struct Include {
@@ -81,6 +80,7 @@ std::string TargetFolder(const std::string& target) {
 TEST(Layers, NoIncludeGoesUpOrSidewaysUnlisted) {
   const auto includes = ProjectIncludes(BURNIX_SOURCE_DIR);
   ASSERT_FALSE(includes.empty());
+  std::set<std::pair<std::string, std::string>> used;
   for (const auto& inc : includes) {
     const std::string from = Folder(inc.file);
     const std::string to = TargetFolder(inc.target);
@@ -92,8 +92,12 @@ TEST(Layers, NoIncludeGoesUpOrSidewaysUnlisted) {
     EXPECT_LE(b, a) << "an include goes up a layer: " << where;
     if (a == b) {
       EXPECT_TRUE(kSideways.count({from, to})) << "an unlisted sideways include: " << where;
+      used.insert({from, to});
     }
   }
+  // The list stays what the code does: an edge nobody uses any more goes.
+  for (const auto& edge : kSideways)
+    EXPECT_TRUE(used.count(edge)) << "no include uses the listed edge " << edge.first << " -> " << edge.second;
 }
 
 TEST(Layers, TheVirtualProgrammerAndTheVocabularyStandAlone) {
