@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-#include "devicelist/FamilyForm.h"
+#include "devicelist/Dispatcher.h"
 #include "platform/Clock.h"
 #include "sim/VirtualProgrammer.h"
 #include "support/ScriptedDialogs.h"
