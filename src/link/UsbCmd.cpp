@@ -4,6 +4,7 @@
 
 #include "link/UsbTransport.h"
 #include "platform/Dialogs.h"
+#include "protocol/CommandBytes.h"
 
 unsigned char UsbCmdBuffer[UsbCmdBufferSize];
 int UsbCmdCount = 0;
@@ -27,11 +28,14 @@ void PutCommand(const unsigned char* bytes, int k) {
   UsbCmdCount += k;
 }
 
-unsigned char ReadReply(unsigned char request, unsigned char* dest, int size, const char* shortText) {
+bool ReadFullReply(unsigned char request, unsigned char* dest, int size) {
   UsbPut1(request);
   UsbFlush();
-  const int got = UsbBulkRead(dest, static_cast<unsigned>(size));
-  if (got < size) platform::FatalExit(shortText, 1);
+  return UsbBulkRead(dest, static_cast<unsigned>(size)) >= size;
+}
+
+unsigned char ReadReply(unsigned char request, unsigned char* dest, int size, const char* shortText) {
+  if (!ReadFullReply(request, dest, size)) platform::FatalExit(shortText, 1);
   return dest[0];
 }
 
@@ -64,9 +68,13 @@ void UsbFlush() {
   UsbCmdCount = 0;
 }
 
-unsigned char UsbRead64(unsigned char* dest) { return ReadReply(0x07, dest, 64, "Read USB bad!"); }
+unsigned char UsbRead64(unsigned char* dest) { return ReadReply(Cmd::Reply64, dest, 64, "Read USB bad!"); }
 
-unsigned char UsbRead256(unsigned char* dest) { return ReadReply(0x20, dest, 256, "Read error"); }
+unsigned char UsbRead256(unsigned char* dest) { return ReadReply(Cmd::Reply256, dest, 256, "Read error"); }
+
+bool UsbTryRead64(unsigned char* dest) { return ReadFullReply(Cmd::Reply64, dest, 64); }
+
+bool UsbTryRead256(unsigned char* dest) { return ReadFullReply(Cmd::Reply256, dest, 256); }
 
 void ResetUsbCmdGlobals() {
   std::memset(UsbCmdBuffer, 0, sizeof UsbCmdBuffer);
