@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "link/Ep3.h"
+#include "link/LinkGlobals.h"
 #include "link/UsbTransport.h"
 #include "platform/Dialogs.h"
 #include "protocol/CommandBytes.h"
@@ -11,6 +13,9 @@ int UsbCmdCount = 0;
 unsigned char UsbReply[UsbReplySize];
 
 namespace {
+
+// Whether the user has been told that the programmer left.
+bool g_unplugShown = false;
 
 [[noreturn]] void BufferFull() { platform::FatalExit("usb buffer fill!", 1); }
 
@@ -31,11 +36,27 @@ void PutCommand(const unsigned char* bytes, int k) {
 bool ReadFullReply(unsigned char request, unsigned char* dest, int size) {
   UsbPut1(request);
   UsbFlush();
-  return UsbBulkRead(dest, static_cast<unsigned>(size)) >= size;
+  if (UsbBulkRead(dest, static_cast<unsigned>(size)) >= size) return true;
+  // The next operation refuses as not connected, whoever reports this reply.
+  if (ProgrammerUnplugged.load()) NoteProgrammerUnplugged();
+  return false;
 }
 
 unsigned char ReadReply(unsigned char request, unsigned char* dest, int size, const char* shortText) {
-  if (!ReadFullReply(request, dest, size)) platform::FatalExit(shortText, 1);
+  if (!ReadFullReply(request, dest, size)) {
+    // An unplugged programmer ends the operation, not the program: the
+    // user's buffer stays, and the next operation refuses as not connected.
+    if (ProgrammerUnplugged.load()) {
+      std::memset(dest, 0, static_cast<std::size_t>(size));
+      OpAbort = 1;
+      if (!g_unplugShown) {
+        g_unplugShown = true;
+        platform::ShowBox("No programmer!");
+      }
+      return 0;
+    }
+    platform::FatalExit(shortText, 1);
+  }
   return dest[0];
 }
 
@@ -80,4 +101,5 @@ void ResetUsbCmdGlobals() {
   std::memset(UsbCmdBuffer, 0, sizeof UsbCmdBuffer);
   std::memset(UsbReply, 0, sizeof UsbReply);
   UsbCmdCount = 0;
+  g_unplugShown = false;
 }
