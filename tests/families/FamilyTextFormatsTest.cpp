@@ -5,6 +5,7 @@
 #include <set>
 #include <string>
 
+#include "devicelist/Dispatcher.h"
 #include "devicelist/FamilyForm.h"
 #include "families/FamilyWindow.h"
 #include "families/TextFormats.h"
@@ -50,7 +51,7 @@ TEST_F(FamilyTextFormatsTest, EveryRegisteredWindowsFormattedTextsSuitTheirArgum
   std::set<std::string> classesSeen, declared;
   for (const FamilyKeyRow& row : FamilyKeyTable()) {
     if (!FamilyWindowBuilt(row.key) || !classesSeen.insert(row.windowClass).second) continue;
-    auto* w = dynamic_cast<TFamilyWindow*>(FamilyWindow(row.key));
+    auto* w = dynamic_cast<TFamilyWindow*>(FamilyWindowFor(row.key));
     if (!w) continue;
     for (const FormatText& t : w->FormatTexts()) {
       declared.insert(row.windowClass);

@@ -13,6 +13,7 @@
 
 #include "app/MainForm.h"
 #include "buffer/DataBuffer.h"
+#include "devicelist/Dispatcher.h"
 #include "devicelist/FamilyForm.h"
 #include "devicelist/Selection.h"
 #include "families/BlockWalker.h"
@@ -345,11 +346,11 @@ TEST_F(SerialSampleWindowTest, TheOptionFileIsWrittenAtCloseAndReadAtConstructio
 TEST_F(SerialSampleWindowTest, RegisteredUnderAKeyItIsTheDispatchersWindowAndItsTextsAreChecked) {
   const FamilyFactories saved = SavedFamilyFactories();
   ASSERT_TRUE(RegisterFamilyWindow("P24C617", [] { return new TTestSerialEeprom; }));
-  auto* window = dynamic_cast<TTestSerialEeprom*>(FamilyWindow("P24C617"));
+  auto* window = dynamic_cast<TTestSerialEeprom*>(FamilyWindowFor("P24C617"));
   ASSERT_NE(window, nullptr);
   for (const FormatText& t : window->FormatTexts()) EXPECT_EQ(CheckFormatText(t.text, t.args), "") << t.name;
   RestoreFamilyFactories(saved);
-  EXPECT_EQ(dynamic_cast<TTestSerialEeprom*>(FamilyWindow("P24C617")), nullptr);
+  EXPECT_EQ(dynamic_cast<TTestSerialEeprom*>(FamilyWindowFor("P24C617")), nullptr);
 }
 
 }  // namespace
