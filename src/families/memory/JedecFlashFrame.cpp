@@ -1,0 +1,64 @@
+#include "families/memory/JedecFlashFrame.h"
+
+#include <QProgressBar>
+#include <algorithm>
+
+#include "buffer/DataBuffer.h"
+#include "link/Ep3.h"
+#include "link/LinkGlobals.h"
+#include "link/UsbCmd.h"
+
+TJedecFlashFrame::TJedecFlashFrame(QWidget* parent) : TParallelMemoryFrame(parent) {
+  AddressPins.assign(jedec::AddressPins32.begin(), jedec::AddressPins32.end());
+  HighAfterAddress = WePin;
+  NotConnectedText = QString::fromUtf8("Comunication failured!");
+}
+
+void TJedecFlashFrame::ProgramByte(int address, unsigned char data) {
+  jedec::ProgramByte(*this, address, data, AfterStrobe);
+}
+
+void TJedecFlashFrame::BeforeProgramBlock(int) {
+  if (BusSetUpPerBlock) Ep3->SetBusMode(WriteBusMode);
+}
+
+void TJedecFlashFrame::ProgramBlock(int blockAddress, int first, int last) {
+  if (BusSetUpPerBlock) {
+    // The frame drove the block's address; CE# low and OE# high open the writes
+    // (a read-back left OE# low).
+    Ep3->PinLow(CePin);
+    Ep3->PinHigh(OePin);
+  }
+  TParallelMemoryFrame::ProgramBlock(blockAddress, first, last);
+}
+
+bool TJedecFlashFrame::AfterProgramBlock(int blockAddress, int first, int last) {
+  if (!ReadBackBlocks || blockAddress % BlockSize != 0) return true;
+  Ep3->SetBusMode(ReadBusMode);
+  SetAddress(blockAddress);
+  Ep3->PinLow(CePin);
+  Ep3->PinLow(OePin);
+  QueueBlockRead();
+  UsbFlush();
+  if (!ReadChipBlock(UsbReply)) return false;
+  // Only the bytes this run programmed are compared.
+  for (int a = first; a <= last; ++a) {
+    if (UsbReply[a - blockAddress] != DataBuffer[ChipToBuffer(a)]) {
+      SetMessage(ReadBackError);
+      Ep3->SelectVccPin(0);
+      OpAbort = 1;
+      return false;
+    }
+  }
+  if (CeHighAfterReadBack) Ep3->PinHigh(CePin);
+  return true;
+}
+
+void TJedecFlashFrame::EraseCyclesAndWait(int rounds) {
+  jedec::ChipErase();
+  for (int i = 0; i < rounds; ++i) {
+    SetMessage(QString("Erase... %1").arg(i));
+    Ep3->Pause100ms();
+    UsbFlush();
+  }
+}

@@ -1,0 +1,58 @@
+#pragma once
+// What the 29F byte-program windows other than the AMD one share: the 32-pin
+// JEDEC layout, a table of 20 rows with the VPP pin of the boot-block parts
+// and a VCC level, the byte step of the JEDEC unit with the family's wait
+// after the strobe, the per-block bus set-up and read-back of the windows
+// that check what they programmed, and the chip-erase wait.
+#include <array>
+
+#include "families/DeviceTable.h"
+#include "families/memory/JedecCommands.h"
+#include "families/memory/ParallelMemoryFrame.h"
+
+class TJedecFlashFrame : public TParallelMemoryFrame {
+  Q_OBJECT
+ public:
+  explicit TJedecFlashFrame(QWidget* parent = nullptr);
+
+  // The frame's columns and the family's own.
+  struct JedecRecord : DeviceRecord {
+    int VppPin = 0;       // socket pin that gets VPP during erase (5 = device pin 1), 0 = none
+    int VccLevel = 5000;  // VCC level set at start (mV)
+  };
+  static JedecRecord Row(const DeviceRecord& common, int vppPin = 0, int vccLevel = 5000) {
+    JedecRecord r;
+    static_cast<DeviceRecord&>(r) = common;
+    r.VppPin = vppPin;
+    r.VccLevel = vccLevel;
+    return r;
+  }
+
+  DeviceTable<JedecRecord, 20> Devices;
+
+  const DeviceRecord& Record() const override { return Devices[CurrentRow()]; }
+  const JedecRecord& Chosen() const { return Devices[CurrentRow()]; }
+  bool DeviceRowFilled(int index) const override { return Devices.IsDevice(index); }
+
+ protected:
+  // The wait after each programmed byte's strobe.
+  jedec::AfterStrobe AfterStrobe = jedec::AfterStrobe::ThreeFillers;
+  // Each block begins with the write bus mode, its address, CE# low and OE# high.
+  bool BusSetUpPerBlock = false;
+  // Each block that starts on a 1 KB boundary is read back and compared.
+  bool ReadBackBlocks = false;
+  // Tsst29xf1: CE# high after a block that read back well.
+  bool CeHighAfterReadBack = false;
+  // Verify's mismatch text is also the read-back's.
+  const char* ReadBackError = "Error!!!";
+
+  void ProgramByte(int address, unsigned char data) override;
+  void BeforeProgramBlock(int blockAddress) override;
+  void ProgramBlock(int blockAddress, int first, int last) override;
+  bool AfterProgramBlock(int blockAddress, int first, int last) override;
+
+  // The chip-erase cycles (write bus mode, the address and CE#/OE# set by
+  // the caller), then `rounds` waits of 100 ms, each sent at once, with
+  // "Erase... %d" in the message edit.
+  void EraseCyclesAndWait(int rounds);
+};
