@@ -17,19 +17,20 @@ void ConfigBinding::AddBox(QCheckBox* box, unsigned mask, Polarity polarity, boo
 void ConfigBinding::AddField(TRadioGroup* group, unsigned mask, std::vector<unsigned> values, unsigned safeValue) {
   Binding b;
   b.group = group;
-  b.mask = mask;
-  b.values = std::move(values);
-  b.safeValue = safeValue;
-  bindings_.push_back(b);
+  AddField(b, mask, std::move(values), safeValue);
 }
 
 void ConfigBinding::AddField(QComboBox* combo, unsigned mask, std::vector<unsigned> values, unsigned safeValue) {
   Binding b;
   b.combo = combo;
+  AddField(b, mask, std::move(values), safeValue);
+}
+
+void ConfigBinding::AddField(Binding b, unsigned mask, std::vector<unsigned> values, unsigned safeValue) {
   b.mask = mask;
   b.values = std::move(values);
   b.safeValue = safeValue;
-  bindings_.push_back(b);
+  bindings_.push_back(std::move(b));
 }
 
 void ConfigBinding::SetCaptions(const std::vector<const char*>& captions) {

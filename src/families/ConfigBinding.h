@@ -54,6 +54,7 @@ class ConfigBinding {
     std::vector<unsigned> values;
     unsigned safeValue = 0;
   };
+  void AddField(Binding b, unsigned mask, std::vector<unsigned> values, unsigned safeValue);
   bool Usable(const QWidget* w) const;
   std::vector<Binding> bindings_;
   int showing_ = 0;
