@@ -97,7 +97,8 @@ void TAt49fx::EraseClick() {
   if (!op || !ContactCheck()) return;
   SetMessage("Erase...");
   ResetSocketPins();
-  if (!op.PowerUp([this] { Ep3->SelectVccPin(Record().VccPin); })) return;
+  // The contact check leaves no ground selected: PowerUpChip selects it with VCC.
+  if (!op.PowerUp()) return;
   SetAddress(0);
   Ep3->SetBusMode(15);
   Ep3->SelectVppPin(ResetVppPin);

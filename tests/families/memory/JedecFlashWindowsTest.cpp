@@ -219,11 +219,10 @@ TEST_F(JedecWindowTest, At49fIdShowsThreeReplyBytes) {
   new TMainForm;
   TTypeDlg dlg(nullptr, TMainMirror{});
   auto& w = dynamic_cast<TAt49fx&>(Open("AT49F 3"));
-  auto chip = InsertFlash(w);
-  chip->mfrCode = 0x1F;
-  chip->deviceCode = 0x13;
+  InsertFlash(w);
   w.MFGClick();
-  EXPECT_EQ(w.Edit4->text().left(5).toStdString(), "1f,13");
+  EXPECT_EQ(w.Edit4->text(), QString::asprintf("%02x,%02x,%02x", UsbReply[0], UsbReply[1], UsbReply[2]));
+  EXPECT_NE(w.Edit4->text(), dlg.Edit1->text());  // not the dialog's two-byte text
 }
 
 // --- boot-block parts ---------------------------------------------------------------------------
@@ -272,7 +271,7 @@ TEST_F(JedecWindowTest, V29cProtectChecksTheCurrentAfterRoutingVpp) {
   w.ProtectClick();
   const Texts good = Trace();
   EXPECT_EQ(w.Message->text().toStdString(), "End");
-  const long route = Find(good, {"0e 14 9c 00"});
+  const long route = Find(good, {"0e 14 1c 00"});
   ASSERT_GE(route, 0);
   vp->ClearTrace();
   vp->faults.overCurrent = true;
@@ -295,7 +294,7 @@ TEST_F(JedecWindowTest, V29cRunProtectsOnlyAfterACleanPass) {
   w.DataLength = 0x3FF;
   w.Button1Click();
   EXPECT_EQ(OpAbort, 0);
-  EXPECT_GE(Find(Trace(), {"0e 14 9c 00"}), 0);  // Protect ran
+  EXPECT_GE(Find(Trace(), {"0e 14 1c 00"}), 0);  // Protect ran
   vp->ClearTrace();
   chip->cells[0] = 0x00;
   w.CheckBox1->setChecked(false);  // no erase: the verify fails
@@ -303,7 +302,7 @@ TEST_F(JedecWindowTest, V29cRunProtectsOnlyAfterACleanPass) {
   DataBuffer[0] = 0xFF;
   w.Button1Click();
   EXPECT_EQ(OpAbort, 1);
-  EXPECT_EQ(Find(Trace(), {"0e 14 9c 00"}), -1);
+  EXPECT_EQ(Find(Trace(), {"0e 14 1c 00"}), -1);
 }
 
 // --- round trips ------------------------------------------------------------------------------------

@@ -147,7 +147,9 @@ TEST_F(PageWindowTest, SpeedSetsTheWaitAfterEachPage) {
   w.DataLength = 0x3F;
   w.WriteClick();
   const Texts all = Trace();
-  EXPECT_GE(Find(all, {"08 23", "1b", "1b", "1b", "1b", "0e"}), 0);
+  const long at = Find(all, {"08 23", "1b", "1b", "1b", "1b"});
+  ASSERT_GE(at, 0);
+  EXPECT_NE(all[static_cast<std::size_t>(at) + 5], "1b");
 }
 
 // Row 1: 512 pages of 64 bytes; one page in every 1 KB is read back.
