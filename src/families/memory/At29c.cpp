@@ -33,16 +33,7 @@ TP29cx::TP29cx(QWidget* parent) : TPageWriteFlashFrame(parent) {
   P29cx = this;
   // Only Read (and Erase) check the contacts.
   ContactCheckedOps = static_cast<unsigned>(ChipOp::Read);
-  Texts.readStart = "Read!";
-  Texts.blankDone = "OK!";
-  Texts.blankError = "Error!!!";
-  Texts.verifyError = "Error!!!";
-  Texts.runDone = "Achieved!";
   MFG->setText("Rred MFG");
-  GroupBox1->setTitle("Run Item");
-  Label1->setText("File Start");
-  Label2->setText("Start Addr");
-  Label3->setText("Data Length");
   Edit3->setText("");
   AddSpeed("Speed", {"Stand", "Mid", "Slow"});
 }

@@ -31,11 +31,7 @@ TP29c256::TP29c256(QWidget* parent) : TPageWriteFlashFrame(parent) {
   VppLevel = 12000;  // the erase voltage
   GroundInProgram = false;
   Texts.readDone = "已读完!";
-  Texts.blankDone = "OK!";
-  Texts.blankError = "Error!!!";
-  Texts.verifyError = "Error!!!";
   Texts.programStart = "Programing...";
-  Texts.runDone = "Achieved!";
   PageText.readBackError = "Error!!!";
   MFG->setText("ID");
   for (QWidget* w : {static_cast<QWidget*>(Protect), static_cast<QWidget*>(Unprotect),

@@ -36,10 +36,7 @@ TAt49fx::TAt49fx(QWidget* parent) : TJedecFlashFrame(parent) {
   BusSetUpPerBlock = true;
   Texts.readStart = "Read!";
   Texts.readDone = "已读完!";
-  Texts.blankDone = "OK!";
-  Texts.blankError = "Error!!!";
-  Texts.verifyError = "Error!!!";
-  Texts.runDone = "Achieved!";
+  Texts.programStart = "Programming...";
   Label1->setText("Start addr");
   Label2->setText("End addr");
   Label3->setText("Data length");
@@ -51,7 +48,7 @@ TAt49fx::~TAt49fx() {
   if (At49fx == this) At49fx = nullptr;
 }
 
-void TAt49fx::InitDeviceTable() { Devices.Fill(kRows); }
+void TAt49fx::InitDeviceTable() { FillTable(kRows, false); }
 
 int TAt49fx::DeviceRowCount() const { return static_cast<int>(kRows.size()); }
 

@@ -43,6 +43,7 @@ TEmtc29sf00x::TEmtc29sf00x(QWidget* parent) : TPageWriteFlashFrame(parent) {
   Texts.verifyDone = "OK!";
   Texts.verifyError = "%06x:Error! (file=%02x,chip=%02x)";
   Texts.runDone = "OK";
+  GroupBox1->setTitle("Run item");
   PageText.sdpOffDone = "OK!";
   PageText.sdpOnDone = "OK!";
   Write->setText("Programe");

@@ -12,6 +12,27 @@ TJedecFlashFrame::TJedecFlashFrame(QWidget* parent) : TParallelMemoryFrame(paren
   AddressPins.assign(jedec::AddressPins32.begin(), jedec::AddressPins32.end());
   HighAfterAddress = WePin;
   NotConnectedText = QString::fromUtf8("Comunication failured!");
+  // The texts most of these windows share.
+  Texts.blankDone = "OK!";
+  Texts.blankError = "Error!!!";
+  Texts.verifyError = "Error!!!";
+  Texts.programStart = "Programing...";
+  Texts.runDone = "Achieved!";
+}
+
+const std::array<TJedecFlashFrame::JedecRecord, 8>& TJedecFlashFrame::BootBlockRows() {
+  constexpr int vpp = 5;
+  static const std::array<JedecRecord, 8> rows = {{
+      Row({.Name = "29f001 BX-T ", .LastAddress = 0x1FFFF}, vpp),
+      Row({.Name = "29f001 BX-B ", .LastAddress = 0x1FFFF}, vpp),
+      Row({.Name = "29f002 Bx-T ", .LastAddress = 0x3FFFF}, vpp),
+      Row({.Name = "29f002 Bx-B ", .LastAddress = 0x3FFFF}, vpp),
+      Row({.Name = "29f004 Bx-T ", .LastAddress = 0x7FFFF}, vpp),
+      Row({.Name = "29f004 Bx-B ", .LastAddress = 0x7FFFF}, vpp),
+      Row({.Name = "29f008 Bx-T ", .LastAddress = 0xFFFFF}, vpp),
+      Row({.Name = "29f008 Bx-B ", .LastAddress = 0xFFFFF}, vpp),
+  }};
+  return rows;
 }
 
 void TJedecFlashFrame::ProgramByte(int address, unsigned char data) {
@@ -52,6 +73,34 @@ bool TJedecFlashFrame::AfterProgramBlock(int blockAddress, int first, int last) 
   }
   if (CeHighAfterReadBack) Ep3->PinHigh(CePin);
   return true;
+}
+
+void TJedecFlashFrame::EraseWithRowVpp(int rounds, int extraVppPin, bool resetPins) {
+  Operation op(*this);
+  if (!op) return;
+  SetMessage("Erase...");
+  if (resetPins) {
+    ResetSocketPins();
+  } else {
+    Ep3->SelectVccPin(0);
+    Ep3->SetAllPins(0);
+    Ep3->Pause100ms();
+  }
+  const bool powered = op.PowerUp([this, extraVppPin] {
+    Ep3->SelectVccPin(Record().VccPin);
+    Ep3->SelectVppPin(Chosen().VppPin);
+    if (extraVppPin) Ep3->SelectVppPin(extraVppPin);
+  });
+  if (!powered) return;
+  Ep3->SetBusMode(15);
+  SetAddress(0);
+  Ep3->SetBusMode(15);
+  Ep3->PinHigh(OePin);
+  Ep3->PinLow(CePin);
+  EraseCyclesAndWait(rounds);
+  op.Done("OK");
+  Ep3->SelectVppPin(0);
+  Ep3->SelectVccPin(0);
 }
 
 void TJedecFlashFrame::EraseCyclesAndWait(int rounds) {

@@ -29,6 +29,16 @@ class TJedecFlashFrame : public TParallelMemoryFrame {
   }
 
   DeviceTable<JedecRecord, 20> Devices;
+  // The 29F001 to 29F008 boot-block rows (top and bottom), VPP on device pin 1.
+  static const std::array<JedecRecord, 8>& BootBlockRows();
+  // Fills the table with rows, then the boot-block rows when asked.
+  template <std::size_t N>
+  void FillTable(const std::array<JedecRecord, N>& rows, bool withBootBlockRows) {
+    Devices.Clear();
+    for (const JedecRecord& r : rows) Devices.Append(r);
+    if (withBootBlockRows)
+      for (const JedecRecord& r : BootBlockRows()) Devices.Append(r);
+  }
 
   const DeviceRecord& Record() const override { return Devices[CurrentRow()]; }
   const JedecRecord& Chosen() const { return Devices[CurrentRow()]; }
@@ -55,4 +65,9 @@ class TJedecFlashFrame : public TParallelMemoryFrame {
   // the caller), then `rounds` waits of 100 ms, each sent at once, with
   // "Erase... %d" in the message edit.
   void EraseCyclesAndWait(int rounds);
+  // The chip erase of the windows that put the row's VPP pin (and, when not 0,
+  // extraVppPin) on the chip for it: the pins reset (resetPins) or VCC off,
+  // all pins low and a pause, the supplies, the write bus, address 0, OE#
+  // high, CE# low, then EraseCyclesAndWait.
+  void EraseWithRowVpp(int rounds, int extraVppPin, bool resetPins);
 };

@@ -16,21 +16,11 @@ BURNIX_FAMILY_WINDOW("MX29F", TMx29fxxx1)
 
 namespace {
 
-constexpr int kBootVppPin = 5;
-
-const std::array<TJedecFlashFrame::JedecRecord, 12> kRows = {{
+const std::array<TJedecFlashFrame::JedecRecord, 4> kRows = {{
     TJedecFlashFrame::Row({.Name = "???", .SizeMask = 0, .VccPin = 0}),
     TJedecFlashFrame::Row({.Name = "Mx29f010/001", .LastAddress = 0x1FFFF}),
     TJedecFlashFrame::Row({.Name = "Mx29f020/002", .LastAddress = 0x3FFFF}),
     TJedecFlashFrame::Row({.Name = "Mx29f040/004", .LastAddress = 0x7FFFF}),
-    TJedecFlashFrame::Row({.Name = "29f001 BX-T ", .LastAddress = 0x1FFFF}, kBootVppPin),
-    TJedecFlashFrame::Row({.Name = "29f001 BX-B ", .LastAddress = 0x1FFFF}, kBootVppPin),
-    TJedecFlashFrame::Row({.Name = "29f002 Bx-T ", .LastAddress = 0x3FFFF}, kBootVppPin),
-    TJedecFlashFrame::Row({.Name = "29f002 Bx-B ", .LastAddress = 0x3FFFF}, kBootVppPin),
-    TJedecFlashFrame::Row({.Name = "29f004 Bx-T ", .LastAddress = 0x7FFFF}, kBootVppPin),
-    TJedecFlashFrame::Row({.Name = "29f004 Bx-B ", .LastAddress = 0x7FFFF}, kBootVppPin),
-    TJedecFlashFrame::Row({.Name = "29f008 Bx-T ", .LastAddress = 0xFFFFF}, kBootVppPin),
-    TJedecFlashFrame::Row({.Name = "29f008 Bx-B ", .LastAddress = 0xFFFFF}, kBootVppPin),
 }};
 
 }  // namespace
@@ -41,10 +31,6 @@ TMx29fxxx1::TMx29fxxx1(QWidget* parent) : TJedecFlashFrame(parent) {
   BusSetUpPerBlock = true;
   ReadBackBlocks = true;
   VppLevel = 0;
-  Texts.blankDone = "OK!";
-  Texts.blankError = "Error!!!";
-  Texts.verifyError = "Error!!!";
-  Texts.programStart = "Programing...";
   Texts.runDone = "All right!";
   Label1->setText("File start addr");
   Label2->setText("Strat addr");
@@ -62,9 +48,9 @@ TMx29fxxx1::~TMx29fxxx1() {
   if (Mx29fxxx1 == this) Mx29fxxx1 = nullptr;
 }
 
-void TMx29fxxx1::InitDeviceTable() { Devices.Fill(kRows); }
+void TMx29fxxx1::InitDeviceTable() { FillTable(kRows, true); }
 
-int TMx29fxxx1::DeviceRowCount() const { return static_cast<int>(kRows.size()); }
+int TMx29fxxx1::DeviceRowCount() const { return static_cast<int>(kRows.size() + BootBlockRows().size()); }
 
 QString TMx29fxxx1::SessionCaption() const { return QString::fromUtf8(Record().Name); }
 
@@ -79,28 +65,7 @@ RunTable TMx29fxxx1::RunItems() {
   return run;
 }
 
-void TMx29fxxx1::EraseClick() {
-  Operation op(*this);
-  if (!op) return;
-  SetMessage("Erase...");
-  Ep3->SelectVccPin(0);
-  Ep3->SetAllPins(0);
-  Ep3->Pause100ms();
-  const bool powered = op.PowerUp([this] {
-    Ep3->SelectVccPin(Record().VccPin);
-    Ep3->SelectVppPin(Chosen().VppPin);
-  });
-  if (!powered) return;
-  Ep3->SetBusMode(15);
-  SetAddress(0);
-  Ep3->SetBusMode(15);
-  Ep3->PinHigh(OePin);
-  Ep3->PinLow(CePin);
-  EraseCyclesAndWait(20);
-  op.Done("OK");
-  Ep3->SelectVppPin(0);
-  Ep3->SelectVccPin(0);
-}
+void TMx29fxxx1::EraseClick() { EraseWithRowVpp(20, 0, false); }
 
 void TMx29fxxx1::UnProtectChipClick() {
   Operation op(*this);

@@ -17,21 +17,13 @@ namespace {
 
 constexpr int kBootVppPin = 5;  // device pin 1 of the boot-block parts (RESET#)
 
-const std::array<TJedecFlashFrame::JedecRecord, 14> kRows = {{
+const std::array<TJedecFlashFrame::JedecRecord, 6> kRows = {{
     TJedecFlashFrame::Row({.Name = "???", .SizeMask = 0, .VccPin = 0}),
     TJedecFlashFrame::Row({.Name = "29f256", .LastAddress = 0x7FFF}),
     TJedecFlashFrame::Row({.Name = "29f512", .LastAddress = 0xFFFF}),
     TJedecFlashFrame::Row({.Name = "29f010", .LastAddress = 0x1FFFF}),
     TJedecFlashFrame::Row({.Name = "29f020", .LastAddress = 0x3FFFF}),
     TJedecFlashFrame::Row({.Name = "29f040", .LastAddress = 0x7FFFF}),
-    TJedecFlashFrame::Row({.Name = "29f001 BX-T ", .LastAddress = 0x1FFFF}, kBootVppPin),
-    TJedecFlashFrame::Row({.Name = "29f001 BX-B ", .LastAddress = 0x1FFFF}, kBootVppPin),
-    TJedecFlashFrame::Row({.Name = "29f002 Bx-T ", .LastAddress = 0x3FFFF}, kBootVppPin),
-    TJedecFlashFrame::Row({.Name = "29f002 Bx-B ", .LastAddress = 0x3FFFF}, kBootVppPin),
-    TJedecFlashFrame::Row({.Name = "29f004 Bx-T ", .LastAddress = 0x7FFFF}, kBootVppPin),
-    TJedecFlashFrame::Row({.Name = "29f004 Bx-B ", .LastAddress = 0x7FFFF}, kBootVppPin),
-    TJedecFlashFrame::Row({.Name = "29f008 Bx-T ", .LastAddress = 0xFFFFF}, kBootVppPin),
-    TJedecFlashFrame::Row({.Name = "29f008 Bx-B ", .LastAddress = 0xFFFFF}, kBootVppPin),
 }};
 
 }  // namespace
@@ -39,9 +31,7 @@ const std::array<TJedecFlashFrame::JedecRecord, 14> kRows = {{
 TP29fxxx::TP29fxxx(QWidget* parent) : TJedecFlashFrame(parent) {
   P29fxxx = this;
   AfterStrobe = jedec::AfterStrobe::ThreeFillers;
-  Texts.blankError = "Error!!!";
-  Texts.verifyError = "Error!!!";
-  Texts.programStart = "Programing...";
+  Texts.blankDone = "OK";
   Texts.runDone = "All right";
   Label1->setText("File start");
   Label2->setText("Start Addr");
@@ -58,9 +48,9 @@ TP29fxxx::~TP29fxxx() {
   if (P29fxxx == this) P29fxxx = nullptr;
 }
 
-void TP29fxxx::InitDeviceTable() { Devices.Fill(kRows); }
+void TP29fxxx::InitDeviceTable() { FillTable(kRows, true); }
 
-int TP29fxxx::DeviceRowCount() const { return static_cast<int>(kRows.size()); }
+int TP29fxxx::DeviceRowCount() const { return static_cast<int>(kRows.size() + BootBlockRows().size()); }
 
 bool TP29fxxx::TemporaryUnprotect() { return TTypeDlg::DevParam("tmp=") == kBootVppPin; }
 
@@ -76,27 +66,7 @@ RunTable TP29fxxx::RunItems() {
   return run;
 }
 
-void TP29fxxx::EraseClick() {
-  Operation op(*this);
-  if (!op) return;
-  SetMessage("Erase...");
-  ResetSocketPins();
-  const bool powered = op.PowerUp([this] {
-    Ep3->SelectVccPin(Record().VccPin);
-    Ep3->SelectVppPin(Chosen().VppPin);
-    if (TemporaryUnprotect()) Ep3->SelectVppPin(kBootVppPin);
-  });
-  if (!powered) return;
-  Ep3->SetBusMode(15);
-  SetAddress(0);
-  Ep3->SetBusMode(15);
-  Ep3->PinHigh(OePin);
-  Ep3->PinLow(CePin);
-  EraseCyclesAndWait(20);
-  op.Done("OK");
-  Ep3->SelectVppPin(0);
-  Ep3->SelectVccPin(0);
-}
+void TP29fxxx::EraseClick() { EraseWithRowVpp(20, TemporaryUnprotect() ? kBootVppPin : 0, true); }
 
 void TP29fxxx::UnProtectChipClick() {
   Operation op(*this);

@@ -3,6 +3,7 @@
 #include <QCheckBox>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QLayout>
 #include <QPushButton>
 #include <QRadioButton>
@@ -19,6 +20,16 @@
 
 TPageWriteFlashFrame::TPageWriteFlashFrame(QWidget* parent) : TParallelMemoryFrame(parent) {
   NotConnectedText = QString::fromUtf8("没有连接!");
+  // The AT29C window's texts and captions, which its sisters mostly keep.
+  Texts.readStart = "Read!";
+  Texts.blankDone = "OK!";
+  Texts.blankError = "Error!!!";
+  Texts.verifyError = "Error!!!";
+  Texts.runDone = "Achieved!";
+  GroupBox1->setTitle("Run Item");
+  Label1->setText("File Start");
+  Label2->setText("Start Addr");
+  Label3->setText("Data Length");
   VppLevel = 0;
   UsesVppPin = false;
   CheckBox5 = new QCheckBox("Unprotect", GroupBox1);
@@ -213,8 +224,7 @@ void TPageWriteFlashFrame::ReloadPage0(const unsigned char* saved) {
   }
 }
 
-bool TPageWriteFlashFrame::SdpOff() {
-  Operation op(*this);
+bool TPageWriteFlashFrame::SdpBegin(Operation& op, unsigned char* saved) {
   if (!op || !ContactCheckBefore(ChipOp::Sdp)) return false;
   const bool powered = op.PowerUp([this] {
     if (GroundInSdp) Ep3->SelectGndPin(GndPin);
@@ -225,8 +235,20 @@ bool TPageWriteFlashFrame::SdpOff() {
   Ep3->PinLow(CePin);
   if (SdpLongWait == SdpWait::BeforeRead) Ep3->Pause100ms();
   // What page 0 holds now: the SDP command opens a page write there.
+  return ReadFirstBlock(saved);
+}
+
+void TPageWriteFlashFrame::SdpEnd() {
+  Ep3->PinHigh(CePin);
+  Ep3->Pause10ms();
+  Ep3->Pause10ms();
+  Ep3->PinLow(OePin);
+}
+
+bool TPageWriteFlashFrame::SdpOff() {
+  Operation op(*this);
   unsigned char saved[BlockSize];
-  if (!ReadFirstBlock(saved)) return false;
+  if (!SdpBegin(op, saved)) return false;
   Ep3->SetBusMode(WriteBusMode);
   Ep3->PinHigh(OePin);
   Ep3->PinLow(CePin);
@@ -235,10 +257,7 @@ bool TPageWriteFlashFrame::SdpOff() {
   Ep3->PinLow(CePin);
   SetAddress(0);
   ReloadPage0(saved);
-  Ep3->PinHigh(CePin);
-  Ep3->Pause10ms();
-  Ep3->Pause10ms();
-  Ep3->PinLow(OePin);
+  SdpEnd();
   UsbFlush();
   Ep3->SelectVccPin(0);
   op.Done(QString::fromUtf8(PageText.sdpOffDone));
@@ -247,17 +266,8 @@ bool TPageWriteFlashFrame::SdpOff() {
 
 bool TPageWriteFlashFrame::SdpOn() {
   Operation op(*this);
-  if (!op || !ContactCheckBefore(ChipOp::Sdp)) return false;
-  const bool powered = op.PowerUp([this] {
-    if (GroundInSdp) Ep3->SelectGndPin(GndPin);
-    PowerUpChip();
-  });
-  if (!powered) return false;
-  Ep3->PinLow(OePin);
-  Ep3->PinLow(CePin);
-  if (SdpLongWait == SdpWait::BeforeRead) Ep3->Pause100ms();
   unsigned char saved[BlockSize];
-  if (!ReadFirstBlock(saved)) return false;
+  if (!SdpBegin(op, saved)) return false;
   Ep3->PinHigh(OePin);
   if (SdpLongWait == SdpWait::BeforeCycles) Ep3->Pause100ms();
   Ep3->SetBusMode(WriteBusMode);
@@ -265,10 +275,7 @@ bool TPageWriteFlashFrame::SdpOn() {
   SetAddress(0);
   Ep3->PinLow(CePin);
   ReloadPage0(saved);
-  Ep3->PinHigh(CePin);
-  Ep3->Pause10ms();
-  Ep3->Pause10ms();
-  Ep3->PinLow(OePin);
+  SdpEnd();
   SetAddress(0);
   Ep3->SelectVccPin(0);
   op.Done(QString::fromUtf8(PageText.sdpOnDone));

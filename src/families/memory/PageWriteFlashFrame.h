@@ -102,6 +102,11 @@ class TPageWriteFlashFrame : public TParallelMemoryFrame {
  private:
   // Reads the first 1 KB (the caller has set the pins) into saved.
   bool ReadFirstBlock(unsigned char* saved);
+  // The start of both SDP sequences: contact check where the family checks,
+  // ground and VCC, the current check, CE# and OE# low, page 0 read into saved.
+  bool SdpBegin(Operation& op, unsigned char* saved);
+  // After the reload: CE# high, 20 ms, OE# low.
+  void SdpEnd();
   // Writes page 0 back from saved: every byte of it, as the SDP command
   // leaves a page write open that loses what is not reloaded.
   void ReloadPage0(const unsigned char* saved);

@@ -34,18 +34,9 @@ TSst29eex::TSst29eex(QWidget* parent) : TPageWriteFlashFrame(parent) {
   setWindowTitle("sst29ee");
   SdpLongWait = SdpWait::None;
   GroundInSdp = false;
-  Texts.readStart = "Read!";
   Texts.readDone = "已读完!";
-  Texts.blankDone = "OK!";
-  Texts.blankError = "Error!!!";
-  Texts.verifyError = "Error!!!";
   Texts.programStart = "Programing...";
-  Texts.runDone = "Achieved!";
   PageText.readBackError = "%06x:Error! (file=%02x,device=%02x)";
-  GroupBox1->setTitle("Run Item");
-  Label1->setText("File Start");
-  Label2->setText("Start Addr");
-  Label3->setText("Data Length");
   AddSpeed("Speed", {"Stand", "Mid", "Slow"});
 }
 

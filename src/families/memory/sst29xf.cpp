@@ -38,11 +38,6 @@ Tsst29xf1::Tsst29xf1(QWidget* parent) : TJedecFlashFrame(parent) {
   CeHighAfterReadBack = true;
   VppLevel = 0;
   Texts.readDone = "OK";
-  Texts.blankDone = "OK!";
-  Texts.blankError = "Error!!!";
-  Texts.verifyError = "Error!!!";
-  Texts.programStart = "Programing...";
-  Texts.runDone = "Achieved!";
   Label1->setText("File Start");
   Label2->setText("Start Addr");
   Label3->setText("Data length");
@@ -55,7 +50,7 @@ Tsst29xf1::~Tsst29xf1() {
   if (sst29xf1 == this) sst29xf1 = nullptr;
 }
 
-void Tsst29xf1::InitDeviceTable() { Devices.Fill(kRows); }
+void Tsst29xf1::InitDeviceTable() { FillTable(kRows, false); }
 
 int Tsst29xf1::DeviceRowCount() const { return static_cast<int>(kRows.size()); }
 

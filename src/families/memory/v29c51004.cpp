@@ -36,11 +36,6 @@ Tv29c51004x::Tv29c51004x(QWidget* parent) : TJedecFlashFrame(parent) {
   VppLevel = 0;
   Texts.readStart = "Read!";
   Texts.readDone = "已读完!";
-  Texts.blankDone = "OK!";
-  Texts.blankError = "Error!!!";
-  Texts.verifyError = "Error!!!";
-  Texts.programStart = "Programing...";
-  Texts.runDone = "Achieved!";
   Label1->setText("File start");
   Label2->setText("Data start");
   Label3->setText("Data Length");
@@ -63,7 +58,7 @@ Tv29c51004x::~Tv29c51004x() {
   if (v29c51004x == this) v29c51004x = nullptr;
 }
 
-void Tv29c51004x::InitDeviceTable() { Devices.Fill(kRows); }
+void Tv29c51004x::InitDeviceTable() { FillTable(kRows, false); }
 
 int Tv29c51004x::DeviceRowCount() const { return static_cast<int>(kRows.size()); }
 
@@ -83,26 +78,7 @@ RunTable Tv29c51004x::RunItems() {
   return run;
 }
 
-void Tv29c51004x::EraseClick() {
-  Operation op(*this);
-  if (!op) return;
-  SetMessage("Erase...");
-  ResetSocketPins();
-  const bool powered = op.PowerUp([this] {
-    Ep3->SelectVccPin(Record().VccPin);
-    Ep3->SelectVppPin(Chosen().VppPin);
-  });
-  if (!powered) return;
-  Ep3->SetBusMode(15);
-  SetAddress(0);
-  Ep3->SetBusMode(15);
-  Ep3->PinHigh(OePin);
-  Ep3->PinLow(CePin);
-  EraseCyclesAndWait(21);
-  op.Done("OK");
-  Ep3->SelectVppPin(0);
-  Ep3->SelectVccPin(0);
-}
+void Tv29c51004x::EraseClick() { EraseWithRowVpp(21, 0, true); }
 
 void Tv29c51004x::UnProtectChipClick() {
   Operation op(*this);

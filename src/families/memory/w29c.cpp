@@ -36,18 +36,9 @@ TW29cx::TW29cx(QWidget* parent) : TPageWriteFlashFrame(parent) {
   GroundInProgram = false;
   GroundInSdp = false;
   ReadBackPages = false;
-  Texts.readStart = "Read!";
   Texts.readDone = "已读完!";
-  Texts.blankDone = "OK!";
-  Texts.blankError = "Error!!!";
-  Texts.verifyError = "Error!!!";
   Texts.programStart = "Programing...";
-  Texts.runDone = "Achieved!";
-  GroupBox1->setTitle("Run Item");
   CheckBox3->setText("Progarm");
-  Label1->setText("File Start");
-  Label2->setText("Start Addr");
-  Label3->setText("Data Length");
   AddSpeed("Speed", {"Stand", "Mid", "Slow"});
 }
 
