@@ -47,18 +47,7 @@ class JedecWindowTest : public test::ParallelWindowTest {
     DestroyFamilyWindows();
     ParallelWindowTest::TearDown();
   }
-  // The window of the entry's key, started on it.
-  TParallelMemoryFrame& Open(const std::string& params) {
-    const std::string key = params.substr(0, params.find(' '));
-    auto* w = dynamic_cast<TParallelMemoryFrame*>(FamilyWindow(key));
-    EXPECT_NE(w, nullptr) << key;
-    Start(*w, params);
-    return *w;
-  }
-  Texts Trace() const {
-    UsbFlush();
-    return vp->CommandTexts();
-  }
+  TParallelMemoryFrame& Open(const std::string& params) { return OpenByKey(params); }
 };
 
 // --- the byte step ------------------------------------------------------------------------

@@ -47,13 +47,7 @@ class PageWindowTest : public test::ParallelWindowTest {
     DestroyFamilyWindows();
     ParallelWindowTest::TearDown();
   }
-  TPageWriteFlashFrame& Open(const std::string& params) {
-    const std::string key = params.substr(0, params.find(' '));
-    auto* w = dynamic_cast<TPageWriteFlashFrame*>(FamilyWindow(key));
-    EXPECT_NE(w, nullptr) << key;
-    Start(*w, params);
-    return *w;
-  }
+  TPageWriteFlashFrame& Open(const std::string& params) { return OpenByKey<TPageWriteFlashFrame>(params); }
   // A page-write chip wired as the window's row drives it.
   std::shared_ptr<sim::PageWriteFlash> InsertPageFlash(const TPageWriteFlashFrame& w) {
     sim::ParallelPinMap map;
@@ -73,10 +67,6 @@ class PageWindowTest : public test::ParallelWindowTest {
     socket->Place(legs);
     vp->Insert(socket);
     return chip;
-  }
-  Texts Trace() const {
-    UsbFlush();
-    return vp->CommandTexts();
   }
 };
 

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "devicelist/FamilyForm.h"
 #include "devicelist/Selection.h"
 #include "families/DeviceTable.h"
 #include "families/memory/JedecCommands.h"
@@ -128,6 +129,22 @@ class ParallelWindowTest : public BurnixTest {
     w.StartSession();
     UsbFlush();
     vp->ClearTrace();
+  }
+
+  // The window of the entry's family key (the dispatcher's instance), started on it.
+  template <class Window = TParallelMemoryFrame>
+  Window& OpenByKey(const std::string& params) {
+    const std::string key = params.substr(0, params.find(' '));
+    auto* w = dynamic_cast<Window*>(FamilyWindow(key));
+    EXPECT_NE(w, nullptr) << key;
+    Start(*w, params);
+    return *w;
+  }
+
+  // Everything sent, after sending what is still queued.
+  std::vector<std::string> Trace() const {
+    UsbFlush();
+    return vp->CommandTexts();
   }
 
   // A JEDEC flash of the chosen row's size, wired as the window drives it,
