@@ -141,7 +141,7 @@ inline constexpr std::uint8_t AddressStep = 0x28;   // the address counter steps
 inline constexpr std::uint8_t Cycle5555 = 0x29;     // d: write cycle of d at 0x5555
 inline constexpr std::uint8_t Cycle2AAA = 0x2A;     // d: write cycle of d at 0x2AAA
 inline constexpr std::uint8_t WriteStrobe = 0x2B;   // WE# low pulse with the set address and data
-inline constexpr std::uint8_t PageStrobe = 0x2E;    // page-load strobe of the byte on port 2 (OE# side, 28-pin 29C256)
+inline constexpr std::uint8_t PageStrobe = 0x2E;    // page-load strobe of the byte on port 2 (the AT29C256 window)
 inline constexpr std::uint8_t PageLoad = 0x53;      // d: page load of d at the counter's address, then the counter steps
 inline constexpr int BlockSize = 1024;
 
@@ -158,6 +158,19 @@ constexpr int CommandLength(std::uint8_t op) {
 }
 constexpr bool IsSample(std::uint8_t op) { return op == DataSample || op == StrobeSample || op == ReadStep; }
 }  // namespace BaseBits
+
+// The 8051 designs "p51dip40.bit" and "p51plcc44.bit", and the 40-pin 8051
+// use of the base designs: low address byte on port 0, data D0..D7 on the
+// data port. A 256-byte reply (0x20) answers the 256 chip bytes from the
+// driven address, the box stepping the low byte itself.
+namespace Mcs51Bits {
+inline constexpr std::uint8_t DataOut = BaseBits::DataOut;            // d: put d on the data port
+inline constexpr std::uint8_t StrobeSample = BaseBits::StrobeSample;  // the data port's byte into the read-back stream
+inline constexpr int AddressPort = 0;
+inline constexpr int BlockSize = 256;
+constexpr int CommandLength(std::uint8_t op) { return op == DataOut ? 2 : op == StrobeSample ? 1 : 0; }
+constexpr bool IsSample(std::uint8_t op) { return op == StrobeSample; }
+}  // namespace Mcs51Bits
 
 // The IC tester's bitstream "ictest.bit": three ports on the socket pins; each
 // read puts the levels of one port's pins into the read-back stream.
