@@ -1,20 +1,122 @@
+#include <cctype>
 #include <cstdio>
+#include <map>
+#include <regex>
 #include <string>
 
 #include "devicelist/DeviceList.h"
+#include "devicelist/Dispatcher.h"
 #include "devicelist/FamilyForm.h"
 #include "devicelist/TypeDlg.h"
 #include "support/Fixture.h"
+#include "support/ParamName.h"
 
 namespace {
 
 class ShippedDeviceList : public test::BurnixTest, public ::testing::WithParamInterface<const char*> {};
 
+// A name as compared: upper case, without blanks, without the manufacturer's
+// letters before the first digit ("AM29F256" and "AM29f256 " read "29F256").
+std::string Comparable(const std::string& name) {
+  std::string out;
+  for (char c : name)
+    if (c != ' ') out.push_back(static_cast<char>(std::toupper(static_cast<unsigned char>(c))));
+  const auto digit = out.find_first_of("0123456789");
+  return digit == std::string::npos ? out : out.substr(digit);
+}
+
+// Rows whose names the window spells otherwise than the list does: the list
+// name, the key and the row it must meet there, and the row's exact name.
+struct Spelling {
+  const char* device;
+  const char* key;
+  int row;
+  const char* rowName;
+};
+const Spelling kSpellings[] = {
+    {"AM29F001T", "AMD29f040", 6, "29f001 BX-T "}, {"AM29F001B", "AMD29f040", 7, "29f001 BX-B "},
+    {"AM29F002T", "AMD29f040", 8, "29f002 Bx-T "}, {"AM29F002B", "AMD29f040", 9, "29f002 Bx-B "},
+    {"AM29F004T", "AMD29f040", 10, "29f004 Bx-T "}, {"AM29F004B", "AMD29f040", 11, "29f004 Bx-B "},
+    {"29F001T", "P29F", 6, "29f001 BX-T "},
+    {"29F001B", "P29F", 7, "29f001 BX-B "},
+    {"29F002T", "P29F", 8, "29f002 Bx-T "},
+    {"29F002B", "P29F", 9, "29f002 Bx-B "},
+    {"29F004T", "P29F", 10, "29f004 Bx-T "},
+    {"29F004B", "P29F", 11, "29f004 Bx-B "},
+    {"MX29F010", "MX29F", 1, "Mx29f010/001"},
+    {"MX29F020", "MX29F", 2, "Mx29f020/002"},
+    {"MX29F040", "MX29F", 3, "Mx29f040/004"},
+    {"MX29F001T", "MX29F", 4, "29f001 BX-T "},
+    {"MX29F001B", "MX29F", 5, "29f001 BX-B "},
+    {"MX29F002T", "MX29F", 6, "29f002 Bx-T "},
+    {"MX29F002B", "MX29F", 7, "29f002 Bx-B "},
+    {"MX29F004T", "MX29F", 8, "29f004 Bx-T "},
+    {"MX29F004B", "MX29F", 9, "29f004 Bx-B "},
+    {"AT49F010", "AT49F", 1, "AT49f010/001"},
+    {"AT49F001", "AT49F", 1, "AT49f010/001"},
+    {"AT49F020", "AT49F", 2, "AT49f020/002"},
+    {"AT49F002", "AT49F", 2, "AT49f020/002"},
+    {"AT49F040", "AT49F", 3, "AT49f040/004"},
+    {"SST29SF512", "SST29XF", 2, "2: 29f512"},
+    {"SST29SF010", "SST29XF", 3, "3: 29F010"},
+    {"SST39SF010A", "SST29XF", 3, "3: 29F010"},
+    {"SST29SF020", "SST29XF", 4, "4: 29F020"},
+    {"SST39SF020A", "SST29XF", 4, "4: 29F020"},
+    {"SST29SF040", "SST29XF", 5, "5: 29F040"},
+    {"SST39SF040", "SST29XF", 5, "5: 29F040"},
+    {"SST39VF512", "SST29XF", 6, "6: 39LF/VF512"},
+    {"SST39VF010", "SST29XF", 7, "7: 39LF/VF010"},
+    {"SST39VF020", "SST29XF", 8, "8: 39LF/VF020"},
+    {"SST39VF040", "SST29XF", 9, "9: 39LF/VF040"},
+    {"V29C51000T", "V29C51004", 2, "V29C51000T/B"},
+    {"V29C51000B", "V29C51004", 2, "V29C51000T/B"},
+    {"V29C51001T", "V29C51004", 3, "V29C51001T/B"},
+    {"V29C51001B", "V29C51004", 3, "V29C51001T/B"},
+    {"V29C51002T", "V29C51004", 4, "V29C51002T/B"},
+    {"V29C51002B", "V29C51004", 4, "V29C51002T/B"},
+    {"V29C51004T", "V29C51004", 5, "V29C51004T/B"},
+    {"V29C51004B", "V29C51004", 5, "V29C51004T/B"},
+    {"AT29C256", "AT29CX", 1, "29C256 (32K)"},
+    {"AT29C257", "AT29CX", 2, "29C257 (32K)"},
+    {"AT29C512", "AT29CX", 3, "29C512 (64K)"},
+    {"AT29C010A", "AT29CX", 4, "29C010A (128K)"},
+    {"AT29C020", "AT29CX", 5, "29C020 (256K)"},
+    {"AT29C040", "AT29CX", 6, "29C040  (512K)"},
+    {"AT29C040A", "AT29CX", 7, "29C040A (512K)"},
+    {"AT29C256 (12V erase)", "AT29C256", 1, "29C256 (32K)"},
+    {"SST29EE512", "SST29EE", 3, "29ee512 (64K)"},
+    {"SST29EE010", "SST29EE", 4, "29ee010 (128K)"},
+    {"SST29EE020", "SST29EE", 5, "29ee020 (256K)"},
+    {"SST29LE010", "P29EEX", 4, "29ee010 (128K)"},
+    {"SST29LE020", "P29EEX", 5, "29ee020 (256K)"},
+    {"W29C512", "W29C", 3, "W29C512 (64K)"},
+    {"W29C011", "W29C", 4, "W29C010 (128K)"},
+    {"W29C020", "W29C", 5, "W29C020 (256K)"},
+    {"W29C040", "W29C", 6, "W29C040 (512K)"},
+    {"EM28SF001", "EMTC29SF002", 4, "EM28SF001 (128K)"},
+    {"EM29SF002", "EMTC29SF002", 5, "EM29SF002 (256K)"},
+};
+
+// The row an entry names must be the device the entry names: an index one off
+// lands on a neighbour with another name.
+void ExpectRowNamesDevice(TFamilyForm& w, const DeviceEntry& entry, const ParsedParams& p, const std::string& where) {
+  const std::string rowName = w.DeviceRowName(p.row);
+  for (const auto& s : kSpellings) {
+    if (entry.device != s.device) continue;
+    EXPECT_EQ(p.key, s.key) << where;
+    EXPECT_EQ(p.row, s.row) << where;
+    EXPECT_EQ(rowName, s.rowName) << where;
+    return;
+  }
+  EXPECT_EQ(Comparable(rowName), Comparable(entry.device))
+      << "row " << p.row << " of " << p.key << " is \"" << rowName << "\": " << where;
+}
+
 // Every line of a shipped list is a note or an entry of one class; every entry
 // names a window that is built and a row of its device table (separator rows
 // excepted).
 TEST_P(ShippedDeviceList, EveryEntryOpensABuiltWindowRow) {
-  const std::string path = std::string(BURNIX_DATA_DIR) + "/" + GetParam();
+  const std::string path = std::string(BURNIX_LISTS_DIR) + "/" + GetParam();
   std::FILE* f = std::fopen(path.c_str(), "r");
   ASSERT_NE(f, nullptr) << path;
   std::string line;
@@ -34,16 +136,26 @@ TEST_P(ShippedDeviceList, EveryEntryOpensABuiltWindowRow) {
     const ParsedParams p = ParseDeviceParams(entry->params.c_str());
     ASSERT_TRUE(p.hasKey) << where;
     ASSERT_TRUE(FamilyWindowBuilt(p.key)) << "no window for the key: " << where;
-    TFamilyForm* w = FamilyWindow(p.key);
+    TFamilyForm* w = FamilyWindowFor(p.key);
     ASSERT_NE(w, nullptr) << where;
     EXPECT_GE(p.row, w->FirstDeviceRow()) << where;
     EXPECT_LT(p.row, w->DeviceRowCount()) << "no such row in the window's table: " << where;
+    ExpectRowNamesDevice(*w, *entry, p, where);
+    // An ID field is four hexadecimal bytes, the way the dispatcher reads them.
+    const auto hash = entry->params.find('#');
+    if (hash != std::string::npos) {
+      static const std::regex idField(R"(#([0-9A-Fa-f]{2}),([0-9A-Fa-f]{2}),([0-9A-Fa-f]{2}),([0-9A-Fa-f]{2})(\s|$))");
+      std::smatch m;
+      const std::string tail = entry->params.substr(hash);
+      ASSERT_TRUE(std::regex_search(tail, m, idField) && m.position(0) == 0) << "not #hh,hh,hh,hh: " << where;
+      for (int i = 0; i < 4; ++i) EXPECT_EQ(p.id[i], std::stoi(m[i + 1].str(), nullptr, 16)) << where;
+    }
   }
   std::fclose(f);
 }
 
 INSTANTIATE_TEST_SUITE_P(Lists, ShippedDeviceList,
                          ::testing::Values("device617.lst", "device3300.lst", "device3500.lst", "device3800.lst",
-                                           "device3900.lst"));
+                                           "device3900.lst"), test::ParamName());
 
 }  // namespace

@@ -5,6 +5,7 @@
 // after the strobe, the per-block bus set-up and read-back of the windows
 // that check what they programmed, and the chip-erase wait.
 #include <array>
+#include <string>
 
 #include "families/DeviceTable.h"
 #include "families/memory/JedecCommands.h"
@@ -43,6 +44,13 @@ class TJedecFlashFrame : public TParallelMemoryFrame {
   const DeviceRecord& Record() const override { return Devices[CurrentRow()]; }
   const JedecRecord& Chosen() const { return Devices[CurrentRow()]; }
   bool DeviceRowFilled(int index) const override { return Devices.IsDevice(index); }
+  // The name of a row, also before the first start (the table is then filled
+  // from the window's constants, as a start would).
+  std::string DeviceRowName(int row) const override {
+    if (Devices.Written() == 0) const_cast<TJedecFlashFrame*>(this)->InitDeviceTable();
+    if (row < 0 || row >= Devices.Written()) return {};
+    return std::string(family::RowName(Devices[row]));
+  }
 
  protected:
   // The wait after each programmed byte's strobe.

@@ -7,6 +7,7 @@
 // software-data-protection sequences with the reload of page 0.
 #include <QString>
 #include <array>
+#include <string>
 #include <vector>
 
 #include "families/DeviceTable.h"
@@ -36,6 +37,13 @@ class TPageWriteFlashFrame : public TParallelMemoryFrame {
   const DeviceRecord& Record() const override { return Devices[CurrentRow()]; }
   const PageRecord& Chosen() const { return Devices[CurrentRow()]; }
   bool DeviceRowFilled(int index) const override { return Devices.IsDevice(index); }
+  // The name of a row, also before the first start (the table is then filled
+  // from the window's constants, as a start would).
+  std::string DeviceRowName(int row) const override {
+    if (Devices.Written() == 0) const_cast<TPageWriteFlashFrame*>(this)->InitDeviceTable();
+    if (row < 0 || row >= Devices.Written()) return {};
+    return std::string(family::RowName(Devices[row]));
+  }
   int Page() const { return Chosen().PageMask + 1; }
   bool TwentyEightPins() const { return Record().VccPin == 34; }
 
