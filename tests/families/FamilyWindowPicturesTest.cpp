@@ -33,7 +33,7 @@ class FamilyWindowPicturesTest : public test::BurnixTest {
 // The first entry of the 3900's list for each key: its parameter text and title.
 std::map<std::string, std::pair<std::string, std::string>> FirstEntries() {
   std::map<std::string, std::pair<std::string, std::string>> first;
-  const std::string path = std::string(BURNIX_DATA_DIR) + "/device3900.lst";
+  const std::string path = std::string(BURNIX_LISTS_DIR) + "/device3900.lst";
   std::FILE* f = std::fopen(path.c_str(), "r");
   if (!f) return first;
   std::string line;
