@@ -11,6 +11,7 @@
 
 #include "app/MainForm.h"
 #include "buffer/DataBuffer.h"
+#include "devicelist/Dispatcher.h"
 #include "devicelist/FamilyForm.h"
 #include "devicelist/TypeDlg.h"
 #include "families/memory/At49f.h"

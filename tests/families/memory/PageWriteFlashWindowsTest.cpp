@@ -11,6 +11,7 @@
 
 #include "app/MainForm.h"
 #include "buffer/DataBuffer.h"
+#include "devicelist/Dispatcher.h"
 #include "devicelist/FamilyForm.h"
 #include "families/memory/At29c.h"
 #include "families/memory/At29c256.h"

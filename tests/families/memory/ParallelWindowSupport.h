@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "devicelist/Dispatcher.h"
 #include "devicelist/FamilyForm.h"
 #include "devicelist/Selection.h"
 #include "families/DeviceTable.h"
@@ -135,7 +136,7 @@ class ParallelWindowTest : public BurnixTest {
   template <class Window = TParallelMemoryFrame>
   Window& OpenByKey(const std::string& params) {
     const std::string key = params.substr(0, params.find(' '));
-    auto* w = dynamic_cast<Window*>(FamilyWindow(key));
+    auto* w = dynamic_cast<Window*>(FamilyWindowFor(key));
     EXPECT_NE(w, nullptr) << key;
     Start(*w, params);
     return *w;
