@@ -8,6 +8,7 @@
 #include "devicelist/Dispatcher.h"
 #include "app/MainForm.h"
 #include "buffer/DataBuffer.h"
+#include "devicelist/Dispatcher.h"
 #include "devicelist/FamilyForm.h"
 #include "devicelist/RadioGroup.h"
 #include "families/mcs51/At89c51.h"
