@@ -324,7 +324,7 @@ static void TakeConfigArea(const unsigned char* b, int& userId, int* configWord)
   userId = (b[0] & 0xF) << 12 | (b[2] & 0xF) << 8 | (b[4] & 0xF) << 4 | (b[6] & 0xF);
   ReadIdBytes[0] = b[13] & 0x3F;
   ReadIdBytes[1] = b[12] & 0xE0;
-  if (configWord) *configWord = b[15] * 256 + b[14];
+  if (configWord) *configWord = (b[15] & 0x3F) * 256 + b[14];
 }
 
 bool TPicFrame::ReadConfigArea(int loadWord, bool supplyCheck) {
