@@ -18,7 +18,7 @@ class TP16c6x : public TPicFrame {
 
   DeviceTable<PicDeviceRow, 17> Devices;
   const PicDeviceRow& Row() const override { return Devices[CurrentRow()]; }
-  bool DeviceRowFilled(int index) const override { return Devices.IsDevice(index); }
+  bool DeviceRowFilled(int index) const override { return IsPicDevice(Devices, index); }
   int DeviceRowCount() const override { return 17; }
 
   void StartSession() override;

@@ -12,7 +12,7 @@ class TP16f7x1 : public TPicFrame {
 
   DeviceTable<PicDeviceRow, 9> Devices;
   const PicDeviceRow& Row() const override { return Devices[CurrentRow()]; }
-  bool DeviceRowFilled(int index) const override { return Devices.IsDevice(index); }
+  bool DeviceRowFilled(int index) const override { return IsPicDevice(Devices, index); }
   int DeviceRowCount() const override { return 9; }
 
   void StartSession() override;

@@ -108,6 +108,7 @@ TPicFrame::TPicFrame(QWidget* parent) : TFamilyWindow(parent) {
   auto* options = new QWidget(this);
   OptionColumn = new QVBoxLayout(options);
   OptionColumn->setContentsMargins(0, 0, 0, 0);
+  OptionColumn->addWidget(Package);
 
   auto* grid = new QGridLayout(this);
   grid->addWidget(buttons, 0, 0, 3, 1);
@@ -119,7 +120,6 @@ TPicFrame::TPicFrame(QWidget* parent) : TFamilyWindow(parent) {
   fields->addWidget(Edit1);
   fields->addWidget(Edit6);
   fields->addWidget(Edit7);
-  fields->addWidget(Package);
   grid->addLayout(fields, 3, 0, 1, 3);
   grid->addWidget(Msg, 4, 0, 1, 3);
   grid->addWidget(RdBar, 5, 0, 1, 2);

@@ -38,6 +38,13 @@ struct PicDeviceRow {
   char Variant = 0;
 };
 
+// A row a device-list entry may name: a device with a program memory (a row
+// that carries only a name is none).
+template <typename Table>
+bool IsPicDevice(const Table& table, int index) {
+  return table.IsDevice(index) && table[index].CodeLast > 0;
+}
+
 // The bytes a window sends for each serial command.
 struct PicCommandForm {
   std::uint8_t LoadConfiguration, LoadProgram, LoadData, ReadProgram, ReadData, Increment;

@@ -12,7 +12,7 @@ class TP16c8x : public TPicFrame {
 
   DeviceTable<PicDeviceRow, 8> Devices;
   const PicDeviceRow& Row() const override { return Devices[CurrentRow()]; }
-  bool DeviceRowFilled(int index) const override { return Devices.IsDevice(index); }
+  bool DeviceRowFilled(int index) const override { return IsPicDevice(Devices, index); }
   int DeviceRowCount() const override { return 8; }
 
   void StartSession() override;
