@@ -62,7 +62,7 @@ const PackageSetting kPackages[] = {
 
 }  // namespace
 
-TP16c6x::TP16c6x(QWidget* parent) : TPicFrame(parent) {
+TP16c6x::TP16c6x(QWidget* parent) : TPicTableFrame(parent) {
   P16c6x = this;
   setWindowTitle("P16c6x");
   Random = [] { return std::rand(); };
@@ -84,16 +84,12 @@ TP16c6x::TP16c6x(QWidget* parent) : TPicFrame(parent) {
   CheckBox2 = AddConfigBox("WTD", true);
   CheckBox3 = AddConfigBox("PWRTE", false);
   CheckBox4 = AddConfigBox("BODEN", true);
-  RadioGroup1 = AddRadioGroup("Osc mode", {"LP", "XT", "HS", "RC"}, 1);
+  AddOscGroup("Osc mode", {"LP", "XT", "HS", "RC"});
   RadioGroup2 = AddRadioGroup("Speed", {"High", "Stand", "Slow"}, 0);
   AddVerifyVolt({"Verify4.5V", "Verify3.3V", "Verify2.5V"}, "Verify4.5V");
   Package->setText(QString::fromUtf8("注意：窗口片不可加密!!!"));
-  CheckBoxBlank = AddRunBox("Blank");
-  CheckBoxWrite = AddRunBox("Program");
-  CheckBoxVer = AddRunBox("Verify");
-  CheckBoxConfig = AddRunBox("Config");
+  AddRunBoxes(nullptr, "Blank", "Program", "Verify", nullptr, "Config");
   connect(SN, &QPushButton::clicked, this, &TP16c6x::SNClick);
-  connect(RadioGroup1, &TRadioGroup::Click, this, &TPicFrame::Radio1Click);
   ReadConFile();
 }
 
@@ -104,9 +100,7 @@ TP16c6x::~TP16c6x() {
 void TP16c6x::InitDeviceTable() { Devices.Fill(kRows); }
 
 void TP16c6x::StartSession() {
-  InitDeviceTable();
-  if (!ProgrammerConnected()) return;
-  if (!AcceptSelectedRow()) return;
+  if (!AcceptStart()) return;
   Ep3->ResetPinSetup();
   for (const PackageSetting& p : kPackages) {
     if (p.vccPin != Row().VccPin) continue;
@@ -121,12 +115,9 @@ void TP16c6x::StartSession() {
   SetMessage("OK ");
   OpenBuffer();
   show();
-  if (FileWin) {
-    FileWin->SetLastAddress(Row().CodeLast);
-    FileWin->ShowBuffer();
-  }
+  ShowBufferExtent(Row().CodeLast);
   show();
-  Edit7->setText(QString::fromStdString(SelectedDeviceName));
+  ShowDeviceName();
   CheckBox4->setEnabled(ExpectedIdBytes[0] != 1);
   ShowDefaultUserId();
 }

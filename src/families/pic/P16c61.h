@@ -5,21 +5,15 @@
 // chip of Run.
 #include <functional>
 
-#include "families/DeviceTable.h"
 #include "families/pic/PicFrame.h"
 
-class TP16c6x : public TPicFrame {
+class TP16c6x : public TPicTableFrame<17> {
   Q_OBJECT
  public:
   explicit TP16c6x(QWidget* parent = nullptr);
   ~TP16c6x() override;
 
   QPushButton* SN = nullptr;  // "SN", hidden
-
-  DeviceTable<PicDeviceRow, 17> Devices;
-  const PicDeviceRow& Row() const override { return Devices[CurrentRow()]; }
-  bool DeviceRowFilled(int index) const override { return IsPicDevice(Devices, index); }
-  int DeviceRowCount() const override { return 17; }
 
   void StartSession() override;
   void InitDeviceTable() override;

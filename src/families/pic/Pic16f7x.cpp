@@ -18,31 +18,17 @@ BURNIX_FAMILY_WINDOW("P16F7X", TP16f7x1)
 
 namespace {
 
-#define PIC28 7, 26, 25
-#define PIC40 1, 32, 31
-#define MASK28 0xFFFFFF80, 0x3
-#define MASK40 0xFFFFFFFF, 0xFF
-const std::array<PicDeviceRow, 9> kRows = {{
-    {"Exit", 0, 0, 0, 0, 0, 0, 0, 0},
-    {"1: PIC16F70 2k", PIC28, 0xFFF, 0, MASK28, 0},
-    {"2: PIC16F71 2k", PIC40, 0xFFF, 0, MASK40, 0},
-    {"3: PIC16F72 2k", PIC28, 0xFFF, 0, MASK28, 0},
-    {"4: PIC16F73 4k", PIC28, 0x1FFF, 0, MASK28, 0},
-    {"5: PIC16F74 4k", PIC40, 0x1FFF, 0, MASK40, 0},
-    {"6: PIC16F75 ???", 0, 0, 0, 0, 0, 0, 0, 0},
-    {"7: PIC16F76 8k", PIC28, 0x3FFF, 0, MASK28, 0},
-    {"8: PIC16F77 8k", PIC40, 0x3FFF, 0, MASK40, 0},
-}};
-#undef PIC28
-#undef PIC40
-#undef MASK28
-#undef MASK40
+// 28- and 40-pin parts; row 6 carries its name only.
+const std::array<const char*, 9> kNames = {
+    "Exit", "1: PIC16F70 2k", "2: PIC16F71 2k",
+    "3: PIC16F72 2k", "4: PIC16F73 4k", "5: PIC16F74 4k",
+    "6: PIC16F75 ???", "7: PIC16F76 8k", "8: PIC16F77 8k"};
 
 const char* const kBitstreams[3] = {"pic16dip40.bit", "pic16dip28.bit", "pic16dip18.bit"};
 
 }  // namespace
 
-TP16f7x1::TP16f7x1(QWidget* parent) : TPicFrame(parent) {
+TP16f7x1::TP16f7x1(QWidget* parent) : TPicTableFrame(parent) {
   P16f7x1 = this;
   setWindowTitle("P16f7x1");
   Form = PicF0Form;
@@ -67,20 +53,14 @@ TP16f7x1::TP16f7x1(QWidget* parent) : TPicFrame(parent) {
   Write->setText("Programe");
   Label1->setText("USE ID");
   GroupBox2->setTitle("Run item");
-  Erase = AddButton("Erase");
+  AddEraseButton();
   CheckBox1 = AddConfigBox("Security", false);
   CheckBox2 = AddConfigBox("WTD", true);
   CheckBox3 = AddConfigBox("PWRT3", false);
   CheckBox4 = AddConfigBox("BODEN", true);
-  RadioGroup1 = AddRadioGroup("OSC mode", {"LP", "XT", "HS", "RC"}, 1);
+  AddOscGroup("OSC mode", {"LP", "XT", "HS", "RC"});
   AddDeviceIdField();
-  CheckBoxErase = AddRunBox("Erase");
-  CheckBoxBlank = AddRunBox("Blank");
-  CheckBoxWrite = AddRunBox("Programe");
-  CheckBoxVer = AddRunBox("Verify");
-  CheckBoxConfig = AddRunBox("Config");
-  connect(Erase, &QPushButton::clicked, this, [this] { EraseClick(); });
-  connect(RadioGroup1, &TRadioGroup::Click, this, &TPicFrame::Radio1Click);
+  AddRunBoxes("Erase", "Blank", "Programe", "Verify", nullptr, "Config");
   ReadConFile();
 }
 
@@ -88,22 +68,17 @@ TP16f7x1::~TP16f7x1() {
   if (P16f7x1 == this) P16f7x1 = nullptr;
 }
 
-void TP16f7x1::InitDeviceTable() { Devices.Fill(kRows); }
+void TP16f7x1::InitDeviceTable() { Devices.Fill(PicDip28And40Rows(kNames, false)); }
 
 void TP16f7x1::StartSession() {
-  InitDeviceTable();
-  if (!ProgrammerConnected()) return;
-  if (!AcceptSelectedRow()) return;
+  if (!AcceptStart()) return;
   Ep3->ResetPinSetup();
   OpenBuffer();
   show();
   ChoosePackage(nullptr, kBitstreams);
   SetMessage("OK ");
-  if (FileWin) {
-    FileWin->SetLastAddress(Row().CodeLast);
-    FileWin->ShowBuffer();
-  }
-  Edit7->setText(QString::fromStdString(SelectedDeviceName));
+  ShowBufferExtent(Row().CodeLast);
+  ShowDeviceName();
   Ep3->PinHigh(40);
   Ep3->SetVcc(5000);
   Ep3->SetVpp(12700);

@@ -1,19 +1,13 @@
 #pragma once
 // TP16f7x1: PIC16F72 to PIC16F77 (flash, no data EEPROM), 28- and 40-pin DIP,
 // 0xF0 command form with begin/end programming and one bulk erase.
-#include "families/DeviceTable.h"
 #include "families/pic/PicFrame.h"
 
-class TP16f7x1 : public TPicFrame {
+class TP16f7x1 : public TPicTableFrame<9> {
   Q_OBJECT
  public:
   explicit TP16f7x1(QWidget* parent = nullptr);
   ~TP16f7x1() override;
-
-  DeviceTable<PicDeviceRow, 9> Devices;
-  const PicDeviceRow& Row() const override { return Devices[CurrentRow()]; }
-  bool DeviceRowFilled(int index) const override { return IsPicDevice(Devices, index); }
-  int DeviceRowCount() const override { return 9; }
 
   void StartSession() override;
   void InitDeviceTable() override;

@@ -18,33 +18,18 @@ BURNIX_FAMILY_WINDOW("P16F87X", TP16f87x)
 
 namespace {
 
-// 28-pin: VPP 7, VCC 26, GND 25; 40-pin: VPP 1, VCC 32, GND 31.
-#define PIC28 7, 26, 25
-#define PIC40 1, 32, 31
-#define MASK28 0xFFFFFF80, 0x3
-#define MASK40 0xFFFFFFFF, 0xFF
-const std::array<PicDeviceRow, 9> kRows = {{
-    {"Exit", 0, 0, 0, 0, 0, 0, 0, 0},
-    {"1: PIC16F870 2k", PIC28, 0xFFF, 0x3F, MASK28, 0},
-    {"2: PIC16F871 2k", PIC40, 0xFFF, 0x3F, MASK40, 0},
-    {"3: PIC16F872 2k", PIC28, 0xFFF, 0x3F, MASK28, 0},
-    {"4: PIC16F873 4k", PIC28, 0x1FFF, 0x7F, MASK28, 0},
-    {"5: PIC16F874 4k", PIC40, 0x1FFF, 0x7F, MASK40, 0},
-    {"6: PIC16F875 ???", 0, 0, 0, 0, 0, 0, 0, 0},
-    {"7: PIC16F876 8k", PIC28, 0x3FFF, 0xFF, MASK28, 0},
-    {"8: PIC16F877 8k", PIC40, 0x3FFF, 0xFF, MASK40, 0},
-}};
-#undef PIC28
-#undef PIC40
-#undef MASK28
-#undef MASK40
+// 28- and 40-pin parts; row 6 carries its name only.
+const std::array<const char*, 9> kNames = {
+    "Exit", "1: PIC16F870 2k", "2: PIC16F871 2k",
+    "3: PIC16F872 2k", "4: PIC16F873 4k", "5: PIC16F874 4k",
+    "6: PIC16F875 ???", "7: PIC16F876 8k", "8: PIC16F877 8k"};
 
 const char* const kLabels[3] = {"封装：DIP40", "封装：DIP28", "封装：DIP18"};
 const char* const kBitstreams[3] = {"pic16dip40.bit", "pic16dip28.bit", "pic16dip18.bit"};
 
 }  // namespace
 
-TP16f87x::TP16f87x(QWidget* parent) : TPicFrame(parent) {
+TP16f87x::TP16f87x(QWidget* parent) : TPicTableFrame(parent) {
   P16f87x = this;
   setWindowTitle("P16f87x");
   Form = PicF0Form;
@@ -66,31 +51,16 @@ TP16f87x::TP16f87x(QWidget* parent) : TPicFrame(parent) {
   RunStyle.autoRun = true;
   RunStyle.successText = Texts.runDone;
 
-  Erase = AddButton("Erase");
-  RdData = AddButton("Read Data");
-  WrData = AddButton("Write Data");
-  CheckBox1 = AddConfigBox("Sec", false);
-  CheckBox2 = AddConfigBox("WTD", true);
-  CheckBox3 = AddConfigBox("PWRT3", false);
-  CheckBox4 = AddConfigBox("BODEN", true);
-  CheckBox5 = AddConfigBox("LVP", true);
-  CheckBox6 = AddConfigBox("CPD", false);
+  AddEraseButton();
+  AddDataButtons("Read Data", "Write Data");
+  AddFlashConfigBoxes();
   CheckBox7 = AddConfigBox("Flash(WRT)", true);
   CheckBox8 = AddConfigBox("DEBUG", false);
   CheckBox8->setEnabled(false);
-  RadioGroup1 = AddRadioGroup("Osc Mode", {"LP", "XT", "HS", "RC"}, 1);
-  RadioGroup2 = AddRadioGroup("Erasde Mode", {"Code", "Data", "Code+Data", "Code+Data+Config"}, 3);
+  AddOscGroup("Osc Mode", {"LP", "XT", "HS", "RC"});
+  AddEraseModes("Erasde Mode");
   AddDeviceIdField();
-  CheckBoxErase = AddRunBox("Erase");
-  CheckBoxBlank = AddRunBox("Blank");
-  CheckBoxWrite = AddRunBox("Program");
-  CheckBoxVer = AddRunBox("Verify");
-  CheckBoxrWrData = AddRunBox("Write");
-  CheckBoxConfig = AddRunBox("Config");
-  connect(Erase, &QPushButton::clicked, this, [this] { EraseClick(); });
-  connect(RdData, &QPushButton::clicked, this, &TPicFrame::RdDataClick);
-  connect(WrData, &QPushButton::clicked, this, &TPicFrame::WrDataClick);
-  connect(RadioGroup1, &TRadioGroup::Click, this, &TPicFrame::Radio1Click);
+  AddRunBoxes("Erase", "Blank", "Program", "Verify", "Write", "Config");
   ReadConFile();
 }
 
@@ -98,23 +68,18 @@ TP16f87x::~TP16f87x() {
   if (P16f87x == this) P16f87x = nullptr;
 }
 
-void TP16f87x::InitDeviceTable() { Devices.Fill(kRows); }
+void TP16f87x::InitDeviceTable() { Devices.Fill(PicDip28And40Rows(kNames, true)); }
 
 void TP16f87x::StartSession() {
-  InitDeviceTable();
-  if (!ProgrammerConnected()) return;
-  if (!AcceptSelectedRow()) return;
+  if (!AcceptStart()) return;
   Ep3->ResetPinSetup();
   OpenBuffer();
   show();
   ChoosePackage(kLabels, kBitstreams);
   Ep3->SelectVppPin(0);
   SetMessage("OK ");
-  if (FileWin) {
-    FileWin->SetLastAddress(0x4300);
-    FileWin->ShowBuffer();
-  }
-  Edit7->setText(QString::fromStdString(SelectedDeviceName));
+  ShowBufferExtent(0x4300);
+  ShowDeviceName();
   const bool flashOptions = ExpectedIdBytes[0] != 0;
   CheckBox5->setEnabled(flashOptions);
   CheckBox6->setEnabled(flashOptions);

@@ -83,6 +83,26 @@ std::string OptionFilePath(const std::string& extension) {
   return name + extension;
 }
 
+std::array<PicDeviceRow, 9> PicDip28And40Rows(const std::array<const char*, 9>& names, bool eeprom) {
+  // 28-pin: VPP 7, VCC 26, GND 25; 40-pin: VPP 1, VCC 32, GND 31.
+  const auto row = [&](int i, int pins, int codeLast, int eeLast) {
+    PicDeviceRow r;
+    r.Name = names[static_cast<std::size_t>(i)];
+    if (pins == 0) return r;
+    r.VppPin = pins == 40 ? 1 : 7;
+    r.VccPin = pins == 40 ? 32 : 26;
+    r.GndPin = pins == 40 ? 31 : 25;
+    r.CodeLast = codeLast;
+    r.EeLast = eeprom ? eeLast : 0;
+    r.MaskLo = pins == 40 ? 0xFFFFFFFF : 0xFFFFFF80;
+    r.MaskHi = pins == 40 ? 0xFF : 0x3;
+    return r;
+  };
+  return {row(0, 0, 0, 0),          row(1, 28, 0xFFF, 0x3F),  row(2, 40, 0xFFF, 0x3F),
+          row(3, 28, 0xFFF, 0x3F),  row(4, 28, 0x1FFF, 0x7F), row(5, 40, 0x1FFF, 0x7F),
+          row(6, 0, 0, 0),          row(7, 28, 0x3FFF, 0xFF), row(8, 40, 0x3FFF, 0xFF)};
+}
+
 // --- window -------------------------------------------------------------------------------
 
 TPicFrame::TPicFrame(QWidget* parent) : TFamilyWindow(parent) {
@@ -166,6 +186,60 @@ QCheckBox* TPicFrame::AddRunBox(const QString& text) {
   RunColumn->addWidget(Button1);  // Run stays below the boxes
   return box;
 }
+
+void TPicFrame::AddEraseButton() {
+  Erase = AddButton("Erase");
+  connect(Erase, &QPushButton::clicked, this, [this] { EraseClick(); });
+}
+
+void TPicFrame::AddDataButtons(const QString& readText, const QString& writeText) {
+  RdData = AddButton(readText);
+  WrData = AddButton(writeText);
+  connect(RdData, &QPushButton::clicked, this, &TPicFrame::RdDataClick);
+  connect(WrData, &QPushButton::clicked, this, &TPicFrame::WrDataClick);
+}
+
+void TPicFrame::AddFlashConfigBoxes() {
+  CheckBox1 = AddConfigBox("Sec", false);
+  CheckBox2 = AddConfigBox("WTD", true);
+  CheckBox3 = AddConfigBox("PWRT3", false);
+  CheckBox4 = AddConfigBox("BODEN", true);
+  CheckBox5 = AddConfigBox("LVP", true);
+  CheckBox6 = AddConfigBox("CPD", false);
+}
+
+void TPicFrame::AddEraseModes(const QString& title, const char* lastItem) {
+  RadioGroup2 = AddRadioGroup(title, {"Code", "Data", "Code+Data", lastItem}, 3);
+}
+
+void TPicFrame::AddOscGroup(const QString& title, const QStringList& items) {
+  RadioGroup1 = AddRadioGroup(title, items, 1);
+  connect(RadioGroup1, &TRadioGroup::Click, this, &TPicFrame::Radio1Click);
+}
+
+void TPicFrame::AddRunBoxes(const char* erase, const char* blank, const char* program, const char* verify,
+                            const char* writeData, const char* config) {
+  const auto box = [this](const char* text) { return text ? AddRunBox(QString::fromUtf8(text)) : nullptr; };
+  CheckBoxErase = box(erase);
+  CheckBoxBlank = box(blank);
+  CheckBoxWrite = box(program);
+  CheckBoxVer = box(verify);
+  CheckBoxrWrData = box(writeData);
+  CheckBoxConfig = box(config);
+}
+
+bool TPicFrame::AcceptStart() {
+  InitDeviceTable();
+  return ProgrammerConnected() && AcceptSelectedRow();
+}
+
+void TPicFrame::ShowBufferExtent(int lastAddress) {
+  if (!FileWin) return;
+  FileWin->SetLastAddress(lastAddress);
+  FileWin->ShowBuffer();
+}
+
+void TPicFrame::ShowDeviceName() { Edit7->setText(QString::fromStdString(SelectedDeviceName)); }
 
 void TPicFrame::AddVerifyVolt(const QStringList& items, const QString& text) {
   VeriyVolt = new QComboBox(this);

@@ -14,7 +14,10 @@
 #include <string>
 #include <vector>
 
+#include "families/DeviceTable.h"
 #include "families/FamilyWindow.h"
+#include <array>
+#include <initializer_list>
 
 class QCheckBox;
 class QComboBox;
@@ -44,6 +47,11 @@ template <typename Table>
 bool IsPicDevice(const Table& table, int index) {
   return table.IsDevice(index) && table[index].CodeLast > 0;
 }
+
+// The rows of the 16F87x and 16F7x tables: the same 28- and 40-pin parts,
+// pins, masks and sizes under each window's names; EEPROM extents where the
+// parts have data EEPROM.
+std::array<PicDeviceRow, 9> PicDip28And40Rows(const std::array<const char*, 9>& names, bool eeprom);
 
 // The bytes a window sends for each serial command.
 struct PicCommandForm {
@@ -232,7 +240,27 @@ class TPicFrame : public TFamilyWindow {
   bool EraseEndsVccOff = false;
   void OpenBuffer();
 
+  // Start helpers: fills the table, then accepts the programmer and the row.
+  bool AcceptStart();
+  // The buffer window's view up to lastAddress, redrawn.
+  void ShowBufferExtent(int lastAddress);
+  void ShowDeviceName();
+
   // --- helpers for a window's constructor -------------------------------------
+  // Erase, data EEPROM read and write buttons, connected to their handlers.
+  void AddEraseButton();
+  void AddDataButtons(const QString& readText, const QString& writeText);
+  // The boxes of the flash parts with data EEPROM: "Sec", "WTD", "PWRT3",
+  // "BODEN", "LVP", "CPD" (WTD, BODEN and LVP ticked).
+  void AddFlashConfigBoxes();
+  // The erase modes in RadioGroup2, on the last ("Code+Data+Config").
+  void AddEraseModes(const QString& title, const char* lastItem = "Code+Data+Config");
+  // The oscillator group, RadioGroup1, on "XT"; its clicks rebuild the word.
+  void AddOscGroup(const QString& title, const QStringList& items);
+  // The Run boxes in Run order (Erase, Blank, Program, Verify, data write,
+  // Config); a null text leaves the step out.
+  void AddRunBoxes(const char* erase, const char* blank, const char* program, const char* verify,
+                   const char* writeData, const char* config);
   QCheckBox* AddConfigBox(const QString& text, bool checked);
   TRadioGroup* AddRadioGroup(const QString& title, const QStringList& items, int index);
   QCheckBox* AddRunBox(const QString& text);
@@ -277,4 +305,15 @@ class TPicFrame : public TFamilyWindow {
 
  private:
   bool preludePending_ = false;
+};
+
+// A window whose device table has a fixed number of rows.
+template <int Rows>
+class TPicTableFrame : public TPicFrame {
+ public:
+  using TPicFrame::TPicFrame;
+  DeviceTable<PicDeviceRow, Rows> Devices;
+  const PicDeviceRow& Row() const override { return Devices[CurrentRow()]; }
+  bool DeviceRowFilled(int index) const override { return IsPicDevice(Devices, index); }
+  int DeviceRowCount() const override { return Rows; }
 };

@@ -35,7 +35,7 @@ const std::array<PicDeviceRow, 8> kRows = {{
 
 }  // namespace
 
-TP16c8x::TP16c8x(QWidget* parent) : TPicFrame(parent) {
+TP16c8x::TP16c8x(QWidget* parent) : TPicTableFrame(parent) {
   P16c8x = this;
   setWindowTitle("P16c8x");
   Texts.notConnected = "Error!!!";
@@ -52,27 +52,17 @@ TP16c8x::TP16c8x(QWidget* parent) : TPicFrame(parent) {
   RunStyle.autoRun = false;
   RunStyle.successText = Texts.runDone;
 
-  Erase = AddButton("Erase");
-  RdData = AddButton("Read");
-  WrData = AddButton("Write");
+  AddEraseButton();
+  AddDataButtons("Read", "Write");
   CheckBox1 = AddConfigBox("Sec", false);
   CheckBox2 = AddConfigBox("WTD", true);
   CheckBox3 = AddConfigBox("PWRT3", false);
-  RadioGroup1 = AddRadioGroup("Osc mode", {"LP", "XT", "HS", "RC"}, 1);
+  AddOscGroup("Osc mode", {"LP", "XT", "HS", "RC"});
   Speed = AddRadioGroup("Speed", {"10mS", "20mS"}, 0);
-  RadioGroup2 = AddRadioGroup("Erase mode", {"Code", "Data", "Code+Data", "Code+Data+config"}, 3);
+  AddEraseModes("Erase mode", "Code+Data+config");
   AddVerifyVolt({"Verify5.0V", "Verify3.3V", "Verify2.5V"}, "Verify5.0V");
   AddDeviceIdField();
-  CheckBoxErase = AddRunBox("Erase");
-  CheckBoxBlank = AddRunBox("Blank");
-  CheckBoxWrite = AddRunBox("Program");
-  CheckBoxVer = AddRunBox("Verify");
-  CheckBoxrWrData = AddRunBox("Write");
-  CheckBoxConfig = AddRunBox("Config");
-  connect(Erase, &QPushButton::clicked, this, [this] { EraseClick(); });
-  connect(RdData, &QPushButton::clicked, this, &TPicFrame::RdDataClick);
-  connect(WrData, &QPushButton::clicked, this, &TPicFrame::WrDataClick);
-  connect(RadioGroup1, &TRadioGroup::Click, this, &TPicFrame::Radio1Click);
+  AddRunBoxes("Erase", "Blank", "Program", "Verify", "Write", "Config");
   ReadConFile();
 }
 
@@ -83,24 +73,19 @@ TP16c8x::~TP16c8x() {
 void TP16c8x::InitDeviceTable() { Devices.Fill(kRows); }
 
 void TP16c8x::StartSession() {
-  InitDeviceTable();
-  if (!ProgrammerConnected()) return;
-  if (!AcceptSelectedRow()) return;
+  if (!AcceptStart()) return;
   Ep3->ResetPinSetup();
   OpenBuffer();
   show();
   LoadBitstream("pic16dip18.bit");
   SetMessage("OK ");
-  if (FileWin) {
-    FileWin->SetLastAddress(0x4300);
-    FileWin->ShowBuffer();
-  }
+  ShowBufferExtent(0x4300);
   show();
   const int vcc = Row().VccPin;
   if (vcc == 32) Package->setText("PKG:DIP40");
   if (vcc == 26) Package->setText("PKG:DIP28");
   if (vcc == 25) Package->setText("PKG:DIP18");
-  Edit7->setText(QString::fromStdString(SelectedDeviceName));
+  ShowDeviceName();
   for (int p = 1; p <= 40; ++p)
     if (p != 20) Ep3->SetPinControl(p, 1);
   Ep3->PinHigh(40);

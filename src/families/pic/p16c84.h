@@ -1,19 +1,13 @@
 #pragma once
 // TP16c8x: PIC16C83/84, PIC16F83/84/84A and two 2k rows, 18-pin DIP, plain
 // command form, data EEPROM, four erase modes.
-#include "families/DeviceTable.h"
 #include "families/pic/PicFrame.h"
 
-class TP16c8x : public TPicFrame {
+class TP16c8x : public TPicTableFrame<8> {
   Q_OBJECT
  public:
   explicit TP16c8x(QWidget* parent = nullptr);
   ~TP16c8x() override;
-
-  DeviceTable<PicDeviceRow, 8> Devices;
-  const PicDeviceRow& Row() const override { return Devices[CurrentRow()]; }
-  bool DeviceRowFilled(int index) const override { return IsPicDevice(Devices, index); }
-  int DeviceRowCount() const override { return 8; }
 
   void StartSession() override;
   void InitDeviceTable() override;

@@ -27,7 +27,7 @@ const std::array<PicDeviceRow, 3> kRows = {{
 
 }  // namespace
 
-TP16f628x::TP16f628x(QWidget* parent) : TPicFrame(parent) {
+TP16f628x::TP16f628x(QWidget* parent) : TPicTableFrame(parent) {
   P16f628x = this;
   setWindowTitle("P16f628x");
   Form = PicF0Form;
@@ -46,33 +46,16 @@ TP16f628x::TP16f628x(QWidget* parent) : TPicFrame(parent) {
   RunStyle.autoRun = false;
   RunStyle.successText = Texts.runDone;
 
-  Erase = AddButton("Erase");
-  RdData = AddButton("Read Data");
-  WrData = AddButton("Write Data");
-  CheckBox1 = AddConfigBox("Sec", false);
-  CheckBox2 = AddConfigBox("WTD", true);
-  CheckBox3 = AddConfigBox("PWRT3", false);
-  CheckBox4 = AddConfigBox("BODEN", true);
-  CheckBox5 = AddConfigBox("LVP", true);
-  CheckBox6 = AddConfigBox("CPD", false);
-  RadioGroup1 = AddRadioGroup("Osc Mode",
-                              {"LP", "XT", "HS", " ExtClk", "RC RA6=IO", "RC RA6=CLK out", "ER RA6=IO",
-                               "ER RA6=CLK out"},
-                              1);
-  RadioGroup2 = AddRadioGroup("Erase Mode", {"Code", "Data", "Code+Data", "Code+Data+Config"}, 3);
+  AddEraseButton();
+  AddDataButtons("Read Data", "Write Data");
+  AddFlashConfigBoxes();
+  AddOscGroup("Osc Mode", {"LP", "XT", "HS", " ExtClk", "RC RA6=IO", "RC RA6=CLK out", "ER RA6=IO",
+                               "ER RA6=CLK out"});
+  AddEraseModes("Erase Mode");
   AddVerifyVolt({QString::fromUtf8("校对电压5.0V"), QString::fromUtf8("校对电压3.3V"), QString::fromUtf8("校对电压2.5V")},
                 "Verify5.0V");
   AddDeviceIdField();
-  CheckBoxErase = AddRunBox("Erase");
-  CheckBoxBlank = AddRunBox("Blank");
-  CheckBoxWrite = AddRunBox("Program");
-  CheckBoxVer = AddRunBox("Verify");
-  CheckBoxrWrData = AddRunBox("Write Data");
-  CheckBoxConfig = AddRunBox("Config");
-  connect(Erase, &QPushButton::clicked, this, [this] { EraseClick(); });
-  connect(RdData, &QPushButton::clicked, this, &TPicFrame::RdDataClick);
-  connect(WrData, &QPushButton::clicked, this, &TPicFrame::WrDataClick);
-  connect(RadioGroup1, &TRadioGroup::Click, this, &TPicFrame::Radio1Click);
+  AddRunBoxes("Erase", "Blank", "Program", "Verify", "Write Data", "Config");
   ReadConFile();
 }
 
@@ -83,9 +66,7 @@ TP16f628x::~TP16f628x() {
 void TP16f628x::InitDeviceTable() { Devices.Fill(kRows); }
 
 void TP16f628x::StartSession() {
-  InitDeviceTable();
-  if (!ProgrammerConnected()) return;
-  if (!AcceptSelectedRow()) return;
+  if (!AcceptStart()) return;
   Ep3->ResetPinSetup();
   OpenBuffer();
   show();
@@ -95,11 +76,8 @@ void TP16f628x::StartSession() {
   Ep3->Pause100ms();
   Ep3->SetVcc(5000);
   SetMessage("OK ");
-  if (FileWin) {
-    FileWin->SetLastAddress(0x8000);
-    FileWin->ShowBuffer();
-  }
-  Edit7->setText(QString::fromStdString(SelectedDeviceName));
+  ShowBufferExtent(0x8000);
+  ShowDeviceName();
   ShowDefaultUserId();
 }
 
