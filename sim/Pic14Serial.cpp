@@ -4,63 +4,50 @@
 #include <cctype>
 
 #include "protocol/CommandBytes.h"
+#include "sim/ContactSocket.h"
 
 namespace sim {
 namespace {
 
 // Device IDs (0x2006) and sizes as the data sheets give them; revision bits 0.
 const Pic14Part kParts[] = {
-    // name       words  ee  devid   otp    bulk   pulse  prog   only   erase
-    {"16c83",     512,   64, 0x3FFF, false, false, false, 10000, 10000, 10000, 9000},
-    {"16c84",     1024,  64, 0x3FFF, false, false, false, 10000, 10000, 10000, 9000},
-    {"16f83",     512,   64, 0x3FFF, false, false, false, 10000, 10000, 10000, 9000},
-    {"16f84",     1024,  64, 0x3FFF, false, false, false, 10000, 10000, 10000, 9000},
-    {"16f84a",    1024,  64, 0x0560, false, true,  false, 4000,  4000,  10000, 9000},
-    {"16f870",    2048,  64, 0x0D00, false, false, false, 4000,  2000,  8000,  9000},
-    {"16f871",    2048,  64, 0x0D20, false, false, false, 4000,  2000,  8000,  9000},
-    {"16f872",    2048,  64, 0x08E0, false, false, false, 4000,  2000,  8000,  9000},
-    {"16f873",    4096,  128, 0x0960, false, false, false, 4000, 2000,  8000,  9000},
-    {"16f874",    4096,  128, 0x0920, false, false, false, 4000, 2000,  8000,  9000},
-    {"16f876",    8192,  256, 0x09E0, false, false, false, 4000, 2000,  8000,  9000},
-    {"16f877",    8192,  256, 0x09A0, false, false, false, 4000, 2000,  8000,  9000},
-    {"16f627",    1024,  128, 0x07A0, false, true,  false, 4000,  4000,  8000,  9000},
-    {"16f628",    2048,  128, 0x07C0, false, true,  false, 4000,  4000,  8000,  9000},
-    {"16f72",     2048,  0,   0x00A0, false, true,  true,  1000,  1000,  30000, 9000},
-    {"16f73",     4096,  0,   0x0600, false, true,  true,  1000,  1000,  30000, 9000},
-    {"16f74",     4096,  0,   0x0620, false, true,  true,  1000,  1000,  30000, 9000},
-    {"16f76",     8192,  0,   0x0640, false, true,  true,  1000,  1000,  30000, 9000},
-    {"16f77",     8192,  0,   0x0660, false, true,  true,  1000,  1000,  30000, 9000},
-    {"16c61",     1024,  0,   0x3FFF, true,  false, true,  100,   100,   0,     9000},
-    {"16c62",     2048,  0,   0x3FFF, true,  false, true,  100,   100,   0,     9000},
-    {"16c620",    512,   0,   0x3FFF, true,  false, true,  100,   100,   0,     9000},
-    {"16c621",    1024,  0,   0x3FFF, true,  false, true,  100,   100,   0,     9000},
-    {"16c622",    2048,  0,   0x3FFF, true,  false, true,  100,   100,   0,     9000},
-    {"16c64",     2048,  0,   0x3FFF, true,  false, true,  100,   100,   0,     9000},
-    {"16c65",     4096,  0,   0x3FFF, true,  false, true,  100,   100,   0,     9000},
-    {"16c71",     1024,  0,   0x3FFF, true,  false, true,  100,   100,   0,     9000},
-    {"16c72",     2048,  0,   0x3FFF, true,  false, true,  100,   100,   0,     9000},
-    {"16c73",     4096,  0,   0x3FFF, true,  false, true,  100,   100,   0,     9000},
-    {"16c74",     4096,  0,   0x3FFF, true,  false, true,  100,   100,   0,     9000},
-    {"16c76",     8192,  0,   0x3FFF, true,  false, true,  100,   100,   0,     9000},
-    {"16c77",     8192,  0,   0x3FFF, true,  false, true,  100,   100,   0,     9000},
+    // name       pins words  ee  devid   otp    bulk   pulse  prog   only   erase
+    {"16c83",     18,   512,   64, 0x3FFF, false, false, false, 10000, 10000, 10000, 9000},
+    {"16c84",     18,   1024,  64, 0x3FFF, false, false, false, 10000, 10000, 10000, 9000},
+    {"16f83",     18,   512,   64, 0x3FFF, false, false, false, 10000, 10000, 10000, 9000},
+    {"16f84",     18,   1024,  64, 0x3FFF, false, false, false, 10000, 10000, 10000, 9000},
+    {"16f84a",    18,   1024,  64, 0x0560, false, true,  false, 4000,  4000,  10000, 9000},
+    {"16f870",    28,   2048,  64, 0x0D00, false, false, false, 4000,  2000,  8000,  9000},
+    {"16f871",    40,   2048,  64, 0x0D20, false, false, false, 4000,  2000,  8000,  9000},
+    {"16f872",    28,   2048,  64, 0x08E0, false, false, false, 4000,  2000,  8000,  9000},
+    {"16f873",    28,   4096,  128, 0x0960, false, false, false, 4000, 2000,  8000,  9000},
+    {"16f874",    40,   4096,  128, 0x0920, false, false, false, 4000, 2000,  8000,  9000},
+    {"16f876",    28,   8192,  256, 0x09E0, false, false, false, 4000, 2000,  8000,  9000},
+    {"16f877",    40,   8192,  256, 0x09A0, false, false, false, 4000, 2000,  8000,  9000},
+    {"16f627",    18,   1024,  128, 0x07A0, false, true,  false, 4000,  4000,  8000,  9000},
+    {"16f628",    18,   2048,  128, 0x07C0, false, true,  false, 4000,  4000,  8000,  9000},
+    {"16f72",     28,   2048,  0,   0x00A0, false, true,  true,  1000,  1000,  30000, 9000},
+    {"16f73",     28,   4096,  0,   0x0600, false, true,  true,  1000,  1000,  30000, 9000},
+    {"16f74",     40,   4096,  0,   0x0620, false, true,  true,  1000,  1000,  30000, 9000},
+    {"16f76",     28,   8192,  0,   0x0640, false, true,  true,  1000,  1000,  30000, 9000},
+    {"16f77",     40,   8192,  0,   0x0660, false, true,  true,  1000,  1000,  30000, 9000},
+    {"16c61",     18,   1024,  0,   0x3FFF, true,  false, true,  100,   100,   0,     9000},
+    {"16c62",     28,   2048,  0,   0x3FFF, true,  false, true,  100,   100,   0,     9000},
+    {"16c620",    18,   512,   0,   0x3FFF, true,  false, true,  100,   100,   0,     9000},
+    {"16c621",    18,   1024,  0,   0x3FFF, true,  false, true,  100,   100,   0,     9000},
+    {"16c622",    18,   2048,  0,   0x3FFF, true,  false, true,  100,   100,   0,     9000},
+    {"16c64",     40,   2048,  0,   0x3FFF, true,  false, true,  100,   100,   0,     9000},
+    {"16c65",     40,   4096,  0,   0x3FFF, true,  false, true,  100,   100,   0,     9000},
+    {"16c71",     18,   1024,  0,   0x3FFF, true,  false, true,  100,   100,   0,     9000},
+    {"16c72",     28,   2048,  0,   0x3FFF, true,  false, true,  100,   100,   0,     9000},
+    {"16c73",     28,   4096,  0,   0x3FFF, true,  false, true,  100,   100,   0,     9000},
+    {"16c74",     40,   4096,  0,   0x3FFF, true,  false, true,  100,   100,   0,     9000},
+    {"16c76",     28,   8192,  0,   0x3FFF, true,  false, true,  100,   100,   0,     9000},
+    {"16c77",     40,   8192,  0,   0x3FFF, true,  false, true,  100,   100,   0,     9000},
 };
 
 // The window's bytes: plain 6-bit codes, or code | 0xF0 in the 0xF0 form.
 int SixBitCommand(int byte) { return (byte & 0xF0) == PicBits::FormF0 ? byte & 0x0F : byte & 0x3F; }
-
-// Answers a word read with the data line's pull-up when no chip drives it.
-class PicDataLine : public SocketModel {
- public:
-  void OnCommand(VirtualProgrammer& vp, const Command& c) override {
-    if (c.op() != PicBits::ReadWord) return;
-    for (const auto& m : vp.socket) {
-      const auto* chip = dynamic_cast<const Pic14Serial*>(m.get());
-      if (chip && chip->Listening(vp)) return;
-    }
-    vp.AppendReply(0xFF);
-    vp.AppendReply(0xFF);
-  }
-};
 
 }  // namespace
 
@@ -76,12 +63,39 @@ bool FindPic14Part(const std::string& name, Pic14Part& part) {
   return false;
 }
 
+std::vector<std::string> Pic14PartNames() {
+  std::vector<std::string> names;
+  for (const Pic14Part& p : kParts) names.push_back(p.name);
+  return names;
+}
+
+void InsertPic14(VirtualProgrammer& vp, const Pic14Part& part) {
+  const int vpp = part.pins == 40 ? 1 : part.pins == 28 ? 7 : 15;
+  const int vcc = part.pins == 40 ? 32 : part.pins == 28 ? 26 : 25;
+  const int gnd = part.pins == 40 ? 31 : part.pins == 28 ? 25 : 16;
+  auto chip = std::make_shared<Pic14Serial>(part, vpp, vcc, gnd);
+  auto legs = std::make_shared<ContactSocket>();
+  std::uint64_t pins = 0;
+  for (int pin = 1; pin <= 40; ++pin)
+    if (chip->Contacts(pin)) pins |= ContactSocket::Pin(pin);
+  legs->Place(pins);
+  vp.Insert(chip);
+  vp.Insert(legs);
+}
+
 void InstallPicSerialBitstream(VirtualProgrammer& vp) {
   vp.DefineCommand(PicBits::Command, 2);
-  vp.DefineCommand(PicBits::ReadWord, 2);
+  // With no chip driving the data line its pull-up reads as all ones.
+  vp.DefineCommand(PicBits::ReadWord, 2, [](VirtualProgrammer& box, const Command&) {
+    for (const auto& m : box.socket) {
+      const auto* chip = dynamic_cast<const Pic14Serial*>(m.get());
+      if (chip && chip->Listening(box)) return;
+    }
+    box.AppendReply(0xFF);
+    box.AppendReply(0xFF);
+  });
   vp.DefineCommand(PicBits::LoadWord, 4);
   vp.DefineCommand(PicBits::Start, 1);
-  vp.Equip(std::make_shared<PicDataLine>());
 }
 
 namespace {
@@ -96,7 +110,7 @@ Pic14Serial::Pic14Serial(Pic14Part p, int vpp, int vcc, int gnd)
   eeprom.assign(static_cast<std::size_t>(part.eeBytes), 0xFF);
 }
 
-int Pic14Serial::pins() const { return vccPin == 32 ? 40 : vccPin == 26 ? 28 : 18; }
+int Pic14Serial::pins() const { return part.pins; }
 
 bool Pic14Serial::Contacts(int pin) const {
   const int n = pins();

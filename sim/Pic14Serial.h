@@ -20,6 +20,7 @@ namespace sim {
 
 struct Pic14Part {
   std::string name;
+  int pins = 18;            // DIP legs: 18, 28 or 40
   int words = 1024;         // program memory words
   int eeBytes = 0;          // data EEPROM bytes
   int deviceId = 0x3FFF;    // word at 0x2006 (0x3FFF: the part has none)
@@ -40,6 +41,13 @@ struct Pic14Part {
 // The parts of the windows, by name ("16f84a", "16f877", "16c62", ...);
 // false for another name.
 bool FindPic14Part(const std::string& name, Pic14Part& part);
+// Every part's name, in table order.
+std::vector<std::string> Pic14PartNames();
+
+// A part in the socket as the serial PIC windows place it: 18-pin parts in
+// socket pins 12-29 (VPP 15, VCC 25, GND 16), 28-pin in 7-34 (VPP 7, VCC 26,
+// GND 25), 40-pin in 1-40 (VPP 1, VCC 32, GND 31), every leg touching.
+void InsertPic14(VirtualProgrammer& vp, const Pic14Part& part);
 
 class Pic14Serial : public SocketModel {
  public:
@@ -89,8 +97,8 @@ class Pic14Serial : public SocketModel {
   int cycleUs_ = 0;
 };
 
-// Declares the serial PIC bitstreams' command bytes (0x31 to 0x34) on the box
-// and fits the data line's pull-up: a read with no chip answering gives all ones.
+// Declares the serial PIC bitstreams' command bytes (0x31 to 0x34) on the box;
+// a word read that no chip answers gives all ones (the data line's pull-up).
 void InstallPicSerialBitstream(VirtualProgrammer& vp);
 
 }  // namespace sim

@@ -254,4 +254,43 @@ TEST_F(PicFlashMembersTest, RoundTripOnA16F74WithAutoRun) {
   EXPECT_EQ(settings.waitMask, 0xFF'FFFFFFFFull);
 }
 
+// Each member's own ID question; No stops before the chip is powered again.
+TEST_F(PicFlashMembersTest, IdQuestionTexts) {
+  struct Case {
+    std::unique_ptr<TPicFrame> w;
+    const char* entry;
+    const char* part;
+    const char* text;
+  };
+  Case cases[] = {{std::make_unique<TP16f87x>(), "P16F87X 8 #09,a0,00,00", "16f876", "Typr Error!\nContinue?"},
+                  {std::make_unique<TP16f628x>(), "P16F628 2 #07,c0,00,00", "16f627", "Type error!\nContinue?"},
+                  {std::make_unique<TP16f7x1>(), "P16F7X 5 #06,20,00,00", "16f77", "Typr Error!\nContinue?"}};
+  for (Case& c : cases) {
+    Start(*c.w, c.entry);
+    vp->ClearSocket();
+    Insert(*c.w, c.part);
+    dialogs.answers.push_back(platform::mrNo);
+    c.w->VerifyClick();
+    EXPECT_EQ(dialogs.LastText(), c.text) << c.entry;
+    EXPECT_EQ(OpAbort, 1);
+    EXPECT_EQ(Count(Trace(), "34"), 1) << c.entry;
+    vp->ClearTrace();
+  }
+}
+
+// Data EEPROM write: load, begin programming only, 10 ms, increment, each
+// byte its own transfer; then the read-back in blocks of 32.
+TEST_F(PicFlashMembersTest, EepromWriteStreamOf87x) {
+  TP16f87x w;
+  Start(w, "P16F87X 1");
+  Insert(w, "16f870");
+  DataBuffer[0x4200] = 0xA5;
+  w.WrDataClick();
+  EXPECT_EQ(From("33 f3 4a 01", 4), (std::vector<std::string>{"33 f3 4a 01", "31 18", "1b", "31 f6"}));
+  const auto trace = Trace();
+  EXPECT_EQ(Count(trace, "31 18"), 64);
+  EXPECT_EQ(Count(trace, "32 f5"), 64);
+  EXPECT_EQ(w.Msg->text().toStdString(), "OK!");
+}
+
 }  // namespace

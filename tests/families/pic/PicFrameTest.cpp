@@ -154,3 +154,26 @@ TEST_F(Pic14ChipTest, NothingHappensWithoutVppOnMclr) {
 }
 
 }  // namespace
+
+#include "sim/SocketChips.h"
+
+namespace {
+
+TEST(PicSocketChips, NamesPlaceAPartAsItsPackageSits) {
+  sim::VirtualProgrammer box(3900);
+  ASSERT_TRUE(sim::InsertSocketChip(box, "PIC16F877"));
+  const auto* chip = dynamic_cast<const sim::Pic14Serial*>(box.socket.front().get());
+  ASSERT_NE(chip, nullptr);
+  EXPECT_EQ(chip->vppPin, 1);
+  EXPECT_EQ(chip->vccPin, 32);
+  EXPECT_EQ(chip->gndPin, 31);
+  EXPECT_EQ(chip->program.size(), 8192u);
+  sim::VirtualProgrammer other(3900);
+  ASSERT_TRUE(sim::InsertSocketChip(other, "16c62"));
+  const auto* otp = dynamic_cast<const sim::Pic14Serial*>(other.socket.front().get());
+  EXPECT_EQ(otp->vccPin, 26);
+  EXPECT_TRUE(otp->part.otp);
+  EXPECT_FALSE(sim::InsertSocketChip(other, "16f999"));
+}
+
+}  // namespace
