@@ -4,7 +4,7 @@
 #include <cctype>
 
 #include "protocol/CommandBytes.h"
-#include "sim/ContactSocket.h"
+#include "sim/SocketChips.h"
 
 namespace sim {
 namespace {
@@ -73,20 +73,15 @@ void InsertPic14(VirtualProgrammer& vp, const Pic14Part& part) {
   const int vpp = part.pins == 40 ? 1 : part.pins == 28 ? 7 : 15;
   const int vcc = part.pins == 40 ? 32 : part.pins == 28 ? 26 : 25;
   const int gnd = part.pins == 40 ? 31 : part.pins == 28 ? 25 : 16;
-  auto chip = std::make_shared<Pic14Serial>(part, vpp, vcc, gnd);
-  auto legs = std::make_shared<ContactSocket>();
-  std::uint64_t pins = 0;
-  for (int pin = 1; pin <= 40; ++pin)
-    if (chip->Contacts(pin)) pins |= ContactSocket::Pin(pin);
-  legs->Place(pins);
-  vp.Insert(chip);
-  vp.Insert(legs);
+  Place(vp, std::make_shared<Pic14Serial>(part, vpp, vcc, gnd));
 }
 
-void InstallPicSerialBitstream(VirtualProgrammer& vp) {
-  vp.DefineCommand(PicBits::Command, 2);
+namespace {
+
+void PicSerial(Vocabulary& v) {
+  v.Take(PicBits::CommandLength, PicBits::IsSample);
   // With no chip driving the data line its pull-up reads as all ones.
-  vp.DefineCommand(PicBits::ReadWord, 2, [](VirtualProgrammer& box, const Command&) {
+  v.Command(PicBits::ReadWord, 2, [](VirtualProgrammer& box, const Command&) {
     for (const auto& m : box.socket) {
       const auto* chip = dynamic_cast<const Pic14Serial*>(m.get());
       if (chip && chip->Listening(box)) return;
@@ -94,13 +89,18 @@ void InstallPicSerialBitstream(VirtualProgrammer& vp) {
     box.AppendReply(0xFF);
     box.AppendReply(0xFF);
   });
-  vp.DefineCommand(PicBits::LoadWord, 4);
-  vp.DefineCommand(PicBits::Start, 1);
 }
 
-namespace {
-[[maybe_unused]] const bool installed = VirtualProgrammer::RegisterInstaller(InstallPicSerialBitstream);
-}
+[[maybe_unused]] const bool declared = [] {
+  RegisterDesign(kPicSerialDesign, PicSerial);
+  for (const char* name : {"pic16dip18", "pic16dip28", "pic16dip40", "pic16dip18c", "pic16dip28c", "pic16dip40c"})
+    RegisterDesign(name, [](Vocabulary& v) { v.Include(kPicSerialDesign); });
+  for (const Pic14Part& p : kParts)
+    RegisterSocketChip(p.name, [p](VirtualProgrammer& vp) { InsertPic14(vp, p); });
+  return true;
+}();
+
+}  // namespace
 
 Pic14Serial::Pic14Serial(Pic14Part p, int vpp, int vcc, int gnd)
     : part(std::move(p)), vppPin(vpp), vccPin(vcc), gndPin(gnd) {
@@ -138,6 +138,8 @@ std::uint16_t Pic14Serial::ReadAt(int command) const {
 
 void Pic14Serial::OnCommand(VirtualProgrammer& vp, const Command& c) {
   const std::uint8_t op = c.op();
+  // Other designs give these bytes other meanings.
+  if (op != Cmd::WriteControl && !vp.Speaks(kPicSerialDesign)) return;
   // A supply pin change ends whatever cycle runs; losing VCC ends program mode.
   if (op == Cmd::WriteControl && (c.arg(0) == Ctl::VccPin || c.arg(0) == Ctl::VppPin || c.arg(0) == Ctl::GndPin)) {
     Settle(vp);

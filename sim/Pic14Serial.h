@@ -44,6 +44,7 @@ bool FindPic14Part(const std::string& name, Pic14Part& part);
 // Every part's name, in table order.
 std::vector<std::string> Pic14PartNames();
 
+// BURNIX_SOCKET knows every part by its name.
 // A part in the socket as the serial PIC windows place it: 18-pin parts in
 // socket pins 12-29 (VPP 15, VCC 25, GND 16), 28-pin in 7-34 (VPP 7, VCC 26,
 // GND 25), 40-pin in 1-40 (VPP 1, VCC 32, GND 31), every leg touching.
@@ -97,8 +98,10 @@ class Pic14Serial : public SocketModel {
   int cycleUs_ = 0;
 };
 
-// Declares the serial PIC bitstreams' command bytes (0x31 to 0x34) on the box;
-// a word read that no chip answers gives all ones (the data line's pull-up).
-void InstallPicSerialBitstream(VirtualProgrammer& vp);
+// The design every serial PIC bitstream includes: the bytes 0x31 to 0x34; a
+// word read that no chip answers gives all ones (the data line's pull-up).
+// The bitstreams "pic16dip18", "pic16dip28", "pic16dip40" and their "...c"
+// forms speak it.
+inline constexpr const char* kPicSerialDesign = "picserial";
 
 }  // namespace sim

@@ -12,6 +12,7 @@ namespace {
 class PicPacketTest : public test::PicWindowTest {};
 
 TEST_F(PicPacketTest, PacketsCarryCommandAndFrameBytes) {
+  vp->UseDesign("pic16dip18");
   IcspLoadWord(2, 0x3FFF);     // the frame is the word shifted past the start bit
   IcspLoadWord(0, 0x00FF);
   IcspLoadWord(0xF3, 0xFFFF);  // only the low 16 bits of the frame go
@@ -61,6 +62,7 @@ class Pic14ChipTest : public test::PicWindowTest {
     EXPECT_TRUE(sim::FindPic14Part(part, p));
     auto chip = std::make_shared<sim::Pic14Serial>(p, 15, 25, 16);
     vp->Insert(chip);
+    vp->UseDesign("pic16dip18");
     Ep3->SetVpp(13000);
     Ep3->SetVcc(5000);
     Ep3->SelectGndPin(16);
@@ -161,7 +163,9 @@ namespace {
 
 TEST(PicSocketChips, NamesPlaceAPartAsItsPackageSits) {
   sim::VirtualProgrammer box(3900);
-  ASSERT_TRUE(sim::InsertSocketChip(box, "PIC16F877"));
+  const auto names = sim::SocketChipNames();
+  EXPECT_NE(std::find(names.begin(), names.end(), "16f84a"), names.end());
+  ASSERT_TRUE(sim::InsertSocketChip(box, "16F877"));
   const auto* chip = dynamic_cast<const sim::Pic14Serial*>(box.socket.front().get());
   ASSERT_NE(chip, nullptr);
   EXPECT_EQ(chip->vppPin, 1);
