@@ -11,18 +11,11 @@
 
 namespace {
 
-class FamilyWindowPictureTest : public test::BurnixTest {
+class FamilyWindowPictureTest : public test::ParallelWindowTest {
  protected:
-  void SetUp() override {
-    BurnixTest::SetUp();
-    UseShippedData();
-    ConnectProgrammer(3900);
-    SetAutoRunPanel(&settings);
-  }
   void TearDown() override {
     DestroyFamilyWindows();
-    SetAutoRunPanel(nullptr);
-    BurnixTest::TearDown();
+    ParallelWindowTest::TearDown();
   }
   // The parameter text of the first entry of the key in the 3900's list.
   static std::string FirstEntry(const std::string& key) {
@@ -36,7 +29,6 @@ class FamilyWindowPictureTest : public test::BurnixTest {
     }
     return {};
   }
-  test::ScriptedAutoRun settings;
 };
 
 TEST_F(FamilyWindowPictureTest, EveryWindowOpensOnOneOfItsRows) {

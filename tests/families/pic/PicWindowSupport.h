@@ -18,19 +18,10 @@
 
 namespace test {
 
-class PicWindowTest : public BurnixTest {
+// The parallel-memory fixture's start (a connected 3900, shipped data, the
+// scripted settings) with the PIC windows' own entry and chip helpers.
+class PicWindowTest : public ParallelWindowTest {
  protected:
-  void SetUp() override {
-    BurnixTest::SetUp();
-    UseShippedData();
-    ConnectProgrammer(3900);
-    SetAutoRunPanel(&settings);
-  }
-  void TearDown() override {
-    SetAutoRunPanel(nullptr);
-    BurnixTest::TearDown();
-  }
-
   // The entry as the dispatcher leaves it: row, expected ID bytes, parameters.
   static void Choose(const std::string& params) {
     SetDeviceParams(params);
@@ -89,8 +80,6 @@ class PicWindowTest : public BurnixTest {
     DataBuffer[2 * i + 1] = static_cast<unsigned char>(w >> 8);
   }
   static int Word(int i) { return DataBuffer[2 * i] | (DataBuffer[2 * i + 1] << 8); }
-
-  ScriptedAutoRun settings;
 };
 
 }  // namespace test
