@@ -75,8 +75,8 @@ TP16c6x::TP16c6x(QWidget* parent) : TPicTableFrame(parent) {
   ProgramFlushMask = 0xFF;
   VerifySupplyCheck = false;
   ReadMovesViewFromEeprom = false;
-  RunStyle.autoRun = false;
-  RunStyle.successText = Texts.runDone;
+  AutoRunLoop = false;
+  VppLevel = 12000;
 
   SN = AddButton("SN");
   SN->hide();
@@ -90,7 +90,7 @@ TP16c6x::TP16c6x(QWidget* parent) : TPicTableFrame(parent) {
   Package->setText(QString::fromUtf8("注意：窗口片不可加密!!!"));
   AddRunBoxes(nullptr, "Blank", "Program", "Verify", nullptr, "Config");
   connect(SN, &QPushButton::clicked, this, &TP16c6x::SNClick);
-  ReadConFile();
+  LoadOptionFile();
 }
 
 TP16c6x::~TP16c6x() {
@@ -107,9 +107,9 @@ void TP16c6x::StartSession() {
     Package->setText(p.label);
     packageMask_ = p.mask;
     FixedContactMask = p.mask;
-    LoadBitstream(p.bitstream);
+    LoadOwnBitstream(p.bitstream);
   }
-  Ep3->SetVpp(12000);
+  Ep3->SetVpp(VppLevel);
   Ep3->Pause100ms();
   Ep3->SetVcc(5000);
   SetMessage("OK ");

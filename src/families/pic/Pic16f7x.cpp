@@ -47,8 +47,8 @@ TP16f7x1::TP16f7x1(QWidget* parent) : TPicTableFrame(parent) {
   NotConnectedText = Texts.notConnected;
   ProgramEndsVccOff = false;
   ReadMovesViewFromEeprom = false;
-  RunStyle.autoRun = true;
-  RunStyle.successText = Texts.runDone;
+  AutoRunLoop = true;
+  VppLevel = 12700;
 
   Write->setText("Programe");
   Label1->setText("USE ID");
@@ -61,7 +61,7 @@ TP16f7x1::TP16f7x1(QWidget* parent) : TPicTableFrame(parent) {
   AddOscGroup("OSC mode", {"LP", "XT", "HS", "RC"});
   AddDeviceIdField();
   AddRunBoxes("Erase", "Blank", "Programe", "Verify", nullptr, "Config");
-  ReadConFile();
+  LoadOptionFile();
 }
 
 TP16f7x1::~TP16f7x1() {
@@ -81,7 +81,7 @@ void TP16f7x1::StartSession() {
   ShowDeviceName();
   Ep3->PinHigh(40);
   Ep3->SetVcc(5000);
-  Ep3->SetVpp(12700);
+  Ep3->SetVpp(VppLevel);
   Ep3->SelectGndPin(Row().GndPin);
   ShowDefaultUserId();
 }

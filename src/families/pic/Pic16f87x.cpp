@@ -48,8 +48,8 @@ TP16f87x::TP16f87x(QWidget* parent) : TPicTableFrame(parent) {
   ConfigTextBeforeGuard = true;
   VerifySupplyCheck = false;
   EraseEndsVccOff = true;
-  RunStyle.autoRun = true;
-  RunStyle.successText = Texts.runDone;
+  AutoRunLoop = true;
+  VppLevel = 12700;
 
   AddEraseButton();
   AddDataButtons("Read Data", "Write Data");
@@ -61,7 +61,7 @@ TP16f87x::TP16f87x(QWidget* parent) : TPicTableFrame(parent) {
   AddEraseModes("Erasde Mode");
   AddDeviceIdField();
   AddRunBoxes("Erase", "Blank", "Program", "Verify", "Write", "Config");
-  ReadConFile();
+  LoadOptionFile();
 }
 
 TP16f87x::~TP16f87x() {
@@ -86,7 +86,7 @@ void TP16f87x::StartSession() {
   CheckBox7->setEnabled(flashOptions);
   CheckBox8->setEnabled(false);
   Ep3->SetVcc(5000);
-  Ep3->SetVpp(12700);
+  Ep3->SetVpp(VppLevel);
   ShowDefaultUserId();
 }
 

@@ -1,5 +1,7 @@
 #include "families/pic/PicFrame.h"
 
+#include "families/OptionFile.h"
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGridLayout>
@@ -51,37 +53,6 @@ void IcspLoadWord(int command, int word) {
 }
 
 void EnablePicIcsp() { SetRegister(PicBits::IcspRegister, PicBits::IcspOn); }
-
-// --- the ".CON" file ---------------------------------------------------------------------
-
-std::string PicConText(const PicConOptions& o) {
-  std::string text;
-  text += o.box1 ? '1' : '0';
-  text += o.box2 ? '1' : '0';
-  text += o.box3 ? '1' : '0';
-  text += static_cast<char>('0' + o.oscIndex);
-  // Always eight characters: a short ID is padded so the layout holds.
-  std::string id = o.userId.substr(0, 4);
-  id.resize(4, ' ');
-  return text + id;
-}
-
-bool ParsePicCon(const std::string& text, PicConOptions& o) {
-  if (text.size() < 4) return false;
-  o.box1 = text[0] != '0';
-  o.box2 = text[1] != '0';
-  o.box3 = text[2] != '0';
-  o.oscIndex = text[3] - '0';
-  return true;
-}
-
-std::string OptionFilePath(const std::string& extension) {
-  std::string name = MainForm ? MainForm->FileName : std::string("noname.bin");
-  const auto slash = name.find_last_of("/\\");
-  const auto dot = name.find_last_of('.');
-  if (dot != std::string::npos && (slash == std::string::npos || dot > slash)) name.erase(dot);
-  return name + extension;
-}
 
 std::array<PicDeviceRow, 9> PicDip28And40Rows(const std::array<const char*, 9>& names, bool eeprom) {
   // 28-pin: VPP 7, VCC 26, GND 25; 40-pin: VPP 1, VCC 32, GND 31.
@@ -264,35 +235,33 @@ std::uint64_t TPicFrame::ContactMask() const {
 
 // --- options -----------------------------------------------------------------------------
 
-void TPicFrame::ReadConFile() {
-  std::ifstream in(OptionFilePath(".CON"), std::ios::binary);
-  if (!in) return;
-  char text[8] = {};
-  in.read(text, sizeof text);
-  PicConOptions o;
-  if (!ParsePicCon(std::string(text, static_cast<std::size_t>(in.gcount())), o)) return;
-  CheckBox1->setChecked(o.box1);
-  CheckBox2->setChecked(o.box2);
-  CheckBox3->setChecked(o.box3);
+namespace {
+const optfile::CharacterForm kConForm({{optfile::CharacterField::Box},
+                                       {optfile::CharacterField::Box},
+                                       {optfile::CharacterField::Box},
+                                       {optfile::CharacterField::Choice},
+                                       {optfile::CharacterField::Text, 4}});
+}  // namespace
+
+void TPicFrame::OptionsFromFile(const std::string& bytes) {
+  const auto values = kConForm.Decode(bytes);
+  QCheckBox* boxes[3] = {CheckBox1, CheckBox2, CheckBox3};
+  for (std::size_t i = 0; i < values.size() && i < 3; ++i)
+    if (values[i] && boxes[i]) boxes[i]->setChecked(*values[i] != 0);
   // An index the group does not have leaves the choice as it was.
-  if (o.oscIndex >= 0 && o.oscIndex < RadioGroup1->ItemCount()) RadioGroup1->SetItemIndex(o.oscIndex);
+  if (values.size() > 3 && values[3] && *values[3] >= 0 && *values[3] < RadioGroup1->ItemCount())
+    RadioGroup1->SetItemIndex(*values[3]);
 }
 
-void TPicFrame::WriteConFile() const {
-  std::ofstream out(OptionFilePath(".CON"), std::ios::binary | std::ios::trunc);
-  if (!out) return;
-  PicConOptions o;
-  o.box1 = CheckBox1->isChecked();
-  o.box2 = CheckBox2->isChecked();
-  o.box3 = CheckBox3->isChecked();
-  o.oscIndex = RadioGroup1->ItemIndex() < 0 ? 0 : RadioGroup1->ItemIndex();
-  o.userId = Edit1->text().toStdString();
-  out << PicConText(o);
+std::string TPicFrame::OptionsToFile() const {
+  const int osc = RadioGroup1->ItemIndex() < 0 ? 0 : RadioGroup1->ItemIndex();
+  return kConForm.Encode({CheckBox1->isChecked(), CheckBox2->isChecked(), CheckBox3->isChecked(), osc, 0},
+                         {Edit1->text().left(4).toStdString()});
 }
 
-void TPicFrame::OnClose() {
-  TFamilyWindow::OnClose();
-  WriteConFile();
+void TPicFrame::AfterBitstreamReload() {
+  Ep3->SetVcc(5000);
+  Ep3->SetVpp(VppLevel);
 }
 
 // --- configuration controls ------------------------------------------------------------------
@@ -308,7 +277,7 @@ bool TPicFrame::BoxesToConfigWord() {
   SetMessage(QString::asprintf("Config = %04x", ConfigWord));
   unsigned id = 0;
   if (std::sscanf(Edit1->text().toLatin1().constData(), "%04x", &id) != 1) {
-    SetMessage(QString("%1: not a hex number!").arg(Edit1->text()));
+    SetMessage(BadHexText);
     OpAbort = 1;
     return false;
   }
@@ -340,7 +309,12 @@ void TPicFrame::ChoosePackage(const char* const labels[3], const char* const bit
   const int i = vcc == 32 ? 0 : vcc == 26 ? 1 : vcc == 25 ? 2 : -1;
   if (i < 0) return;
   if (labels) Package->setText(QString::fromUtf8(labels[i]));
-  LoadBitstream(bitstreams[i]);
+  LoadOwnBitstream(bitstreams[i]);
+}
+
+void TPicFrame::LoadOwnBitstream(const char* name) {
+  OwnBitstream = name;
+  LoadBitstream(OwnBitstream);
 }
 
 bool TPicFrame::NeedsBufferWindow() {
@@ -350,8 +324,6 @@ bool TPicFrame::NeedsBufferWindow() {
 }
 
 // --- skeleton --------------------------------------------------------------------------------
-
-bool TPicFrame::ContactCheck() { return Ep3->CheckPinContact(Row().GndPin, 0, 0, ContactMask()) != 0; }
 
 bool TPicFrame::Guard(PicOp) { return CheckSignature(true) != 0; }
 
@@ -547,7 +519,10 @@ void TPicFrame::WriteClick() {
   }
   ShowProgress(CodeLast());
   Ep3->SelectVppPin(0);
-  if (ProgramEndsVccOff) Ep3->SelectVccPin(0);
+  if (ProgramEndsVccOff)
+    Ep3->SelectVccPin(0);
+  else
+    op.KeepVccOn();
   SetMessage(Texts.programDone);
 }
 
@@ -724,25 +699,17 @@ void TPicFrame::EraseByMode() {
     OpAbort = 1;
     return;
   }
-  if (EraseEndsVccOff) Ep3->SelectVccPin(0);
+  if (EraseEndsVccOff)
+    Ep3->SelectVccPin(0);
+  else
+    op.KeepVccOn();
   SetMessage(Texts.eraseDone);
 }
 
 void TPicFrame::Button1Click() {
-  preludePending_ = true;
-  std::vector<RunStep> steps;
-  const auto add = [&](QCheckBox* box, std::function<void()> run) {
-    if (!box) return;
-    steps.push_back({box, [this, run] {
-                       if (preludePending_) {
-                         preludePending_ = false;
-                         if (!RunPrelude()) {
-                           OpAbort = 1;
-                           return;
-                         }
-                       }
-                       run();
-                     }});
+  RunTable table;
+  const auto add = [&table](QCheckBox* box, std::function<void()> run) {
+    if (box) table.steps.push_back({box, std::move(run)});
   };
   add(CheckBoxErase, [this] { EraseClick(); });
   add(CheckBoxBlank, [this] { BlankClick(); });
@@ -750,5 +717,9 @@ void TPicFrame::Button1Click() {
   add(CheckBoxVer, [this] { VerifyClick(); });
   add(CheckBoxrWrData, [this] { WrDataClick(); });
   add(CheckBoxConfig, [this] { WtConfigClick(); });
-  RunSteps(steps, RunStyle);
+  table.opener = AutoRunLoop ? PassOpener::WaitBeforeEachPass : PassOpener::None;
+  table.repeat = AutoRunLoop;
+  table.beforeRun = [this] { return RunPrelude(); };
+  table.successText = Texts.runDone;
+  Run(table);
 }

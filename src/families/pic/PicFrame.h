@@ -67,19 +67,6 @@ void IcspLoadWord(int command, int word);
 // Routes the serial lines to the chip; queued, right after the VPP pin.
 void EnablePicIcsp();
 
-// The character form of the ".CON" option file: three check boxes, the
-// oscillator index and the first four characters of the user-ID edit.
-struct PicConOptions {
-  bool box1 = false, box2 = false, box3 = false;
-  int oscIndex = 0;
-  std::string userId;  // written, never read back
-};
-std::string PicConText(const PicConOptions& options);
-// Reads the first four characters; false (nothing taken) for a shorter text.
-bool ParsePicCon(const std::string& text, PicConOptions& options);
-// The buffer file's name with its extension replaced.
-std::string OptionFilePath(const std::string& extension);
-
 // Texts of the frame's operations; each window sets its own.
 struct PicTexts {
   QString notConnected = "Error!!!";
@@ -184,13 +171,11 @@ class TPicFrame : public TFamilyWindow {
   void Radio1Click();
   void GB1Click();
   void OnActivate() {}
-  void OnClose() override;
 
  protected:
   // What each operation opens with; a false result ends the handler.
   enum class PicOp { Blank, Program, Erase, ReadCfg, Config, Read, Verify, ReadData, WriteData, Run };
   virtual bool Guard(PicOp op);
-  bool ContactCheck();
   // The configuration word from the controls (bits the window's table gives).
   virtual int BuildConfigWord() const = 0;
   // Sets or clears bits of word by a box; a disabled box leaves them as they are.
@@ -219,6 +204,9 @@ class TPicFrame : public TFamilyWindow {
   int VerifyVcc() const;
   // "%04x" of the low 16 bits of the buffer sum into Edit1.
   void ShowDefaultUserId();
+  // Loads the bitstream and keeps it as the window's own (reloaded by an
+  // operation after another window loaded another).
+  void LoadOwnBitstream(const char* name);
   // Loads the package's bitstream and shows its label, by the row's VCC pin.
   void ChoosePackage(const char* const labels[3], const char* const bitstreams[3]);
   bool NeedsBufferWindow();
@@ -267,11 +255,14 @@ class TPicFrame : public TFamilyWindow {
   QPushButton* AddButton(const QString& text);
   void AddVerifyVolt(const QStringList& items, const QString& text);
   void AddDeviceIdField();
-  // Reads the ".CON" file into the first three boxes and the oscillator group.
-  void ReadConFile();
-  void WriteConFile() const;
+  // The ".CON" file in its character form: "Sec", "WTD", "PWRT3", the
+  // oscillator index and the first four characters of the user ID (written,
+  // not read back).
+  const char* OptionFileExtension() const override { return ".CON"; }
+  void OptionsFromFile(const std::string& bytes) override;
+  std::string OptionsToFile() const override;
 
-  int ProgressMax() const override { return CodeLast(); }
+  long long ProgressMax() const override { return CodeLast(); }
   int ContactGndPin() const override { return Row().GndPin; }
   std::uint64_t ContactMask() const override;
 
@@ -293,9 +284,13 @@ class TPicFrame : public TFamilyWindow {
   bool EeWriteChecksBufferWindow = false;
   bool ConfigTextBeforeGuard = false;
   std::uint64_t FixedContactMask = 0;  // 0: the row's mask
-  RunForm RunStyle;
-  // Runs before the first step of a Run pass; false ends the pass.
+  // Run: one pass, or auto-run passes each opened by the chip-swap wait.
+  bool AutoRunLoop = false;
+  // Runs once before the first step of Run; false ends Run, nothing counted.
   virtual bool RunPrelude() { return true; }
+  // The supply levels the start sets, set again when the bitstream is reloaded.
+  int VppLevel = 12500;
+  void AfterBitstreamReload() override;
 
   QVBoxLayout* ButtonColumn = nullptr;
   QVBoxLayout* ConfigColumn = nullptr;
@@ -303,8 +298,6 @@ class TPicFrame : public TFamilyWindow {
   QVBoxLayout* OptionColumn = nullptr;
   bool showingWord_ = false;  // ConfigWordToBoxes sets the controls
 
- private:
-  bool preludePending_ = false;
 };
 
 // A window whose device table has a fixed number of rows.

@@ -49,8 +49,8 @@ TP16c8x::TP16c8x(QWidget* parent) : TPicTableFrame(parent) {
   EraseSupplyChecks = false;
   EeWriteChecksBufferWindow = true;
   FixedContactMask = kMask;
-  RunStyle.autoRun = false;
-  RunStyle.successText = Texts.runDone;
+  AutoRunLoop = false;
+  VppLevel = 12500;
 
   AddEraseButton();
   AddDataButtons("Read", "Write");
@@ -63,7 +63,7 @@ TP16c8x::TP16c8x(QWidget* parent) : TPicTableFrame(parent) {
   AddVerifyVolt({"Verify5.0V", "Verify3.3V", "Verify2.5V"}, "Verify5.0V");
   AddDeviceIdField();
   AddRunBoxes("Erase", "Blank", "Program", "Verify", "Write", "Config");
-  ReadConFile();
+  LoadOptionFile();
 }
 
 TP16c8x::~TP16c8x() {
@@ -77,7 +77,7 @@ void TP16c8x::StartSession() {
   Ep3->ResetPinSetup();
   OpenBuffer();
   show();
-  LoadBitstream("pic16dip18.bit");
+  LoadOwnBitstream("pic16dip18.bit");
   SetMessage("OK ");
   ShowBufferExtent(0x4300);
   show();
@@ -90,7 +90,7 @@ void TP16c8x::StartSession() {
     if (p != 20) Ep3->SetPinControl(p, 1);
   Ep3->PinHigh(40);
   Ep3->SetVcc(5000);
-  Ep3->SetVpp(12500);
+  Ep3->SetVpp(VppLevel);
   ShowDefaultUserId();
 }
 

@@ -43,8 +43,8 @@ TP16f628x::TP16f628x(QWidget* parent) : TPicTableFrame(parent) {
   VerifySupplyCheck = false;
   EraseEndsVccOff = true;
   FixedContactMask = kMask;
-  RunStyle.autoRun = false;
-  RunStyle.successText = Texts.runDone;
+  AutoRunLoop = false;
+  VppLevel = 10000;
 
   AddEraseButton();
   AddDataButtons("Read Data", "Write Data");
@@ -56,7 +56,7 @@ TP16f628x::TP16f628x(QWidget* parent) : TPicTableFrame(parent) {
                 "Verify5.0V");
   AddDeviceIdField();
   AddRunBoxes("Erase", "Blank", "Program", "Verify", "Write Data", "Config");
-  ReadConFile();
+  LoadOptionFile();
 }
 
 TP16f628x::~TP16f628x() {
@@ -70,9 +70,9 @@ void TP16f628x::StartSession() {
   Ep3->ResetPinSetup();
   OpenBuffer();
   show();
-  LoadBitstream("pic16dip18.bit");
+  LoadOwnBitstream("pic16dip18.bit");
   Ep3->SelectVppPin(0);
-  Ep3->SetVpp(10000);
+  Ep3->SetVpp(VppLevel);
   Ep3->Pause100ms();
   Ep3->SetVcc(5000);
   SetMessage("OK ");

@@ -130,6 +130,12 @@ TEST_F(P16c8xTest, ConFileSetsTheFirstBoxesAndIsWrittenAtClose) {
   fresh.Edit1->setText("beef");
   fresh.OnClose();
   EXPECT_EQ(ReadFile("noname.CON"), "1111beef");
+  fresh.Edit1->setText("12345");
+  fresh.OnClose();
+  EXPECT_EQ(ReadFile("noname.CON"), "11111234");
+  fresh.Edit1->setText("9");  // a short ID keeps the eight characters
+  fresh.OnClose();
+  EXPECT_EQ(ReadFile("noname.CON"), "11119   ");
 }
 
 TEST_F(P16c8xTest, IdQuestionNoStopsBeforeAnythingIsWritten) {
@@ -272,6 +278,17 @@ TEST_F(P16c8xTest, ProgramWithoutBufferWindowRefuses) {
   CloseBufferWindows();
   w->WriteClick();
   EXPECT_EQ(dialogs.LastText(), "必须打开文件才能执行写操作！");
+}
+
+TEST_F(P16c8xTest, ConfigWithAnIdThatIsNoHexNumberWritesNothing) {
+  Start(*w, "P16C84 5");
+  auto chip = Insert(*w, "16f84");
+  w->Edit1->setText("zz");
+  w->WtConfigClick();
+  EXPECT_EQ(w->Msg->text().toStdString(), BadHexText);
+  EXPECT_EQ(OpAbort, 1);
+  EXPECT_EQ(chip->programCycles, 0);
+  EXPECT_EQ(Count(Trace(), "34"), 0);
 }
 
 }  // namespace

@@ -26,34 +26,6 @@ TEST_F(PicPacketTest, PacketsCarryCommandAndFrameBytes) {
   EXPECT_EQ(vp->unknownCount, 0);
 }
 
-TEST(PicConFile, EightCharactersNoLineEnd) {
-  PicConOptions o;
-  o.box1 = true;
-  o.box3 = true;
-  o.oscIndex = 3;
-  o.userId = "12ab";
-  EXPECT_EQ(PicConText(o), "10131" "2ab");
-  o.userId = "9";  // a short ID keeps the layout
-  EXPECT_EQ(PicConText(o).size(), 8u);
-  o.userId = "123456";
-  EXPECT_EQ(PicConText(o), "10131234");
-}
-
-TEST(PicConFile, ReadsTheFirstFourCharactersOnly) {
-  PicConOptions o;
-  ASSERT_TRUE(ParsePicCon("1013zzzz", o));
-  EXPECT_TRUE(o.box1);
-  EXPECT_FALSE(o.box2);
-  EXPECT_TRUE(o.box3);
-  EXPECT_EQ(o.oscIndex, 3);
-  ASSERT_TRUE(ParsePicCon("x0a2", o));  // anything but '0' ticks
-  EXPECT_TRUE(o.box1);
-  EXPECT_FALSE(o.box2);
-  EXPECT_TRUE(o.box3);
-  PicConOptions untouched;
-  EXPECT_FALSE(ParsePicCon("101", untouched));
-}
-
 // The chip model on its own: program mode, load, begin, wait, read back.
 class Pic14ChipTest : public test::PicWindowTest {
  protected:
