@@ -291,4 +291,40 @@ TEST_F(P16c8xTest, ConfigWithAnIdThatIsNoHexNumberWritesNothing) {
   EXPECT_EQ(Count(Trace(), "34"), 0);
 }
 
+// Another window loaded its bitstream since: the operation loads the PIC one
+// again, with the start's supply levels, before it talks to the chip.
+TEST_F(P16c8xTest, OperationReloadsItsOwnBitstream) {
+  Start(*w, "P16C84 6 #05,60,00,00");
+  auto chip = Insert(*w, "16f84a");
+  LoadBitstream("vela3100.bit");
+  Ep3->SetVpp(5000);
+  UsbFlush();
+  EXPECT_EQ(vp->Design(), "vela3100");
+  w->BlankClick();
+  EXPECT_EQ(vp->Design(), "pic16dip18");
+  EXPECT_EQ(vp->VppMv(), 12500);
+  EXPECT_EQ(w->Msg->text().toStdString(), "OK!");
+  EXPECT_GE(chip->starts, 2);
+}
+
+// A chip that unplugs the programmer once it has taken 16 words.
+class UnpluggingChip : public sim::Pic14Serial {
+ public:
+  using Pic14Serial::Pic14Serial;
+  void OnCommand(sim::VirtualProgrammer& vp, const sim::Command& c) override {
+    Pic14Serial::OnCommand(vp, c);
+    if (programCycles == 16) vp.faults.refuseWrites = true;
+  }
+};
+
+TEST_F(P16c8xTest, UnplugDuringProgramIsNoSuccess) {
+  Start(*w, "P16C84 5");
+  sim::Pic14Part part;
+  ASSERT_TRUE(sim::FindPic14Part("16f84", part));
+  vp->Insert(std::make_shared<UnpluggingChip>(part, 15, 25, 16));
+  w->WriteClick();
+  EXPECT_EQ(w->Msg->text().toStdString(), WriteFailedText);
+  EXPECT_EQ(OpAbort, 1);
+}
+
 }  // namespace
