@@ -21,6 +21,7 @@
 #include "platform/QtDialogs.h"
 #include "platform/VirtualUsbDriver.h"
 #include "families/memory/ParallelWindowSupport.h"
+#include "support/ParamName.h"
 
 namespace {
 
@@ -111,7 +112,7 @@ INSTANTIATE_TEST_SUITE_P(Rows, BadRowTest,
                                            "TEST 3",     // inside the capacity, left empty
                                            "TEST 4",     // beyond the table
                                            "TEST -2",    // negative
-                                           "TEST 99999"));
+                                           "TEST 99999"), test::ParamName());
 
 TEST_F(FamilyKitTest, ALaterBadRowWithdrawsTheEarlierGoodOne) {
   Start(*w, "TEST 1");
@@ -376,10 +377,10 @@ TEST_F(FamilyKitTest, AMessageBoxDuringAnOperationTakesInputThroughItsWindow) {
   // Plays the user on the box the operation opens next; a box that ignores
   // the input is closed after a while so the test ends either way.
   const auto onNextBox = [&](std::function<void(QMessageBox&)> act) {
-    QTimer::singleShot(0, [act] {
+    QTimer::singleShot(0, w.get(), [act] {
       if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) act(*box);
     });
-    QTimer::singleShot(2000, [&stuck] {
+    QTimer::singleShot(2000, w.get(), [&stuck] {
       if (auto* box = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
         stuck = true;
         box->done(0);

@@ -10,6 +10,7 @@
 #include <set>
 
 #include "devicelist/DeviceList.h"
+#include "devicelist/Dispatcher.h"
 #include "devicelist/FamilyForm.h"
 #include "devicelist/Selection.h"
 #include "devicelist/TypeDlg.h"
@@ -24,7 +25,7 @@ class FamilyWindowPictureTest : public test::BurnixTest {};
 std::vector<DeviceEntry> OneEntryPerKey() {
   std::vector<DeviceEntry> entries;
   std::set<std::string> seen;
-  const std::string path = std::string(BURNIX_DATA_DIR) + "/device3900.lst";
+  const std::string path = std::string(BURNIX_LISTS_DIR) + "/device3900.lst";
   std::FILE* f = std::fopen(path.c_str(), "r");
   if (!f) return entries;
   std::string line;
@@ -52,7 +53,7 @@ TEST_F(FamilyWindowPictureTest, EveryBuiltWindowOpensOnOneOfItsRowsAndDrawsItsel
     SelectedDeviceIndex = p.row;
     std::memcpy(ExpectedIdBytes, p.id, sizeof ExpectedIdBytes);
     DeviceTitle = e.manufacturer + ": " + e.device;
-    TFamilyForm* w = FamilyWindow(p.key);
+    TFamilyForm* w = FamilyWindowFor(p.key);
     ASSERT_NE(w, nullptr) << p.key;
     w->show();
     w->StartSession();
@@ -74,7 +75,9 @@ TEST_F(FamilyWindowPictureTest, EveryBuiltWindowOpensOnOneOfItsRowsAndDrawsItsel
     w->hide();
     opened.insert(p.key);
   }
-  for (const char* key : {"P89C51", "P89C5WD", "AT89X8252", "AT89S5X"}) EXPECT_EQ(opened.count(key), 1u) << key;
+  for (const char* key :
+       {"P89C51", "P89C5WD", "AT89X8252", "AT89S5X", "P16C84", "P16F87X", "P16F628", "P16F7X", "P16C61"})
+    EXPECT_EQ(opened.count(key), 1u) << key;
   DestroyFamilyWindows();
 }
 

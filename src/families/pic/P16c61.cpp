@@ -90,6 +90,7 @@ TP16c6x::TP16c6x(QWidget* parent) : TPicTableFrame(parent) {
   Package->setText(QString::fromUtf8("注意：窗口片不可加密!!!"));
   AddRunBoxes(nullptr, "Blank", "Program", "Verify", nullptr, "Config");
   connect(SN, &QPushButton::clicked, this, &TP16c6x::SNClick);
+  InitDeviceTable();
   LoadOptionFile();
 }
 

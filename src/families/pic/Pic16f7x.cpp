@@ -61,6 +61,7 @@ TP16f7x1::TP16f7x1(QWidget* parent) : TPicTableFrame(parent) {
   AddOscGroup("OSC mode", {"LP", "XT", "HS", "RC"});
   AddDeviceIdField();
   AddRunBoxes("Erase", "Blank", "Programe", "Verify", nullptr, "Config");
+  InitDeviceTable();
   LoadOptionFile();
 }
 

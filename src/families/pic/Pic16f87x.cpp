@@ -61,6 +61,7 @@ TP16f87x::TP16f87x(QWidget* parent) : TPicTableFrame(parent) {
   AddEraseModes("Erasde Mode");
   AddDeviceIdField();
   AddRunBoxes("Erase", "Blank", "Program", "Verify", "Write", "Config");
+  InitDeviceTable();
   LoadOptionFile();
 }
 

@@ -309,4 +309,5 @@ class TPicTableFrame : public TPicFrame {
   const PicDeviceRow& Row() const override { return Devices[CurrentRow()]; }
   bool DeviceRowFilled(int index) const override { return IsPicDevice(Devices, index); }
   int DeviceRowCount() const override { return Rows; }
+  std::string DeviceRowName(int row) const override { return std::string(family::RowName(Devices[row])); }
 };

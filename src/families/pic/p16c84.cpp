@@ -63,6 +63,7 @@ TP16c8x::TP16c8x(QWidget* parent) : TPicTableFrame(parent) {
   AddVerifyVolt({"Verify5.0V", "Verify3.3V", "Verify2.5V"}, "Verify5.0V");
   AddDeviceIdField();
   AddRunBoxes("Erase", "Blank", "Program", "Verify", "Write", "Config");
+  InitDeviceTable();
   LoadOptionFile();
 }
 

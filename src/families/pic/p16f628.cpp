@@ -56,6 +56,7 @@ TP16f628x::TP16f628x(QWidget* parent) : TPicTableFrame(parent) {
                 "Verify5.0V");
   AddDeviceIdField();
   AddRunBoxes("Erase", "Blank", "Program", "Verify", "Write Data", "Config");
+  InitDeviceTable();
   LoadOptionFile();
 }
 

@@ -7,6 +7,7 @@
 #include <QPushButton>
 
 #include "buffer/FileWin.h"
+#include "devicelist/Dispatcher.h"
 #include "devicelist/FamilyForm.h"
 #include "devicelist/RadioGroup.h"
 #include "families/pic/P16c61.h"
@@ -32,7 +33,7 @@ class P16c6xTest : public test::PicWindowTest {
 };
 
 TEST_F(P16c6xTest, RegisteredWithSeventeenRows) {
-  TFamilyForm* form = FamilyWindow("P16C61");
+  TFamilyForm* form = FamilyWindowFor("P16C61");
   ASSERT_NE(dynamic_cast<TP16c6x*>(form), nullptr);
   EXPECT_EQ(form->DeviceRowCount(), 17);
   EXPECT_FALSE(static_cast<TP16c6x*>(form)->SN->isVisibleTo(form));

@@ -8,6 +8,7 @@
 
 #include "app/MainForm.h"
 #include "buffer/FileWin.h"
+#include "devicelist/Dispatcher.h"
 #include "devicelist/FamilyForm.h"
 #include "devicelist/RadioGroup.h"
 #include "families/pic/PicWindowSupport.h"
@@ -31,7 +32,7 @@ class P16c8xTest : public test::PicWindowTest {
 };
 
 TEST_F(P16c8xTest, RegisteredUnderItsKeyWithItsTable) {
-  TFamilyForm* form = FamilyWindow("P16C84");
+  TFamilyForm* form = FamilyWindowFor("P16C84");
   ASSERT_NE(dynamic_cast<TP16c8x*>(form), nullptr);
   EXPECT_EQ(form->DeviceRowCount(), 8);
   EXPECT_EQ(form->windowTitle().toStdString(), "P16c8x");

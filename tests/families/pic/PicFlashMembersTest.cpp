@@ -6,6 +6,7 @@
 #include <QLineEdit>
 
 #include "buffer/FileWin.h"
+#include "devicelist/Dispatcher.h"
 #include "devicelist/FamilyForm.h"
 #include "devicelist/RadioGroup.h"
 #include "families/pic/Pic16f7x.h"
@@ -39,7 +40,7 @@ TEST_F(PicFlashMembersTest, KeysAndTables) {
     const char* caption;
   };
   for (const Case& c : {Case{"P16F87X", 9, "P16f87x"}, Case{"P16F628", 3, "P16f628x"}, Case{"P16F7X", 9, "P16f7x1"}}) {
-    TFamilyForm* form = FamilyWindow(c.key);
+    TFamilyForm* form = FamilyWindowFor(c.key);
     ASSERT_NE(dynamic_cast<TPicFrame*>(form), nullptr) << c.key;
     EXPECT_EQ(form->DeviceRowCount(), c.rows) << c.key;
     EXPECT_EQ(form->windowTitle().toStdString(), c.caption);
