@@ -236,3 +236,52 @@ inline constexpr std::uint8_t ReadPort2 = IcTestBits::ReadPort1;
 inline constexpr std::uint8_t ReadPort3 = IcTestBits::ReadPort2;
 inline constexpr std::uint8_t ReadPort4 = IcTestBits::ReadPort3;
 }  // namespace Cmd
+
+// The serial PIC bitstreams ("pic16dip18.bit", "pic16dip28.bit",
+// "pic16dip40.bit" and their "...c.bit" one-time-programmable forms): the
+// programmer clocks 6-bit commands and 16-bit data frames into the chip on its
+// clock and data pins.
+namespace PicBits {
+inline constexpr std::uint8_t Command = 0x31;   // c: shift the 6-bit command c into the chip
+inline constexpr std::uint8_t ReadWord = 0x32;  // c: command c, then clock one word out into the next reply
+inline constexpr std::uint8_t LoadWord = 0x33;  // c lo hi: command c, then the frame (word << 1) lo first
+inline constexpr std::uint8_t Start = 0x34;     // serial programming from here on
+// The programmer's switch that routes the serial lines to the chip, written
+// right after the VPP pin is chosen.
+inline constexpr std::uint8_t IcspRegister = 0x14;
+inline constexpr std::uint8_t IcspOn = 0x84;
+// Windows of the 0xF0 form send command | 0xF0 in place of the plain code.
+inline constexpr std::uint8_t FormF0 = 0xF0;
+
+constexpr int CommandLength(std::uint8_t op) {
+  switch (op) {
+    case Start: return 1;
+    case Command: case ReadWord: return 2;
+    case LoadWord: return 4;
+    default: return 0;
+  }
+}
+// A word read adds two bytes to the read-back stream (its chip answers them).
+constexpr bool IsSample(std::uint8_t) { return false; }
+}  // namespace PicBits
+
+// The 6-bit commands of the 14-bit PIC serial programming algorithms.
+namespace Pic14 {
+inline constexpr std::uint8_t LoadConfiguration = 0x00;  // address to 0x2000, then a data word
+inline constexpr std::uint8_t EraseSetup1 = 0x01;        // sent as the pair 1, 7
+inline constexpr std::uint8_t LoadProgram = 0x02;
+inline constexpr std::uint8_t LoadData = 0x03;
+inline constexpr std::uint8_t ReadProgram = 0x04;
+inline constexpr std::uint8_t ReadData = 0x05;
+inline constexpr std::uint8_t Increment = 0x06;
+inline constexpr std::uint8_t EraseSetup2 = 0x07;
+inline constexpr std::uint8_t BeginEraseProgram = 0x08;  // erase and program (internally timed), or begin a pulse
+inline constexpr std::uint8_t BulkEraseProgram = 0x09;
+inline constexpr std::uint8_t BulkEraseData = 0x0B;
+inline constexpr std::uint8_t EndProgramming = 0x0E;
+inline constexpr std::uint8_t BeginProgramOnly = 0x18;
+// Where the configuration area sits in the chip's address space.
+inline constexpr int ConfigBase = 0x2000;
+inline constexpr int DeviceIdAddress = 0x2006;
+inline constexpr int ConfigWordAddress = 0x2007;
+}  // namespace Pic14

@@ -25,6 +25,23 @@ std::string Comparable(const std::string& name) {
   return digit == std::string::npos ? out : out.substr(digit);
 }
 
+// The device a row names: without the number the window puts before it
+// ("7: ", "11:") and the size or kind after it ("PIC16C64  (2k)", "PIC16F870 2k",
+// "AT87F51(OTP)").
+std::string RowDevice(const std::string& rowName) {
+  static const std::regex numbered(R"(^\s*\d+:\s*)");
+  std::string name = std::regex_replace(rowName, numbered, "");
+  const auto end = name.find_first_of(" (");
+  return end == std::string::npos ? name : name.substr(0, end);
+}
+
+// The device a list entry names, without the package ("AT89C51*P44") or the
+// size ("AT89LS8252(8K)") that tells two entries of one row apart.
+std::string ListDevice(const std::string& device) {
+  const auto end = device.find_first_of("*(");
+  return end == std::string::npos ? device : device.substr(0, end);
+}
+
 // Rows whose names the window spells otherwise than the list does: the list
 // name, the key and the row it must meet there, and the row's exact name.
 struct Spelling {
@@ -95,6 +112,8 @@ const Spelling kSpellings[] = {
     {"W29C040", "W29C", 6, "W29C040 (512K)"},
     {"EM28SF001", "EMTC29SF002", 4, "EM28SF001 (128K)"},
     {"EM29SF002", "EMTC29SF002", 5, "EM29SF002 (256K)"},
+    {"AT89C55WD", "P89C5WD", 0, "0: AT89/87"},        {"PIC16C84", "P16C84", 2, "2: PIC16C/F84 (1k)"},
+    {"PIC16F627", "P16F628", 1, "1: PICF627 (1k)"},
 };
 
 // The row an entry names must be the device the entry names: an index one off
@@ -108,10 +127,7 @@ void ExpectRowNamesDevice(TFamilyForm& w, const DeviceEntry& entry, const Parsed
     EXPECT_EQ(rowName, s.rowName) << where;
     return;
   }
-  // Windows that do not name their rows yet (the 8051 windows) are checked
-  // by their own tests; the others must name the entry's device.
-  if (w.DeviceRowName(w.FirstDeviceRow()).empty()) return;
-  EXPECT_EQ(Comparable(rowName), Comparable(entry.device))
+  EXPECT_EQ(Comparable(RowDevice(rowName)), Comparable(ListDevice(entry.device)))
       << "row " << p.row << " of " << p.key << " is \"" << rowName << "\": " << where;
 }
 
