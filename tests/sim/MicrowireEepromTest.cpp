@@ -48,6 +48,7 @@ class MicrowireEepromTest : public test::BurnixTest {
   void Write(int address, int addressBits, unsigned data, int dataBits, int pauses1ms) {
     Frame(5, 3, (static_cast<unsigned>(address) << dataBits) | data, addressBits + dataBits);
     for (int i = 0; i < pauses1ms; ++i) Ep3->Pause1ms();
+    UsbFlush();
   }
   unsigned Read(int address, int addressBits, int dataBits) {
     Ep3->PinHigh(p.cs);
@@ -99,6 +100,7 @@ TEST_F(MicrowireEepromTest, WritesOnlyAfterEwenAndOnlyWhenTheCycleIsOver) {
   EXPECT_EQ(chip->ignoredFrames, 2);
   // ERAL (10 in the code bits) clears everything.
   Frame(0x12, 5, 0, 9);
+  UsbFlush();
   for (int i = 0; i < 3; ++i) Ep3->Pause100ms();
   UsbFlush();
   EXPECT_EQ(chip->cells[1], 0xFF);
@@ -144,7 +146,7 @@ TEST_F(MicrowireEepromTest, St93sProtectRegisterAndProgramEnable) {
 TEST_F(MicrowireEepromTest, SocketNamesPlaceTheChipForTheModel) {
   ConnectProgrammer(617);
   ASSERT_TRUE(sim::InsertSocketChip(*vp, "93C86"));
-  auto* chip617 = dynamic_cast<sim::MicrowireEeprom*>(vp->socket.back().get());
+  auto* chip617 = dynamic_cast<sim::MicrowireEeprom*>(vp->socket.front().get());
   ASSERT_NE(chip617, nullptr);
   EXPECT_EQ(chip617->cells.size(), 2048u);
   EXPECT_EQ(chip617->pins.gnd, 23);
