@@ -68,6 +68,7 @@ class MicrowireEeprom : public SocketModel {
   bool Powered(const VirtualProgrammer& vp) const;
   bool Wide(const VirtualProgrammer& vp) const;  // 16-bit organisation
   std::uint16_t Word(int address, bool wide) const;
+  void SetWord(int word, std::uint16_t value) { Store(word, value, true); }
 
   void OnCommand(VirtualProgrammer& vp, const Command& c) override;
   int PinLevel(const VirtualProgrammer& vp, int pin) const override;

@@ -7,6 +7,9 @@
 // Erase and Blank. A window states its rows, pins, texts, sample command and
 // what its stream does differently (hooks below).
 //
+// Each window fills its table in its constructor too, so that its rows are
+// known before the first start (the device lists are checked against them).
+//
 // Every window keeps a 16-bit organisation as two buffer bytes per word (low
 // byte first), so a 16-bit chip is read, programmed and checked whole.
 #include <array>
@@ -67,6 +70,7 @@ class TMicrowireFrame : public TSerialMemoryFrame {
 
   bool Wide() const { return Row().DataBits == 16; }
   int Words() const;
+  bool EnterProgramMode() override;
 
  public slots:
   void ReadRom() override;
@@ -91,7 +95,6 @@ class TMicrowireFrame : public TSerialMemoryFrame {
   // Delay commands 0x1A after each written word.
   virtual int WriteDelay() const { return SpeedDelayCount(); }
 
-  bool EnterProgramMode() override;
   QString RowName() const override { return QString::fromUtf8(Row().Name); }
   long long BufferLast() const override;
   long long ProgressMax() const override { return Row().LastAddress; }

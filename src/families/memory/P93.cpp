@@ -18,6 +18,7 @@ TP93cxx::TP93cxx(QWidget* parent) : TMicrowireFrame(parent) {
   Texts.blankDone = "OK,空";
   Texts.blankError = "Blank error!";
   Texts.runDone = "Achieved!";
+  InitDeviceTable();
 }
 
 void TP93cxx::InitDeviceTable() { Devices.Fill(Microwire93cRows); }

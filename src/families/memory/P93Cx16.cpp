@@ -32,6 +32,7 @@ TP93x16::TP93x16(QWidget* parent) : TMicrowireFrame(parent) {
   ExtraLayout->addWidget(RadioGroup1);
   connect(RadioGroup1, &TRadioGroup::Click, this, &TP93x16::RadioGroup1Click);
   Texts.verifyError = "Verify error!";
+  InitDeviceTable();
 }
 
 void TP93x16::InitDeviceTable() { Devices.Fill(kRows); }

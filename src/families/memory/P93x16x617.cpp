@@ -33,6 +33,7 @@ TP93x16x617x::TP93x16x617x(QWidget* parent) : TMicrowireFrame(parent) {
   Start.showDeviceName = false;
   Texts.verifyError = "error!";
   Texts.blankError = "Not a blank chip!";
+  InitDeviceTable();
 }
 
 void TP93x16x617x::InitDeviceTable() { Devices.Fill(kRows); }

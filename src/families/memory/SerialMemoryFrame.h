@@ -85,6 +85,10 @@ class TSerialMemoryFrame : public TFamilyWindow {
   static constexpr int SpeedDelays[6] = {1, 2, 5, 10, 20, 50};
   int SpeedDelayCount() const;
 
+  // Brings the socket into the chip's idle state and powers it; false ends
+  // the operation without a further message (a refused contact check).
+  virtual bool EnterProgramMode() = 0;
+
   // Starts the window on the selected device (see StartOptions).
   void StartSession() override;
   virtual void InitDeviceTable() = 0;
@@ -127,9 +131,6 @@ class TSerialMemoryFrame : public TFamilyWindow {
   int VccLevel = 5000;
 
   // --- the shape of an operation ----------------------------------------------
-  // Brings the socket into the chip's idle state and powers it; false ends
-  // the operation without a further message (a refused contact check).
-  virtual bool EnterProgramMode() = 0;
   enum class MessageAt { First, AfterPowerUp };
   // The operation's opening: text (before or after power-up), program mode,
   // current check. False ends the handler (it has reported).

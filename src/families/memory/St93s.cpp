@@ -43,6 +43,7 @@ TSt93sxx::TSt93sxx(QWidget* parent) : TMicrowireFrame(parent) {
   Texts.verifyError = "error!";
   Texts.blankError = "Not a blank chip!";
   Texts.runDone = "正常结束";
+  InitDeviceTable();
 }
 
 void TSt93sxx::InitDeviceTable() { Devices.Fill(kRows); }

@@ -17,6 +17,7 @@ class TSt93sxx : public TMicrowireFrame {
   int WriteDelayCount = 10;        // "wrt=" at the last start
 
   void WriteWord(int address, unsigned data) override;
+  bool EnterProgramMode() override;
 
  public slots:
   void Button4Click();
@@ -24,7 +25,6 @@ class TSt93sxx : public TMicrowireFrame {
 
  protected:
   bool StartParameters() override;
-  bool EnterProgramMode() override;
   int WriteDelay() const override { return WriteDelayCount; }
   RunTable RunItems() override;
 };

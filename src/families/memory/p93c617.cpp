@@ -16,6 +16,7 @@ TP93cxx617::TP93cxx617(QWidget* parent) : TMicrowireFrame(parent) {
   Texts.programDone = "完成";
   Texts.blankDone = "OK,空";
   Texts.blankError = "No blank device!";
+  InitDeviceTable();
 }
 
 void TP93cxx617::InitDeviceTable() {
