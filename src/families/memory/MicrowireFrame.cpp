@@ -122,14 +122,21 @@ void TMicrowireFrame::ReadRom() {
   ShowReadResult();
 }
 
+int TMicrowireFrame::FirstDifference(const std::function<unsigned(int)>& expected) {
+  const int words = Words();
+  for (int w = 0; w < words; ++w) {
+    if (Progress(w) % CheckProgressEvery == 0) ShowProgress(Progress(w));
+    if (ReadWord(w) != expected(w)) return w;
+  }
+  return -1;
+}
+
 void TMicrowireFrame::VerifyClick() {
   Operation op(*this);
   if (!op || !HaveBufferWindow(Texts.noBufferForVerify) || !CheckBufferRange(0, BufferLast() + 1)) return;
   if (!BeginOperation(op, Texts.verifyStart)) return;
-  const int words = Words();
-  for (int w = 0; w < words; ++w) {
-    if (Progress(w) % CheckProgressEvery == 0) ShowProgress(Progress(w));
-    if (ReadWord(w) == BufferWord(BufferOffset(w), Wide())) continue;
+  const int w = FirstDifference([this](int word) { return BufferWord(BufferOffset(word), Wide()); });
+  if (w >= 0) {
     SetMessage(Texts.verifyError);
     ShowProgress(Progress(w));
     OpAbort = 1;
@@ -176,10 +183,7 @@ void TMicrowireFrame::EraseClick() {
 void TMicrowireFrame::BlankClick() {
   Operation op(*this);
   if (!BeginOperation(op, Texts.blankStart)) return;
-  const int words = Words();
-  for (int w = 0; w < words; ++w) {
-    if (Progress(w) % CheckProgressEvery == 0) ShowProgress(Progress(w));
-    if (ReadWord(w) == BlankWord()) continue;
+  if (FirstDifference([this](int) { return BlankWord(); }) >= 0) {
     // Run must not program over what is there: the check fails the pass and
     // the chip is not left powered.
     SetMessage(Texts.blankError);

@@ -13,6 +13,7 @@
 // Every window keeps a 16-bit organisation as two buffer bytes per word (low
 // byte first), so a 16-bit chip is read, programmed and checked whole.
 #include <array>
+#include <functional>
 
 #include "families/DeviceTable.h"
 #include "families/memory/SerialMemoryFrame.h"
@@ -103,4 +104,7 @@ class TMicrowireFrame : public TSerialMemoryFrame {
   long long Progress(int word) const { return RowCountsBytes && Wide() ? 2LL * word : word; }
   long long BufferOffset(int word) const { return Wide() ? 2LL * word : word; }
   unsigned BlankWord() const { return Wide() ? 0xFFFF : 0xFF; }
+  // Reads every word and compares it with expected(word): the first word that
+  // differs, or -1.
+  int FirstDifference(const std::function<unsigned(int)>& expected);
 };

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <functional>
 #include <memory>
+#include <ostream>
 #include <random>
 
 #include "app/MainForm.h"
@@ -142,6 +143,7 @@ struct Trip {
   const char* chipName;
   long long bufferBytes;  // the buffer bytes the row covers
 };
+void PrintTo(const Trip& t, std::ostream* os) { *os << t.window << " on " << t.model << ", row " << t.row; }
 
 class MicrowireRoundTrip : public MicrowireWindowsTest, public ::testing::WithParamInterface<Trip> {
  protected:
