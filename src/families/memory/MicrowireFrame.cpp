@@ -56,13 +56,18 @@ long long TMicrowireFrame::BufferLast() const { return BufferOffset(Words()) - 1
 
 // --- instruction frames -----------------------------------------------------------------
 
+void TMicrowireFrame::OpenWordFrame(int opcode, int address) {
+  const MicrowireRow& r = Row();
+  if (OrgHighBeforeFrames) Ep3->PinHigh(r.OrgPin);
+  Ep3->PinHigh(r.CsPin);
+  SendOpcode(opcode);
+  ShiftOut(Bus(), static_cast<unsigned>(address), r.AddressBits);
+}
+
 unsigned TMicrowireFrame::ReadWord(int address) {
   const MicrowireRow& r = Row();
   const PinBus bus = Bus();
-  if (OrgHighBeforeFrames) Ep3->PinHigh(r.OrgPin);
-  Ep3->PinHigh(r.CsPin);
-  SendOpcode(6);
-  ShiftOut(bus, static_cast<unsigned>(address), r.AddressBits);
+  OpenWordFrame(6, address);
   ClockAndSample(bus, r.DataBits);
   Ep3->PinLow(r.CsPin);
   return TakeSamples(bus, r.DataBits);
@@ -70,12 +75,8 @@ unsigned TMicrowireFrame::ReadWord(int address) {
 
 void TMicrowireFrame::WriteWord(int address, unsigned data) {
   const MicrowireRow& r = Row();
-  const PinBus bus = Bus();
-  if (OrgHighBeforeFrames) Ep3->PinHigh(r.OrgPin);
-  Ep3->PinHigh(r.CsPin);
-  SendOpcode(5);
-  ShiftOut(bus, static_cast<unsigned>(address), r.AddressBits);
-  ShiftOut(bus, data, r.DataBits);
+  OpenWordFrame(5, address);
+  ShiftOut(Bus(), data, r.DataBits);
   Ep3->PinLow(r.CsPin);
   // The chip times its own write; its ready state is not polled.
   for (int i = WriteDelay(); i > 0; --i) Ep3->Pause1ms();

@@ -60,6 +60,9 @@ class TMicrowireFrame : public TSerialMemoryFrame {
   // --- the instruction frames (queued unless said) ---------------------------------
   PinBus Bus() const;
   void SendOpcode(int value) { ShiftOut(Bus(), static_cast<unsigned>(value), 3); }
+  // Chip select high, the start bit and opcode, the address (ORG high first
+  // where the window says so): the head of READ and WRITE.
+  void OpenWordFrame(int opcode, int address);
   // One READ frame; sends and returns the word (DataBits wide).
   unsigned ReadWord(int address);
   // One WRITE frame, then the write delay.

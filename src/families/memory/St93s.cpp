@@ -72,9 +72,7 @@ bool TSt93sxx::EnterProgramMode() {
 void TSt93sxx::WriteWord(int address, unsigned data) {
   const MicrowireRow& r = Row();
   Ep3->PinHigh(r.OrgPin);
-  Ep3->PinHigh(r.CsPin);
-  SendOpcode(5);
-  ShiftOut(Bus(), static_cast<unsigned>(address), r.AddressBits);
+  OpenWordFrame(5, address);
   ShiftOut(Bus(), data, 16);
   Ep3->PinLow(r.CsPin);
   Ep3->PinLow(r.OrgPin);
