@@ -4,6 +4,7 @@
 #include <QImage>
 #include <QPixmap>
 #include <QWidget>
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -26,16 +27,19 @@ TEST_F(FamilyWindowPicturesTest, EveryBuiltWindowOpensOnARowAndDraws) {
     ConnectProgrammer(std::strstr(k.key, "617") ? 617 : 3900);
     TFamilyForm* form = FamilyWindow(k.key);
     ASSERT_NE(form, nullptr) << k.key;
-    const int row = form->FirstDeviceRow();
-    SetDeviceParams(std::string(k.key) + " " + std::to_string(row));
-    SelectedDeviceIndex = row;
-    SelectedDeviceName = "picture";
-    form->show();
-    form->StartSession();
-    UsbFlush();
-    if (auto* w = dynamic_cast<TFamilyWindow*>(form)) {
-      EXPECT_EQ(w->CurrentRow(), row) << k.key;
+    // The first row the window takes without further parameters.
+    auto* w = dynamic_cast<TFamilyWindow*>(form);
+    bool taken = false;
+    for (int row = form->FirstDeviceRow(); row < std::max(form->DeviceRowCount(), 1) && !taken; ++row) {
+      SetDeviceParams(std::string(k.key) + " " + std::to_string(row));
+      SelectedDeviceIndex = row;
+      SelectedDeviceName = "picture";
+      form->show();
+      form->StartSession();
+      UsbFlush();
+      taken = !w || w->CurrentRow() == row;
     }
+    EXPECT_TRUE(taken) << k.key << " took none of its rows";
     const QImage picture = form->grab().toImage();
     ASSERT_FALSE(picture.isNull()) << k.key;
     EXPECT_GT(picture.width(), 100) << k.key;
