@@ -423,4 +423,5 @@ void ResetBufferWindowGlobals() {
   delete InputHexDlg;
   InputHexDlg = nullptr;
   g_host = nullptr;
+  Closers().clear();
 }

@@ -42,6 +42,12 @@ TMicrowireFrame::TMicrowireFrame(QWidget* parent) : TSerialMemoryFrame(parent) {
   CancelBtn->hide();
 }
 
+std::string TMicrowireFrame::DeviceRowName(int index) const {
+  const std::string name = family::RowName(Devices[index]).data();
+  const auto colon = name.find(": ");
+  return colon == std::string::npos ? name : name.substr(colon + 2);
+}
+
 PinBus TMicrowireFrame::Bus() const {
   const MicrowireRow& r = Row();
   return {.cs = r.CsPin, .sk = r.SkPin, .di = r.DiPin, .dout = r.DoPin, .sampleOp = SampleOp, .sampleBit = SampleBit};

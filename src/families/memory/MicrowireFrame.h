@@ -14,6 +14,7 @@
 // byte first), so a 16-bit chip is read, programmed and checked whole.
 #include <array>
 #include <functional>
+#include <string>
 
 #include "families/DeviceTable.h"
 #include "families/memory/SerialMemoryFrame.h"
@@ -56,6 +57,8 @@ class TMicrowireFrame : public TSerialMemoryFrame {
   const MicrowireRow& Row() const { return Devices[CurrentRow()]; }
   bool DeviceRowFilled(int index) const override { return Devices.IsDevice(index); }
   int DeviceRowCount() const override { return Devices.Written(); }
+  // The row's name without its number ("93c46    128x8").
+  std::string DeviceRowName(int index) const override;
 
   // --- the instruction frames (queued unless said) ---------------------------------
   PinBus Bus() const;
