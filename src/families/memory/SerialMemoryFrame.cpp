@@ -82,6 +82,17 @@ int TSerialMemoryFrame::SpeedDelayCount() const {
 
 long long TSerialMemoryFrame::ProgressMax() const { return BufferLast(); }
 
+std::vector<FormatText> TSerialMemoryFrame::FormatTexts() const {
+  return {{"readStart", Texts.readStart, ""},         {"readDone", Texts.readDone, ""},
+          {"verifyStart", Texts.verifyStart, ""},     {"verifyDone", Texts.verifyDone, ""},
+          {"verifyError", Texts.verifyError, ""},     {"programStart", Texts.programStart, ""},
+          {"programDone", Texts.programDone, ""},     {"eraseStart", Texts.eraseStart, ""},
+          {"eraseDone", Texts.eraseDone, ""},         {"blankStart", Texts.blankStart, ""},
+          {"blankDone", Texts.blankDone, ""},         {"blankError", Texts.blankError, ""},
+          {"runDone", Texts.runDone, ""},             {"noBufferForWrite", Texts.noBufferForWrite, ""},
+          {"noBufferForVerify", Texts.noBufferForVerify, ""}};
+}
+
 // --- start ---------------------------------------------------------------------------
 
 void TSerialMemoryFrame::StartSession() {

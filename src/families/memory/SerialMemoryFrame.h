@@ -95,6 +95,8 @@ class TSerialMemoryFrame : public TFamilyWindow {
 
   // The operation's texts, as the window states them.
   SerialTexts Texts;
+  // The frame's texts take no arguments: none may hold a conversion.
+  std::vector<FormatText> FormatTexts() const override;
 
  public slots:
   virtual void ReadRom() = 0;
