@@ -1,9 +1,12 @@
 #include "families/memory/MicrowireFrame.h"
 
 #include <QCheckBox>
+#include <QGroupBox>
 #include <QPushButton>
+#include <QVBoxLayout>
 
 #include "buffer/DataBuffer.h"
+#include "devicelist/RadioGroup.h"
 #include "link/Ep3.h"
 #include "link/LinkGlobals.h"
 #include "link/UsbCmd.h"
@@ -37,9 +40,22 @@ MicrowireRow On617Socket(MicrowireRow row) {
 
 TMicrowireFrame::TMicrowireFrame(QWidget* parent) : TSerialMemoryFrame(parent) {
   Write->setText("Programe");
-  CheckBox3->setText("Programe");
-  for (QCheckBox* box : {CheckBox1, CheckBox2, CheckBox3, CheckBox4}) box->setChecked(true);
+  GroupBox1 = RunGroup;
+  CheckBox1 = AddRunBox("Erase");
+  CheckBox2 = AddRunBox("Blank");
+  CheckBox3 = AddRunBox("Programe");
+  CheckBox4 = AddRunBox("Verify");
+  Speed = new TRadioGroup("Speed", 6, this);
+  const char* speedItems[6] = {"1  ms/byte", "2  ms/byte", "5  ms/byte ", "10 ms/byte", "20 ms/byte", "50 ms/byte "};
+  for (int i = 0; i < 6; ++i) Speed->SetItem(i, speedItems[i]);
+  Speed->SetItemIndex(2);
+  SideLayout->addWidget(Speed);
   CancelBtn->hide();
+}
+
+int TMicrowireFrame::SpeedDelayCount() const {
+  const int i = Speed->ItemIndex();
+  return SpeedDelays[i >= 0 && i < 6 ? i : 2];
 }
 
 std::string TMicrowireFrame::DeviceRowName(int index) const {

@@ -19,6 +19,8 @@
 #include "families/DeviceTable.h"
 #include "families/memory/SerialMemoryFrame.h"
 
+class TRadioGroup;
+
 // One device row. Rows are written with designated initialisers naming what
 // differs from the defaults (the chip in socket pins 17 to 24).
 struct MicrowireRow {
@@ -52,6 +54,17 @@ class TMicrowireFrame : public TSerialMemoryFrame {
   Q_OBJECT
  public:
   explicit TMicrowireFrame(QWidget* parent = nullptr);
+
+  QGroupBox* GroupBox1 = nullptr;  // the Run group
+  QCheckBox* CheckBox1 = nullptr;  // "Erase"
+  QCheckBox* CheckBox2 = nullptr;  // "Blank"
+  QCheckBox* CheckBox3 = nullptr;  // "Programe"
+  QCheckBox* CheckBox4 = nullptr;  // "Verify"
+  TRadioGroup* Speed = nullptr;    // write delay per word (hidden where a window has none)
+
+  // Delay commands 0x1A after each written word, by Speed's item.
+  static constexpr int SpeedDelays[6] = {1, 2, 5, 10, 20, 50};
+  int SpeedDelayCount() const;
 
   DeviceTable<MicrowireRow, 16> Devices;
   const MicrowireRow& Row() const { return Devices[CurrentRow()]; }

@@ -14,7 +14,6 @@
 #include "app/MainForm.h"
 #include "buffer/DataBuffer.h"
 #include "buffer/FileWin.h"
-#include "devicelist/RadioGroup.h"
 #include "devicelist/Selection.h"
 #include "link/Ep3.h"
 #include "link/LinkGlobals.h"
@@ -33,34 +32,26 @@ TSerialMemoryFrame::TSerialMemoryFrame(QWidget* parent) : TFamilyWindow(parent) 
   Verify = new QPushButton("Verify", this);
   Erase = new QPushButton("Erase", this);
   Blank = new QPushButton("Blank", this);
-  GroupBox1 = new QGroupBox("Run item", this);
-  CheckBox1 = new QCheckBox("Erase", GroupBox1);
-  CheckBox2 = new QCheckBox("Blank", GroupBox1);
-  CheckBox3 = new QCheckBox("Program", GroupBox1);
-  CheckBox4 = new QCheckBox("Verify", GroupBox1);
-  Button1 = new QPushButton("Run", GroupBox1);
-  Speed = new TRadioGroup("Speed", 6, this);
-  const char* speedItems[6] = {"1  ms/byte", "2  ms/byte", "5  ms/byte ", "10 ms/byte", "20 ms/byte", "50 ms/byte "};
-  for (int i = 0; i < 6; ++i) Speed->SetItem(i, speedItems[i]);
-  Speed->SetItemIndex(2);
+  RunGroup = new QGroupBox("Run item", this);
+  Button1 = new QPushButton("Run", RunGroup);
   Edit6->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
   ExtraRow = new QWidget(this);
   ExtraLayout = new QHBoxLayout(ExtraRow);
   ExtraLayout->setContentsMargins(0, 0, 0, 0);
 
-  auto* runLayout = new QVBoxLayout(GroupBox1);
-  for (QWidget* w : {static_cast<QWidget*>(CheckBox1), static_cast<QWidget*>(CheckBox2),
-                     static_cast<QWidget*>(CheckBox3), static_cast<QWidget*>(CheckBox4),
-                     static_cast<QWidget*>(Button1)})
-    runLayout->addWidget(w);
+  auto* runLayout = new QVBoxLayout(RunGroup);
+  runLayout->addWidget(Button1);
+  auto* side = new QWidget(this);
+  SideLayout = new QVBoxLayout(side);
+  SideLayout->setContentsMargins(0, 0, 0, 0);
 
   auto* grid = new QGridLayout(this);
   int row = 0;
   for (QPushButton* b : {Read1, Write, Verify, Erase, Blank}) grid->addWidget(b, row++, 0);
   grid->addWidget(ExtraRow, row++, 0, 1, 3);
   grid->addWidget(CancelBtn, row++, 0);
-  grid->addWidget(GroupBox1, 0, 1, 5, 1);
-  grid->addWidget(Speed, 0, 2, 5, 1);
+  grid->addWidget(RunGroup, 0, 1, 5, 1);
+  grid->addWidget(side, 0, 2, 5, 1);
   grid->addWidget(Edit6, row, 0);
   grid->addWidget(Edit7, row++, 1, 1, 2);
   grid->addWidget(Msg, row++, 0, 1, 3);
@@ -75,9 +66,18 @@ TSerialMemoryFrame::TSerialMemoryFrame(QWidget* parent) : TFamilyWindow(parent) 
   connect(Button1, &QPushButton::clicked, this, &TSerialMemoryFrame::Button1Click);
 }
 
-int TSerialMemoryFrame::SpeedDelayCount() const {
-  const int i = Speed->ItemIndex();
-  return SpeedDelays[i >= 0 && i < 6 ? i : 2];
+QCheckBox* TSerialMemoryFrame::AddRunBox(const QString& text) {
+  auto* box = new QCheckBox(text, RunGroup);
+  box->setChecked(true);
+  auto* layout = static_cast<QVBoxLayout*>(RunGroup->layout());
+  layout->insertWidget(layout->count() - 1, box);
+  return box;
+}
+
+QGroupBox* TSerialMemoryFrame::AddSideGroup(const QString& title) {
+  auto* group = new QGroupBox(title, this);
+  SideLayout->addWidget(group);
+  return group;
 }
 
 long long TSerialMemoryFrame::ProgressMax() const { return BufferLast(); }
@@ -109,6 +109,7 @@ void TSerialMemoryFrame::StartSession() {
   const bool suppliesFirst = Start.supplies == StartOptions::Supplies::BeforeBitstream;
   if (suppliesFirst) Ep3->SetVcc(VccLevel);
   if (!OwnBitstream.empty()) LoadBitstream(OwnBitstream);
+  AfterBitstreamLoaded();
   if (Start.engine == StartOptions::Engine::AfterBitstream) EngineSetup();
   if (!Start.connectedText.isEmpty()) SetMessage(Start.connectedText);
   if (MainForm)
@@ -122,16 +123,21 @@ void TSerialMemoryFrame::StartSession() {
   show();
   raise();
   if (Start.showDeviceName) Edit7->setText(QString::fromStdString(SelectedDeviceName));
-  if (!suppliesFirst) {
-    Ep3->SetVpp(0);
-    Ep3->SetVcc(VccLevel);
-  }
+  if (!suppliesFirst) StartSupplies();
   AfterStartSupplies();
+}
+
+void TSerialMemoryFrame::StartSupplies() {
+  Ep3->SetVpp(0);
+  Ep3->SetVcc(VccLevel);
 }
 
 void TSerialMemoryFrame::AfterBitstreamReload() {
   if (Start.engine != StartOptions::Engine::None) EngineSetup();
-  Ep3->SetVcc(VccLevel);
+  if (Start.supplies == StartOptions::Supplies::AtEnd)
+    StartSupplies();
+  else
+    Ep3->SetVcc(VccLevel);
   AfterStartSupplies();
 }
 
@@ -139,11 +145,11 @@ void TSerialMemoryFrame::AfterBitstreamReload() {
 
 bool TSerialMemoryFrame::BeginOperation(Operation& op, const QString& text, MessageAt at) {
   if (!op) return false;
-  if (at == MessageAt::First) SetMessage(text);
+  if (at == MessageAt::First && !text.isEmpty()) SetMessage(text);
   bool entered = true;
   // PowerUp runs the program-mode entry, then the current check.
   if (!op.PowerUp([&] { entered = EnterProgramMode(); }) || !entered) return false;
-  if (at == MessageAt::AfterPowerUp) SetMessage(text);
+  if (at == MessageAt::AfterPowerUp && !text.isEmpty()) SetMessage(text);
   return true;
 }
 
@@ -202,17 +208,24 @@ void TSerialMemoryFrame::EngineIn(int count) {
   for (int i = 0; i < count; ++i) UsbPut1(SerialBits::ShiftInByte);
 }
 
-bool TSerialMemoryFrame::EngineReadBlocks(long long bufferOffset, long long size, bool compare, long long* mismatchAt) {
-  if (!CheckBufferRange(bufferOffset, (size + kEngineBlock - 1) / kEngineBlock * kEngineBlock)) return false;
+bool TSerialMemoryFrame::EngineReadBlocks(const EngineBlocks& blocks, long long* mismatchAt) {
+  if (mismatchAt) *mismatchAt = -1;
+  const long long whole = (blocks.size + kEngineBlock - 1) / kEngineBlock * kEngineBlock;
+  if (!CheckBufferRange(0, whole)) return false;
   unsigned char block[kEngineBlock];
-  for (long long offset = 0; offset < size; offset += kEngineBlock) {
+  for (long long offset = 0; offset < blocks.size; offset += kEngineBlock) {
     ShowProgress(offset);
     EngineIn(kEngineBlock);
-    unsigned char* dest = compare ? block : DataBuffer + bufferOffset + offset;
-    UsbRead64(dest);
-    if (!compare) continue;
-    for (int i = 0; i < kEngineBlock && offset + i < size; ++i) {
-      if (block[i] == DataBuffer[bufferOffset + offset + i]) continue;
+    for (int r = 0; r < blocks.repliesPerBlock; ++r)
+      if (!UsbTryRead64(block)) return FailShortRead();
+    if (blocks.shape) blocks.shape(block, kEngineBlock);
+    if (blocks.use == BlockUse::Store) {
+      std::copy_n(block, kEngineBlock, DataBuffer + offset);
+      continue;
+    }
+    for (int i = 0; i < kEngineBlock && offset + i < blocks.size; ++i) {
+      const unsigned char want = blocks.use == BlockUse::Blank ? 0xFF : DataBuffer[offset + i];
+      if (block[i] == want) continue;
       if (mismatchAt) *mismatchAt = offset + i;
       return false;
     }

@@ -24,13 +24,14 @@
 // 16-bit organisations keep word w as its low byte at 2w and its high byte
 // at 2w + 1 (BufferWord / StoreBufferWord).
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "families/FamilyWindow.h"
 
 class QGroupBox;
 class QHBoxLayout;
-class TRadioGroup;
+class QVBoxLayout;
 
 // Texts a window shows in the frame's operations.
 struct SerialTexts {
@@ -73,17 +74,8 @@ class TSerialMemoryFrame : public TFamilyWindow {
   QPushButton* Verify = nullptr;  // "Verify"
   QPushButton* Erase = nullptr;   // "Erase" (hidden where the chip has none)
   QPushButton* Blank = nullptr;   // "Blank" (hidden where the chip has none)
-  QGroupBox* GroupBox1 = nullptr;  // the Run group
-  QCheckBox* CheckBox1 = nullptr;  // "Erase"
-  QCheckBox* CheckBox2 = nullptr;  // "Blank"
-  QCheckBox* CheckBox3 = nullptr;  // "Program"
-  QCheckBox* CheckBox4 = nullptr;  // "Verify"
+  QGroupBox* RunGroup = nullptr;  // the Run group (each window names it and its boxes)
   QPushButton* Button1 = nullptr;  // "Run"
-  TRadioGroup* Speed = nullptr;    // write delay per word (hidden where a window has none)
-
-  // Delay commands 0x1A after each written word, by Speed's item.
-  static constexpr int SpeedDelays[6] = {1, 2, 5, 10, 20, 50};
-  int SpeedDelayCount() const;
 
   // Brings the socket into the chip's idle state and powers it; false ends
   // the operation without a further message (a refused contact check).
@@ -129,6 +121,10 @@ class TSerialMemoryFrame : public TFamilyWindow {
   virtual long long BufferLast() const = 0;
   // After the start's supplies (the engine windows ground the row's pin here).
   virtual void AfterStartSupplies() {}
+  // Right after the start loaded the bitstream (a placement picture).
+  virtual void AfterBitstreamLoaded() {}
+  // The supplies at the end of a start (Supplies::AtEnd): VPP 0, VCC.
+  virtual void StartSupplies();
   void AfterBitstreamReload() override;
   int VccLevel = 5000;
 
@@ -165,10 +161,20 @@ class TSerialMemoryFrame : public TFamilyWindow {
   static void EngineOut(std::uint8_t b);
   static void EngineIn(int count = 1);
   // Reads size bytes from the stream the chip sends (after the read opcode
-  // and address), 64 per reply: into DataBuffer at the offset, or, with
-  // compare set, compared with it. ShowProgress per block. On a difference:
-  // its offset in mismatchAt, false.
-  bool EngineReadBlocks(long long bufferOffset, long long size, bool compare, long long* mismatchAt = nullptr);
+  // and address), 64 per reply (64 x 0x39, then repliesPerBlock reply
+  // requests, the last one used: the engine sends its reply image again on a
+  // bare request). ShowProgress per block; shape turns the bytes of a block
+  // as received into buffer order. Store: into DataBuffer from 0. Compare:
+  // with DataBuffer. Blank: with 0xFF. A difference gives its offset in
+  // mismatchAt and false; a short reply fails the operation (mismatchAt -1).
+  enum class BlockUse { Store, Compare, Blank };
+  struct EngineBlocks {
+    long long size = 0;
+    BlockUse use = BlockUse::Store;
+    int repliesPerBlock = 1;
+    std::function<void(unsigned char*, int)> shape = nullptr;
+  };
+  bool EngineReadBlocks(const EngineBlocks& blocks, long long* mismatchAt = nullptr);
 
   // --- buffer layouts -------------------------------------------------------------
   static unsigned BufferWord(long long offset, bool wide);
@@ -176,8 +182,14 @@ class TSerialMemoryFrame : public TFamilyWindow {
 
   long long ProgressMax() const override;
 
-  // Layout: buttons on the left, the Run group and the fields on the right;
-  // a window puts its extra controls into ExtraRow.
+  // A ticked box of the Run group, above Run.
+  QCheckBox* AddRunBox(const QString& text);
+  // A group box of the window's own (status bits, supply) in the right column.
+  QGroupBox* AddSideGroup(const QString& title);
+
+  // Layout: buttons on the left, the Run group beside them, the window's own
+  // groups (SideLayout) on the right; extra buttons go into ExtraRow.
   QWidget* ExtraRow = nullptr;
   QHBoxLayout* ExtraLayout = nullptr;
+  QVBoxLayout* SideLayout = nullptr;
 };

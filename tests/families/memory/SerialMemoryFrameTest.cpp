@@ -39,7 +39,7 @@ class TTestEngineWindow : public TSerialMemoryFrame {
     EngineSelect();
     EngineOut(0x03);
     EngineOut(0x00);
-    if (!EngineReadBlocks(0, Devices[CurrentRow()].Size, false)) return;
+    if (!EngineReadBlocks({.size = Devices[CurrentRow()].Size})) return;
     EngineDeselect();
     PowerDown();
     op.Done(Texts.readDone);
