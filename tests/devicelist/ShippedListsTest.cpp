@@ -116,10 +116,26 @@ const Spelling kSpellings[] = {
     {"PIC16F627", "P16F628", 1, "1: PICF627 (1k)"},
 };
 
+// Windows whose rows are packages, not chips (the size comes with the entry):
+// an entry for the 14-pin package must meet a 14-pin row, the AF package the
+// AF row, every other entry an 8-pin row.
+const char* const kPackageRowKeys[] = {"AT25SPI", "SST25", "ACTRANS25", "AK64SCI", "BR90", "X5045"};
+bool EndsWith(const std::string& s, const std::string& tail) {
+  return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
+}
+
 // The row an entry names must be the device the entry names: an index one off
 // lands on a neighbour with another name.
 void ExpectRowNamesDevice(TFamilyForm& w, const DeviceEntry& entry, const ParsedParams& p, const std::string& where) {
   const std::string rowName = w.DeviceRowName(p.row);
+  for (const char* key : kPackageRowKeys) {
+    if (p.key != key) continue;
+    EXPECT_EQ(rowName.find("14") != std::string::npos, EndsWith(entry.device, " SO14"))
+        << "row " << p.row << " of " << p.key << " is \"" << rowName << "\": " << where;
+    EXPECT_EQ(EndsWith(rowName, " AF"), EndsWith(entry.device, "AF"))
+        << "row " << p.row << " of " << p.key << " is \"" << rowName << "\": " << where;
+    return;
+  }
   for (const auto& s : kSpellings) {
     if (entry.device != s.device) continue;
     EXPECT_EQ(p.key, s.key) << where;
