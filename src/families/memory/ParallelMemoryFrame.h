@@ -118,9 +118,9 @@ class TParallelMemoryFrame : public TFamilyWindow {
   ParallelMemoryTexts Texts;
 
  public slots:
-  void ReadClick();
-  void BlankClick();
-  void VerifyClick();
+  virtual void ReadClick();
+  virtual void BlankClick();
+  virtual void VerifyClick();
   virtual void WriteClick();
   virtual void EraseClick() {}
   virtual void MFGClick();
