@@ -34,24 +34,8 @@ class P27Test : public test::ParallelWindowTest {
   }
   void StartRow(int row) { Start(*w, "P27 " + std::to_string(row)); }
 
-  // An EPROM wired from the chosen row: its pins, its VPP pin and level, its
-  // program pin (active high on the 2716 rows).
-  std::shared_ptr<sim::UvEprom> InsertEprom() {
-    const auto& row = w->Row();
-    sim::ParallelPinMap map = sim::Eprom27PinMap((row.VccPin - 20) * 2);
-    map.highAddressPins = w->AddressPins;
-    map.ce = w->CePin;
-    map.oe = w->OePin;
-    auto chip = std::make_shared<sim::UvEprom>(map, row.LastAddress + 1, row.VppPin, row.VppLevel, row.PgmPin,
-                                               row.LastAddress == 0x7FF);
-    sim::Place(*vp, chip);
-    return chip;
-  }
-  void Fields(int bufferStart, int deviceStart, int length) {
-    Type(w->Edit1, QString::number(bufferStart, 16).toUtf8().constData(), [this] { w->OnExit1(); });
-    Type(w->Edit2, QString::number(deviceStart, 16).toUtf8().constData(), [this] { w->OnExit2(); });
-    Type(w->Edit3, QString::number(length, 16).toUtf8().constData(), [this] { w->OnExit3(); });
-  }
+  std::shared_ptr<sim::UvEprom> InsertEprom() { return test::InsertEprom(*vp, *w, w->Row().VppLevel); }
+  void Fields(int bufferStart, int deviceStart, int length) { test::TypeFields(*w, bufferStart, deviceStart, length); }
   std::unique_ptr<TP27x> w;
 };
 
