@@ -242,4 +242,39 @@ void ElectricEprom::Pulse(VirtualProgrammer& vp, long long lengthUs) {
   UvEprom::Pulse(vp, lengthUs);
 }
 
+StaticRam::StaticRam(ParallelPinMap pinMap, int size, bool keeps)
+    : ParallelMemory(std::move(pinMap), size), nonVolatile(keeps) {}
+
+void StaticRam::Store(const VirtualProgrammer& vp) {
+  if (!Powered(vp) || !Selected(vp) || OutputEnabled(vp)) return;
+  cells[static_cast<std::size_t>(Address(vp))] = static_cast<std::uint8_t>(vp.ports[2] < 0 ? 0xFF : vp.ports[2]);
+  ++writes;
+}
+
+void StaticRam::OnCommand(VirtualProgrammer& vp, const Command& c) {
+  ParallelMemory::OnCommand(vp, c);
+  if (c.kind != Command::Normal) return;
+  const std::uint8_t op = c.op();
+  const bool speaks = vp.Speaks(kBaseDesign);
+  const int strobePin = op == BaseBits::WriteStrobe ? 35
+                        : op == BaseBits::WriteStrobe33 ? 33
+                        : op == BaseBits::WriteStrobe5 ? 5
+                        : op == BaseBits::WriteStrobe7 ? 7 : 0;
+  if (speaks && strobePin != 0 && strobePin == map.we) Store(vp);
+  if ((op == Cmd::PinLow || op == Cmd::PinHigh) && c.arg(0) == map.we) {
+    if (op == Cmd::PinLow) weLow_ = true;
+    else if (weLow_) {
+      weLow_ = false;
+      Store(vp);
+    }
+  }
+  const bool powered = Powered(vp);
+  if (wasPowered_ && !powered && !nonVolatile) {
+    // What a RAM holds after power-up is no pattern the program wrote.
+    for (std::size_t i = 0; i < cells.size(); ++i) cells[i] = static_cast<std::uint8_t>(i * 37 + 11);
+    ++losses;
+  }
+  wasPowered_ = powered;
+}
+
 }  // namespace sim

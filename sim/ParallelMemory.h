@@ -147,4 +147,26 @@ class ElectricEprom : public UvEprom {
   void Pulse(VirtualProgrammer& vp, long long lengthUs) override;
 };
 
+// A static RAM (or an NVRAM module): a WE# pulse writes the byte on the data
+// port, on the strobe command of its WE# pin (0x2B 35, 0x2C 33, 0x2D 5, 0x2E 7)
+// or by a low-high on the pin itself. It keeps its contents while powered; a
+// plain SRAM loses them when VCC goes, an NVRAM (its battery) keeps them.
+class StaticRam : public ParallelMemory {
+ public:
+  StaticRam(ParallelPinMap map, int size, bool nonVolatile);
+  bool nonVolatile;
+  int writes = 0;
+  int losses = 0;  // times VCC went and took the contents along
+
+  void OnCommand(VirtualProgrammer& vp, const Command& c) override;
+
+ protected:
+  void Write(VirtualProgrammer&, int, std::uint8_t) override {}
+
+ private:
+  void Store(const VirtualProgrammer& vp);
+  bool wasPowered_ = false;
+  bool weLow_ = false;
+};
+
 }  // namespace sim
