@@ -7,10 +7,12 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
+#include <QScreen>
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -345,6 +347,27 @@ void TFileWin::closeEvent(QCloseEvent* event) {
   else showMinimized();
 }
 
+namespace {
+
+// Grows the window that holds the client area (as far as the screen allows)
+// until the area shows the whole buffer window.
+void FitHostTo(QMdiArea& host, QSize frame) {
+  QWidget* top = host.window();
+  if (QLayout* layout = top->layout()) layout->activate();
+  const QSize have = host.viewport()->size();
+  const QSize missing(std::max(0, frame.width() - have.width()), std::max(0, frame.height() - have.height()));
+  if (missing.width() == 0 && missing.height() == 0) return;
+  QSize wanted = top->size() + missing;
+  if (QScreen* screen = top->screen()) {
+    const QSize decoration = top->frameGeometry().size() - top->size();
+    wanted = wanted.boundedTo(screen->availableGeometry().size() - decoration);
+  }
+  top->resize(wanted.expandedTo(top->size()));
+  if (QLayout* layout = top->layout()) layout->activate();
+}
+
+}  // namespace
+
 void SetBufferWindowHost(QMdiArea* host) { g_host = host; }
 QMdiArea* BufferWindowHost() { return g_host; }
 
@@ -354,7 +377,11 @@ bool OpenBufferWindow(bool reset) {
     FileWin = new TFileWin;
     if (g_host) {
       QMdiSubWindow* frame = g_host->addSubWindow(FileWin);
-      frame->resize(640, 340);
+      // Never narrower than its controls: the address edit and the scroll
+      // bar sit at the right edge.
+      frame->resize(QSize(640, 340).expandedTo(frame->minimumSizeHint()));
+      frame->move(0, 0);
+      FitHostTo(*g_host, frame->size());
     }
     reset = true;
   }
@@ -396,4 +423,5 @@ void ResetBufferWindowGlobals() {
   delete InputHexDlg;
   InputHexDlg = nullptr;
   g_host = nullptr;
+  Closers().clear();
 }

@@ -4,11 +4,10 @@
 // every dispatch, and only hidden when closed.
 #include <QWidget>
 
-#include <functional>
 #include <string>
-#include <vector>
 
 class QCloseEvent;
+class QShowEvent;
 
 class TFamilyForm : public QWidget {
   Q_OBJECT
@@ -26,32 +25,15 @@ class TFamilyForm : public QWidget {
   // The first row an entry may name: 1, after the placeholder row, unless the
   // window's rows have no placeholder.
   virtual int FirstDeviceRow() const { return 1; }
+  // The name of a row of the device table as the window shows it; empty for a
+  // row beyond the table or a window without names.
+  virtual std::string DeviceRowName(int) const { return {}; }
 
  protected:
   void closeEvent(QCloseEvent* event) override;
+  // The first show places the window at its form size in the middle of the screen.
+  void showEvent(QShowEvent* event) override;
+
+ private:
+  bool placed_ = false;
 };
-
-using FamilyFormFactory = std::function<TFamilyForm*()>;
-
-// Every family key the dispatcher knows, and the window class it names.
-struct FamilyKeyRow {
-  const char* key;
-  const char* windowClass;
-};
-const std::vector<FamilyKeyRow>& FamilyKeyTable();
-// The window class a key names (exact comparison), or nullptr.
-const char* FamilyWindowClass(const std::string& key);
-
-// Makes the window of a key available to the dispatcher. Keys that share a
-// window class share its factory and its one instance. Returns false (and
-// registers nothing) for a key outside the table.
-bool RegisterFamilyWindow(const std::string& key, FamilyFormFactory factory);
-// Whether the window that the key names is built into the program.
-bool FamilyWindowBuilt(const std::string& key);
-// The key's window, created on first use; nullptr for a key without a window.
-TFamilyForm* FamilyWindow(const std::string& key);
-// The key's window when it exists already, else nullptr (never creates).
-TFamilyForm* ExistingFamilyWindow(const std::string& key);
-
-// Destroys the windows made so far (the program's end; tests).
-void DestroyFamilyWindows();

@@ -8,6 +8,7 @@
 #include "app/StateFile.h"
 #include "app/Startup.h"
 #include "buffer/FileWin.h"
+#include "devicelist/Dispatcher.h"
 #include "devicelist/FamilyForm.h"
 #include "devicelist/TypeDlg.h"
 #include "support/Fixture.h"
@@ -113,6 +114,35 @@ TEST_F(MainSelectionTest, StartUpRestoresTheLastChoice) {
   EXPECT_EQ(MainForm->Label2->text().toStdString(), "Type:WINBOND: W78E51");
   EXPECT_EQ(Items(MainForm->ListBox1), (Strings{"W78E51"}));
   EXPECT_EQ(TypeDlg->ListBox2->currentItem()->text().toStdString(), "W78E51");
+}
+
+// The class restored from the state file is taken as a click takes it: the
+// main window's class box, the class number and the lists follow it, also
+// when "Do again" restores it over another class chosen meanwhile.
+TEST_F(MainSelectionTest, TheRestoredClassIsTakenAsAClick) {
+  ConnectProgrammer(3900);
+  StateFileValues v;
+  v.ClassIndex = 0;
+  v.ClassCode = "EPR";
+  v.Manufacturer = "AMD";
+  v.DeviceTitle = "AMD: AM27C010";
+  v.SelectedDeviceName = "AM27C010";
+  v.DeviceParams = "P27 5 #01,0e,ff,ff";
+  v.FileName = "noname.bin";
+  ASSERT_TRUE(SaveStateFile(appDir, 3900, v));
+  Start();
+  EXPECT_EQ(TypeDlg->ClassIndex(), 0);
+  EXPECT_EQ(MainForm->ComboBox2->currentText().toStdString(), "EPROM");
+
+  MainForm->ComboBox2->setCurrentIndex(2);  // the user picks MPU
+  MainForm->ComboBox2Change();
+  ASSERT_EQ(TypeDlg->ClassIndex(), 2);
+  MainForm->BeforClick();
+  EXPECT_EQ(TypeDlg->ClassIndex(), 0);
+  EXPECT_EQ(TypeDlg->ClassNo, 1);
+  EXPECT_EQ(TypeDlg->ClassCode, "EPR");
+  EXPECT_EQ(MainForm->ComboBox2->currentIndex(), 0) << "the main window's class box disagrees with the dialog";
+  EXPECT_EQ(Items(TypeDlg->ListBox1), (Strings{"AMD"}));
 }
 
 TEST_F(MainSelectionTest, StartUpCreatesTheDialogAfterTheFillDialog) {

@@ -7,6 +7,7 @@
 #include "platform/Paths.h"
 #include "sim/Board.h"
 #include "support/Fixture.h"
+#include "support/ParamName.h"
 
 namespace {
 
@@ -95,7 +96,7 @@ INSTANTIATE_TEST_SUITE_P(EveryStep, PowerTableTest,
                                            TableCase{3500, 3}, TableCase{3500, 4}, TableCase{3500, 5},
                                            TableCase{3500, 6}, TableCase{3500, 7}, TableCase{3500, 8},
                                            TableCase{3500, 9}, TableCase{3500, 10}, TableCase{3400, 10},
-                                           TableCase{3900, 10}, TableCase{3900, 4}));
+                                           TableCase{3900, 10}, TableCase{3900, 4}), test::ParamName());
 
 TEST_F(PowerTest, ACurrentFaultInByteZeroAlsoEndsTheTable) {
   auto& box = ConnectProgrammer(3900);
@@ -125,6 +126,26 @@ TEST_F(PowerTest, ASecondPressWithinThreeSecondsDoesNothing) {
   EXPECT_FALSE(box.commands.empty());
   EXPECT_EQ(PowerLevel, 10);
   EXPECT_EQ(PowerTestLastTick, 8000);
+}
+
+// The clock reads 0 at its first call: the first press must still arm the
+// guard, so a second press right after it does nothing.
+TEST_F(PowerTest, TheGuardHoldsFromAFirstPressAtClockZero) {
+  auto& box = ConnectProgrammer(3900);
+  ASSERT_EQ(platform::ClockMs(), 0);
+  Ep3->Button2Click();
+  EXPECT_EQ(PowerLevel, 10);
+
+  PowerLevel = -1;
+  box.ClearTrace();
+  clock.Advance(1000);
+  Ep3->Button2Click();
+  EXPECT_TRUE(box.commands.empty()) << "a press 1 s after the first ran the test again";
+  EXPECT_EQ(PowerLevel, -1);
+
+  clock.Advance(2000);
+  Ep3->Button2Click();
+  EXPECT_EQ(PowerLevel, 10);
 }
 
 TEST_F(PowerTest, NothingHappensWithNoProgrammer) {

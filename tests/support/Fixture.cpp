@@ -15,6 +15,7 @@ namespace test {
 namespace fs = std::filesystem;
 
 void BurnixTest::SetUp() {
+  familyFactories = SavedFamilyFactories();
   ResetAllGlobals();
   ResetUsbTransport();
   platform::SetUsbDriver(nullptr);
@@ -38,6 +39,7 @@ void BurnixTest::TearDown() {
   if (vp && HasFailure()) {
     std::cerr << vp->TraceText();
   }
+  RestoreFamilyFactories(familyFactories);
   delete Ep3;
   Ep3 = nullptr;
   // The link before the programmer: its event thread and transfers may reach it.
@@ -82,7 +84,12 @@ void BurnixTest::Detach() {
 }
 
 void BurnixTest::UseShippedData() {
-  fs::copy(BURNIX_DATA_DIR, appDir, fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+  // What the run directory holds: data/ and the device lists the build wrote.
+  const auto options = fs::copy_options::recursive | fs::copy_options::overwrite_existing;
+  fs::copy(BURNIX_DATA_DIR, appDir, options);
+  fs::remove(fs::path(appDir) / "devices.txt");
+  for (const auto& list : fs::directory_iterator(BURNIX_LISTS_DIR))
+    if (list.path().extension() == ".lst") fs::copy(list.path(), appDir, options);
 }
 
 std::string BurnixTest::WriteFile(const std::string& relative, const std::string& bytes) {

@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "devicelist/FamilyForm.h"
 #include "platform/Clock.h"
 #include "sim/VirtualProgrammer.h"
 #include "support/ScriptedDialogs.h"
@@ -33,7 +34,8 @@ class BurnixTest : public ::testing::Test {
   sim::VirtualProgrammer& ConnectProgrammer(int model = 3900);
   // Detaches it: transfers fail from now on.
   void Detach();
-  // Copies the shipped data files (data/) into AppDir.
+  // Copies the shipped data files (data/ and the device lists written from
+  // data/devices.txt) into AppDir.
   void UseShippedData();
   // Writes a file below AppDir and returns its full path.
   std::string WriteFile(const std::string& relative, const std::string& bytes);
@@ -46,6 +48,9 @@ class BurnixTest : public ::testing::Test {
   std::filesystem::path previousDir;
   // Tests that feed the box on purpose with unknown bytes clear this.
   bool failOnUnknownCommands = true;
+  // The family windows as registered before the test: a test that stands in
+  // a window of its own under a real key does not leave it to the next one.
+  FamilyFactories familyFactories;
 };
 
 }  // namespace test

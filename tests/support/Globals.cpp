@@ -7,7 +7,7 @@
 #include "buffer/DataBuffer.h"
 #include "buffer/FileCommands.h"
 #include "buffer/FileWin.h"
-#include "devicelist/FamilyForm.h"
+#include "devicelist/Dispatcher.h"
 #include "devicelist/Selection.h"
 #include "devicelist/TypeDlg.h"
 #include "link/Ep3.h"
