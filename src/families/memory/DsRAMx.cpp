@@ -111,6 +111,11 @@ void TDsRAM::InitDeviceTable() { Devices.Fill(kRows); }
 
 int TDsRAM::DeviceRowCount() const { return static_cast<int>(kRows.size()); }
 
+std::string TDsRAM::DeviceRowName(int row) const {
+  if (row < 0 || row >= DeviceRowCount()) return {};
+  return kRows[static_cast<std::size_t>(row)].Name;
+}
+
 void TDsRAM::StartSession() {
   Ep3->ResetPinSetup();
   if (!ProgrammerConnected()) return;

@@ -28,6 +28,7 @@ class TDsRAM : public TParallelMemoryFrame {
   const DeviceRecord& Record() const override { return Row(); }
   void InitDeviceTable() override;
   int DeviceRowCount() const override;
+  std::string DeviceRowName(int row) const override;
   bool DeviceRowFilled(int index) const override { return Devices.IsDevice(index); }
   void StartSession() override;
 

@@ -20,6 +20,7 @@ class TPW27x : public TEpromFrame {
   const EpromRecord& Row() const override { return Devices[CurrentRow()]; }
   void InitDeviceTable() override;
   int DeviceRowCount() const override;
+  std::string DeviceRowName(int row) const override;
   bool DeviceRowFilled(int index) const override { return Devices.IsDevice(index); }
   void StartSession() override;
 

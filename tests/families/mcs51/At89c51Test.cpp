@@ -42,7 +42,7 @@ class At89c51Test : public test::Mcs51WindowTest {
 
 TEST_F(At89c51Test, RegisteredUnderItsKeyWithItsRows) {
   ASSERT_TRUE(FamilyWindowBuilt("P89C51"));
-  TFamilyForm* form = FamilyWindow("P89C51");
+  TFamilyForm* form = FamilyWindowFor("P89C51");
   ASSERT_NE(dynamic_cast<TAt89c5x*>(form), nullptr);
   EXPECT_EQ(form->DeviceRowCount(), 10);
   EXPECT_EQ(form->FirstDeviceRow(), 1);

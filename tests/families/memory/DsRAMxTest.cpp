@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "buffer/DataBuffer.h"
+#include "devicelist/Dispatcher.h"
 #include "devicelist/FamilyForm.h"
 #include "families/memory/DsRAMx.h"
 #include "families/memory/ParallelWindowSupport.h"
@@ -40,9 +41,9 @@ class DsRAMxTest : public test::ParallelWindowTest {
 };
 
 TEST_F(DsRAMxTest, BothKeysOpenTheOneWindow) {
-  TFamilyForm* form = FamilyWindow("DSRAM");
+  TFamilyForm* form = FamilyWindowFor("DSRAM");
   ASSERT_NE(dynamic_cast<TDsRAM*>(form), nullptr);
-  EXPECT_EQ(FamilyWindow("TESTRAM"), form);
+  EXPECT_EQ(FamilyWindowFor("TESTRAM"), form);
   DestroyFamilyWindows();
 }
 

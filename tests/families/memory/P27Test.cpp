@@ -10,6 +10,7 @@
 #include "buffer/DataBuffer.h"
 #include "buffer/FileFormat.h"
 #include "buffer/FileWin.h"
+#include "devicelist/Dispatcher.h"
 #include "devicelist/FamilyForm.h"
 #include "families/memory/P27.h"
 #include "families/memory/ParallelWindowSupport.h"
@@ -40,7 +41,7 @@ class P27Test : public test::ParallelWindowTest {
 };
 
 TEST_F(P27Test, TheDispatcherFindsTheWindowByItsKey) {
-  TFamilyForm* form = FamilyWindow("P27");
+  TFamilyForm* form = FamilyWindowFor("P27");
   ASSERT_NE(dynamic_cast<TP27x*>(form), nullptr);
   EXPECT_EQ(form->DeviceRowCount(), 22);
   DestroyFamilyWindows();

@@ -6,6 +6,7 @@
 #include <random>
 
 #include "buffer/DataBuffer.h"
+#include "devicelist/Dispatcher.h"
 #include "devicelist/FamilyForm.h"
 #include "families/memory/PW27.h"
 #include "families/memory/ParallelWindowSupport.h"
@@ -29,7 +30,7 @@ class PW27Test : public test::ParallelWindowTest {
 };
 
 TEST_F(PW27Test, TheDispatcherFindsTheWindowByItsKey) {
-  ASSERT_NE(dynamic_cast<TPW27x*>(FamilyWindow("PW27")), nullptr);
+  ASSERT_NE(dynamic_cast<TPW27x*>(FamilyWindowFor("PW27")), nullptr);
   DestroyFamilyWindows();
 }
 

@@ -6,6 +6,7 @@
 #include <random>
 
 #include "buffer/DataBuffer.h"
+#include "devicelist/Dispatcher.h"
 #include "devicelist/FamilyForm.h"
 #include "families/memory/SST27sf.h"
 #include "families/memory/ParallelWindowSupport.h"
@@ -37,7 +38,7 @@ class CurrentFailsAfterReads : public sim::SocketModel {
 };
 
 TEST_F(SST27sfTest, TheDispatcherFindsTheWindowByItsKey) {
-  ASSERT_NE(dynamic_cast<TP27sfx*>(FamilyWindow("SST27SF")), nullptr);
+  ASSERT_NE(dynamic_cast<TP27sfx*>(FamilyWindowFor("SST27SF")), nullptr);
   DestroyFamilyWindows();
 }
 
