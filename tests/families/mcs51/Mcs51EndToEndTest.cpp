@@ -7,6 +7,7 @@
 
 #include "app/MainForm.h"
 #include "buffer/DataBuffer.h"
+#include "devicelist/Dispatcher.h"
 #include "devicelist/DeviceList.h"
 #include "devicelist/TypeDlg.h"
 #include "families/mcs51/Mcs51WindowSupport.h"
@@ -18,7 +19,7 @@ class Mcs51EndToEndTest : public test::Mcs51WindowTest {
  protected:
   // The 3900 list's entry for a device name.
   static DeviceEntry Entry(const std::string& device) {
-    const std::string path = std::string(BURNIX_DATA_DIR) + "/device3900.lst";
+    const std::string path = std::string(BURNIX_LISTS_DIR) + "/device3900.lst";
     std::FILE* f = std::fopen(path.c_str(), "r");
     std::string line;
     DeviceEntry found;
