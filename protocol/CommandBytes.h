@@ -141,14 +141,18 @@ inline constexpr std::uint8_t AddressStep = 0x28;   // the address counter steps
 inline constexpr std::uint8_t Cycle5555 = 0x29;     // d: write cycle of d at 0x5555
 inline constexpr std::uint8_t Cycle2AAA = 0x2A;     // d: write cycle of d at 0x2AAA
 inline constexpr std::uint8_t WriteStrobe = 0x2B;   // WE# low pulse with the set address and data
-inline constexpr std::uint8_t PageStrobe = 0x2E;    // page-load strobe of the byte on port 2 (the AT29C256 window)
+// The same pulse on another socket pin (the RAM windows' WE#; on pin 7 it is also
+// the 28-pin page-write flash's page-load strobe).
+inline constexpr std::uint8_t WriteStrobe33 = 0x2C;
+inline constexpr std::uint8_t WriteStrobe5 = 0x2D;
+inline constexpr std::uint8_t WriteStrobe7 = 0x2E;
 inline constexpr std::uint8_t PageLoad = 0x53;      // d: page load of d at the counter's address, then the counter steps
 inline constexpr int BlockSize = 1024;
 
 constexpr int CommandLength(std::uint8_t op) {
   switch (op) {
     case DataSample: case StrobeSample: case ReadStep: case ReadBlock1K: case AddressStep: case WriteStrobe:
-    case PageStrobe:
+    case WriteStrobe33: case WriteStrobe5: case WriteStrobe7:
       return 1;
     case DataOut: case BusByte: case Cycle5555: case Cycle2AAA: case PageLoad:
       return 2;

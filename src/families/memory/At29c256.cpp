@@ -72,7 +72,7 @@ void TP29c256::QueuePage(int a, int f) {
   Ep3->PinHigh(OePin);
   for (int k = 0; k < Page(); ++k) {
     Ep3->WritePort(2, DataBuffer[f + k]);
-    UsbPut1(BaseBits::PageStrobe);
+    UsbPut1(BaseBits::WriteStrobe7);
     UsbPut1(BaseBits::AddressStep);
   }
 }
