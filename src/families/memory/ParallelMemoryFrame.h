@@ -128,9 +128,9 @@ class TParallelMemoryFrame : public TFamilyWindow {
   }
 
  public slots:
-  void ReadClick();
-  void BlankClick();
-  void VerifyClick();
+  virtual void ReadClick();
+  virtual void BlankClick();
+  virtual void VerifyClick();
   virtual void WriteClick();
   virtual void EraseClick() {}
   virtual void MFGClick();
