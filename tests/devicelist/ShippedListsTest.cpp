@@ -143,6 +143,10 @@ void ExpectRowNamesDevice(TFamilyForm& w, const DeviceEntry& entry, const Parsed
     EXPECT_EQ(rowName, s.rowName) << where;
     return;
   }
+  // The rows of the gen-2 windows are packages and buses (named by their
+  // bitstream), the device is the entry's density: their own tests start the
+  // window on every entry.
+  if (p.key == "P29F640" || p.key == "F640" || p.key == "I27CX") return;
   EXPECT_EQ(Comparable(RowDevice(rowName)), Comparable(ListDevice(entry.device)))
       << "row " << p.row << " of " << p.key << " is \"" << rowName << "\": " << where;
 }
