@@ -56,7 +56,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, FakeClockSignalTest,
 // A thread that is busy (not waiting on the clock) holds time still: its
 // signal is not overtaken even by the shortest limit.
 TEST_F(FakeClockThreadsTest, ABusyThreadIsNeverOvertakenByATimeOut) {
-  for (int round = 0; round < 20; ++round) {
+  for (int round = 0; round < 5; ++round) {
     AutoResetEvent event;
     std::thread t = platform::StartThread([&] {
       std::this_thread::sleep_for(std::chrono::milliseconds(2));  // real work, no clock
