@@ -1,6 +1,7 @@
 // Every family window that is built opens offscreen on one of its device-list
 // entries and draws itself: a window that cannot lay out, start or paint on
 // the rows its entries name shows up here before a user meets it.
+#include <QDialog>
 #include <QDir>
 #include <QImage>
 #include <QPixmap>
@@ -15,35 +16,41 @@
 #include "devicelist/Selection.h"
 #include "devicelist/TypeDlg.h"
 #include "link/UsbCmd.h"
+#include "platform/Modal.h"
 #include "support/Fixture.h"
 
 namespace {
 
 class FamilyWindowPictureTest : public test::BurnixTest {};
 
-// The first entry of the 3900 list for each family key.
+// The first entry for each family key in the 3900 list, then in the 617's
+// (the windows of the 617 alone).
 std::vector<DeviceEntry> OneEntryPerKey() {
   std::vector<DeviceEntry> entries;
   std::set<std::string> seen;
-  const std::string path = std::string(BURNIX_LISTS_DIR) + "/device3900.lst";
-  std::FILE* f = std::fopen(path.c_str(), "r");
-  if (!f) return entries;
-  std::string line;
-  while (ReadDeviceListLine(f, line)) {
-    for (const auto& cls : DeviceClasses) {
-      auto entry = ParseDeviceLine(line, cls.code);
-      if (!entry || entry->device.empty() || entry->device[0] == '-') continue;
-      const ParsedParams p = ParseDeviceParams(entry->params.c_str());
-      if (p.hasKey && seen.insert(p.key).second) entries.push_back(*entry);
+  for (const char* list : {"/device3900.lst", "/device617.lst"}) {
+    const std::string path = std::string(BURNIX_LISTS_DIR) + list;
+    std::FILE* f = std::fopen(path.c_str(), "r");
+    if (!f) continue;
+    std::string line;
+    while (ReadDeviceListLine(f, line)) {
+      for (const auto& cls : DeviceClasses) {
+        auto entry = ParseDeviceLine(line, cls.code);
+        if (!entry || entry->device.empty() || entry->device[0] == '-') continue;
+        const ParsedParams p = ParseDeviceParams(entry->params.c_str());
+        if (p.hasKey && seen.insert(p.key).second) entries.push_back(*entry);
+      }
     }
+    std::fclose(f);
   }
-  std::fclose(f);
   return entries;
 }
 
 TEST_F(FamilyWindowPictureTest, EveryBuiltWindowOpensOnOneOfItsRowsAndDrawsItself) {
   UseShippedData();
   ConnectProgrammer(3900);
+  // Placement pictures a start shows are closed at once.
+  platform::SetModalHandler([](QDialog&) { return int(QDialog::Rejected); });
   const auto entries = OneEntryPerKey();
   std::set<std::string> opened;
   for (const DeviceEntry& e : entries) {
@@ -75,8 +82,11 @@ TEST_F(FamilyWindowPictureTest, EveryBuiltWindowOpensOnOneOfItsRowsAndDrawsItsel
     w->hide();
     opened.insert(p.key);
   }
-  for (const char* key : {"P89C51", "P89C5WD", "AT89X8252", "AT89S5X"}) EXPECT_EQ(opened.count(key), 1u) << key;
+  for (const char* key : {"P89C51", "P89C5WD", "AT89X8252", "AT89S5X", "AT90S8515", "AT90S8535", "AT90S2333", "ATTINY28",
+                          "AT90S", "AT90S8515S"})
+    EXPECT_EQ(opened.count(key), 1u) << key;
   DestroyFamilyWindows();
+  platform::SetModalHandler(nullptr);
 }
 
 }  // namespace
