@@ -114,7 +114,7 @@ const Spelling kSpellings[] = {
     {"EM29SF002", "EMTC29SF002", 5, "EM29SF002 (256K)"},
     {"AT89C55WD", "P89C5WD", 0, "0: AT89/87"},        {"PIC16C84", "P16C84", 2, "2: PIC16C/F84 (1k)"},
     {"PIC16F627", "P16F628", 1, "1: PICF627 (1k)"},
-    {"AT90S2313", "AT90S", 2, "AT90S2312"}, {"ATTINY28", "ATTINY28", 1, "ATINY28L/V"},
+    {"AT90S2313", "AT90S", 2, "2: AT90S2312"}, {"ATTINY28", "ATTINY28", 1, "1: ATINY28L/V"},
 };
 
 // Windows whose rows are packages, not chips (the size comes with the entry):

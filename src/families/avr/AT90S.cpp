@@ -81,13 +81,7 @@ int TAT90sx::EnterProgramMode() {
   Ep3->SelectGndPin(Row().GndPin);
   // Pin 30 is VCC of a 20-pin chip only; in a DIP40 it is a signal pin.
   if (Row().VccPin == Vcc20Pin) Ep3->SelectVccPin(Vcc20Pin);
-  Low(Oe);
-  High(Wr);
-  High(RdyBsy);
-  Ep3->SetPinControl(PinSet[RdyBsy], 1);
-  Low(Xtal1);
-  Low(Xa0);
-  Low(Xa1);
+  IdleProgrammingPins();
   Ep3->SelectVccPin(Row().VccPin);
   Ep3->SelectGndPin(Row().GndPin);
   Low(ResetLevel);

@@ -91,13 +91,7 @@ int TAt90s8515x_vela617::EnterProgramMode() {
   PinSet = Row().Pins;
   Drive();
   Ep3->SelectVccPin(Row().VccPin);
-  Low(Oe);
-  High(Wr);
-  High(RdyBsy);
-  Ep3->SetPinControl(PinSet[RdyBsy], 1);
-  Low(Xtal1);
-  Low(Xa0);
-  Low(Xa1);
+  IdleProgrammingPins();
   Low(ResetLevel);
   Low(Bs1);
   Ep3->Pause100us();

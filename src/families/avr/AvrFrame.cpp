@@ -157,9 +157,7 @@ void TAvrFrame::AddOption(QWidget* w) { optionColumn_->insertWidget(optionColumn
 
 std::string TAvrFrame::DeviceRowName(int row) const {
   if (row < 0 || row >= Devices.Written()) return {};
-  std::string name(family::RowName(Devices[row]));
-  const auto colon = name.find(": ");
-  return colon == std::string::npos ? name : name.substr(colon + 2);
+  return std::string(family::RowName(Devices[row]));
 }
 
 bool TAvrFrame::Has44PinMarker(const std::string& title) {

@@ -118,7 +118,7 @@ class TAvrFrame : public TFamilyWindow {
   const DeviceRow& Row() const { return Devices[CurrentRow()]; }
   bool DeviceRowFilled(int index) const override { return Devices.IsDevice(index); }
   int DeviceRowCount() const override { return Devices.Written(); }
-  // The device's name as the row carries it after "n: ".
+  // The row's name as the window shows it ("2: AT90S8515").
   std::string DeviceRowName(int row) const override;
 
   // Where the EEPROM data begin in the buffer: FlashLast + 1 of the row.

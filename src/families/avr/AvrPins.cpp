@@ -58,6 +58,16 @@ int TAvrPinFrame::PinWaitReady() {
   return 1;
 }
 
+void TAvrPinFrame::IdleProgrammingPins() {
+  Low(Oe);
+  High(Wr);
+  High(RdyBsy);
+  Ep3->SetPinControl(PinSet[RdyBsy], 1);
+  Low(Xtal1);
+  Low(Xa0);
+  Low(Xa1);
+}
+
 // --- primitives ------------------------------------------------------------------------------------
 
 void TAvrPinFrame::ReadFlashWord(int byteAddress) {

@@ -25,6 +25,9 @@ class TAvrPinFrame : public TAvrFrame {
   void LoadDataByte(std::uint8_t value);
   void SampleBus();
   int PinWaitReady();
+  // The entry's idle levels: OE low, WR high, RDY/BSY high and handed to the
+  // programmer, XTAL1, XA0 and XA1 low.
+  void IdleProgrammingPins();
 
   // --- primitives ------------------------------------------------------------------------
   void ReadFlashWord(int byteAddress) override;

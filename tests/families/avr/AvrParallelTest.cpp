@@ -4,9 +4,11 @@
 // and the mends of the frame.
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 
@@ -23,6 +25,7 @@
 #include "families/avr/Atiny28.h"
 #include "families/memory/ParallelWindowSupport.h"
 #include "link/LinkGlobals.h"
+#include "platform/Modal.h"
 #include "sim/AvrChip.h"
 
 namespace {
@@ -54,6 +57,19 @@ std::vector<std::string> Data(int value) { return Join({{"34", S(5), C(6)}, Cloc
 
 class AvrParallelTest : public test::ParallelWindowTest {
  protected:
+  void SetUp() override {
+    test::ParallelWindowTest::SetUp();
+    // The placement pictures of the 44-pin and AT90S8535 starts are closed at once.
+    platform::SetModalHandler([this](QDialog&) {
+      ++pictures;
+      return int(QDialog::Rejected);
+    });
+  }
+  void TearDown() override {
+    platform::SetModalHandler(nullptr);
+    test::ParallelWindowTest::TearDown();
+  }
+  int pictures = 0;
   void Choose(const std::string& params, const std::string& title) {
     test::ParallelWindowTest::Choose(params, title);
     SelectedDeviceName = title.substr(title.find(": ") + 2);
@@ -314,6 +330,8 @@ TEST_F(AvrParallelTest, RoundTripAt90s8515Dip40AndPlcc44) {
 TEST_F(AvrParallelTest, RoundTripAt90s8535) {
   TAt90s8535x w;
   Start(w, "AT90S8535 4", "ATMEL: AT90S8535");
+  EXPECT_EQ(pictures, 1);
+  EXPECT_EQ(LastBitstreamPath, appDir + "BLib2/at90s8535dip40.bit");
   auto chip = Insert(Placed(sim::At90s8535Spec(), w));
   RoundTrip(w, *chip, "AT90S8535");
 }
