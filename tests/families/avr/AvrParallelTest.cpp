@@ -276,7 +276,9 @@ TEST_F(AvrParallelTest, BufferLayoutAndNote) {
     Start(*w, c.params, c.title);
     ASSERT_EQ(w->CurrentRow(), SelectedDeviceIndex) << c.title;
     EXPECT_EQ(FileWin->LastAddress, c.last) << c.title;
-    if (c.note) EXPECT_EQ(w->Note->text().toStdString(), c.note) << c.title;
+    if (c.note) {
+      EXPECT_EQ(w->Note->text().toStdString(), c.note) << c.title;
+    }
     EXPECT_EQ(w->Edit7->text().toStdString(), SelectedDeviceName) << c.title;
   }
   TAtiny28x tiny;
@@ -304,7 +306,7 @@ TEST_F(AvrParallelTest, FuseBoxesAndFuseBytes) {
     int byte;
     bool rcen, spi;
     int item;
-  } cases[] = {{0xDF, false, true, 1}, {0x1E, true, true, 0}, {0x7F, false, false, 1}, {0xA1, false, true, 1}};
+  } cases[] = {{0xDF, false, true, 1}, {0x1E, true, true, 0}, {0x7F, false, false, 1}, {0xA1, false, false, 1}};
   for (const Case& c : cases) {
     m.ShowFuseLock(static_cast<std::uint8_t>(c.byte));
     EXPECT_EQ(m.CheckBox1->isChecked(), c.rcen) << c.byte;
