@@ -35,10 +35,11 @@ std::string RowDevice(const std::string& rowName) {
   return end == std::string::npos ? name : name.substr(0, end);
 }
 
-// The device a list entry names, without the package ("AT89C51*P44") or the
-// size ("AT89LS8252(8K)") that tells two entries of one row apart.
+// The device a list entry names, without the package ("AT89C51*P44"), the
+// size ("AT89LS8252(8K)", "AT93C46 128x8") or the programming voltage
+// ("2716 21v") that tells two entries of one part apart.
 std::string ListDevice(const std::string& device) {
-  const auto end = device.find_first_of("*(");
+  const auto end = device.find_first_of("*( ");
   return end == std::string::npos ? device : device.substr(0, end);
 }
 
