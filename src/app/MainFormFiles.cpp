@@ -9,6 +9,7 @@
 #include "buffer/DataBuffer.h"
 #include "buffer/FileFormat.h"
 #include "buffer/FileWin.h"
+#include "buffer/PldWindows.h"
 #include "link/Ep3.h"
 #include "platform/Paths.h"
 
@@ -31,9 +32,14 @@ MainFormFileHost::MainFormFileHost(TMainForm& form)
     : FileCommandHost(form.FileName, form.LoadStartAddress, form.LoadedLastIndex) {}
 
 bool MainFormFileHost::HexWindowOpen() const { return FileWin != nullptr; }
-// The PLD buffer windows come with the programmable-logic windows.
-bool MainFormFileHost::FuseMapWindowOpen() const { return false; }
-bool MainFormFileHost::LargeJedWindowOpen() const { return false; }
+bool MainFormFileHost::FuseMapWindowOpen() const {
+  const PldWindowHooks* pld = PldWindows();
+  return pld && pld->fuseMapOpen();
+}
+bool MainFormFileHost::LargeJedWindowOpen() const {
+  const PldWindowHooks* pld = PldWindows();
+  return pld && pld->largeTextOpen();
+}
 int MainFormFileHost::HexLastAddress() const { return FileWin ? FileWin->LastAddress : 0; }
 
 void MainFormFileHost::SetHexLastAddress(long long last) {
@@ -59,10 +65,32 @@ void MainFormFileHost::ShowHexFromStart() {
   FileWin->ShowBuffer();
 }
 
-bool MainFormFileHost::OpenJedInFuseMap(const std::string&) { return false; }
-bool MainFormFileHost::OpenJedInLargeText(const std::string&) { return false; }
-bool MainFormFileHost::SaveJedFromFuseMap(const std::string&) { return false; }
-bool MainFormFileHost::SaveJedFromLargeText(const std::string&) { return false; }
+// The PLD buffer windows come with the programmable-logic windows, which
+// register them.
+bool MainFormFileHost::OpenJedInFuseMap(const std::string& path) {
+  const PldWindowHooks* pld = PldWindows();
+  if (!pld) return false;
+  pld->openInFuseMap(path);
+  return true;
+}
+bool MainFormFileHost::OpenJedInLargeText(const std::string& path) {
+  const PldWindowHooks* pld = PldWindows();
+  if (!pld) return false;
+  pld->openInLargeText(path);
+  return true;
+}
+bool MainFormFileHost::SaveJedFromFuseMap(const std::string& path) {
+  const PldWindowHooks* pld = PldWindows();
+  if (!pld) return false;
+  pld->saveFuseMap(path);
+  return true;
+}
+bool MainFormFileHost::SaveJedFromLargeText(const std::string& path) {
+  const PldWindowHooks* pld = PldWindows();
+  if (!pld) return false;
+  pld->saveLargeText(path);
+  return true;
+}
 
 int StateFileModel() { return Ep3 ? Ep3->ProgrammerModel : 0; }
 
