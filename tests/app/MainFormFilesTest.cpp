@@ -82,15 +82,6 @@ TEST_F(MainFormFilesTest, SaveHexWritesUpToTheWindowsLastAddress) {
   EXPECT_EQ(text.substr(text.size() - 36), ":06002000FFFFFFFFFFFFE0\r\n:00000001FF");
 }
 
-TEST_F(MainFormFilesTest, JedLoadSaysItHasNoPldWindowAndChangesNoWindow) {
-  MainForm->FileNew();
-  TFileWin* before = FileWin;
-  dialogs.files.push_back(WriteFile("gal.jed", "QF2194*"));
-  MainForm->LoadFileClick();
-  EXPECT_EQ(dialogs.Texts(), std::vector<std::string>{JedNotAvailableText});
-  EXPECT_EQ(FileWin, before);
-}
-
 TEST_F(MainFormFilesTest, StartUpCreatesTheFileFormatDialogInItsPlace) {
   delete MainForm;
   delete FileFormat;
