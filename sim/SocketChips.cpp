@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "sim/ContactSocket.h"
+#include "sim/GalChip.h"
 #include "sim/ParallelMemory.h"
 
 namespace sim {
@@ -13,6 +14,21 @@ namespace sim {
 bool InsertSocketChip(VirtualProgrammer& vp, const std::string& name) {
   std::string key;
   for (char c : name) key += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  if (key == "gal16v8" || key == "gal20v8") {
+    // Erased, in the rows of the GAL window: a 20-pin chip at socket pins
+    // 11-30 (VPP 12, VCC 30), a 24-pin chip at 9-32 (VPP 10, VCC 32).
+    const bool is16 = key == "gal16v8";
+    auto chip = std::make_shared<GalChip>(is16 ? GalChip::Gal16V8 : GalChip::Gal20V8, is16 ? 12 : 10,
+                                          is16 ? 30 : 32, 12000);
+    auto legs = std::make_shared<ContactSocket>();
+    std::uint64_t pins = 0;
+    for (int pin = 1; pin <= 40; ++pin)
+      if (chip->Contacts(pin)) pins |= ContactSocket::Pin(pin);
+    legs->Place(pins);
+    vp.Insert(chip);
+    vp.Insert(legs);
+    return true;
+  }
   int size = 0;
   if (key == "29f256") size = 0x8000;
   if (key == "29f512") size = 0x10000;
@@ -34,7 +50,7 @@ void InsertSocketChipFromEnvironment(VirtualProgrammer& vp) {
   const char* name = std::getenv("BURNIX_SOCKET");
   if (!name || !*name) return;
   if (!InsertSocketChip(vp, name))
-    std::fprintf(stderr, "BURNIX_SOCKET=%s is not known (29f256, 29f512, 29f010, 29f020, 29f040); the socket stays empty\n",
+    std::fprintf(stderr, "BURNIX_SOCKET=%s is not known (29f256, 29f512, 29f010, 29f020, 29f040, gal16v8, gal20v8); the socket stays empty\n",
                  name);
 }
 

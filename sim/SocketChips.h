@@ -9,7 +9,8 @@
 namespace sim {
 
 // Places the named chip, all its legs touching: "29f256", "29f512",
-// "29f010", "29f020", "29f040" (5 V JEDEC flash, 32-pin DIP, erased).
+// "29f010", "29f020", "29f040" (5 V JEDEC flash, 32-pin DIP, erased),
+// "gal16v8", "gal20v8" (erased GAL in the GAL window's socket place).
 // False, with nothing placed, for another name.
 bool InsertSocketChip(VirtualProgrammer& vp, const std::string& name);
 
