@@ -66,30 +66,28 @@ void MainFormFileHost::ShowHexFromStart() {
 }
 
 // The PLD buffer windows come with the programmable-logic windows, which
-// register them.
-bool MainFormFileHost::OpenJedInFuseMap(const std::string& path) {
+// register them; false when none are built in.
+namespace {
+template <typename Call>
+bool WithPldWindows(Call call) {
   const PldWindowHooks* pld = PldWindows();
   if (!pld) return false;
-  pld->openInFuseMap(path);
+  call(*pld);
   return true;
+}
+}  // namespace
+
+bool MainFormFileHost::OpenJedInFuseMap(const std::string& path) {
+  return WithPldWindows([&](const PldWindowHooks& pld) { pld.openInFuseMap(path); });
 }
 bool MainFormFileHost::OpenJedInLargeText(const std::string& path) {
-  const PldWindowHooks* pld = PldWindows();
-  if (!pld) return false;
-  pld->openInLargeText(path);
-  return true;
+  return WithPldWindows([&](const PldWindowHooks& pld) { pld.openInLargeText(path); });
 }
 bool MainFormFileHost::SaveJedFromFuseMap(const std::string& path) {
-  const PldWindowHooks* pld = PldWindows();
-  if (!pld) return false;
-  pld->saveFuseMap(path);
-  return true;
+  return WithPldWindows([&](const PldWindowHooks& pld) { pld.saveFuseMap(path); });
 }
 bool MainFormFileHost::SaveJedFromLargeText(const std::string& path) {
-  const PldWindowHooks* pld = PldWindows();
-  if (!pld) return false;
-  pld->saveLargeText(path);
-  return true;
+  return WithPldWindows([&](const PldWindowHooks& pld) { pld.saveLargeText(path); });
 }
 
 int StateFileModel() { return Ep3 ? Ep3->ProgrammerModel : 0; }

@@ -341,8 +341,34 @@ void TFileWin::closeEvent(QCloseEvent* event) {
   // The close box only puts the window aside; the buffer window lives until
   // another kind of buffer window replaces it or the program ends.
   event->ignore();
-  if (auto* frame = qobject_cast<QMdiSubWindow*>(parentWidget())) frame->showMinimized();
-  else showMinimized();
+  SetBufferWindowAside(this);
+}
+
+void PlaceBufferWindow(QWidget* window, int width, int height) {
+  if (g_host) g_host->addSubWindow(window)->resize(width, height);
+}
+
+void ShowBufferWindow(QWidget* window) {
+  if (auto* frame = qobject_cast<QMdiSubWindow*>(window->parentWidget())) {
+    if (frame->isMinimized()) frame->showNormal();
+    else frame->show();
+    window->show();
+    if (g_host) g_host->setActiveSubWindow(frame);
+    frame->raise();
+  } else {
+    window->show();
+    window->raise();
+  }
+}
+
+void SetBufferWindowAside(QWidget* window) {
+  if (auto* frame = qobject_cast<QMdiSubWindow*>(window->parentWidget())) frame->showMinimized();
+  else window->showMinimized();
+}
+
+void DestroyBufferWindow(QWidget* window) {
+  if (auto* frame = qobject_cast<QMdiSubWindow*>(window->parentWidget())) delete frame;
+  else delete window;
 }
 
 void SetBufferWindowHost(QMdiArea* host) { g_host = host; }
@@ -352,10 +378,7 @@ bool OpenBufferWindow(bool reset) {
   if (!FileWin) {
     CloseBufferWindows();
     FileWin = new TFileWin;
-    if (g_host) {
-      QMdiSubWindow* frame = g_host->addSubWindow(FileWin);
-      frame->resize(640, 340);
-    }
+    PlaceBufferWindow(FileWin, 640, 340);
     reset = true;
   }
   if (reset) {
@@ -363,17 +386,7 @@ bool OpenBufferWindow(bool reset) {
     FileWin->setWindowTitle("noname.bin");
     FileWin->SetLastAddress(0xFFFF);
   }
-  QWidget* shown = FileWin;
-  if (auto* frame = qobject_cast<QMdiSubWindow*>(FileWin->parentWidget())) {
-    shown = frame;
-    if (frame->isMinimized()) frame->showNormal();
-    else frame->show();
-    FileWin->show();
-    if (g_host) g_host->setActiveSubWindow(frame);
-  } else {
-    FileWin->show();
-  }
-  shown->raise();
+  ShowBufferWindow(FileWin);
   if (reset) FileWin->ShowBuffer();
   return reset;
 }
@@ -382,8 +395,7 @@ void CloseBufferWindows() {
   if (FileWin) {
     TFileWin* win = FileWin;
     FileWin = nullptr;
-    if (auto* frame = qobject_cast<QMdiSubWindow*>(win->parentWidget())) delete frame;
-    else delete win;
+    DestroyBufferWindow(win);
   }
   for (const auto& close : Closers()) close();
 }

@@ -148,8 +148,16 @@ void TGALx::WriteRow20V8(int row, int count) {
 }
 
 namespace {
-// Samples the data-out pin once per bit, a clock after each, 64 bits a reply.
-void SampleRow(int count, int sdoutMask, char* rowBuffer) {
+// Addresses a row for reading (ports 1 and 3, then port 2 with a low pulse on
+// its bit 3, which loads the row), turns the data-out pin into an input and
+// samples it once per bit, a clock after each, 64 bits a reply.
+void LoadAndSampleRow(int port1, int port3, int port2, int sdoutPin, int sdoutMask, int count, char* rowBuffer) {
+  Ep3->WritePort(1, port1);
+  Ep3->WritePort(3, port3);
+  Ep3->WritePort(2, port2);
+  Ep3->WritePort(2, port2 & 0xF7);
+  Ep3->WritePort(2, port2);
+  Ep3->SetPinControl(sdoutPin, 1);
   for (int s = 0; s < count; s += 64) {
     for (int i = s; i < count && i < s + 64; ++i) {
       UsbPut1(Cmd::ReadPort3);
@@ -163,25 +171,12 @@ void SampleRow(int count, int sdoutMask, char* rowBuffer) {
 }  // namespace
 
 void TGALx::ReadRow16V8(int row, int count) {
-  Ep3->WritePort(1, ((row >> 1) & 0x0F) << 4);
-  Ep3->WritePort(3, Bit(row, 0) ? 4 : 0);
-  const int v = 0x18 | Bit(row, 5);
-  Ep3->WritePort(2, v);
-  Ep3->WritePort(2, v & 0xF7);
-  Ep3->WritePort(2, v);
-  Ep3->SetPinControl(22, 1);
-  SampleRow(count, SampleSdout16V8, RowBuffer);
+  LoadAndSampleRow(((row >> 1) & 0x0F) << 4, Bit(row, 0) ? 4 : 0, 0x18 | Bit(row, 5), 22, SampleSdout16V8, count,
+                   RowBuffer);
 }
 
 void TGALx::ReadRow20V8(int row, int count) {
-  Ep3->WritePort(1, Port1Of20V8(row));
-  Ep3->WritePort(3, Bit(row, 0) ? 8 : 0);
-  const int v = 0x28 | Bit(row, 5);
-  Ep3->WritePort(2, v);
-  Ep3->WritePort(2, v & 0xF7);
-  Ep3->WritePort(2, v);
-  Ep3->SetPinControl(23, 1);
-  SampleRow(count, SampleSdout20V8, RowBuffer);
+  LoadAndSampleRow(Port1Of20V8(row), Bit(row, 0) ? 8 : 0, 0x28 | Bit(row, 5), 23, SampleSdout20V8, count, RowBuffer);
 }
 
 void TGALx::WriteRow(int row, int count) {
@@ -318,17 +313,22 @@ void TGALx::BlankClick() {
   ReleasePins();
 }
 
-void TGALx::WriteClick() {
-  Operation op(*this);
-  if (!op || !ContactCheck()) return;
+bool TGALx::OpenMapOperation(const char* text) {
+  if (!ContactCheck()) return false;
+  // Without the fuse window there is no map to program or compare with.
   if (!FuseWindowOpen()) {
     platform::ShowBox(NoFuseWindowText());
     OpAbort = 1;
-    return;
+    return false;
   }
-  SetMessage("Programing...");
+  SetMessage(text);
   EnterMode();
-  if (!SupplyCheck()) return;
+  return SupplyCheck();
+}
+
+void TGALx::WriteClick() {
+  Operation op(*this);
+  if (!op || !OpenMapOperation("Programing...")) return;
   ProgramArray();
   ReleasePins();
   SetMessage("OK");
@@ -336,16 +336,7 @@ void TGALx::WriteClick() {
 
 void TGALx::VerifyClick() {
   Operation op(*this);
-  if (!op || !ContactCheck()) return;
-  // Without the fuse window there is no map to compare with.
-  if (!FuseWindowOpen()) {
-    platform::ShowBox(NoFuseWindowText());
-    OpAbort = 1;
-    return;
-  }
-  SetMessage("Verify...");
-  EnterMode();
-  if (!SupplyCheck()) return;
+  if (!op || !OpenMapOperation("Verify...")) return;
   const int w = Width(), r = Terms();
   for (int row = 0; row < w; ++row) {
     RowProgress(row);

@@ -63,6 +63,9 @@ class TGALx : public TPldFrame {
   virtual void ReadChipRow(int row, int count) { ReadRow(row, count); }
   virtual void RowProgress(int row) { ShowProgress(row); }
   virtual const char* NoFuseWindowText() const { return "Bad file format!"; }
+  // The opening of Program and Verify: contact check, the fuse window, the
+  // message, power-up and the current check; false ends the handler.
+  bool OpenMapOperation(const char* text);
   // The fuse pattern written to the program rows and read from them.
   void ProgramArray();
   void ReadArrayInto();

@@ -20,11 +20,6 @@ TLargePldFileW* LargePldFileW = nullptr;
 
 namespace {
 
-QWidget* Shown(QWidget* w) {
-  if (auto* frame = qobject_cast<QMdiSubWindow*>(w->parentWidget())) return frame;
-  return w;
-}
-
 bool IsFuse(QChar c) { return c == '0' || c == '1'; }
 
 }  // namespace
@@ -110,29 +105,24 @@ void TLargePldFileW::RichEdit1SelectionChange() {
 
 void TLargePldFileW::closeEvent(QCloseEvent* event) {
   event->ignore();
-  Shown(this)->showMinimized();
+  SetBufferWindowAside(this);
 }
 
 void LoadJedIntoLargeWindow(const std::string& path) {
   if (!LargePldFileW) {
     CloseBufferWindows();
     LargePldFileW = new TLargePldFileW;
-    if (QMdiArea* host = BufferWindowHost()) host->addSubWindow(LargePldFileW)->resize(640, 340);
+    PlaceBufferWindow(LargePldFileW, 640, 340);
   }
   LargePldFileW->setWindowTitle(QString::fromStdString(path));
   LargePldFileW->LoadText(path);
-  QWidget* shown = Shown(LargePldFileW);
-  if (shown->isMinimized()) shown->showNormal();
-  else shown->show();
-  LargePldFileW->show();
-  shown->raise();
+  ShowBufferWindow(LargePldFileW);
 }
 
 void ResetLargePldFileGlobals() {
   if (LargePldFileW) {
     TLargePldFileW* w = LargePldFileW;
     LargePldFileW = nullptr;
-    if (auto* frame = qobject_cast<QMdiSubWindow*>(w->parentWidget())) delete frame;
-    else delete w;
+    DestroyBufferWindow(w);
   }
 }

@@ -258,25 +258,16 @@ void TPldFileW::closeEvent(QCloseEvent* event) {
   // Like the hex buffer window, the fuse window lives until another kind of
   // buffer window replaces it.
   event->ignore();
-  Shown(this)->showMinimized();
+  SetBufferWindowAside(this);
 }
 
 TPldFileW& OpenPldFileWindow() {
   if (!PldFileW) {
     CloseBufferWindows();
     PldFileW = new TPldFileW;
-    if (QMdiArea* host = BufferWindowHost()) {
-      QMdiSubWindow* frame = host->addSubWindow(PldFileW);
-      frame->resize(400, 340);
-    }
+    PlaceBufferWindow(PldFileW, 400, 340);
   }
-  QWidget* shown = Shown(PldFileW);
-  if (shown->isMinimized()) shown->showNormal();
-  else shown->show();
-  PldFileW->show();
-  if (auto* frame = qobject_cast<QMdiSubWindow*>(shown))
-    if (QMdiArea* host = BufferWindowHost()) host->setActiveSubWindow(frame);
-  shown->raise();
+  ShowBufferWindow(PldFileW);
   return *PldFileW;
 }
 
@@ -295,7 +286,6 @@ void ResetPldFileGlobals() {
   if (PldFileW) {
     TPldFileW* w = PldFileW;
     PldFileW = nullptr;
-    if (auto* frame = qobject_cast<QMdiSubWindow*>(w->parentWidget())) delete frame;
-    else delete w;
+    DestroyBufferWindow(w);
   }
 }
