@@ -180,9 +180,14 @@ bool TPldFileW::OnRichKeyDown(int key, Qt::KeyboardModifiers modifiers) {
 }
 
 void TPldFileW::FillClick() {
+  // The fuses from the start to the end number (hexadecimal, as the dialog
+  // reads them) take bit 0 of the value: a fill the user confirms changes the map.
   TInputHexDlg& dlg = TheInputHexDlg();
-  dlg.EnableEdits(true, true, true);
-  dlg.show();
+  if (!dlg.Ask(true, true, true)) return;
+  const int start = std::clamp(dlg.StartAddress, 0, DataBufferLast);
+  const int end = std::clamp(dlg.EndAddress, 0, DataBufferLast);
+  if (start <= end) std::memset(DataBuffer + start, (dlg.FillValue & 1) ? '1' : '0', static_cast<std::size_t>(end - start + 1));
+  ShowFuseMap();
 }
 
 void TPldFileW::MaxAddrClick() {

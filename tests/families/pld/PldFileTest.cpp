@@ -14,6 +14,7 @@
 #include "buffer/DataBuffer.h"
 #include "buffer/FileFormat.h"
 #include "buffer/FileWin.h"
+#include "buffer/InputDlg.h"
 #include "families/pld/Jedec.h"
 #include "families/pld/LargePldFile.h"
 #include "families/pld/PldFile.h"
@@ -124,6 +125,27 @@ TEST_F(PldFileTest, TypingEditsOnlyFuses) {
   EXPECT_TRUE(w.OnRichKeyDown(Qt::Key_PageDown, Qt::ShiftModifier));
   EXPECT_NE(w.Edit2->text(), "ff00");
   EXPECT_EQ(w.CursorFuse, 0);
+}
+
+TEST_F(PldFileTest, FillSetsTheFusesItNames) {
+  TPldFileW& w = OpenPldFileWindow();
+  std::memset(DataBuffer, '1', 6000);
+  w.ShowFuseMap();
+  platform::SetModalHandler([](QDialog& d) {
+    auto& dlg = dynamic_cast<TInputHexDlg&>(d);
+    dlg.Edit1->setText("20");  // fuses 0x20 to 0x3f: line 1
+    dlg.Edit2->setText("3f");
+    dlg.Edit3->setText("0");
+    dlg.OKBtnClick();
+    return dlg.result();
+  });
+  w.FillClick();
+  EXPECT_EQ(DataBuffer[0x1F], '1');
+  EXPECT_EQ(DataBuffer[0x20], '0');
+  EXPECT_EQ(DataBuffer[0x3F], '0');
+  EXPECT_EQ(DataBuffer[0x40], '1');
+  EXPECT_EQ(Line(1), "L0032 " + std::string(32, '0'));
+  EXPECT_EQ(w.Edit2->text(), "fb04");  // four bytes of the array now 0
 }
 
 TEST_F(PldFileTest, LoadingAJedOpensTheFuseWindowInPlaceOfTheHexWindow) {
