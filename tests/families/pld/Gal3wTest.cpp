@@ -8,16 +8,20 @@
 #include <cstring>
 #include <random>
 
+#include "app/MainForm.h"
 #include "buffer/DataBuffer.h"
+#include "buffer/FileFormat.h"
 #include "buffer/FileWin.h"
 #include "devicelist/FamilyForm.h"
 #include "devicelist/Selection.h"
 #include "families/pld/Gal3w.h"
+#include "families/pld/Jedec.h"
 #include "families/pld/PalceGAL.h"
 #include "families/pld/PldFile.h"
 #include "link/Ep3.h"
 #include "link/LinkGlobals.h"
 #include "link/UsbCmd.h"
+#include "platform/Modal.h"
 #include "sim/ContactSocket.h"
 #include "sim/GalChip.h"
 #include "support/Fixture.h"
@@ -379,6 +383,60 @@ TEST_F(PalceTest, RunErasesProgramsAndSecures) {
   EXPECT_EQ(OpAbort, 0);
   const auto t = Trace();
   EXPECT_EQ(std::count(t.begin(), t.end(), "03"), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// What a user does: opens a ".JED" file, picks a GAL20V8, programs, verifies,
+// reads back and saves the map again; the saved file holds the same fuses.
+class GalEndToEnd : public GalTest {
+ protected:
+  void SetUp() override {
+    GalTest::SetUp();
+    new TMainForm;
+    FileFormat = new TFileFormat;
+    platform::SetModalHandler([](QDialog& shown) {
+      auto* d = qobject_cast<TFileFormat*>(&shown);
+      if (!d) return 0;
+      d->OKBtnClick();
+      return d->result();
+    });
+  }
+};
+
+TEST_F(GalEndToEnd, OpenProgramVerifyReadAndSaveAJedFile) {
+  std::mt19937 rng(77);
+  std::vector<unsigned char> map(2706);
+  for (auto& f : map) f = (rng() % 4) ? '1' : '0';
+  jedec::WriteRequest q;
+  q.fuses = map.data();
+  q.count = 2706;
+  q.lineWidth = 40;
+  q.device = "GAL20V8";
+  dialogs.files.push_back(WriteFile("design.jed", jedec::Write(q)));
+  MainForm->LoadFileClick();
+  ASSERT_NE(PldFileW, nullptr);
+  EXPECT_EQ(PldFileW->FuseWidth, 40);
+
+  sim::GalChip& c = StartWithChip(6);
+  w->EraseClick();
+  w->WriteClick();
+  w->VerifyClick();
+  EXPECT_EQ(w->Msg->text(), "OK!");
+  EXPECT_EQ(c.refused, 0);
+  std::memset(DataBuffer, '0', 6000);
+  w->ReadRom();
+  dialogs.files.push_back(appDir + "back.jed");
+  MainForm->SaveBufClick();
+  const jedec::ReadResult back = jedec::Read(ReadFile(appDir + "back.jed"), DataBufferSize);
+  EXPECT_FALSE(back.ChecksumMismatch());
+  EXPECT_EQ(back.transmission, back.transmissionComputed);
+  ASSERT_EQ(back.Extent(), 2706);
+  // Every fuse of the map (array, XOR, UES, AC1, product-term disable, SYN,
+  // AC0) went to the chip and came back from it.
+  for (int n = 0; n < 2706; ++n) ASSERT_EQ(back.FuseChar(n), static_cast<char>(map[static_cast<std::size_t>(n)])) << n;
 }
 
 }  // namespace
