@@ -14,9 +14,6 @@ namespace Cmd {
 
 // --- the firmware's own commands (every bitstream) ---------------------------
 inline constexpr std::uint8_t Filler = 0x00;        // also a pause of about 30 us
-inline constexpr std::uint8_t ReadPort2 = 0x02;     // IC tester: port read-back into the reply
-inline constexpr std::uint8_t ReadPort3 = 0x03;
-inline constexpr std::uint8_t ReadPort4 = 0x04;
 inline constexpr std::uint8_t Reply64 = 0x07;       // send a 64-byte reply
 inline constexpr std::uint8_t PinHigh = 0x08;       // p: drive socket pin p high
 inline constexpr std::uint8_t PinLow = 0x09;        // p: drive socket pin p low
@@ -26,6 +23,7 @@ inline constexpr std::uint8_t InfoBlock = 0x0D;     // information block into th
 inline constexpr std::uint8_t WriteControl = 0x0E;  // r v 0: control r := v
 inline constexpr std::uint8_t WritePort0 = 0x10;    // 0x10 + n, v: port n := v
 inline constexpr std::uint8_t PinLevel = 0x17;      // p: level of socket pin p into the next reply
+inline constexpr std::uint8_t PauseStrobe = 0x18;   // the short wait inside programming strobes
 inline constexpr std::uint8_t Pause100us = 0x19;
 inline constexpr std::uint8_t Pause1ms = 0x1A;      // queued before status reads
 inline constexpr std::uint8_t Pause10ms = 0x1B;     // queued after each supply or supply-pin change
@@ -36,13 +34,14 @@ inline constexpr std::uint8_t PortStrobe = 0x2B;    // strobe after a port 2 wri
 inline constexpr std::uint8_t ShiftOut = 0x35;      // v n: shift the n low bits of v out
 inline constexpr std::uint8_t ShiftIn = 0x36;       // n: shift n bits in, into the next reply
 
+inline constexpr int PortCount = 6;                 // ports 0 to 5
 constexpr std::uint8_t WritePort(int port) { return static_cast<std::uint8_t>(WritePort0 + port); }
 
 // Length in bytes (command byte included) of the firmware's own commands;
 // 0 for a byte the firmware alone does not define (a bitstream may).
 constexpr int FirmwareCommandLength(std::uint8_t op) {
   switch (op) {
-    case Filler: case ReadPort2: case ReadPort3: case ReadPort4: case Reply64: case InfoBlock:
+    case Filler: case Reply64: case InfoBlock: case PauseStrobe:
     case Pause100us: case Pause1ms: case Pause10ms: case Pause100ms: case Pause50us:
     case Reply256: case PortStrobe:
       return 1;
@@ -53,15 +52,17 @@ constexpr int FirmwareCommandLength(std::uint8_t op) {
     case WriteControl:
       return 4;
     default:
-      return op >= WritePort0 && op <= WritePort0 + 4 ? 2 : 0;
+      return op >= WritePort0 && op < WritePort0 + PortCount ? 2 : 0;
   }
 }
 
 // How long the programmer pauses on a pause byte, in microseconds; 0 for a
-// byte that is no pause.
+// byte that is no pause. The strobe wait's length is not published: the
+// virtual programmer counts it as 50 us.
 constexpr int PauseMicroseconds(std::uint8_t op) {
   switch (op) {
     case Filler: return 30;
+    case PauseStrobe: return 50;
     case Pause50us: return 50;
     case Pause100us: return 100;
     case Pause1ms: return 1000;
@@ -86,6 +87,9 @@ inline constexpr std::uint8_t Control18 = 0x18;
 inline constexpr std::uint8_t BusMode = 0x19;
 inline constexpr std::uint8_t PinControlOn = 0x1A;
 inline constexpr std::uint8_t PinControlOff = 0x1B;
+// 0x0E 0x1D p n with n non-zero: hold the commands that follow until socket
+// pin p reports ready (high); the virtual programmer gives up after n ms.
+inline constexpr std::uint8_t HoldUntilReady = 0x1D;
 inline constexpr std::uint8_t Status = 0x1F;        // reply byte 0 bit 0: supply current good
 inline constexpr std::uint8_t HvPin = 0x20;
 inline constexpr std::uint8_t FpgaLoadStart = 0x21;
@@ -115,13 +119,104 @@ inline constexpr int SupplyContactMeasure = 12;
 inline constexpr int GndDeselected = 0x86;          // Lines2 when the ground pin is deselected
 }  // namespace Reg
 
-// The base bitstream "vela3100.bit": parallel memories bottom-aligned in the
-// 40-pin socket, low address on latch port 1, data on latch port 2.
+// The bytes of each bitstream design beyond the firmware's own. A design's
+// CommandLength gives the length of each byte it adds (0: not one of its
+// commands) and IsSample tells the bytes that add one byte to the read-back
+// stream, which the next reply (0x07 or 0x20) returns from its byte 0, in the
+// order the bytes were sent. A bitstream file names its design in its data,
+// after the 0xFF that opens them.
+
+// The base bitstream "vela3100.bit" (and "vela3100at51plcc44.bit"; the
+// stand-in "testpin.bit" carries the same commands): parallel memories
+// bottom-aligned in the 40-pin socket, low address on latch port 1, data on
+// latch port 2; the 40-pin 8051 windows drive the data port with 0x21.
 namespace BaseBits {
-inline constexpr std::uint8_t DataSample = 0x03;    // the data port's byte into the next reply
+inline constexpr std::uint8_t DataSample = 0x03;    // the data port's byte into the read-back stream
+inline constexpr std::uint8_t DataOut = 0x21;       // d: put d on the data port (8051 windows)
+inline constexpr std::uint8_t StrobeSample = 0x22;  // the data port's byte, strobed, into the read-back stream
+inline constexpr std::uint8_t ReadStep = 0x25;      // the data bus into the read-back stream (20-pin windows)
+inline constexpr std::uint8_t BusByte = 0x26;       // d: put d on the data bus (20-pin windows)
 inline constexpr std::uint8_t ReadBlock1K = 0x27;   // 1024 chip bytes from the set address, bulk read
+inline constexpr std::uint8_t AddressStep = 0x28;   // the address counter steps by one
 inline constexpr std::uint8_t Cycle5555 = 0x29;     // d: write cycle of d at 0x5555
 inline constexpr std::uint8_t Cycle2AAA = 0x2A;     // d: write cycle of d at 0x2AAA
 inline constexpr std::uint8_t WriteStrobe = 0x2B;   // WE# low pulse with the set address and data
 inline constexpr int BlockSize = 1024;
+
+constexpr int CommandLength(std::uint8_t op) {
+  switch (op) {
+    case DataSample: case StrobeSample: case ReadStep: case ReadBlock1K: case AddressStep: case WriteStrobe:
+      return 1;
+    case DataOut: case BusByte: case Cycle5555: case Cycle2AAA:
+      return 2;
+    default:
+      return 0;
+  }
+}
+constexpr bool IsSample(std::uint8_t op) { return op == DataSample || op == StrobeSample || op == ReadStep; }
 }  // namespace BaseBits
+
+// The IC tester's bitstream "ictest.bit": three ports on the socket pins; each
+// read puts the levels of one port's pins into the read-back stream.
+namespace IcTestBits {
+inline constexpr std::uint8_t ReadPort1 = 0x02;
+inline constexpr std::uint8_t ReadPort2 = 0x03;
+inline constexpr std::uint8_t ReadPort3 = 0x04;
+
+constexpr int CommandLength(std::uint8_t op) { return op >= ReadPort1 && op <= ReadPort3 ? 1 : 0; }
+constexpr bool IsSample(std::uint8_t op) { return CommandLength(op) != 0; }
+}  // namespace IcTestBits
+
+// The parallel AVR bitstreams ("at90s8515dip40.bit", "atmega8dip28.bit", ...):
+// a bus sample, a capture of the chip's output, and the line-step byte sent
+// before each control-line change.
+namespace AvrBits {
+inline constexpr std::uint8_t BusSample = 0x01;     // the data bus into the read-back stream
+inline constexpr std::uint8_t Capture = 0x02;       // the chip's output into the read-back stream
+inline constexpr std::uint8_t LineStep = 0x34;
+
+constexpr int CommandLength(std::uint8_t op) {
+  return op == BusSample || op == Capture || op == LineStep ? 1 : 0;
+}
+constexpr bool IsSample(std::uint8_t op) { return op == BusSample || op == Capture; }
+}  // namespace AvrBits
+
+// Bitstreams with the serial engine (SPI, three-wire, I2C, AVR and LPC serial
+// programming): shift a byte out, shift one in, set the engine up; the
+// bit-bang windows sample the data line, the high-voltage and in-circuit
+// windows capture the chip's output.
+namespace SerialBits {
+inline constexpr std::uint8_t PinSample = 0x01;     // the data line into the read-back stream
+inline constexpr std::uint8_t Capture = 0x02;       // the chip's output into the read-back stream
+inline constexpr std::uint8_t ShiftOutByte = 0x38;  // b: shift b out, most significant bit first
+inline constexpr std::uint8_t ShiftInByte = 0x39;   // one byte shifted in, into the read-back stream
+inline constexpr std::uint8_t EngineSetup1 = 0x4A;  // 8: engine set-up
+inline constexpr std::uint8_t EngineSetup2 = 0x4B;  // 8: engine set-up
+inline constexpr int EngineSetupValue = 8;
+
+constexpr int CommandLength(std::uint8_t op) {
+  switch (op) {
+    case PinSample: case Capture: case ShiftInByte: return 1;
+    case ShiftOutByte: case EngineSetup1: case EngineSetup2: return 2;
+    default: return 0;
+  }
+}
+constexpr bool IsSample(std::uint8_t op) { return op == PinSample || op == Capture || op == ShiftInByte; }
+}  // namespace SerialBits
+
+// The P87LP76x bitstream "lp76x.bit": a serial programming engine driven by
+// sub-commands, and the read of one cell.
+namespace Lp76xBits {
+inline constexpr std::uint8_t Engine = 0x2F;        // b: engine sub-command b
+inline constexpr std::uint8_t ReadCell = 0x30;      // the cell read into the read-back stream
+
+constexpr int CommandLength(std::uint8_t op) { return op == Engine ? 2 : op == ReadCell ? 1 : 0; }
+constexpr bool IsSample(std::uint8_t op) { return op == ReadCell; }
+}  // namespace Lp76xBits
+
+// The IC tester window's names for its port reads.
+namespace Cmd {
+inline constexpr std::uint8_t ReadPort2 = IcTestBits::ReadPort1;
+inline constexpr std::uint8_t ReadPort3 = IcTestBits::ReadPort2;
+inline constexpr std::uint8_t ReadPort4 = IcTestBits::ReadPort3;
+}  // namespace Cmd

@@ -4,6 +4,8 @@
 #include <cstring>
 #include <memory>
 
+#include "protocol/CommandBytes.h"
+
 namespace sim {
 namespace {
 
@@ -12,13 +14,16 @@ constexpr const char* kPinTestName = "testpin";
 void Fit(VirtualProgrammer& vp) { vp.Equip(std::make_shared<Board>(vp.model)); }
 
 [[maybe_unused]] const bool registered = VirtualProgrammer::RegisterInstaller(&Fit);
+// The stand-in pin-test design carries the base design's commands too, so
+// that what runs after start-up before any window loads its own works.
+[[maybe_unused]] const bool declared = RegisterDesign(kPinTestName, [](Vocabulary& v) { v.Include(kBaseDesign); });
 
 }  // namespace
 
 Board::Board(int model) : boardId(model == 3900 ? "lh" : "l") {}
 
 bool Board::Collapsed(const VirtualProgrammer& vp) const {
-  if (vp.controls[0x27] == 1 && vp.VppMv() > maxLoadMv) return true;
+  if (vp.controls[Ctl::LoadPulse] == 1 && vp.VppMv() > maxLoadMv) return true;
   return vppLoads_ > maxVppPins;
 }
 
@@ -38,32 +43,32 @@ bool Board::PinTestLoaded(const VirtualProgrammer& vp) const {
 }
 
 void Board::OnCommand(VirtualProgrammer& vp, const Command& c) {
-  if (c.kind != Command::Normal || c.op() != 0x0E) return;
+  if (c.kind != Command::Normal || c.op() != Cmd::WriteControl) return;
   const int control = c.arg(0);
   const int value = c.arg(1);
   switch (control) {
-    case 0x12: vppLoads_ = 0; break;
-    case 0x14:
+    case Ctl::VppLevel: vppLoads_ = 0; break;
+    case Ctl::VppPin:
       if (value != 0) {
         if (vp.VppMv() > 0) ++vppLoads_;
         if (vppWelded.count(value)) weldedClosed_.insert(value);
       }
       break;
-    case 0x1F: {
+    case Ctl::Status: {
       const bool collapsed = Collapsed(vp);
       const bool currentGood = !vp.faults.overCurrent && !collapsed;
-      const bool holding = statusStuck || (vp.controls[0x24] == 1 && !collapsed);
+      const bool holding = statusStuck || (vp.controls[Ctl::SupplyMonitor] == 1 && !collapsed);
       vp.SetReply({static_cast<std::uint8_t>(currentGood ? 1 : 0), static_cast<std::uint8_t>(holding ? 1 : 0)});
       break;
     }
-    case 0x21:
+    case Ctl::FpgaLoadStart:
       // A new design replaces whatever the FPGA held.
       pinTest = false;
       loading_ = true;
       loadStart_ = scanned_ = vp.bitstream.size();
       recognised_ = false;
       break;
-    case 0x25: vp.SetReply(std::vector<std::uint8_t>(boardId.begin(), boardId.end())); break;
+    case Ctl::BoardId: vp.SetReply(std::vector<std::uint8_t>(boardId.begin(), boardId.end())); break;
     default: break;
   }
 }
@@ -79,7 +84,7 @@ int Board::PinLevel(const VirtualProgrammer& vp, int pin) const {
     if (weldedClosed_.count(pin)) return 1;
     if (vp.HvPin() == pin && !hvOpen) return 1;
   }
-  return vp.controls[0x28] == 1 ? 1 : 0;
+  return vp.controls[Ctl::Supplies] == 1 ? 1 : 0;
 }
 
 Board& BoardOf(VirtualProgrammer& vp) {

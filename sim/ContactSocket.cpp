@@ -1,5 +1,7 @@
 #include "sim/ContactSocket.h"
 
+#include "protocol/CommandBytes.h"
+
 namespace sim {
 
 namespace {
@@ -18,7 +20,7 @@ std::uint64_t ContactSocket::Levels(const VirtualProgrammer& vp) const {
 }
 
 void ContactSocket::OnCommand(VirtualProgrammer& vp, const Command& c) {
-  if (c.op() != 0x0B) return;
+  if (c.kind != Command::Normal || c.op() != Cmd::PinLevelByte) return;
   const int n = c.arg(0);
   if (n < 22 || n > 27) return;
   if (n == 22) {

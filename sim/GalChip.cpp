@@ -1,6 +1,9 @@
 #include "sim/GalChip.h"
 
+#include <memory>
+
 #include "protocol/CommandBytes.h"
+#include "sim/SocketChips.h"
 
 namespace sim {
 
@@ -123,9 +126,9 @@ void GalChip::OnCommand(VirtualProgrammer& vp, const Command& c) {
     }
     return;
   }
-  if (op == Cmd::ReadPort3) {
+  if (op == BaseBits::DataSample) {
     const int bit = sdoutPin - 18;
-    vp.AppendReply(static_cast<std::uint8_t>(PinLevel(vp, sdoutPin) == 1 ? 1 << bit : 0));
+    vp.Sample(static_cast<std::uint8_t>(PinLevel(vp, sdoutPin) == 1 ? 1 << bit : 0));
   }
 }
 
@@ -134,6 +137,16 @@ int GalChip::PinLevel(const VirtualProgrammer& vp, int pin) const {
   if (outPos_ < out_.size()) return out_[outPos_];
   return 1;
 }
+
+namespace {
+// Erased, in the places of the GAL window's rows: a 20-pin chip at socket
+// pins 11-30 (VPP 12, VCC 30), a 24-pin chip at 9-32 (VPP 10, VCC 32).
+[[maybe_unused]] const bool placed =
+    RegisterSocketChip("gal16v8",
+                       [](VirtualProgrammer& vp) { Place(vp, std::make_shared<GalChip>(GalChip::Gal16V8, 12, 30, 12000)); }) &&
+    RegisterSocketChip("gal20v8",
+                       [](VirtualProgrammer& vp) { Place(vp, std::make_shared<GalChip>(GalChip::Gal20V8, 10, 32, 12000)); });
+}  // namespace
 
 bool GalChip::Contacts(int pin) const {
   const int pins = type == Gal16V8 ? 20 : 24;

@@ -5,6 +5,8 @@
 
 #include <map>
 
+#include "protocol/CommandBytes.h"
+
 namespace sim {
 
 int IcTestPortPin(int port, int bit) {
@@ -344,17 +346,28 @@ int LogicIc::ReadPort(const VirtualProgrammer& vp, int port) const {
   return value;
 }
 
+namespace {
+// An empty tester reads nothing back: the reply keeps its zeros.
+[[maybe_unused]] const bool declared = RegisterDesign(kIcTestDesign, [](Vocabulary& v) {
+  for (std::uint8_t op : {IcTestBits::ReadPort1, IcTestBits::ReadPort2, IcTestBits::ReadPort3})
+    v.Sample(op, IcTestBits::CommandLength(op), {}, 0x00);
+});
+}  // namespace
+
 void LogicIc::OnCommand(VirtualProgrammer& vp, const Command& c) {
+  if (c.kind != Command::Normal) return;
   switch (c.op()) {
-    case 0x0A:
-      if (c.arg(0) == 0x15) Apply(vp);
+    case Cmd::WriteRegister:
+      if (c.arg(0) == Reg::IcTesterPorts) Apply(vp);
       break;
-    case 0x02:
-    case 0x03:
-    case 0x04: vp.AppendReply(static_cast<std::uint8_t>(ReadPort(vp, c.op() - 1))); break;
-    case 0x0E:
+    case IcTestBits::ReadPort1:
+    case IcTestBits::ReadPort2:
+    case IcTestBits::ReadPort3:
+      if (vp.Speaks(kIcTestDesign)) vp.Sample(static_cast<std::uint8_t>(ReadPort(vp, c.op() - IcTestBits::ReadPort1 + 1)));
+      break;
+    case Cmd::WriteControl:
       // Supply or ground moved: a chip that loses power forgets its state.
-      if ((c.arg(0) == 0x13 || c.arg(0) == 0x15 || c.arg(0) == 0x16) && !Powered(vp)) {
+      if ((c.arg(0) == Ctl::VccLevel || c.arg(0) == Ctl::VccPin || c.arg(0) == Ctl::GndPin) && !Powered(vp)) {
         wasPowered_ = false;
         outputs_.fill(-1);
       }

@@ -31,6 +31,9 @@
 
 namespace sim {
 
+// The IC tester's design, named in the data of "ictest.bit".
+inline constexpr const char* kIcTestDesign = "ictest";
+
 // The socket pin behind a port bit of "ictest.bit" (port 1..3, bit 0..7); 0 = none.
 int IcTestPortPin(int port, int bit);
 

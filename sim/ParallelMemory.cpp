@@ -2,10 +2,12 @@
 
 #include <algorithm>
 
+#include "protocol/CommandBytes.h"
+
 namespace sim {
 namespace {
 
-constexpr int kBlock = 1024;
+constexpr int kBlock = BaseBits::BlockSize;
 
 std::uint8_t Reverse(std::uint8_t v) {
   std::uint8_t r = 0;
@@ -36,10 +38,15 @@ ParallelPinMap Jedec32PinMap() {
   return m;
 }
 
-void InstallBaseBitstream(VirtualProgrammer& vp) {
+void InstallBaseBitstream(VirtualProgrammer& vp) { vp.UseDesign(kBaseDesign); }
+
+namespace {
+
+void DeclareBase(Vocabulary& v) {
+  v.Take(BaseBits::CommandLength, BaseBits::IsSample);
   // The block read answers 1024 bytes whatever is in the socket: an empty
   // socket reads as a floating bus.
-  vp.DefineCommand(0x27, 1, [](VirtualProgrammer& box, const Command&) {
+  v.Command(BaseBits::ReadBlock1K, 1, [](VirtualProgrammer& box, const Command&) {
     std::vector<std::uint8_t> block(kBlock, 0xFF);
     if (ParallelMemory* chip = ChipIn(box)) {
       const int start = chip->Address(box);
@@ -48,10 +55,15 @@ void InstallBaseBitstream(VirtualProgrammer& vp) {
     }
     box.QueueRead(block);
   });
-  vp.DefineCommand(0x29, 2);
-  vp.DefineCommand(0x2A, 2);
-  vp.DefineCommand(0x2B, 1);
+  v.Sample(BaseBits::DataSample, 1, [](VirtualProgrammer& box, const Command&) {
+    if (ParallelMemory* chip = ChipIn(box)) box.Sample(chip->DataSample(box));
+  });
 }
+
+[[maybe_unused]] const bool declared = RegisterDesign(kBaseDesign, DeclareBase) &&
+                                       RegisterDesign("vela3100at51plcc44", [](Vocabulary& v) { v.Include(kBaseDesign); });
+
+}  // namespace
 
 ParallelMemory::ParallelMemory(ParallelPinMap pinMap, int size)
     : map(std::move(pinMap)), cells(static_cast<std::size_t>(size), 0xFF) {}
@@ -84,6 +96,7 @@ bool ParallelMemory::IdMode(const VirtualProgrammer& vp) const {
 
 std::uint8_t ParallelMemory::ReadAt(const VirtualProgrammer& vp, int address) const {
   if (!Powered(vp) || !Selected(vp) || !OutputEnabled(vp)) return 0xFF;
+  if (cycle.Busy(vp)) return cycle.Poll();
   const int a = address & static_cast<int>(cells.size() - 1);
   if (IdMode(vp)) {
     switch (a & 0xFF) {
@@ -98,37 +111,28 @@ std::uint8_t ParallelMemory::ReadAt(const VirtualProgrammer& vp, int address) co
 
 bool ParallelMemory::Writable(const VirtualProgrammer& vp) const { return Powered(vp) && !OutputEnabled(vp); }
 
+std::uint8_t ParallelMemory::DataSample(const VirtualProgrammer& vp) const {
+  // The detection reads the codes through the data port with A0 and A1
+  // driven on their pins and the high voltage on A9.
+  const bool supplied = vp.VccPin() == map.vcc && vp.GndPin() == map.gnd;
+  if (!supplied || !IdMode(vp) || map.a0 == 0) return 0xFF;
+  const bool a0 = vp.driven[static_cast<std::size_t>(map.a0)] == 1;
+  const bool a1 = map.a1 != 0 && vp.driven[static_cast<std::size_t>(map.a1)] == 1;
+  return a1 ? protectCode : (a0 ? deviceCode : mfrCode);
+}
+
 void ParallelMemory::OnCommand(VirtualProgrammer& vp, const Command& c) {
   if (c.kind != Command::Normal) return;
-  if (c.op() == 0x03) {
-    // The detection reads the codes through the data port with A0 and A1
-    // driven on their pins and the high voltage on A9.
-    const bool supplied = vp.VccPin() == map.vcc && vp.GndPin() == map.gnd;
-    if (!supplied || !IdMode(vp) || map.a0 == 0) {
-      vp.AppendReply(0xFF);
-    } else {
-      const bool a0 = vp.driven[static_cast<std::size_t>(map.a0)] == 1;
-      const bool a1 = map.a1 != 0 && vp.driven[static_cast<std::size_t>(map.a1)] == 1;
-      vp.AppendReply(a1 ? protectCode : (a0 ? deviceCode : mfrCode));
-    }
-    return;
-  }
-  if (!Writable(vp)) return;
-  switch (c.op()) {
-    case 0x29:
-      ++writeCycles;
-      Write(vp, 0x5555, c.arg(0));
-      break;
-    case 0x2A:
-      ++writeCycles;
-      Write(vp, 0x2AAA, c.arg(0));
-      break;
-    case 0x2B:
-      if (!Selected(vp)) break;
-      ++writeCycles;
-      Write(vp, Address(vp), static_cast<std::uint8_t>(vp.ports[2] < 0 ? 0xFF : vp.ports[2]));
-      break;
-    default: break;
+  const std::uint8_t op = c.op();
+  if (op != BaseBits::Cycle5555 && op != BaseBits::Cycle2AAA && op != BaseBits::WriteStrobe) return;
+  if (!vp.Speaks(kBaseDesign) || !Writable(vp)) return;
+  if (op == BaseBits::WriteStrobe && !Selected(vp)) return;
+  if (!cycle.Accepts(vp)) return;
+  ++writeCycles;
+  switch (op) {
+    case BaseBits::Cycle5555: Write(vp, 0x5555, c.arg(0)); break;
+    case BaseBits::Cycle2AAA: Write(vp, 0x2AAA, c.arg(0)); break;
+    default: Write(vp, Address(vp), static_cast<std::uint8_t>(vp.ports[2] < 0 ? 0xFF : vp.ports[2])); break;
   }
 }
 
@@ -138,7 +142,7 @@ bool ParallelMemory::Contacts(int pin) const {
 
 JedecFlash::JedecFlash(ParallelPinMap pinMap, int size) : ParallelMemory(std::move(pinMap), size) {}
 
-void JedecFlash::Write(VirtualProgrammer&, int address, std::uint8_t data) {
+void JedecFlash::Write(VirtualProgrammer& vp, int address, std::uint8_t data) {
   const int a = address & 0x7FFF;
   // The command decoder sees only the low 15 address bits.
   switch (step_) {
@@ -153,6 +157,7 @@ void JedecFlash::Write(VirtualProgrammer&, int address, std::uint8_t data) {
       } else if (a == 0x5555 && data == 0x10 && eraseArmed_) {
         std::fill(cells.begin(), cells.end(), 0xFF);
         ++erases;
+        cycle.Start(vp, eraseUs, 0x00);
         eraseArmed_ = false;
         step_ = 0;
       } else {
@@ -166,6 +171,7 @@ void JedecFlash::Write(VirtualProgrammer&, int address, std::uint8_t data) {
       ++programmed;
       if (lowestProgrammed < 0 || at < lowestProgrammed) lowestProgrammed = at;
       if (at > highestProgrammed) highestProgrammed = at;
+      cycle.Start(vp, programUs, data);
       step_ = 0;
       return;
     }

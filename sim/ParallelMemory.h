@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "sim/VirtualProgrammer.h"
+#include "sim/WriteCycle.h"
 
 namespace sim {
 
@@ -27,10 +28,10 @@ struct ParallelPinMap {
 // The 32-pin JEDEC flash pinout, bottom-aligned in the 40-pin socket.
 ParallelPinMap Jedec32PinMap();
 
-// Declares the base bitstream's command bytes on the box: 0x27 (block read),
-// 0x29/0x2A (JEDEC command cycles at 0x5555/0x2AAA), 0x2B (write strobe).
-// Every virtual programmer starts with them (the base bitstream is what most
-// windows load); windows with bitstreams of their own redefine the bytes.
+// Puts the box on the base bitstream's design (BaseBits: the data sample 0x03,
+// the block read 0x27, the JEDEC command cycles 0x29/0x2A at 0x5555/0x2AAA,
+// the write strobe 0x2B, ...), as a load of "vela3100.bit" would. Every
+// virtual programmer starts on it.
 void InstallBaseBitstream(VirtualProgrammer& vp);
 
 class ParallelMemory : public SocketModel {
@@ -44,6 +45,8 @@ class ParallelMemory : public SocketModel {
   std::uint8_t protectCode = 0x00;
   int writeCycles = 0;  // write strobes the chip accepted
   std::vector<int> blockReads;  // start address of every block read, in order
+  // The chip's internal write cycle: reads poll and writes are lost while it runs.
+  WriteCycle cycle;
 
   // The address the window drives now: low byte from latch port 1 (bit order
   // reversed), high bits from the pin list; masked to the chip's size.
@@ -56,8 +59,11 @@ class ParallelMemory : public SocketModel {
   // Whether a write cycle reaches the chip: powered, and OE# high so that the
   // chip does not drive the bus against the data.
   bool Writable(const VirtualProgrammer& vp) const;
-  // The byte the chip drives at an address (0xFF when it drives nothing).
+  // The byte the chip drives at an address (0xFF when it drives nothing; the
+  // polling pattern during a write cycle).
   virtual std::uint8_t ReadAt(const VirtualProgrammer& vp, int address) const;
+  // What the data sample (0x03) reads: the ID codes of the code detection.
+  std::uint8_t DataSample(const VirtualProgrammer& vp) const;
 
   void OnCommand(VirtualProgrammer& vp, const Command& c) override;
   bool Contacts(int pin) const override;
@@ -73,6 +79,10 @@ class ParallelMemory : public SocketModel {
 class JedecFlash : public ParallelMemory {
  public:
   JedecFlash(ParallelPinMap map, int size);
+  // Write-cycle budgets in microseconds (0: done at once). A byte program or
+  // chip erase keeps the chip busy this long after its last cycle.
+  long long programUs = 0;
+  long long eraseUs = 0;
   int erases = 0;
   int programmed = 0;
   int lowestProgrammed = -1;   // lowest and highest address programmed, -1 before any

@@ -1,9 +1,9 @@
 #include "sim/VirtualProgrammer.h"
 
-#include "sim/ParallelMemory.h"
-
 #include <cstdlib>
 #include <sstream>
+
+#include "protocol/CommandBytes.h"
 
 namespace sim {
 namespace {
@@ -15,13 +15,18 @@ std::vector<VirtualProgrammer::Installer>& Installers() {
   return list;
 }
 
+std::map<std::string, std::vector<std::function<void(Vocabulary&)>>>& Designs() {
+  static std::map<std::string, std::vector<std::function<void(Vocabulary&)>>> designs;
+  return designs;
+}
+
 constexpr int kPacket = 64;
 constexpr int kBitstreamChunk = 60;
 
-std::string HexSpaced(const std::vector<std::uint8_t>& bytes) {
+std::string HexSpaced(const std::uint8_t* bytes, std::size_t n) {
   static const char* digits = "0123456789abcdef";
   std::string out;
-  for (std::size_t i = 0; i < bytes.size(); ++i) {
+  for (std::size_t i = 0; i < n; ++i) {
     if (i) out += ' ';
     out += digits[bytes[i] >> 4];
     out += digits[bytes[i] & 15];
@@ -29,17 +34,12 @@ std::string HexSpaced(const std::vector<std::uint8_t>& bytes) {
   return out;
 }
 
-// Pause commands and how long the box waits on each, in microseconds.
-long long PauseUs(std::uint8_t op) {
-  switch (op) {
-    case 0x00: return 30;
-    case 0x1D: return 50;
-    case 0x19: return 100;
-    case 0x1A: return 1000;
-    case 0x1B: return 10000;
-    case 0x1C: return 100000;
-    default: return 0;
-  }
+void Declare(Vocabulary& v, const std::string& design, int depth) {
+  // A design that includes itself, directly or not, stops here.
+  if (depth > 8) return;
+  const auto it = Designs().find(design);
+  if (it == Designs().end()) return;
+  for (const auto& declare : it->second) declare(v);
 }
 
 }  // namespace
@@ -57,13 +57,72 @@ std::string Hex(const std::uint8_t* data, std::size_t length) {
 
 std::string Command::Text() const {
   switch (kind) {
-    case Bitstream: return "bits[" + std::to_string(bytes.size()) + "]";
-    case Unknown: return "?? " + HexSpaced(bytes);
-    case Straddle: return "straddle " + HexSpaced(bytes);
+    case Bitstream: return "bits[" + std::to_string(chunk) + "]";
+    case Unknown: return "?? " + HexSpaced(bytes.data(), bytes.size());
+    case Straddle: return "straddle " + HexSpaced(bytes.data(), bytes.size());
     case Normal: break;
   }
-  return HexSpaced(bytes);
+  return HexSpaced(bytes.data(), bytes.size());
 }
+
+// --- vocabularies ---------------------------------------------------------------
+
+Vocabulary& Vocabulary::Command(std::uint8_t op, int length, Handler handler) {
+  CommandSpec& s = specs_[op];
+  s.length = length;
+  s.sample = false;
+  s.handler = std::move(handler);
+  return *this;
+}
+
+Vocabulary& Vocabulary::Sample(std::uint8_t op, int length, Handler handler, std::uint8_t idle) {
+  CommandSpec& s = specs_[op];
+  s.length = length;
+  s.sample = true;
+  s.idle = idle;
+  s.handler = std::move(handler);
+  return *this;
+}
+
+Vocabulary& Vocabulary::Take(int (*length)(std::uint8_t), bool (*isSample)(std::uint8_t)) {
+  for (int op = 0; op < 256; ++op) {
+    const auto b = static_cast<std::uint8_t>(op);
+    if (const int n = length(b)) {
+      if (isSample && isSample(b))
+        Sample(b, n);
+      else
+        Command(b, n);
+    }
+  }
+  return *this;
+}
+
+bool Vocabulary::Has(const std::string& design) const {
+  if (design == design_) return true;
+  return std::find(included_.begin(), included_.end(), design) != included_.end();
+}
+
+Vocabulary& Vocabulary::Include(const std::string& design) {
+  static thread_local int depth = 0;
+  included_.push_back(design);
+  ++depth;
+  Declare(*this, design, depth);
+  --depth;
+  return *this;
+}
+
+bool RegisterDesign(const std::string& design, std::function<void(Vocabulary&)> declare) {
+  Designs()[design].push_back(std::move(declare));
+  return true;
+}
+
+std::vector<std::string> RegisteredDesigns() {
+  std::vector<std::string> names;
+  for (const auto& [name, declares] : Designs()) names.push_back(name);
+  return names;
+}
+
+// --- the box ------------------------------------------------------------------
 
 VirtualProgrammer* Active() { return g_active; }
 void SetActive(VirtualProgrammer* vp) { g_active = vp; }
@@ -73,12 +132,7 @@ VirtualProgrammer::VirtualProgrammer(int modelCode) : model(modelCode) {
   registers.fill(-1);
   ports.fill(-1);
   driven.fill(-1);
-  lengths_.fill(0);
-  for (int op : {0x00, 0x02, 0x03, 0x04, 0x07, 0x0D, 0x19, 0x1A, 0x1B, 0x1C, 0x1D, 0x20, 0x2B}) lengths_[op] = 1;
-  for (int op : {0x08, 0x09, 0x0B, 0x10, 0x11, 0x12, 0x13, 0x14, 0x17, 0x36}) lengths_[op] = 2;
-  for (int op : {0x0A, 0x35}) lengths_[op] = 3;
-  lengths_[0x0E] = 4;
-  InstallBaseBitstream(*this);
+  UseDesign(kBaseDesign);
   idText = ModelIdText(model);
   info = ModelInfoBlock(model);
   if (const char* path = std::getenv("BURNIX_TRACE"); path && *path) traceFile_ = std::fopen(path, "a");
@@ -95,9 +149,45 @@ VirtualProgrammer::~VirtualProgrammer() {
   if (traceFile_) std::fclose(traceFile_);
 }
 
+void VirtualProgrammer::UseDesign(const std::string& design) {
+  const std::string name = Designs().count(design) ? design : std::string(kBaseDesign);
+  design_ = name;
+  if (!vocabularies_.count(name)) {
+    Vocabulary v(name);
+    Declare(v, name, 0);
+    vocabularies_.emplace(name, std::move(v));
+  }
+  Rebuild();
+}
+
+void VirtualProgrammer::Rebuild() {
+  const Vocabulary& v = vocabularies_.at(design_);
+  vocabulary_ = &v;
+  for (int op = 0; op < 256; ++op) {
+    const auto b = static_cast<std::uint8_t>(op);
+    Entry e;
+    e.length = Cmd::FirmwareCommandLength(b);
+    // The port reads are one byte long in every design; only the IC tester's
+    // gives them something to read back.
+    if (!e.length) e.length = IcTestBits::CommandLength(b);
+    if (v[b].length) {
+      e.length = v[b].length;
+      e.sample = v[b].sample;
+      e.idle = v[b].idle;
+      if (v[b].handler) e.handler = &v[b].handler;
+    }
+    if (overrides_[b].length) {
+      e.length = overrides_[b].length;
+      if (overrides_[b].handler) e.handler = &overrides_[b].handler;
+    }
+    table_[b] = e;
+  }
+}
+
 void VirtualProgrammer::DefineCommand(std::uint8_t op, int length, Handler handler) {
-  lengths_[op] = length;
-  handlers_[op] = std::move(handler);
+  overrides_[op].length = length;
+  overrides_[op].handler = std::move(handler);
+  Rebuild();
 }
 
 void VirtualProgrammer::OnControl(std::uint8_t control, Handler handler) {
@@ -106,39 +196,42 @@ void VirtualProgrammer::OnControl(std::uint8_t control, Handler handler) {
 
 void VirtualProgrammer::SetReply(const std::vector<std::uint8_t>& bytes) { pendingReply_ = bytes; }
 
-void VirtualProgrammer::AppendReply(std::uint8_t byte) { pendingReply_.push_back(byte); }
+void VirtualProgrammer::AppendReply(std::uint8_t byte) {
+  if (pendingReply_.size() < kReadBackLimit) pendingReply_.push_back(byte);
+}
 
 void VirtualProgrammer::QueueRead(const std::vector<std::uint8_t>& bytes) {
   readQueue_.insert(readQueue_.end(), bytes.begin(), bytes.end());
 }
 
+void VirtualProgrammer::WakeAt(long long us) {
+  std::erase_if(wakes_, [this](long long t) { return t <= elapsedUs; });
+  if (us > elapsedUs) wakes_.push_back(us);
+}
+
 int VirtualProgrammer::BulkWrite(const std::uint8_t* data, int length) {
   if (length <= 0) return 0;
-  Transfer t;
-  t.write = true;
-  t.requested = length;
-  if (faults.detached || faults.refuseWrites) {
+  const bool lost = faults.detached || faults.refuseWrites;
+  if (keepTransfers) {
+    Transfer t;
+    t.write = true;
+    t.requested = length;
+    if (!lost) t.data.assign(data, data + length);
     transfers.push_back(std::move(t));
-    if (traceFile_) {
-      std::fputs("W\n", traceFile_);
-      std::fflush(traceFile_);
-    }
-    return 0;
   }
-  t.data.assign(data, data + length);
-  transfers.push_back(std::move(t));
   if (traceFile_) {
-    std::fprintf(traceFile_, "W %s\n", Hex(data, static_cast<std::size_t>(length)).c_str());
+    if (lost)
+      std::fputs("W\n", traceFile_);
+    else
+      std::fprintf(traceFile_, "W %s\n", Hex(data, static_cast<std::size_t>(length)).c_str());
     std::fflush(traceFile_);
   }
+  if (lost) return 0;
   DecodeWrite(data, length, writes++);
   return length;
 }
 
 int VirtualProgrammer::BulkRead(std::uint8_t* data, int length) {
-  Transfer t;
-  t.write = false;
-  t.requested = length;
   int n = 0;
   if (!faults.detached && length > 0) {
     while (n < length && !readQueue_.empty()) {
@@ -146,47 +239,61 @@ int VirtualProgrammer::BulkRead(std::uint8_t* data, int length) {
       readQueue_.pop_front();
     }
   }
-  t.data.assign(data, data + n);
   if (traceFile_) {
     std::fprintf(traceFile_, "R %d%s%s\n", length, n ? " " : "", Hex(data, static_cast<std::size_t>(n)).c_str());
     std::fflush(traceFile_);
   }
-  transfers.push_back(std::move(t));
+  if (keepTransfers) {
+    Transfer t;
+    t.write = false;
+    t.requested = length;
+    t.data.assign(data, data + n);
+    transfers.push_back(std::move(t));
+  }
   return n;
 }
 
+void VirtualProgrammer::Keep(const Command& c) {
+  if (keepCommands) commands.push_back(c);
+}
+
 void VirtualProgrammer::DecodeWrite(const std::uint8_t* data, int length, int writeIndex) {
+  Command c;
+  c.write = writeIndex;
   for (int packet = 0; packet < length; packet += kPacket) {
     const int end = std::min(length, packet + kPacket);
     int i = packet;
     // A packet that opens with control 0x22 carries bitstream data, never commands.
-    if (end - i >= 4 && data[i] == 0x0E && data[i + 1] == 0x22 && data[i + 2] == 0 && data[i + 3] == 0) {
-      Command c;
-      c.bytes.assign(data + i, data + i + 4);
-      c.write = writeIndex;
+    if (end - i >= 4 && data[i] == Cmd::WriteControl && data[i + 1] == Ctl::FpgaData && data[i + 2] == 0 &&
+        data[i + 3] == 0) {
+      c.kind = Command::Normal;
+      c.chunk = 0;
       c.offset = i;
-      Apply(c);
+      c.bytes.assign(data + i, data + i + 4);
+      Apply(c, table_[Cmd::WriteControl]);
       i += 4;
-      Command bits;
-      bits.kind = Command::Bitstream;
       const int n = std::min(kBitstreamChunk, end - i);
-      bits.bytes.assign(data + i, data + i + n);
-      bits.write = writeIndex;
-      bits.offset = i;
-      bitstream.insert(bitstream.end(), bits.bytes.begin(), bits.bytes.end());
-      commands.push_back(std::move(bits));
+      bitstream.insert(bitstream.end(), data + i, data + i + n);
+      if (loading_) RecogniseDesign();
+      c.kind = Command::Bitstream;
+      c.bytes = CommandBytes();
+      c.chunk = n;
+      c.offset = i;
+      Keep(c);
       continue;
     }
+    // The first commands after a load's data: the FPGA runs the new design.
+    if (loading_ && !bitstream.empty()) LoadEnded();
+    c.chunk = 0;
     while (i < end) {
-      Command c;
-      c.write = writeIndex;
       c.offset = i;
-      const int len = lengths_[data[i]];
+      const Entry& e = table_[data[i]];
+      const int len = e.length;
       if (len == 0) {
         c.kind = Command::Unknown;
         c.bytes.assign(data + i, data + i + 1);
         ++unknownCount;
-        commands.push_back(std::move(c));
+        Keep(c);
         ++i;
         continue;
       }
@@ -195,39 +302,44 @@ void VirtualProgrammer::DecodeWrite(const std::uint8_t* data, int length, int wr
         c.kind = Command::Straddle;
         c.bytes.assign(data + i, data + end);
         ++unknownCount;
-        commands.push_back(std::move(c));
+        Keep(c);
         i = end;
         continue;
       }
+      c.kind = Command::Normal;
       c.bytes.assign(data + i, data + i + len);
       i += len;
-      Apply(c);
+      Apply(c, e);
     }
   }
 }
 
-void VirtualProgrammer::Apply(const Command& c) {
-  if (keepCommands) commands.push_back(c);
+void VirtualProgrammer::Apply(const Command& c, const Entry& e) {
+  Keep(c);
   const std::uint8_t op = c.op();
-  elapsedUs += PauseUs(op);
+  elapsedUs += Cmd::PauseMicroseconds(op);
   switch (op) {
-    case 0x07: QueueReply(64); break;
-    case 0x20: QueueReply(256); break;
-    case 0x08:
-    case 0x09:
-      if (c.arg(0) >= 1 && c.arg(0) <= 48) driven[c.arg(0)] = op == 0x08 ? 1 : 0;
+    case Cmd::Reply64: QueueReply(64); break;
+    case Cmd::Reply256: QueueReply(256); break;
+    case Cmd::PinHigh:
+    case Cmd::PinLow:
+      if (c.arg(0) >= 1 && c.arg(0) <= 48) driven[c.arg(0)] = op == Cmd::PinHigh ? 1 : 0;
       break;
-    case 0x0A: registers[c.arg(0)] = c.arg(1); break;
-    case 0x0D: SetReply(std::vector<std::uint8_t>(info.begin(), info.end())); break;
-    case 0x0E: ApplyControl(c); break;
-    case 0x17: AppendReply(static_cast<std::uint8_t>(PinLevel(c.arg(0)))); break;
+    case Cmd::WriteRegister: registers[c.arg(0)] = c.arg(1); break;
+    case Cmd::InfoBlock: SetReply(std::vector<std::uint8_t>(info.begin(), info.end())); break;
+    case Cmd::WriteControl: ApplyControl(c); break;
+    case Cmd::PinLevel: AppendReply(static_cast<std::uint8_t>(PinLevel(c.arg(0)))); break;
     default:
-      if (op >= 0x10 && op <= 0x14) ports[op - 0x10] = c.arg(0);
+      if (op >= Cmd::WritePort0 && op < Cmd::WritePort0 + Cmd::PortCount && e.length == 2)
+        ports[op - Cmd::WritePort0] = c.arg(0);
       break;
   }
-  if (handlers_[op]) handlers_[op](*this, c);
+  const std::size_t before = pendingReply_.size();
+  if (e.handler) (*e.handler)(*this, c);
   for (const auto& m : socket) m->OnCommand(*this, c);
   for (const auto& m : equipment) m->OnCommand(*this, c);
+  // A sample nobody answered reads the idle bus.
+  if (e.sample && pendingReply_.size() == before) AppendReply(e.idle);
 }
 
 void VirtualProgrammer::ApplyControl(const Command& c) {
@@ -235,28 +347,80 @@ void VirtualProgrammer::ApplyControl(const Command& c) {
   const std::uint8_t v = c.arg(1);
   controls[r] = v;
   switch (r) {
-    case 0x11: {
+    case Ctl::Identify: {
       std::vector<std::uint8_t> text(idText.begin(), idText.end());
       SetReply(text);
       break;
     }
-    case 0x1F: SetReply({static_cast<std::uint8_t>(faults.overCurrent ? 0 : 1)}); break;
-    case 0x21:  // FPGA load start: a fresh configuration follows
+    case Ctl::Status: SetReply({static_cast<std::uint8_t>(faults.overCurrent ? 0 : 1)}); break;
+    case Ctl::FpgaLoadStart:  // a fresh configuration follows; the old design is gone
       ++loads;
       bitstream.clear();
+      loading_ = true;
+      loadDesign_.clear();
+      scanned_ = 0;
+      UseDesign(kBaseDesign);
       SetReply({static_cast<std::uint8_t>(faults.noFpga ? 0 : 1)});
       break;
-    case 0x23:  // FPGA load end: good when an FPGA took a configuration that opens with 0xFF
-      SetReply({static_cast<std::uint8_t>(!faults.noFpga && !bitstream.empty() && bitstream[0] == 0xFF ? 1 : 0)});
+    case Ctl::FpgaLoadEnd:  // good when an FPGA took a configuration that opens with 0xFF
+      SetReply({static_cast<std::uint8_t>(ConfigurationTaken() ? 1 : 0)});
+      if (loading_) LoadEnded();
+      break;
+    case Ctl::HoldUntilReady:
+      if (c.arg(2) != 0) Hold(v, 1000LL * c.arg(2));
       break;
     default: break;
   }
   if (controlHandlers_[r]) controlHandlers_[r](*this, c);
 }
 
+bool VirtualProgrammer::ConfigurationTaken() const {
+  return !faults.noFpga && !bitstream.empty() && bitstream[0] == 0xFF;
+}
+
+void VirtualProgrammer::RecogniseDesign() {
+  // Look at what arrived since the last chunk, overlapping it by the longest
+  // name, so that a name split across packets is found too. The design is the
+  // longest registered name in the data after the opening 0xFF.
+  std::size_t longest = 0;
+  for (const auto& [name, declares] : Designs()) longest = std::max(longest, name.size());
+  const std::size_t from = std::max<std::size_t>(1, scanned_ > longest ? scanned_ - longest : 1);
+  scanned_ = bitstream.size();
+  if (bitstream.empty() || bitstream[0] != 0xFF || from >= bitstream.size()) return;
+  for (const auto& [name, declares] : Designs()) {
+    if (name.empty() || name.size() <= loadDesign_.size()) continue;
+    const auto begin = bitstream.begin() + static_cast<std::ptrdiff_t>(from);
+    if (std::search(begin, bitstream.end(), name.begin(), name.end()) != bitstream.end()) loadDesign_ = name;
+  }
+  if (!loadDesign_.empty() && loadDesign_ != design_) UseDesign(loadDesign_);
+}
+
+void VirtualProgrammer::LoadEnded() {
+  loading_ = false;
+  // A load that names no design, or that the FPGA did not take, leaves the
+  // base design.
+  UseDesign(ConfigurationTaken() && !loadDesign_.empty() ? loadDesign_ : std::string(kBaseDesign));
+}
+
+void VirtualProgrammer::Hold(int pin, long long limitUs) {
+  ++holds;
+  const long long deadline = elapsedUs + limitUs;
+  while (PinLevel(pin) == 0) {
+    long long next = deadline;
+    for (long long t : wakes_)
+      if (t > elapsedUs && t < next) next = t;
+    elapsedUs = next;
+    if (next >= deadline) {
+      if (PinLevel(pin) == 0) ++holdTimeouts;
+      break;
+    }
+  }
+  std::erase_if(wakes_, [this](long long t) { return t <= elapsedUs; });
+}
+
 void VirtualProgrammer::QueueReply(int size) {
-  std::vector<std::uint8_t> reply = pendingReply_;
-  pendingReply_.clear();
+  std::vector<std::uint8_t> reply;
+  reply.swap(pendingReply_);
   if (faults.noReply) return;
   reply.resize(static_cast<std::size_t>(size), 0);
   if (faults.shortReply >= 0) {
@@ -290,10 +454,16 @@ void VirtualProgrammer::ClearTrace() {
   unknownCount = 0;
 }
 
+namespace {
+bool IsFiller(const Command& c) {
+  return c.kind == Command::Normal && c.bytes.size() == 1 && c.bytes[0] == Cmd::Filler;
+}
+}  // namespace
+
 std::vector<std::string> VirtualProgrammer::CommandTexts(bool withFillers) const {
   std::vector<std::string> out;
   for (const auto& c : commands) {
-    if (!withFillers && c.kind == Command::Normal && c.bytes.size() == 1 && c.bytes[0] == 0) continue;
+    if (!withFillers && IsFiller(c)) continue;
     out.push_back(c.Text());
   }
   return out;
@@ -302,11 +472,8 @@ std::vector<std::string> VirtualProgrammer::CommandTexts(bool withFillers) const
 std::vector<std::string> VirtualProgrammer::WriteTexts() const {
   std::vector<std::string> out;
   for (const auto& c : commands) {
-    if (c.kind == Command::Normal && c.bytes.size() == 1 && c.bytes[0] == 0) {
-      while (static_cast<int>(out.size()) <= c.write) out.emplace_back();
-      continue;
-    }
     while (static_cast<int>(out.size()) <= c.write) out.emplace_back();
+    if (IsFiller(c)) continue;
     std::string& w = out[static_cast<std::size_t>(c.write)];
     if (!w.empty()) w += " | ";
     w += c.Text();
@@ -316,8 +483,8 @@ std::vector<std::string> VirtualProgrammer::WriteTexts() const {
 
 std::string VirtualProgrammer::TraceText() const {
   std::ostringstream os;
-  os << "virtual programmer " << model << ": " << transfers.size() << " transfers, " << commands.size()
-     << " commands\n";
+  os << "virtual programmer " << model << " (" << design_ << "): " << transfers.size() << " transfers, "
+     << commands.size() << " commands\n";
   std::size_t ci = 0;
   int w = 0;
   for (const auto& t : transfers) {
@@ -337,6 +504,9 @@ std::string VirtualProgrammer::TraceText() const {
       if (!t.data.empty()) os << ": " << Hex(t.data.data(), std::min<std::size_t>(t.data.size(), 16)) << (t.data.size() > 16 ? "..." : "");
       os << "\n";
     }
+  }
+  if (transfers.empty()) {
+    for (const auto& c : commands) os << "      " << c.Text() << "\n";
   }
   return os.str();
 }

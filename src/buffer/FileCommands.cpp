@@ -11,6 +11,10 @@
 #include "platform/Dialogs.h"
 #include "platform/Paths.h"
 
+const char* const TooBigText = "too big file!";
+const std::string EmptyFileText = "The file is empty:\n";
+const std::string CanNotWriteText = "Can not write file:\n";
+
 const char* const JedNotAvailableText =
     "JEDEC files are opened in the PLD buffer window,\nwhich this version does not have yet.";
 
@@ -26,6 +30,8 @@ FilePtr Open(const std::string& path, const char* mode) {
 }
 
 void CanNotOpen(const std::string& name) { platform::ShowBox("Can not open file:\n" + name); }
+// A save that did not reach the disk must not pass for one that did.
+void CanNotWrite(const std::string& name) { platform::ShowBox(CanNotWriteText + name); }
 
 int DialogFillMode() { return FileFormat ? FileFormat->FillMode() : 0; }
 
@@ -36,17 +42,21 @@ long long ClampIndex(long long v) {
 
 }  // namespace
 
-void LoadHexFile(FileCommandHost& host) {
+bool LoadHexFile(FileCommandHost& host) {
   FilePtr f = Open(host.FileName, "rb");
   if (!f) {
     CanNotOpen(host.FileName);
-    return;
+    return false;
   }
+  // The reader has said why when it loaded nothing: then the window, its
+  // caption and its LastAddress still belong to what the buffer holds.
+  const HexReadResult r = ReadIntelHex(f.get(), DialogFillMode(), host.LoadStartAddress);
+  if (!r.loaded) return false;
   host.EnsureHexWindow(host.FileName);
-  const int highest = ReadIntelHex(f.get(), DialogFillMode(), host.LoadStartAddress);
-  host.LoadedLastIndex = highest;
-  host.SetHexLastAddress(highest);
+  host.LoadedLastIndex = r.highest;
+  host.SetHexLastAddress(r.highest);
   host.ShowHexFromStart();
+  return true;
 }
 
 void SaveHexFile(FileCommandHost& host) {
@@ -57,18 +67,31 @@ void SaveHexFile(FileCommandHost& host) {
   last = ClampIndex(last);
   FilePtr f = Open(host.FileName, "wb");
   if (!f) return;
-  WriteIntelHex(f.get(), DataBuffer, static_cast<int>(last));
+  bool written = WriteIntelHex(f.get(), DataBuffer, static_cast<int>(last));
+  // The last records reach the disk only when the file is closed.
+  if (std::fclose(f.release()) != 0) written = false;
+  if (!written) CanNotWrite(host.FileName);
 }
 
 bool LoadBinFile(FileCommandHost& host, int mask, int match) {
-  const auto last = LoadBinImage(host.FileName, mask, match, DialogFillMode(), host.LoadStartAddress);
-  if (!last) {
+  const BinLoadResult r = LoadBinImage(host.FileName, mask, match, DialogFillMode(), host.LoadStartAddress);
+  if (!r.opened) {
     CanNotOpen(host.FileName);
     return false;
   }
-  host.LoadedLastIndex = ClampIndex(*last);
+  if (r.stored == 0) {
+    if (r.cut)
+      platform::Dialogs().MessageBoxFlags("", std::string(TooBigText) + "\nNothing was loaded.", platform::MB_OK);
+    else
+      platform::ShowBox(EmptyFileText + host.FileName);
+    return false;
+  }
+  host.LoadedLastIndex = ClampIndex(r.lastIndex);
   host.EnsureHexWindow(host.FileName);
   host.ShowHexFromStart();
+  if (r.cut)
+    platform::Dialogs().MessageBoxFlags("", std::string(TooBigText) + "\nWhat lies outside the buffer was not loaded.",
+                                        platform::MB_OK);
   return true;
 }
 
@@ -76,14 +99,14 @@ void SaveBinFile(FileCommandHost& host) {
   if (!FileFormat) return;
   const long long start = ReadHexText(FileFormat->Edit1->text().toStdString());
   const long long end = ReadHexText(FileFormat->Edit2->text().toStdString());
-  SaveBinImage(host.FileName, start, end);
+  if (SaveBinImage(host.FileName, start, end) == SaveResult::WriteFailed) CanNotWrite(host.FileName);
 }
 
-void LoadJedFile(FileCommandHost& host) {
+bool LoadJedFile(FileCommandHost& host) {
   FilePtr f = Open(host.FileName, "rb");
   if (!f) {
     CanNotOpen(host.FileName);
-    return;
+    return false;
   }
   std::fseek(f.get(), 0, SEEK_END);
   const long long size = std::ftell(f.get());
@@ -91,6 +114,7 @@ void LoadJedFile(FileCommandHost& host) {
   const bool opened = JedWindowForSize(size) == JedWindow::FuseMap ? host.OpenJedInFuseMap(host.FileName)
                                                                    : host.OpenJedInLargeText(host.FileName);
   if (!opened) platform::ShowBox(JedNotAvailableText);
+  return opened;
 }
 
 void LoadFileClick(FileCommandHost& host) {
@@ -99,6 +123,7 @@ void LoadFileClick(FileCommandHost& host) {
   req.filter = "*.* (*);;*.bin  二进制格式 (*.bin);;*.hex  Intel 十六进制 (*.hex);;*.jed  可编程逻辑器件 (*.jed)";
   const auto chosen = platform::Dialogs().OpenFile(req);
   if (!chosen) return;
+  const std::string previous = host.FileName;
   host.FileName = *chosen;
   if (!FileFormat) return;
   TFileFormat& dlg = *FileFormat;
@@ -109,18 +134,24 @@ void LoadFileClick(FileCommandHost& host) {
   const std::string key = dlg.SelectedKey();
   if (key.empty()) return;
   host.LoadStartAddress = dlg.LoadStartAddress;
+  bool loaded = false;
   if (key == ".HEX") {
-    LoadHexFile(host);
+    loaded = LoadHexFile(host);
   } else if (key == ".JED") {
-    LoadJedFile(host);
+    loaded = LoadJedFile(host);
   } else if (key == ".BIN") {
-    LoadBinFile(host, dlg.LoadMask, dlg.LoadMatch);
+    loaded = LoadBinFile(host, dlg.LoadMask, dlg.LoadMatch);
   } else if (key == ".CDS") {
-    // A file that could not be opened leaves the buffer as it was.
-    if (!LoadBinFile(host, 0, 0)) return;
-    DropCdsHeader(host.LoadedLastIndex);
-    host.ShowHexFromStart();
+    loaded = LoadBinFile(host, 0, 0);
+    if (loaded) {
+      DropCdsHeader(host.LoadedLastIndex);
+      host.ShowHexFromStart();
+    }
   }
+  // A file that loaded nothing leaves the buffer as it was: the name stays
+  // that of what it holds, so the next save and the next start-up do not
+  // take it for the file that failed.
+  if (!loaded) host.FileName = previous;
 }
 
 void SaveBufClick(FileCommandHost& host) {

@@ -41,16 +41,24 @@ class FileCommandHost {
 // What is shown when a JEDEC file is chosen while no PLD buffer window exists
 // in this build.
 extern const char* const JedNotAvailableText;
+// "too big file!": a load that does not fit the buffer.
+extern const char* const TooBigText;
+// Before the file name: a binary file with no byte in it.
+extern const std::string EmptyFileText;
+// Before the file name: a save whose bytes did not all reach the file.
+extern const std::string CanNotWriteText;
 
 // The commands; the format dialog is the global FileFormat.
 void LoadFileClick(FileCommandHost& host);
 void SaveBufClick(FileCommandHost& host);
-void LoadHexFile(FileCommandHost& host);
+// Each loader returns false when it loaded nothing: it has said why (the file
+// cannot be opened, holds nothing or does not fit), and the buffer, the
+// window, its caption and LastAddress are as they were.
+bool LoadHexFile(FileCommandHost& host);
 void SaveHexFile(FileCommandHost& host);
-// False when the file could not be opened (the buffer is then unchanged).
 bool LoadBinFile(FileCommandHost& host, int mask, int match);
 void SaveBinFile(FileCommandHost& host);
-void LoadJedFile(FileCommandHost& host);
+bool LoadJedFile(FileCommandHost& host);
 // Start-up: loads FileName again by its extension (".JED", ".HEX", ".BIN",
 // any letter case) when the file still exists.
 void ReloadLastFile(FileCommandHost& host);

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 #include <array>
-#include <string_view>
+#include <cstring>
 #include <vector>
 
 #include "buffer/BinFile.h"
@@ -11,186 +11,417 @@
 
 namespace {
 
-constexpr int DigitValue(unsigned char c) {
-  if (c >= 'a') return c - 'a' + 10;
-  if (c >= 'A') return c - 'A' + 10;
-  return c - '0';
-}
+// --- characters ----------------------------------------------------------------
+
+constexpr unsigned char kNoDigit = 0x10;
 
 constexpr std::array<unsigned char, 256> MakeDigitTable() {
   std::array<unsigned char, 256> t{};
-  for (int c = 0; c < 256; ++c) t[c] = static_cast<unsigned char>(DigitValue(static_cast<unsigned char>(c)));
+  for (int c = 0; c < 256; ++c) {
+    if (c >= '0' && c <= '9')
+      t[c] = static_cast<unsigned char>(c - '0');
+    else if (c >= 'A' && c <= 'F')
+      t[c] = static_cast<unsigned char>(c - 'A' + 10);
+    else if (c >= 'a' && c <= 'f')
+      t[c] = static_cast<unsigned char>(c - 'a' + 10);
+    else
+      t[c] = kNoDigit;
+  }
   return t;
 }
 constexpr auto kDigit = MakeDigitTable();
-constexpr char kHexUpper[] = "0123456789ABCDEF";
 
-// A cursor over the text that reads hexadecimal pairs; false once the text
-// ends inside the pair.
-struct Cursor {
-  const unsigned char* p;
-  const unsigned char* end;
-  bool Pair(unsigned& value) {
-    if (end - p < 2) return false;
-    value = static_cast<unsigned>((kDigit[p[0]] << 4) + kDigit[p[1]]) & 0xFFu;
-    p += 2;
-    return true;
-  }
+// Blanks a line may carry around its text: blank, tab, form and line
+// tabulation, and the Ctrl-Z with which old DOS tools closed their text files.
+constexpr bool IsBlank(unsigned char c) { return c == ' ' || c == '\t' || c == '\f' || c == '\v' || c == 0x1A; }
+
+// Characters that continue a line: printable ones and blanks. A line end
+// (CR, LF or CR LF) closes it; any other control character means the file is
+// no text at all.
+constexpr std::array<bool, 256> MakeLineTable() {
+  std::array<bool, 256> t{};
+  for (int c = 0; c < 256; ++c) t[c] = c >= 0x20 || IsBlank(static_cast<unsigned char>(c));
+  return t;
+}
+constexpr auto kInLine = MakeLineTable();
+
+// A record is at most 1 + 2 * (255 + 5) characters; room for blanks after it.
+constexpr std::size_t kMaxLine = 4096;
+
+// --- where the text comes from -------------------------------------------------
+
+class HexSource {
+ public:
+  virtual ~HexSource() = default;
+  // The next piece of text; false at its end.
+  virtual bool Next(const char*& data, std::size_t& size) = 0;
+  // Whether the text can be read once more from its start.
+  virtual bool CanRewind() const = 0;
+  virtual bool Rewind() = 0;
 };
 
-void PutHex2(char*& out, unsigned v) {
-  *out++ = kHexUpper[(v >> 4) & 0xF];
-  *out++ = kHexUpper[v & 0xF];
-}
-
-}  // namespace
-
-unsigned char HexPairToByte(char high, char low) {
-  return static_cast<unsigned char>((kDigit[static_cast<unsigned char>(high)] << 4) +
-                                    kDigit[static_cast<unsigned char>(low)]);
-}
-
-HexReadResult ParseIntelHex(const char* text, std::size_t size, long long loadStart) {
-  HexReadResult result;
-  Cursor c{reinterpret_cast<const unsigned char*>(text), reinterpret_cast<const unsigned char*>(text) + size};
-  long long linearBase = 0;
-  long long segmentBase = 0;
-  long long highest = 0;
-  unsigned char previous = 0;  // the start of the text counts as a line end
-
-  while (c.p < c.end) {
-    const unsigned char ch = *c.p++;
-    const bool recordStart = ch == ':' && previous < 0x20;
-    previous = ch;
-    if (!recordStart) continue;
-
-    unsigned count, addrHigh, addrLow, type;
-    if (!c.Pair(count) || count == 0) break;
-    if (!c.Pair(addrHigh) || !c.Pair(addrLow)) break;
-    const long long address = addrHigh * 256 + addrLow + linearBase + segmentBase;
-    // A record that starts beyond the buffer is reported like one that runs
-    // past its end: the user must learn that the file did not fit.
-    if (address > DataBufferLast) {
-      result.status = HexReadStatus::TooBig;
-      break;
-    }
-    if (!c.Pair(type)) break;
-    if (type > 4) {
-      result.status = HexReadStatus::BadFormat;
-      break;
-    }
-    if (type == 1) break;
-    if (type == 4 || type == 2) {
-      unsigned hh, ll;
-      if (!c.Pair(hh) || !c.Pair(ll)) break;
-      // The latest extended-address record sets the base: tools such as GNU
-      // objcopy switch from segment (02) to linear (04) records at 1 MiB
-      // without clearing the segment base, so adding both misplaces the data.
-      if (type == 4) {
-        linearBase = static_cast<long long>(hh * 256 + ll) * 65536;
-        segmentBase = 0;
-      } else {
-        segmentBase = static_cast<long long>(hh * 256 + ll) * 16;
-        linearBase = 0;
-      }
-    } else if (type == 0) {
-      const long long first = loadStart + address;
-      if (first >= 0 && first + count - 1 <= DataBufferLast && c.end - c.p >= 2 * static_cast<long>(count)) {
-        // The whole record lies inside the buffer and the text: no checks per byte.
-        unsigned char* d = DataBuffer + first;
-        const unsigned char* q = c.p;
-        for (unsigned i = 0; i < count; ++i, q += 2) d[i] = static_cast<unsigned char>((kDigit[q[0]] << 4) + kDigit[q[1]]);
-        c.p = q;
-        if (first + count - 1 > highest) highest = first + count - 1;
-        previous = c.p[-1];
-        continue;
-      }
-      bool stop = false;
-      for (unsigned i = 0; i < count; ++i) {
-        unsigned v;
-        if (!c.Pair(v)) {  // the text ends inside the record
-          stop = true;
-          break;
-        }
-        const long long index = loadStart + address + i;
-        if (index < 0 || index > DataBufferLast) {
-          result.status = HexReadStatus::TooBig;
-          stop = true;
-          break;
-        }
-        DataBuffer[index] = static_cast<unsigned char>(v);
-        if (index > highest) highest = index;
-      }
-      if (stop) break;
-    }
-    previous = c.p[-1];
+class MemorySource : public HexSource {
+ public:
+  MemorySource(const char* text, std::size_t size) : text_(text), size_(size) {}
+  bool Next(const char*& data, std::size_t& size) override {
+    if (done_ || size_ == 0) return false;
+    done_ = true;
+    data = text_;
+    size = size_;
+    return true;
   }
-  result.highest = static_cast<int>(highest);
+  bool CanRewind() const override { return true; }
+  bool Rewind() override {
+    done_ = false;
+    return true;
+  }
+
+ private:
+  const char* text_;
+  std::size_t size_;
+  bool done_ = false;
+};
+
+class FileSource : public HexSource {
+ public:
+  explicit FileSource(std::FILE* file) : file_(file), start_(std::ftell(file)) {
+    // A pipe or a terminal cannot be read twice.
+    seekable_ = start_ >= 0 && std::fseek(file_, start_, SEEK_SET) == 0;
+  }
+  bool Next(const char*& data, std::size_t& size) override {
+    const std::size_t got = std::fread(buffer_.data(), 1, buffer_.size(), file_);
+    if (got == 0) return false;
+    data = buffer_.data();
+    size = got;
+    return true;
+  }
+  bool CanRewind() const override { return seekable_; }
+  bool Rewind() override {
+    std::clearerr(file_);
+    return seekable_ && std::fseek(file_, start_, SEEK_SET) == 0;
+  }
+
+ private:
+  std::FILE* file_;
+  long start_;
+  bool seekable_ = false;
+  std::vector<char> buffer_ = std::vector<char>(1 << 18);
+};
+
+// --- one pass over the text ----------------------------------------------------
+
+struct PassResult {
+  HexReadStatus status = HexReadStatus::Ok;
+  long long line = 0;
+  long long highest = -1;  // highest index of a data byte, -1 for none
+};
+
+class HexPass {
+ public:
+  // With store false the pass only checks; with store true it also stores
+  // the data, applying the fill mode before the first byte.
+  HexPass(long long loadStart, bool store, int fillMode) : loadStart_(loadStart), store_(store), fill_(fillMode) {}
+
+  PassResult Run(HexSource& src) {
+    std::string carry;  // a line that runs on from one piece into the next
+    bool carrying = false, overflow = false, afterCr = false;
+    const char* data;
+    std::size_t size;
+    while (src.Next(data, size)) {
+      const auto* p = reinterpret_cast<const unsigned char*>(data);
+      const auto* end = p + size;
+      while (p < end) {
+        if (afterCr) {
+          afterCr = false;
+          if (*p == '\n') {
+            ++p;
+            continue;
+          }
+        }
+        const unsigned char* q = p;
+        while (q < end && kInLine[*q]) ++q;
+        const std::size_t n = static_cast<std::size_t>(q - p);
+        if (q == end) {
+          Keep(carry, overflow, p, n);
+          carrying = true;
+          break;
+        }
+        if (*q != '\n' && *q != '\r') return Stop(HexReadStatus::BadFormat);
+        Step step;
+        if (carrying) {
+          Keep(carry, overflow, p, n);
+          step = Line(reinterpret_cast<const unsigned char*>(carry.data()), carry.size(), overflow);
+          carry.clear();
+          carrying = overflow = false;
+        } else {
+          step = Line(p, n, false);
+        }
+        if (step != Step::Go) return Finish(step);
+        ++line_;
+        afterCr = *q == '\r';
+        p = q + 1;
+      }
+    }
+    if (carrying) {
+      const Step step = Line(reinterpret_cast<const unsigned char*>(carry.data()), carry.size(), overflow);
+      if (step != Step::Go) return Finish(step);
+    }
+    return Finish(Step::End);
+  }
+
+ private:
+  enum class Step { Go, End, Bad, TooBig };
+
+  static void Keep(std::string& carry, bool& overflow, const unsigned char* p, std::size_t n) {
+    const std::size_t room = kMaxLine + 1 - std::min(carry.size(), kMaxLine + 1);
+    if (n > room) overflow = true;
+    carry.append(reinterpret_cast<const char*>(p), std::min(n, room));
+  }
+
+  PassResult Stop(HexReadStatus status) {
+    PassResult r;
+    r.status = status;
+    r.line = line_;
+    r.highest = highest_;
+    return r;
+  }
+
+  PassResult Finish(Step step) {
+    if (step == Step::Bad) return Stop(HexReadStatus::BadFormat);
+    if (step == Step::TooBig) return Stop(HexReadStatus::TooBig);
+    return Stop(HexReadStatus::Ok);
+  }
+
+  Step Line(const unsigned char* s, std::size_t n, bool overflow) {
+    if (n > kMaxLine) {
+      overflow = true;
+      n = kMaxLine;
+    }
+    // Text editors may open the file with a byte order mark.
+    if (line_ == 1 && n >= 3 && s[0] == 0xEF && s[1] == 0xBB && s[2] == 0xBF) {
+      s += 3;
+      n -= 3;
+    }
+    while (n > 0 && IsBlank(s[n - 1])) --n;
+    if (n == 0) return Step::Go;
+    if (s[0] == ':' && !overflow) return Record(s + 1, n - 1);
+    std::size_t i = 0;
+    while (i < n && IsBlank(s[i])) ++i;
+    // A record that does not start its line would be lost without a word.
+    if (i < n && s[i] == ':') return Step::Bad;
+    return Step::Go;
+  }
+
+  Step Record(const unsigned char* h, std::size_t digits) {
+    if (digits < 10 || digits % 2 != 0 || digits > 2 * 260) return Step::Bad;
+    const std::size_t count = digits / 2;
+    unsigned char b[260];
+    unsigned sum = 0, bad = 0;
+    for (std::size_t k = 0; k < count; ++k, h += 2) {
+      const unsigned hi = kDigit[h[0]], lo = kDigit[h[1]];
+      bad |= hi | lo;
+      b[k] = static_cast<unsigned char>((hi << 4) | lo);
+      sum += b[k];
+    }
+    if (bad & kNoDigit) return Step::Bad;
+    const unsigned length = b[0];
+    if (length + 5u != count) return Step::Bad;  // short records would run into the next line
+    if ((sum & 0xFF) != 0) return Step::Bad;
+    const unsigned type = b[3];
+    const long long offset = b[1] * 256 + b[2];
+    switch (type) {
+      case 0: {
+        if (length == 0) return Step::Go;
+        const long long first = loadStart_ + linearBase_ + segmentBase_ + offset;
+        const long long last = first + length - 1;
+        if (first < 0 || last > DataBufferLast) return Step::TooBig;
+        if (store_) {
+          if (fill_ != 0) {
+            ApplyFillMode(fill_);
+            fill_ = 0;
+          }
+          std::memcpy(DataBuffer + first, b + 4, length);
+        }
+        if (last > highest_) highest_ = last;
+        return Step::Go;
+      }
+      case 1:
+        return Step::End;
+      case 2:
+      case 4: {
+        if (length != 2) return Step::Bad;
+        const long long value = b[4] * 256 + b[5];
+        // The two bases add up. GNU objcopy writes a type 02 record of 0
+        // before its first type 04 record, and adds both itself when it reads.
+        if (type == 4)
+          linearBase_ = value << 16;
+        else
+          segmentBase_ = value << 4;
+        return Step::Go;
+      }
+      case 3:
+        return Step::Go;  // a start address means nothing to the buffer
+      default:
+        return Step::Bad;
+    }
+  }
+
+  long long loadStart_;
+  bool store_;
+  int fill_;
+  long long linearBase_ = 0;
+  long long segmentBase_ = 0;
+  long long highest_ = -1;
+  long long line_ = 1;
+};
+
+HexReadResult LoadHex(HexSource& src, int fillMode, long long loadStart) {
+  // Far outside the buffer every address is too big; keeps the sums in range.
+  constexpr long long kFar = 1LL << 40;
+  loadStart = std::clamp(loadStart, -kFar, kFar);
+  HexReadResult result;
+  if (src.CanRewind()) {
+    const PassResult check = HexPass(loadStart, false, fillMode).Run(src);
+    if (check.status == HexReadStatus::TooBig || check.highest < 0) {
+      result.status = check.status == HexReadStatus::Ok ? HexReadStatus::NoData : check.status;
+      result.line = check.line;
+      return result;
+    }
+    if (!src.Rewind()) {
+      result.status = HexReadStatus::NoData;
+      return result;
+    }
+  }
+  const PassResult stored = HexPass(loadStart, true, fillMode).Run(src);
+  result.status = stored.status;
+  result.line = stored.line;
+  result.loaded = stored.highest >= 0;
+  result.highest = result.loaded ? static_cast<int>(stored.highest) : 0;
+  if (!result.loaded && result.status == HexReadStatus::Ok) result.status = HexReadStatus::NoData;
   return result;
 }
 
-int ReadIntelHex(std::FILE* file, int fillMode, long long loadStart) {
-  ApplyFillMode(fillMode);
-  std::vector<char> text;
-  // One read of the whole rest of the file where its size is known.
-  const long here = std::ftell(file);
-  if (here >= 0 && std::fseek(file, 0, SEEK_END) == 0) {
-    const long size = std::ftell(file);
-    std::fseek(file, here, SEEK_SET);
-    if (size > here) text.reserve(static_cast<std::size_t>(size - here));
+// --- writing -------------------------------------------------------------------
+
+constexpr std::array<char, 512> MakePairTable() {
+  constexpr char digits[] = "0123456789ABCDEF";
+  std::array<char, 512> t{};
+  for (int v = 0; v < 256; ++v) {
+    t[2 * v] = digits[v >> 4];
+    t[2 * v + 1] = digits[v & 15];
   }
-  char chunk[1 << 16];
-  std::size_t got;
-  while ((got = std::fread(chunk, 1, sizeof chunk, file)) > 0) text.insert(text.end(), chunk, chunk + got);
-  const HexReadResult r = ParseIntelHex(text.data(), text.size(), loadStart);
-  if (r.status == HexReadStatus::BadFormat) platform::Dialogs().MessageBoxFlags("", "Bad format!", platform::MB_OK);
-  if (r.status == HexReadStatus::TooBig) platform::Dialogs().MessageBoxFlags("", "too big file!", platform::MB_OK);
-  return r.highest;
+  return t;
+}
+constexpr auto kPair = MakePairTable();
+
+inline char* PutHex2(char* w, unsigned v) {
+  std::memcpy(w, &kPair[2 * (v & 0xFF)], 2);
+  return w + 2;
 }
 
-std::string FormatIntelHex(const unsigned char* data, int lastIndex) {
-  std::string out;
-  if (lastIndex >= 0) {
-    const long long records = (static_cast<long long>(lastIndex) + 32) / 32;
-    out.resize(static_cast<std::size_t>(records * 77 + (lastIndex / 0x10000 + 1) * 17));
-  }
-  char* w = out.data();
+// Formats the records piece by piece and hands each piece to put; stops
+// early when put returns false. Returns whether every piece was taken.
+template <class Put>
+bool EmitIntelHex(const unsigned char* data, int lastIndex, Put put) {
+  constexpr std::size_t kPiece = 1 << 16;
+  constexpr std::size_t kLongest = 17 + 77;  // an address record and a full data record
+  std::array<char, kPiece> piece;
+  char* w = piece.data();
   for (long long i = 0; i <= lastIndex; i += 32) {
+    if (static_cast<std::size_t>(w - piece.data()) > kPiece - kLongest) {
+      if (!put(piece.data(), static_cast<std::size_t>(w - piece.data()))) return false;
+      w = piece.data();
+    }
     const unsigned n = lastIndex - i + 1 < 32 ? static_cast<unsigned>(lastIndex - i + 1) : 32u;
     if (i % 0x10000 == 0 && i > 0xFFFF) {
       const unsigned seg = static_cast<unsigned>(i / 65536);
       const unsigned hi = (seg >> 8) & 0xFF, lo = seg & 0xFF;
-      const char head[] = ":02000004";
-      for (char ch : std::string_view(head)) *w++ = ch;
-      PutHex2(w, hi);
-      PutHex2(w, lo);
-      PutHex2(w, (0x100 - ((0x02 + 0x04 + hi + lo) & 0xFF)) & 0xFF);
+      std::memcpy(w, ":02000004", 9);
+      w = PutHex2(w + 9, hi);
+      w = PutHex2(w, lo);
+      w = PutHex2(w, 0x100 - ((0x02 + 0x04 + hi + lo) & 0xFF));
       *w++ = '\r';
       *w++ = '\n';
     }
     const unsigned ah = static_cast<unsigned>((i >> 8) & 0xFF), al = static_cast<unsigned>(i & 0xFF);
     unsigned sum = n + ah + al;
     *w++ = ':';
-    PutHex2(w, n);
-    PutHex2(w, ah);
-    PutHex2(w, al);
+    w = PutHex2(w, n);
+    w = PutHex2(w, ah);
+    w = PutHex2(w, al);
     *w++ = '0';
     *w++ = '0';
     const unsigned char* d = data + i;
     for (unsigned k = 0; k < n; ++k) {
       sum += d[k];
-      PutHex2(w, d[k]);
+      w = PutHex2(w, d[k]);
     }
-    PutHex2(w, (0x100 - (sum & 0xFF)) & 0xFF);
+    w = PutHex2(w, 0x100 - (sum & 0xFF));
     *w++ = '\r';
     *w++ = '\n';
   }
-  out.resize(static_cast<std::size_t>(w - out.data()));
-  out += ":00000001FF";
+  std::memcpy(w, ":00000001FF", 11);
+  w += 11;
+  return put(piece.data(), static_cast<std::size_t>(w - piece.data()));
+}
+
+}  // namespace
+
+unsigned char HexPairToByte(char high, char low) {
+  // Lenient like the loader of old: 'A' and above count from 'A' (lower case
+  // from 'a'), everything else from '0'.
+  const auto value = [](unsigned char c) -> unsigned {
+    if (c >= 'a') return c - 'a' + 10u;
+    if (c >= 'A') return c - 'A' + 10u;
+    return c - static_cast<unsigned>('0');
+  };
+  return static_cast<unsigned char>((value(static_cast<unsigned char>(high)) << 4) +
+                                    value(static_cast<unsigned char>(low)));
+}
+
+HexReadResult ParseIntelHex(const char* text, std::size_t size, long long loadStart, int fillMode) {
+  MemorySource src(text, size);
+  return LoadHex(src, fillMode, loadStart);
+}
+
+std::string HexReadMessage(const HexReadResult& r) {
+  std::string text;
+  switch (r.status) {
+    case HexReadStatus::Ok:
+      return text;
+    case HexReadStatus::BadFormat:
+      text = "Bad format!\nLine " + std::to_string(r.line);
+      break;
+    case HexReadStatus::TooBig:
+      text = "too big file!\nLine " + std::to_string(r.line);
+      break;
+    case HexReadStatus::NoData:
+      text = "Bad format!\nNo data record in the file.";
+      break;
+  }
+  if (!r.loaded) text += "\nNothing was loaded.";
+  return text;
+}
+
+HexReadResult ReadIntelHex(std::FILE* file, int fillMode, long long loadStart) {
+  FileSource src(file);
+  const HexReadResult r = LoadHex(src, fillMode, loadStart);
+  const std::string message = HexReadMessage(r);
+  if (!message.empty()) platform::Dialogs().MessageBoxFlags("", message, platform::MB_OK);
+  return r;
+}
+
+std::string FormatIntelHex(const unsigned char* data, int lastIndex) {
+  std::string out;
+  if (lastIndex >= 0) out.reserve(static_cast<std::size_t>(lastIndex / 32 + 1) * 77 + (lastIndex / 0x10000 + 1) * 17 + 11);
+  EmitIntelHex(data, lastIndex, [&out](const char* p, std::size_t n) {
+    out.append(p, n);
+    return true;
+  });
   return out;
 }
 
 bool WriteIntelHex(std::FILE* file, const unsigned char* data, int lastIndex) {
-  const std::string text = FormatIntelHex(data, lastIndex);
-  return std::fwrite(text.data(), 1, text.size(), file) == text.size();
+  return EmitIntelHex(data, lastIndex,
+                      [file](const char* p, std::size_t n) { return std::fwrite(p, 1, n, file) == n; });
 }

@@ -9,31 +9,51 @@
 unsigned char HexPairToByte(char high, char low);
 
 enum class HexReadStatus {
-  Ok,         // end record, a record without data or the end of the text
-  BadFormat,  // a record type above 04
-  TooBig,     // a record or data byte outside DataBuffer
+  Ok,         // end record or the end of the text
+  BadFormat,  // a line that is no well-formed record (see ParseIntelHex)
+  TooBig,     // a data byte outside DataBuffer: nothing was loaded
+  NoData,     // no data record at all (an empty or non-HEX file)
 };
 
 struct HexReadResult {
-  int highest = 0;  // highest DataBuffer index written, 0 when none
+  int highest = 0;      // highest DataBuffer index written, 0 when none
+  bool loaded = false;  // some data byte was stored
   HexReadStatus status = HexReadStatus::Ok;
+  long long line = 0;   // the line of a BadFormat or TooBig, counted from 1
 };
 
-// Parses Intel HEX text into DataBuffer, adding loadStart to every address.
-// Checksums are not checked; text between records is passed over; a ':' only
-// starts a record at the start of the text or after a control character.
-// Nothing is ever written outside DataBuffer.
-HexReadResult ParseIntelHex(const char* text, std::size_t size, long long loadStart);
+// Reads Intel HEX text into DataBuffer, adding loadStart to every address.
+//
+// One record a line; blank lines, text lines that hold no record, blanks
+// after a record and a byte order mark are passed over, and so is a ':' after
+// other text on a line.
+// A record line with a wrong length, a character that is no hexadecimal
+// digit, a wrong checksum, a type above 04 or an 02/04 record without its two
+// bytes, a record indented by blanks and a control character other than a
+// line end or a blank are BadFormat: the records before that line are loaded,
+// nothing after it.
+//
+// A data byte whose place lies outside DataBuffer refuses the whole text
+// (TooBig): the text is checked to its end (or its first BadFormat line)
+// before the first byte is stored, so a refused or empty text leaves the
+// buffer as it was. The fill mode (0 none, 1 0x00, 2 0xFF) is applied to the
+// whole buffer just before the first byte is stored.
+HexReadResult ParseIntelHex(const char* text, std::size_t size, long long loadStart, int fillMode = 0);
 
-// Reads an open file: applies the fill mode (0 none, 1 0x00, 2 0xFF) to the
-// whole buffer, parses it and shows "Bad format!" or "too big file!" when the
-// reading stopped on one. Returns the highest index written.
-int ReadIntelHex(std::FILE* file, int fillMode, long long loadStart);
+// Reads an open file as ParseIntelHex reads text, as a stream in pieces (the
+// file is read twice: checked, then stored; a stream that cannot be read again
+// is stored as it is checked, and a TooBig there keeps what came before).
+// Shows "Bad format!" or "too big file!" with the line, or "Bad format!" for a
+// file without data, when the reading stopped on one.
+HexReadResult ReadIntelHex(std::FILE* file, int fillMode, long long loadStart);
+
+// The text ReadIntelHex shows for a result; empty when it shows nothing.
+std::string HexReadMessage(const HexReadResult& result);
 
 // The records for data[0..lastIndex]: 32 bytes a record, upper-case digits,
 // an extended linear address record before every 64 KiB above the first,
 // CRLF line ends, and ":00000001FF" with no line end at the end.
 std::string FormatIntelHex(const unsigned char* data, int lastIndex);
 
-// Writes FormatIntelHex to an open file; false when the write failed.
+// Writes the same text to an open file piece by piece; false when a write failed.
 bool WriteIntelHex(std::FILE* file, const unsigned char* data, int lastIndex);

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <vector>
 
 #include "app/MainForm.h"
 #include "app/MainFormFiles.h"
@@ -80,6 +81,42 @@ TEST_F(MainFormFilesTest, SaveHexWritesUpToTheWindowsLastAddress) {
   MainForm->SaveBufClick();
   const std::string text = ReadFile(appDir + "out.hex");
   EXPECT_EQ(text.substr(text.size() - 36), ":06002000FFFFFFFFFFFFE0\r\n:00000001FF");
+}
+
+// The buffer keeps the previous file's data: the window must go on naming
+// that file, or the next Program writes an image the user did not choose.
+TEST_F(MainFormFilesTest, TextFileLoadedAsHexSaysSoAndChangesNothing) {
+  const std::string good = WriteFile("good.hex", ":0400100001020304E2\r\n:00000001FF");
+  dialogs.files.push_back(good);
+  MainForm->LoadFileClick();
+  ASSERT_NE(FileWin, nullptr);
+  ASSERT_EQ(FileWin->LastAddress, 0x13);
+  const std::vector<unsigned char> before(DataBuffer, DataBuffer + DataBufferSize);
+
+  const std::string text = WriteFile("readme.hex", "This is no HEX file.\n");
+  user = [](TFileFormat& d) { d.RadioGroup3->SetItemIndex(2); };  // fill with FFh
+  dialogs.files.push_back(text);
+  MainForm->LoadFileClick();
+  EXPECT_EQ(dialogs.Texts(), std::vector<std::string>{"Bad format!\nNo data record in the file.\nNothing was loaded."});
+  EXPECT_EQ(FileWin->windowTitle().toStdString(), good);
+  EXPECT_EQ(MainForm->FileName, good);
+  EXPECT_EQ(FileWin->LastAddress, 0x13);
+  EXPECT_EQ(MainForm->LoadedLastIndex, 0x13);
+  EXPECT_TRUE(std::memcmp(DataBuffer, before.data(), before.size()) == 0);
+}
+
+TEST_F(MainFormFilesTest, BinaryLargerThanTheBufferIsLoadedUpToItsEndAndSaysSo) {
+  MainForm->FileNew();
+  std::string bytes(DataBufferSize + 2, '\x11');
+  bytes[DataBufferLast] = '\x22';
+  const std::string path = WriteFile("huge.bin", bytes);
+  dialogs.files.push_back(path);
+  MainForm->LoadFileClick();
+  EXPECT_EQ(dialogs.Texts(),
+            std::vector<std::string>{"too big file!\nWhat lies outside the buffer was not loaded."});
+  EXPECT_EQ(DataBuffer[DataBufferLast], 0x22);
+  EXPECT_EQ(MainForm->LoadedLastIndex, DataBufferLast);
+  EXPECT_EQ(FileWin->windowTitle().toStdString(), path);
 }
 
 TEST_F(MainFormFilesTest, StartUpCreatesTheFileFormatDialogInItsPlace) {

@@ -155,6 +155,7 @@ INSTANTIATE_TEST_SUITE_P(Fills, FillModeTest,
 TEST_F(FileCommandsTest, StartBeyondTheBufferStoresOnlyWhatFits) {
   const std::string path = WriteFile("lanes.bin", SixteenBytes());
   std::memset(DataBuffer, 0x33, sizeof DataBuffer);
+  const std::string cut = "too big file!\nWhat lies outside the buffer was not loaded.";
   user = [](TFileFormat& d) { d.Edit1->setText("7ffffe"); };
   Load(path);
   EXPECT_EQ(DataBuffer[0x7FFFFE], 0xA0);
@@ -162,20 +163,105 @@ TEST_F(FileCommandsTest, StartBeyondTheBufferStoresOnlyWhatFits) {
   EXPECT_EQ(DataBuffer[0x800000], 0xA2);
   EXPECT_EQ(DataBuffer[0x800001], 0xA3);
   EXPECT_EQ(host.LoadedLastIndex, DataBufferLast);
+  EXPECT_EQ(host.caption, path);
+  // The truncation is said, never silent.
+  EXPECT_EQ(dialogs.Texts(), std::vector<std::string>{cut});
 
-  user = [](TFileFormat& d) { d.Edit1->setText("ffffffff"); };
+  // Nothing fits: refused, and nothing changes.
+  dialogs.Clear();
+  host.calls.clear();
+  user = [](TFileFormat& d) {
+    d.Edit1->setText("ffffffff");
+    d.RadioGroup3->SetItemIndex(2);
+  };
   Load(path);
+  EXPECT_EQ(dialogs.Texts(), std::vector<std::string>{"too big file!\nNothing was loaded."});
+  EXPECT_TRUE(host.calls.empty());
   EXPECT_EQ(DataBuffer[0], 0x33);
   EXPECT_EQ(DataBuffer[DataBufferLast], 0xA3);
+  EXPECT_EQ(host.LoadedLastIndex, DataBufferLast);
 
   // A negative start: the places before the buffer are not stored.
-  user = [](TFileFormat& d) { d.Edit1->setText("-8"); };
+  dialogs.Clear();
+  user = [](TFileFormat& d) {
+    d.Edit1->setText("-8");
+    d.RadioGroup3->SetItemIndex(0);
+  };
   Load(path);
   EXPECT_EQ(host.LoadStartAddress, -8);
   EXPECT_EQ(DataBuffer[0], 0xA8);
   EXPECT_EQ(DataBuffer[7], 0xAF);
   EXPECT_EQ(DataBuffer[8], 0x33);
   EXPECT_EQ(host.LoadedLastIndex, 7);
+  EXPECT_EQ(dialogs.Texts(), std::vector<std::string>{cut});
+}
+
+TEST_F(FileCommandsTest, EmptyBinaryFileSaysSoAndChangesNothing) {
+  host.open = FakeFileHost::Kind::Hex;
+  host.caption = host.FileName = appDir + "before.bin";
+  host.loadedLast = 0x1234;
+  const std::string path = WriteFile("empty.bin", "");
+  std::memset(DataBuffer, 0x33, sizeof DataBuffer);
+  user = [](TFileFormat& d) { d.RadioGroup3->SetItemIndex(1); };
+  Load(path);
+  EXPECT_EQ(dialogs.Texts(), std::vector<std::string>{"The file is empty:\n" + path});
+  EXPECT_TRUE(host.calls.empty());
+  EXPECT_EQ(host.caption, appDir + "before.bin");
+  EXPECT_EQ(host.FileName, appDir + "before.bin");
+  EXPECT_EQ(host.LoadedLastIndex, 0x1234);
+  EXPECT_EQ(DataBuffer[0], 0x33);
+}
+
+struct NotHexCase {
+  const char* name;
+  std::string text;
+  std::string message;
+};
+class NotHexLoadTest : public FileCommandsTest, public ::testing::WithParamInterface<NotHexCase> {};
+
+// The buffer keeps the last file's data: its name, caption and LastAddress
+// stay with it, so the next Program writes what the window says.
+TEST_P(NotHexLoadTest, FileThatLoadsNothingChangesNothing) {
+  host.open = FakeFileHost::Kind::Hex;
+  host.caption = host.FileName = appDir + "before.hex";
+  host.lastAddress = 0x7FF;
+  host.loadedLast = 0x7FF;
+  std::memset(DataBuffer, 0x33, sizeof DataBuffer);
+  const std::string path = WriteFile(GetParam().name, GetParam().text);
+  user = [](TFileFormat& d) {
+    d.RadioGroup1->SetItemIndex(1);  // ".HEX", whatever the extension
+    d.OnRadioClick();
+    d.RadioGroup3->SetItemIndex(2);
+  };
+  Load(path);
+  EXPECT_EQ(dialogs.Texts(), std::vector<std::string>{GetParam().message});
+  EXPECT_TRUE(host.calls.empty());
+  EXPECT_EQ(host.caption, appDir + "before.hex");
+  EXPECT_EQ(host.FileName, appDir + "before.hex");
+  EXPECT_EQ(host.lastAddress, 0x7FF);
+  EXPECT_EQ(host.LoadedLastIndex, 0x7FF);
+  EXPECT_EQ(DataBuffer[0], 0x33);
+  EXPECT_EQ(DataBuffer[DataBufferLast], 0x33);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, NotHexLoadTest,
+    ::testing::Values(NotHexCase{"notes.txt", "Remember to erase the chip first.\n",
+                                 "Bad format!\nNo data record in the file.\nNothing was loaded."},
+                      NotHexCase{"empty.hex", "", "Bad format!\nNo data record in the file.\nNothing was loaded."},
+                      NotHexCase{"bad.hex", ":10000000\n", "Bad format!\nLine 1\nNothing was loaded."},
+                      NotHexCase{"high.hex", ":020000040100F9\n:0100000055AA\n", "too big file!\nLine 2\nNothing was loaded."}),
+    [](const auto& i) { return std::string(i.param.name).substr(0, std::string(i.param.name).find('.')); });
+
+TEST_F(FileCommandsTest, HexLoadWithABadLineShowsWhatCameBeforeIt) {
+  const std::string path = WriteFile("half.hex", ":0100000055AA\n:01000100\n:0100020066AA\n");
+  Load(path);
+  EXPECT_EQ(dialogs.Texts(), std::vector<std::string>{"Bad format!\nLine 2"});
+  EXPECT_EQ(DataBuffer[0], 0x55);
+  EXPECT_EQ(DataBuffer[2], 0x00);
+  EXPECT_EQ(host.caption, path);
+  EXPECT_EQ(host.FileName, path);
+  EXPECT_EQ(host.calls, (std::vector<std::string>{"EnsureHexWindow", "SetLastAddress 0", "ShowHexFromStart"}));
 }
 
 TEST_F(FileCommandsTest, CdsDropsTheTwoByteHeader) {
@@ -204,6 +290,7 @@ TEST_F(FileCommandsTest, BinaryThatCannotBeOpenedSaysSo) {
   Load(appDir + "missing.bin");
   EXPECT_EQ(dialogs.Texts(), std::vector<std::string>{"Can not open file:\n" + appDir + "missing.bin"});
   EXPECT_TRUE(host.calls.empty());
+  EXPECT_EQ(host.FileName, "noname.bin");
 }
 
 TEST_F(FileCommandsTest, CancelledOpenDialogChangesNothing) {
@@ -352,6 +439,22 @@ TEST_F(FileCommandsTest, SaveHexWithOnlyAPldWindowSavesUpToTheDialogsEnd) {
   EXPECT_EQ(ReadFile(appDir + "pld.hex"), ":020000001234B8\r\n:00000001FF");
 }
 
+// /dev/full takes the file but none of its bytes, as a full disk does.
+TEST_F(FileCommandsTest, SaveThatDoesNotReachTheDiskSaysSo) {
+  host.open = FakeFileHost::Kind::Hex;
+  for (int format : {0, 1}) {  // ".BIN", ".HEX"
+    dialogs.Clear();
+    user = [format](TFileFormat& d) {
+      d.RadioGroup1->SetItemIndex(format);
+      d.OnRadioClick();
+      d.Edit1->setText("0");
+      d.Edit2->setText("ff");
+    };
+    Save("/dev/full");
+    EXPECT_EQ(dialogs.Texts(), std::vector<std::string>{"Can not write file:\n/dev/full"}) << format;
+  }
+}
+
 TEST_F(FileCommandsTest, SaveJedWithOnlyTheHexWindowSavesNothing) {
   host.open = FakeFileHost::Kind::Hex;
   Save(appDir + "x.jed");
@@ -417,6 +520,7 @@ namespace {
 
 class BinImageTest : public test::BurnixTest {};
 
+
 TEST_F(BinImageTest, LargeFileAcrossReadChunksInEveryLane) {
   std::string image(3 * 1024 * 1024 + 7, '\0');
   unsigned x = 1;
@@ -424,28 +528,68 @@ TEST_F(BinImageTest, LargeFileAcrossReadChunksInEveryLane) {
   const std::string path = WriteFile("big.bin", image);
   for (int mask : {0, 1, 3}) {
     std::memset(DataBuffer, 0, sizeof DataBuffer);
-    const auto last = LoadBinImage(path, mask, mask, 0, 0x10);
-    ASSERT_TRUE(last);
+    const BinLoadResult r = LoadBinImage(path, mask, mask, 0, 0x10);
+    ASSERT_TRUE(r.opened);
     long long k = 0;
     for (std::size_t i = 0; i < image.size(); ++i) {
       if ((i & static_cast<unsigned>(mask)) != static_cast<unsigned>(mask)) continue;
       ASSERT_EQ(DataBuffer[0x10 + k], static_cast<unsigned char>(image[i])) << "mask " << mask << " byte " << i;
       ++k;
     }
-    EXPECT_EQ(*last, 0x10 + k - 1);
+    EXPECT_EQ(r.lastIndex, 0x10 + k - 1);
+    EXPECT_EQ(r.stored, k);
+    EXPECT_FALSE(r.cut);
     EXPECT_EQ(DataBuffer[0x10 + k], 0);
   }
 }
 
-TEST_F(BinImageTest, FileLargerThanTheBufferStopsAtItsEnd) {
-  const std::string path = WriteFile("huge.bin", std::string(DataBufferSize + 100, '\x5A'));
-  std::memset(DataBuffer, 0, sizeof DataBuffer);
-  const auto last = LoadBinImage(path, 0, 0, 0, 0);
-  ASSERT_TRUE(last);
-  // At most 0x800001 bytes of the file are looked at.
-  EXPECT_EQ(*last, DataBufferLast - 1);
-  EXPECT_EQ(DataBuffer[DataBufferLast - 1], 0x5A);
-  EXPECT_EQ(DataBuffer[DataBufferLast], 0);
+struct FitCase {
+  long long fileSize;
+  int mask, match;
+  long long stored;  // bytes stored from index 0 on
+  bool cut;
+};
+class BinFitTest : public BinImageTest, public ::testing::WithParamInterface<FitCase> {};
+
+// The byte at offset i of the file is i % 251; the places taken fill the
+// buffer from index 0.
+TEST_P(BinFitTest, FileOfTheBuffersSizeLoadsWholeAndLargerOnesAreCut) {
+  const FitCase c = GetParam();
+  std::string bytes(static_cast<std::size_t>(c.fileSize), '\0');
+  for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>(i % 251);
+  const std::string path = WriteFile("image.bin", bytes);
+  std::memset(DataBuffer, 0xEE, sizeof DataBuffer);
+  const BinLoadResult r = LoadBinImage(path, c.mask, c.match, 0, 0);
+  EXPECT_EQ(r.stored, c.stored);
+  EXPECT_EQ(r.cut, c.cut);
+  const long long stride = c.mask + 1;
+  const long long lastStored = c.stored - 1;
+  EXPECT_EQ(DataBuffer[lastStored], static_cast<unsigned char>((lastStored * stride + c.match) % 251));
+  EXPECT_EQ(DataBuffer[0], static_cast<unsigned char>(c.match));
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, BinFitTest,
+                         ::testing::Values(FitCase{DataBufferSize, 0, 0, DataBufferSize, false},
+                                           FitCase{DataBufferSize - 1, 0, 0, DataBufferSize - 1, false},
+                                           FitCase{DataBufferSize + 1, 0, 0, DataBufferSize, true},
+                                           FitCase{DataBufferSize + 100, 0, 0, DataBufferSize, true},
+                                           FitCase{2LL * DataBufferSize, 1, 1, DataBufferSize, false},
+                                           FitCase{2LL * DataBufferSize + 1, 1, 1, DataBufferSize, false},
+                                           FitCase{2LL * DataBufferSize + 1, 1, 0, DataBufferSize, true},
+                                           FitCase{4LL * DataBufferSize + 3, 3, 3, DataBufferSize, false},
+                                           FitCase{4LL * DataBufferSize + 3, 3, 2, DataBufferSize, true}));
+
+TEST_F(BinImageTest, NothingStoredAppliesNoFill) {
+  const std::string path = WriteFile("four.bin", "abcd");
+  std::memset(DataBuffer, 0xEE, sizeof DataBuffer);
+  for (long long start : {static_cast<long long>(DataBufferSize), -4LL, 0x7FFFFFFFFFFFLL, -0x7FFFFFFFFFFFLL}) {
+    const BinLoadResult r = LoadBinImage(path, 0, 0, 1, start);
+    EXPECT_TRUE(r.opened);
+    EXPECT_EQ(r.stored, 0) << start;
+    EXPECT_TRUE(r.cut) << start;
+  }
+  EXPECT_EQ(DataBuffer[0], 0xEE);
+  EXPECT_EQ(DataBuffer[DataBufferLast], 0xEE);
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
-// Intel HEX files that we did not write ourselves: GNU objcopy makes them from
-// random binaries, and turns ours back into binaries.
+// Intel HEX files that we did not write ourselves: GNU objcopy and srec_cat
+// (srecord) make them from random binaries, and turn ours back into binaries.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -8,6 +8,7 @@
 #include <cstring>
 #include <random>
 #include <string>
+#include <tuple>
 
 #include "buffer/DataBuffer.h"
 #include "buffer/IntelHex.h"
@@ -18,10 +19,11 @@ namespace {
 struct ObjcopyCase {
   long long size;
   long long address;       // --change-addresses, 0 for none
-  const char* message;     // what the load shows, "" for nothing
+  const char* message;     // the first line of what the load shows, "" for nothing
+  bool loads = true;       // false: the file is refused as a whole
 };
 
-class IntelHexObjcopyTest : public test::BurnixTest, public ::testing::WithParamInterface<ObjcopyCase> {
+class ToolFileTest : public test::BurnixTest {
  protected:
   std::string RandomBytes(long long size, unsigned seed) {
     std::mt19937 rng(seed);
@@ -30,10 +32,46 @@ class IntelHexObjcopyTest : public test::BurnixTest, public ::testing::WithParam
     return bytes;
   }
   void Run(const std::string& command) {
-    ASSERT_EQ(std::system("command -v objcopy >/dev/null"), 0) << "objcopy (binutils) is not installed";
+    const std::string tool = command.substr(0, command.find(' '));
+    ASSERT_EQ(std::system(("command -v " + tool + " >/dev/null").c_str()), 0)
+        << tool << " is not installed (scripts/setup installs it)";
     ASSERT_EQ(std::system(command.c_str()), 0) << command;
   }
+  // Loads a file another tool wrote into a buffer of 0x5A and checks it.
+  void LoadAndCheck(const std::string& hex, const std::string& image, const ObjcopyCase& c) {
+    std::memset(DataBuffer, 0x5A, sizeof DataBuffer);
+    std::FILE* f = std::fopen(hex.c_str(), "rb");
+    ASSERT_NE(f, nullptr);
+    const HexReadResult r = ReadIntelHex(f, 0, 0);
+    std::fclose(f);
+
+    if (!c.loads) {
+      // Refused before anything was stored.
+      EXPECT_FALSE(r.loaded);
+      EXPECT_EQ(DataBuffer[c.address], 0x5A);
+      EXPECT_EQ(DataBuffer[DataBufferLast], 0x5A);
+    } else {
+      EXPECT_TRUE(r.loaded);
+      EXPECT_EQ(r.highest, c.address + c.size - 1);
+      EXPECT_EQ(std::memcmp(DataBuffer + c.address, image.data(), static_cast<std::size_t>(c.size)), 0);
+      if (c.address > 0) {
+        EXPECT_EQ(DataBuffer[c.address - 1], 0x5A);
+      }
+      if (c.address + c.size < DataBufferSize) {
+        EXPECT_EQ(DataBuffer[c.address + c.size], 0x5A);
+      }
+    }
+    const auto texts = dialogs.Texts();
+    if (*c.message) {
+      ASSERT_EQ(texts.size(), 1u);
+      EXPECT_EQ(texts[0].substr(0, texts[0].find('\n')), c.message) << texts[0];
+    } else {
+      EXPECT_TRUE(texts.empty()) << texts[0];
+    }
+  }
 };
+
+class IntelHexObjcopyTest : public ToolFileTest, public ::testing::WithParamInterface<ObjcopyCase> {};
 
 TEST_P(IntelHexObjcopyTest, LoadsWhatObjcopyWrites) {
   const ObjcopyCase c = GetParam();
@@ -43,42 +81,43 @@ TEST_P(IntelHexObjcopyTest, LoadsWhatObjcopyWrites) {
   std::string cmd = "objcopy -I binary -O ihex";
   if (c.address) cmd += " --change-addresses " + std::to_string(c.address);
   Run(cmd + " " + bin + " " + hex);
-
-  std::memset(DataBuffer, 0x5A, sizeof DataBuffer);
-  std::FILE* f = std::fopen(hex.c_str(), "rb");
-  ASSERT_NE(f, nullptr);
-  const int highest = ReadIntelHex(f, 0, 0);
-  std::fclose(f);
-
-  // An image running past the buffer is loaded up to the buffer's end.
-  const long long fits = std::min<long long>(c.size, DataBufferSize - c.address);
-  EXPECT_EQ(highest, c.address + fits - 1);
-  EXPECT_EQ(std::memcmp(DataBuffer + c.address, image.data(), static_cast<std::size_t>(fits)), 0);
-  if (c.address > 0) {
-    EXPECT_EQ(DataBuffer[c.address - 1], 0x5A);
-  }
-  if (c.address + c.size < DataBufferSize) {
-    EXPECT_EQ(DataBuffer[c.address + c.size], 0x5A);
-  }
-  if (*c.message)
-    EXPECT_EQ(dialogs.Texts(), std::vector<std::string>{c.message});
-  else
-    EXPECT_TRUE(dialogs.Texts().empty());
+  LoadAndCheck(hex, image, c);
 }
 
 INSTANTIATE_TEST_SUITE_P(Images, IntelHexObjcopyTest,
                          ::testing::Values(ObjcopyCase{1000, 0, ""},          // plain records
                                            ObjcopyCase{70000, 0x1234, ""},     // segment records, start record 03
                                            ObjcopyCase{1200000, 0, ""},        // segment, then linear records
-                                           // Linear records and objcopy's closing start record (type 05).
+                                           // Linear records and objcopy's closing start record (type 05),
+                                           // after all the data.
                                            ObjcopyCase{200000, 0x7C0000, "Bad format!"},
-                                           ObjcopyCase{300000, 0x7C0000, "too big file!"},
+                                           ObjcopyCase{300000, 0x7C0000, "too big file!", false},
                                            ObjcopyCase{DataBufferSize, 0, ""}));  // the whole buffer
 
-class IntelHexToObjcopyTest : public IntelHexObjcopyTest {};
+class IntelHexSrecCatTest : public IntelHexObjcopyTest {};
 
-TEST_P(IntelHexToObjcopyTest, ObjcopyReadsWhatWeWrite) {
-  const long long size = GetParam().size;
+TEST_P(IntelHexSrecCatTest, LoadsWhatSrecCatWrites) {
+  const ObjcopyCase c = GetParam();
+  const std::string image = RandomBytes(c.size, static_cast<unsigned>(c.size) + 1);
+  const std::string bin = WriteFile("image.bin", image);
+  const std::string hex = appDir + "image.hex";
+  Run("srec_cat " + bin + " -binary -offset " + std::to_string(c.address) + " -o " + hex + " -intel");
+  LoadAndCheck(hex, image, c);
+}
+
+INSTANTIATE_TEST_SUITE_P(Images, IntelHexSrecCatTest,
+                         ::testing::Values(ObjcopyCase{1000, 0, ""}, ObjcopyCase{300000, 0x12345, ""},
+                                           ObjcopyCase{DataBufferSize, 0, ""},
+                                           ObjcopyCase{0x10, DataBufferSize - 0x0F, "too big file!", false}));
+
+struct Reader {
+  const char* name;
+  std::string command;  // with IN and OUT in place of the file names
+};
+class IntelHexToToolTest : public ToolFileTest, public ::testing::WithParamInterface<std::tuple<Reader, long long>> {};
+
+TEST_P(IntelHexToToolTest, ToolReadsWhatWeWrite) {
+  const auto& [reader, size] = GetParam();
   const std::string image = RandomBytes(size, 99);
   std::memcpy(DataBuffer, image.data(), image.size());
   const std::string hex = appDir + "out.hex";
@@ -86,13 +125,20 @@ TEST_P(IntelHexToObjcopyTest, ObjcopyReadsWhatWeWrite) {
   ASSERT_TRUE(WriteIntelHex(f, DataBuffer, static_cast<int>(size - 1)));
   std::fclose(f);
   const std::string back = appDir + "back.bin";
-  Run("objcopy -I ihex -O binary " + hex + " " + back);
+  std::string cmd = reader.command;
+  cmd.replace(cmd.find("IN"), 2, hex);
+  cmd.replace(cmd.find("OUT"), 3, back);
+  Run(cmd);
   EXPECT_TRUE(ReadFile(back) == image);
 }
 
-INSTANTIATE_TEST_SUITE_P(Images, IntelHexToObjcopyTest,
-                         ::testing::Values(ObjcopyCase{0x26, 0, ""}, ObjcopyCase{0x20000, 0, ""},
-                                           ObjcopyCase{0x123457, 0, ""},
-                                           ObjcopyCase{DataBufferSize, 0, ""}));
+INSTANTIATE_TEST_SUITE_P(
+    Images, IntelHexToToolTest,
+    ::testing::Combine(::testing::Values(Reader{"objcopy", "objcopy -I ihex -O binary IN OUT"},
+                                         Reader{"srec_cat", "srec_cat IN -intel -o OUT -binary"}),
+                       ::testing::Values(0x26LL, 0x20000LL, 0x123457LL, static_cast<long long>(DataBufferSize))),
+    [](const auto& i) {
+      return std::string(std::get<0>(i.param).name) + "_" + std::to_string(std::get<1>(i.param));
+    });
 
 }  // namespace

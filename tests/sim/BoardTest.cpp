@@ -3,6 +3,7 @@
 #include "link/Ep3.h"
 #include "link/UsbCmd.h"
 #include "sim/Board.h"
+#include "protocol/CommandBytes.h"
 #include "support/Fixture.h"
 
 namespace {
@@ -11,15 +12,15 @@ class BoardTest : public test::BurnixTest {
  protected:
   // Sends a design the way the loader does: start, then 60-byte data packets.
   void Load(const std::string& data) {
-    SetControl(0x21, 0);
+    SetControl(Ctl::FpgaLoadStart, 0);
     for (std::size_t at = 0; at < data.size(); at += 60) {
-      UsbPut4(0x0E, 0x22, 0x00, 0x00);
+      UsbPut4(Cmd::WriteControl, Ctl::FpgaData, 0x00, 0x00);
       for (std::size_t i = at; i < at + 60; ++i) UsbPut1(i < data.size() ? static_cast<unsigned char>(data[i]) : 0);
       UsbFlush();
     }
   }
   int Status(int byte) {
-    SetControl(0x1F, 0);
+    SetControl(Ctl::Status, 0);
     UsbRead64(UsbReply);
     return UsbReply[byte];
   }
@@ -34,7 +35,7 @@ TEST_F(BoardTest, EveryProgrammerHasOneAndClearingTheSocketKeepsIt) {
 
 TEST_F(BoardTest, WithoutThePinTestDesignPinsReadAsTheCoreSaysTheyDo) {
   auto& box = ConnectProgrammer(3900);
-  SetControl(0x28, 1);
+  SetControl(Ctl::Supplies, 1);
   Ep3->PinHigh(3);
   UsbFlush();
   EXPECT_EQ(box.PinLevel(3), 1);
@@ -46,7 +47,7 @@ TEST_F(BoardTest, PinTestDesignIsRecognisedInALoadAndDroppedByTheNext) {
   // The name straddles two packets.
   Load(std::string(1, '\xff') + std::string(55, 'x') + "testpin" + std::string(100, 'y'));
   EXPECT_TRUE(sim::BoardOf(box).PinTestLoaded(box));
-  SetControl(0x28, 1);
+  SetControl(Ctl::Supplies, 1);
   EXPECT_EQ(box.PinLevel(4), 1) << "pulled high with the supplies on";
   Ep3->SelectGndPin(4);
   EXPECT_EQ(box.PinLevel(4), 0) << "grounded";
@@ -54,7 +55,7 @@ TEST_F(BoardTest, PinTestDesignIsRecognisedInALoadAndDroppedByTheNext) {
   Ep3->PinLow(4);
   UsbFlush();
   EXPECT_EQ(box.PinLevel(4), 1) << "the pin drivers are off in this design";
-  SetControl(0x28, 0);
+  SetControl(Ctl::Supplies, 0);
   EXPECT_EQ(box.PinLevel(4), 0);
   Ep3->SetVcc(5000);
   Ep3->SelectVccPin(4);
@@ -82,16 +83,16 @@ TEST_F(BoardTest, StatusReplyCarriesCurrentAndSupplyMonitor) {
   auto& box = ConnectProgrammer(3500);
   EXPECT_EQ(Status(0), 1);
   EXPECT_EQ(Status(1), 0) << "monitor off";
-  SetControl(0x24, 1);
+  SetControl(Ctl::SupplyMonitor, 1);
   EXPECT_EQ(Status(1), 1) << "monitor on, supply holding";
 
   sim::BoardOf(box).maxLoadMv = 12000;
   Ep3->SetVpp(13000);
   EXPECT_EQ(Status(1), 1) << "no load yet";
-  SetControl(0x27, 1);
+  SetControl(Ctl::LoadPulse, 1);
   EXPECT_EQ(Status(0), 0);
   EXPECT_EQ(Status(1), 0);
-  SetControl(0x27, 0);
+  SetControl(Ctl::LoadPulse, 0);
   EXPECT_EQ(Status(0), 1) << "the supply recovers when the load goes";
 }
 
@@ -111,7 +112,7 @@ TEST_F(BoardTest, VppPinsBeyondTheBudgetTripTheCurrentCheckUntilVppIsSetAgain) {
 TEST_F(BoardTest, BoardIdByModel) {
   for (int model : {3900, 3500}) {
     auto& box = ConnectProgrammer(model);
-    SetControl(0x25, 0);
+    SetControl(Ctl::BoardId, 0);
     UsbRead64(UsbReply);
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(UsbReply), 2), model == 3900 ? "lh" : std::string("l\0", 2));
     (void)box;

@@ -3,6 +3,7 @@
 
 #include "link/Ep3.h"
 #include "link/UsbCmd.h"
+#include "protocol/CommandBytes.h"
 #include "support/Fixture.h"
 
 namespace {
@@ -10,14 +11,16 @@ namespace {
 class LogicIcTest : public test::BurnixTest {
  protected:
   // Writes the three ports, latches them, reads them back (port 3, 2, 1).
+  // The ports read back under the tester's own design, as after its load.
   std::array<int, 3> Cycle(int p1, int p2, int p3, bool latch = true) {
+    vp->UseDesign(sim::kIcTestDesign);
     Ep3->WritePort(1, p1);
     Ep3->WritePort(2, p2);
     Ep3->WritePort(3, p3);
-    if (latch) SetRegister(0x15, 0xFF);
-    UsbPut1(0x04);
-    UsbPut1(0x03);
-    UsbPut1(0x02);
+    if (latch) SetRegister(Reg::IcTesterPorts, 0xFF);
+    UsbPut1(IcTestBits::ReadPort3);
+    UsbPut1(IcTestBits::ReadPort2);
+    UsbPut1(IcTestBits::ReadPort1);
     UsbRead64(UsbReply);
     return {UsbReply[0], UsbReply[1], UsbReply[2]};
   }

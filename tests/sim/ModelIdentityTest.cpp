@@ -14,7 +14,7 @@ TEST(ModelIdentityTest, TextsPerModel) {
 
 TEST(ModelIdentityTest, FpgaAnswersLoadStartAndEnd) {
   sim::VirtualProgrammer box(3200);
-  const std::uint8_t start[] = {0x0E, 0x21, 0x00, 0x00, 0x07};
+  const std::uint8_t start[] = {Cmd::WriteControl, Ctl::FpgaLoadStart, 0x00, 0x00, Cmd::Reply64};
   std::uint8_t reply[64] = {};
   box.BulkWrite(start, 5);
   ASSERT_EQ(box.BulkRead(reply, 64), 64);
@@ -22,9 +22,9 @@ TEST(ModelIdentityTest, FpgaAnswersLoadStartAndEnd) {
   EXPECT_EQ(box.loads, 1);
 
   // A configuration that does not open with 0xFF is refused at the end.
-  std::uint8_t packet[64] = {0x0E, 0x22, 0x00, 0x00, 0x12};
+  std::uint8_t packet[64] = {Cmd::WriteControl, Ctl::FpgaData, 0x00, 0x00, 0x12};
   box.BulkWrite(packet, 64);
-  const std::uint8_t end[] = {0x0E, 0x23, 0x00, 0x00, 0x07};
+  const std::uint8_t end[] = {Cmd::WriteControl, Ctl::FpgaLoadEnd, 0x00, 0x00, Cmd::Reply64};
   box.BulkWrite(end, 5);
   ASSERT_EQ(box.BulkRead(reply, 64), 64);
   EXPECT_EQ(reply[0], 0);

@@ -4,6 +4,7 @@
 #include "sim/ContactSocket.h"
 #include "sim/ParallelMemory.h"
 #include "sim/SocketChips.h"
+#include "protocol/CommandBytes.h"
 #include "support/Fixture.h"
 
 namespace {
@@ -33,7 +34,7 @@ class ParallelMemoryTest : public test::BurnixTest {
     Ep3->PinLow(26);
     Ep3->PinLow(28);
     Address(a);
-    UsbPut1(0x27);
+    UsbPut1(BaseBits::ReadBlock1K);
     UsbFlush();
     std::vector<unsigned char> block(1024);
     EXPECT_EQ(UsbBulkRead(block.data(), 1024), 1024);
@@ -51,14 +52,14 @@ TEST_F(ParallelMemoryTest, ProgramsWithTheJedecSequenceOnly) {
   // A bare strobe without the command cycles leaves the byte alone.
   Address(0x12345);
   Ep3->WritePort(2, 0x00);
-  UsbPut1(0x2B);
+  UsbPut1(BaseBits::WriteStrobe);
   // With them the byte is programmed.
-  UsbPut2(0x29, 0xAA);
-  UsbPut2(0x2A, 0x55);
-  UsbPut2(0x29, 0xA0);
+  UsbPut2(BaseBits::Cycle5555, 0xAA);
+  UsbPut2(BaseBits::Cycle2AAA, 0x55);
+  UsbPut2(BaseBits::Cycle5555, 0xA0);
   Address(0x12346);
   Ep3->WritePort(2, 0x5A);
-  UsbPut1(0x2B);
+  UsbPut1(BaseBits::WriteStrobe);
   UsbFlush();
   EXPECT_EQ(chip->cells[0x12345], 0xFF);
   EXPECT_EQ(chip->cells[0x12346], 0x5A);
@@ -74,7 +75,8 @@ TEST_F(ParallelMemoryTest, ChipEraseAndIdMode) {
   Ep3->SelectGndPin(20);
   Ep3->PinLow(26);
   Ep3->PinHigh(28);
-  for (auto [op, v] : {std::pair{0x29, 0xAA}, {0x2A, 0x55}, {0x29, 0x80}, {0x29, 0xAA}, {0x2A, 0x55}, {0x29, 0x10}})
+  for (auto [op, v] : {std::pair{BaseBits::Cycle5555, 0xAA}, {BaseBits::Cycle2AAA, 0x55}, {BaseBits::Cycle5555, 0x80},
+                        {BaseBits::Cycle5555, 0xAA}, {BaseBits::Cycle2AAA, 0x55}, {BaseBits::Cycle5555, 0x10}})
     UsbPut2(static_cast<unsigned char>(op), static_cast<unsigned char>(v));
   UsbFlush();
   EXPECT_EQ(chip->erases, 1);
@@ -96,12 +98,12 @@ TEST_F(ParallelMemoryTest, WritesWithOutputEnabledAreIgnored) {
   Ep3->SelectGndPin(20);
   Ep3->PinLow(26);
   Ep3->PinLow(28);
-  UsbPut2(0x29, 0xAA);
-  UsbPut2(0x2A, 0x55);
-  UsbPut2(0x29, 0xA0);
+  UsbPut2(BaseBits::Cycle5555, 0xAA);
+  UsbPut2(BaseBits::Cycle2AAA, 0x55);
+  UsbPut2(BaseBits::Cycle5555, 0xA0);
   Address(0x40);
   Ep3->WritePort(2, 0x00);
-  UsbPut1(0x2B);
+  UsbPut1(BaseBits::WriteStrobe);
   UsbFlush();
   EXPECT_EQ(chip->cells[0x40], 0xFF);
   EXPECT_EQ(chip->writeCycles, 0);
@@ -124,13 +126,13 @@ TEST_F(ParallelMemoryTest, UvEpromProgramsOnlyAtItsVppLevelOnItsPin) {
   Ep3->PinHigh(28);
   Address(0x10);
   Ep3->WritePort(2, 0x0F);
-  UsbPut1(0x2B);  // no VPP: refused
+  UsbPut1(BaseBits::WriteStrobe);  // no VPP: refused
   Ep3->SetVpp(12500);
   Ep3->SelectVppPin(1);
   Ep3->WritePort(2, 0x3C);
-  UsbPut1(0x2B);
+  UsbPut1(BaseBits::WriteStrobe);
   Ep3->WritePort(2, 0xF0);
-  UsbPut1(0x2B);  // programming only clears bits
+  UsbPut1(BaseBits::WriteStrobe);  // programming only clears bits
   UsbFlush();
   EXPECT_EQ(eprom->refused, 1);
   EXPECT_EQ(eprom->cells[0x10], 0x30);
@@ -173,18 +175,18 @@ TEST_F(ParallelMemoryTest, AnswersTheCodeDetection) {
   Ep3->SelectVppPin(30);
   Ep3->PinLow(16);
   Ep3->PinLow(15);
-  UsbPut1(0x03);
+  UsbPut1(BaseBits::DataSample);
   Ep3->PinHigh(16);
-  UsbPut1(0x03);
+  UsbPut1(BaseBits::DataSample);
   Ep3->PinLow(16);
   Ep3->PinHigh(15);
-  UsbPut1(0x03);
+  UsbPut1(BaseBits::DataSample);
   UsbRead64(UsbReply);
   EXPECT_EQ(UsbReply[0], 0x01);
   EXPECT_EQ(UsbReply[1], 0xA4);
   EXPECT_EQ(UsbReply[2], 0x00);
   Ep3->SelectVppPin(0);
-  UsbPut1(0x03);
+  UsbPut1(BaseBits::DataSample);
   UsbRead64(UsbReply);
   EXPECT_EQ(UsbReply[0], 0xFF);
 }

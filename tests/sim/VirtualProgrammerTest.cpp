@@ -3,6 +3,7 @@
 
 #include "link/UsbCmd.h"
 #include "link/UsbTransport.h"
+#include "protocol/CommandBytes.h"
 #include "support/Fixture.h"
 
 namespace {
@@ -18,21 +19,38 @@ TEST_F(VirtualProgrammerTest, UnknownByteIsRecorded) {
   EXPECT_EQ(box.CommandTexts(), (std::vector<std::string>{"?? 5f", "08 01"}));
 }
 
-TEST_F(VirtualProgrammerTest, StraddlingCommandIsAFault) {
+TEST_F(VirtualProgrammerTest, StraddlingCommandIsAFaultAndIsNotApplied) {
   auto& box = Attach();
   failOnUnknownCommands = false;
   unsigned char data[66] = {};
-  data[63] = 0x08;  // a 2-byte command in the last byte of a packet
-  data[64] = 0x01;
+  data[63] = Cmd::PinHigh;  // a 2-byte command in the last byte of a packet
+  data[64] = Cmd::PinLow;   // the next packet is decoded from its own start
+  data[65] = 5;
   UsbBulkWrite(data, sizeof data);
-  EXPECT_GE(box.unknownCount, 1);
+  EXPECT_EQ(box.unknownCount, 1);
+  EXPECT_EQ(box.CommandTexts(), (std::vector<std::string>{"straddle 08", "09 05"}));
+  EXPECT_EQ(box.driven[9], -1) << "the straddling command drove nothing";
+  EXPECT_EQ(box.driven[5], 0);
+}
+
+TEST_F(VirtualProgrammerTest, TheRunningProgramsBoxKeepsNoHistoryButStillCountsUnknownBytes) {
+  auto& box = Attach();
+  failOnUnknownCommands = false;
+  box.KeepHistory(false);
+  unsigned char data[] = {0x5F, Cmd::PinHigh, 0x01, Cmd::Reply64};
+  UsbBulkWrite(data, sizeof data);
+  EXPECT_EQ(box.unknownCount, 1);
+  EXPECT_TRUE(box.commands.empty());
+  EXPECT_TRUE(box.transfers.empty());
+  EXPECT_EQ(box.driven[1], 1);
+  EXPECT_EQ(box.PendingReadBytes(), 64u);
 }
 
 TEST_F(VirtualProgrammerTest, BitstreamPacketCarriesDataNotCommands) {
   auto& box = Attach();
   unsigned char data[128] = {};
-  data[0] = 0x0E;
-  data[1] = 0x22;
+  data[0] = Cmd::WriteControl;
+  data[1] = Ctl::FpgaData;
   for (int i = 4; i < 64; ++i) data[i] = 0x5F;  // would be unknown as commands
   data[64] = 0x08;
   data[65] = 0x07;
@@ -45,14 +63,14 @@ TEST_F(VirtualProgrammerTest, BitstreamPacketCarriesDataNotCommands) {
 
 TEST_F(VirtualProgrammerTest, StateFollowsTheCommands) {
   auto& box = Attach();
-  UsbPut4(0x0E, 0x12, 125, 0);
-  UsbPut4(0x0E, 0x15, 40, 0);
-  UsbPut4(0x0E, 0x16, 20, 0);
-  UsbPut3(0x0A, 0x1B, 0xFF);
-  UsbPut2(0x11, 0x5A);
-  UsbPut2(0x08, 7);
-  UsbPut2(0x09, 8);
-  UsbPut1(0x1B);
+  UsbPut4(Cmd::WriteControl, Ctl::VppLevel, 125, 0);
+  UsbPut4(Cmd::WriteControl, Ctl::VccPin, 40, 0);
+  UsbPut4(Cmd::WriteControl, Ctl::GndPin, 20, 0);
+  UsbPut3(Cmd::WriteRegister, Reg::Reg1B, 0xFF);
+  UsbPut2(Cmd::WritePort(1), 0x5A);
+  UsbPut2(Cmd::PinHigh, 7);
+  UsbPut2(Cmd::PinLow, 8);
+  UsbPut1(Cmd::Pause10ms);
   UsbFlush();
   EXPECT_EQ(box.VppMv(), 12500);
   EXPECT_EQ(box.VccPin(), 40);
@@ -66,11 +84,11 @@ TEST_F(VirtualProgrammerTest, StateFollowsTheCommands) {
 
 TEST_F(VirtualProgrammerTest, PinLevelsFillReplyBytesInOrder) {
   Attach();
-  UsbPut2(0x08, 3);
-  UsbPut2(0x09, 4);
-  UsbPut4(0x0E, 0x16, 5, 0);
-  UsbPut4(0x0E, 0x15, 6, 0);
-  for (int p = 3; p <= 6; ++p) UsbPut2(0x17, static_cast<unsigned char>(p));
+  UsbPut2(Cmd::PinHigh, 3);
+  UsbPut2(Cmd::PinLow, 4);
+  UsbPut4(Cmd::WriteControl, Ctl::GndPin, 5, 0);
+  UsbPut4(Cmd::WriteControl, Ctl::VccPin, 6, 0);
+  for (int p = 3; p <= 6; ++p) UsbPut2(Cmd::PinLevel, static_cast<unsigned char>(p));
   UsbRead64(UsbReply);
   EXPECT_EQ(UsbReply[0], 1);
   EXPECT_EQ(UsbReply[1], 0);
@@ -80,11 +98,11 @@ TEST_F(VirtualProgrammerTest, PinLevelsFillReplyBytesInOrder) {
 
 TEST_F(VirtualProgrammerTest, StatusReplyShowsOverCurrent) {
   auto& box = Attach();
-  UsbPut4(0x0E, 0x1F, 0, 0);
+  UsbPut4(Cmd::WriteControl, Ctl::Status, 0, 0);
   UsbRead64(UsbReply);
   EXPECT_EQ(UsbReply[0] & 1, 1);
   box.faults.overCurrent = true;
-  UsbPut4(0x0E, 0x1F, 0, 0);
+  UsbPut4(Cmd::WriteControl, Ctl::Status, 0, 0);
   UsbRead64(UsbReply);
   EXPECT_EQ(UsbReply[0] & 1, 0);
 }
@@ -94,7 +112,7 @@ TEST_F(VirtualProgrammerTest, TraceFileHasOneLinePerTransfer) {
   setenv("BURNIX_TRACE", path.c_str(), 1);
   {
     auto& box = Attach();
-    UsbPut2(0x08, 0x0A);
+    UsbPut2(Cmd::PinHigh, 0x0A);
     UsbRead64(UsbReply);
     box.faults.noReply = true;
     unsigned char buf[64];

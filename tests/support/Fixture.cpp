@@ -54,6 +54,8 @@ void BurnixTest::TearDown() {
 
 sim::VirtualProgrammer& BurnixTest::Attach(int model) {
   vp = std::make_unique<sim::VirtualProgrammer>(model);
+  // Tests assert on what crossed the cable; long streams turn this off again.
+  vp->KeepHistory(true);
   sim::SetActive(vp.get());
   // The programmer is plugged in and opened through the USB library, as at
   // start-up; transfers reach whichever virtual programmer is active.

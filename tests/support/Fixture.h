@@ -22,7 +22,8 @@ class BurnixTest : public ::testing::Test {
   void SetUp() override;
   void TearDown() override;
 
-  // Attaches a virtual programmer of the model (617, 3200, ..., 5400).
+  // Attaches a virtual programmer of the model (617, 3200, ..., 5400), keeping
+  // its history (commands and transfers) for the test to assert on.
   // RunStartup on a 3400, 3500 or 3900 runs the power test and the self-test,
   // which needs the pin-test bitstream: call UseShippedData first, or the
   // self-test fails and ends the program ("Error!\nNunber： ...", status 1).

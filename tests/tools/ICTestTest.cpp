@@ -77,6 +77,7 @@ class ICTestTest : public test::BurnixTest {
   // (which loads it); the trace starts empty.
   TICTestx& Open(const std::string& library) {
     ConnectProgrammer(3900);
+    vp->UseDesign(sim::kIcTestDesign);  // "ictest.bit" is not in this AppDir
     WriteFile("TTL74.LIB", library);
     window = std::make_unique<TICTestx>();
     vp->ClearTrace();
@@ -252,6 +253,7 @@ TEST_F(ICTestTest, NothingOfAnEarlierLibraryLeaksIntoTheNext) {
 
 TEST_F(ICTestTest, NamesFollowTheSeries) {
   ConnectProgrammer(3900);
+  vp->UseDesign(sim::kIcTestDesign);  // the tester's bitstream, as its start loads it
   const std::string lib = Rec("00001", {Supplied(27)}) + Rec("00138", {Supplied(28)}) + "E";
   WriteFile("TTL74.LIB", lib);
   WriteFile("CMOS40.LIB", lib);
@@ -336,6 +338,7 @@ TEST_F(ICTestTest, TestSendsTheExactStream) {
 TEST_F(ICTestTest, TestOnTheRightAndAWrongChip) {
   UseShippedData();
   ConnectProgrammer(3900);
+  vp->UseDesign(sim::kIcTestDesign);  // the tester's bitstream, as its start loads it
   window = std::make_unique<TICTestx>();
   TICTestx& w = *window;
   ASSERT_EQ(w.IcName(0).toStdString(), "74xx00");
@@ -591,6 +594,7 @@ TEST_F(ICTestTest, SearchOnShortLibrariesTriesNothing) {
 TEST_F(ICTestTest, StartSessionLoadsTheSeriesOfTheEntry) {
   UseShippedData();
   ConnectProgrammer(3900);
+  vp->UseDesign(sim::kIcTestDesign);  // the tester's bitstream, as its start loads it
   WriteFile("TTL74.LIB", Rec("00000", {Supplied(27)}) + "E");
   WriteFile("CMOS40.LIB", Rec("00011", {Supplied(27)}) + Rec("00013", {Supplied(27)}) + "E");
   TICTestx w;
@@ -621,6 +625,7 @@ TEST_F(ICTestTest, StartSessionLoadsTheSeriesOfTheEntry) {
 TEST_F(ICTestTest, TheDeviceListEntryOpensAndStartsTheTester) {
   UseShippedData();
   ConnectProgrammer(3900);
+  vp->UseDesign(sim::kIcTestDesign);  // the tester's bitstream, as its start loads it
   {
     TTypeDlg dlg(nullptr, TMainMirror{});
     ASSERT_EQ(ICTestx, nullptr);

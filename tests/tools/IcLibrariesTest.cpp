@@ -56,6 +56,7 @@ class IcLibrariesTest : public test::BurnixTest, public ::testing::WithParamInte
   TICTestx& OpenTester(const Library& lib) {
     UseShippedData();
     ConnectProgrammer(3900);
+    vp->UseDesign(sim::kIcTestDesign);  // the tester's bitstream, as its start loads it
     window = std::make_unique<TICTestx>();
     window->RadioGroup1->SetItemIndex(lib.series);
     window->Gr1OnClick();

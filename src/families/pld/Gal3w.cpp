@@ -160,7 +160,7 @@ void LoadAndSampleRow(int port1, int port3, int port2, int sdoutPin, int sdoutMa
   Ep3->SetPinControl(sdoutPin, 1);
   for (int s = 0; s < count; s += 64) {
     for (int i = s; i < count && i < s + 64; ++i) {
-      UsbPut1(Cmd::ReadPort3);
+      UsbPut1(BaseBits::DataSample);
       Ep3->PinHigh(18);
       Ep3->PinLow(18);
     }

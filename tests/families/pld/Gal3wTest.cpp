@@ -22,7 +22,7 @@
 #include "link/LinkGlobals.h"
 #include "link/UsbCmd.h"
 #include "platform/Modal.h"
-#include "sim/ContactSocket.h"
+#include "sim/SocketChips.h"
 #include "sim/GalChip.h"
 #include "support/Fixture.h"
 
@@ -53,13 +53,7 @@ class GalTest : public test::BurnixTest {
     const PldDeviceRow& r = w->Devices[row];
     chip = std::make_shared<sim::GalChip>(r.Type == 1 ? sim::GalChip::Gal16V8 : sim::GalChip::Gal20V8, r.VppPin,
                                           r.VccPin, r.VppMv);
-    vp->Insert(chip);
-    auto legs = std::make_shared<sim::ContactSocket>();
-    std::uint64_t pins = 0;
-    for (int pin = 1; pin <= 40; ++pin)
-      if (chip->Contacts(pin)) pins |= sim::ContactSocket::Pin(pin);
-    legs->Place(pins);
-    vp->Insert(legs);
+    sim::Place(*vp, chip);
     vp->ClearTrace();
     return *chip;
   }
