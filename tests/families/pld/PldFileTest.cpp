@@ -162,7 +162,7 @@ TEST_F(PldFileTest, LoadingAJedOpensTheFuseWindowInPlaceOfTheHexWindow) {
   EXPECT_EQ(Line(0), "L0000 00000100000000000000000000000000");
   EXPECT_EQ(PldFileW->Edit2->text(), "0020");
   // A hex load puts the hex window back.
-  Load(WriteFile("prog.hex", ":00000001FF"));
+  Load(WriteFile("prog.hex", ":0400100001020304E2\r\n:00000001FF"));
   EXPECT_EQ(PldFileW, nullptr);
   EXPECT_NE(FileWin, nullptr);
 }
