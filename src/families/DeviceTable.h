@@ -35,6 +35,18 @@ class DeviceTable {
     written_ = static_cast<int>(N);
   }
 
+  // A table built at run time (rows made from parameters or a catalogue):
+  // Clear, then Append row 0, 1, ...; false when the table is full.
+  void Clear() {
+    rows_.fill(Row{});
+    written_ = 0;
+  }
+  bool Append(const Row& row) {
+    if (written_ >= Size) return false;
+    rows_[static_cast<std::size_t>(written_++)] = row;
+    return true;
+  }
+
   // Rows the last Fill wrote (the placeholder included).
   int Written() const { return written_; }
 

@@ -9,12 +9,17 @@
 #include <algorithm>
 #include <climits>
 #include <cstdio>
+#include <cstring>
 
 #include "app/MainForm.h"
 #include "buffer/DataBuffer.h"
 #include "buffer/FileWin.h"
 #include "devicelist/Selection.h"
 #include "devicelist/TypeDlg.h"
+#include "families/BlockWalker.h"
+#include "families/DeviceParams.h"
+#include "link/UsbCmd.h"
+#include "families/OptionFile.h"
 #include "link/AutoRunLink.h"
 #include "link/Ep3.h"
 #include "link/LinkGlobals.h"
@@ -24,6 +29,11 @@
 
 const char* const ShortReadText = "Read USB bad!";
 const char* const NoRunItemText = "No Run item ticked!";
+const char* const WriteFailedText = "Write USB bad!";
+const char* const BadHexText = "Not a hex number from 0 to 7fffffff!";
+const char* const NextChipByHandText =
+    "This device has no contact mask, so a chip swap cannot be seen.\n"
+    "Place the next chip and press OK, or Cancel to stop.";
 
 QString BadRowText(int row) { return QString("No such device in this window (row %1)!").arg(row); }
 
@@ -34,6 +44,25 @@ QString OutsideBufferText(long long first, long long last) {
 void CountSuccess() {
   if (MainForm) MainForm->CountSuccess(1);
 }
+
+namespace {
+std::vector<std::string>& RegistrationErrors() {
+  static std::vector<std::string> errors;
+  return errors;
+}
+}  // namespace
+
+bool RegisterFamilyWindowClass(const char* key, const char* windowClass, FamilyFormFactory factory) {
+  const char* named = FamilyWindowClass(key);
+  if (named == nullptr || std::strcmp(named, windowClass) != 0) {
+    RegistrationErrors().push_back(std::string(key) + ": registered as " + windowClass + ", the table names " +
+                                   (named ? named : "no class"));
+    return false;
+  }
+  return RegisterFamilyWindow(key, std::move(factory));
+}
+
+const std::vector<std::string>& FamilyRegistrationErrors() { return RegistrationErrors(); }
 
 TFamilyWindow::TFamilyWindow(QWidget* parent) : TFamilyForm(parent) {
   Msg = new QLineEdit("Info", this);
@@ -61,17 +90,18 @@ void TFamilyWindow::SetMessage(const QString& text) {
   Msg->repaint();
 }
 
-void TFamilyWindow::ShowAddress(QLineEdit* edit, int value) {
+void TFamilyWindow::ShowAddress(QLineEdit* edit, long long value) {
   char text[32];
-  std::snprintf(text, sizeof text, AddressFormat, value < 0 ? 0 : value);
+  std::snprintf(text, sizeof text, AddressFormat, static_cast<unsigned>(value < 0 ? 0 : value));
   edit->setText(QString::fromLatin1(text));
   edit->repaint();
 }
 
-void TFamilyWindow::ShowProgress(int value) {
-  RdBar->setRange(0, std::max(0, ProgressMax()));
+void TFamilyWindow::ShowProgress(long long value) {
+  const int top = static_cast<int>(std::clamp<long long>(ProgressMax(), 0, INT_MAX));
+  RdBar->setRange(0, top);
   ShowAddress(Edit6, value);
-  RdBar->setValue(std::clamp(value, 0, std::max(0, ProgressMax())));
+  RdBar->setValue(static_cast<int>(std::clamp<long long>(value, 0, top)));
   LetRepaint();
 }
 
@@ -84,11 +114,15 @@ void TFamilyWindow::LetRepaint() {
   if (busyDepth_ > 0) QCoreApplication::processEvents(QEventLoop::AllEvents);
 }
 
-void TFamilyWindow::TakeHexEdit(QLineEdit* edit, int& field) {
+bool TFamilyWindow::TakeHexEdit(QLineEdit* edit, int& field) {
   long long value = 0;
-  if (platform::ScanHex(edit->text().toStdString(), value))
-    field = static_cast<int>(std::clamp<long long>(value, INT_MIN, INT_MAX));
+  const bool parsed = platform::ScanHex(edit->text().toStdString(), value);
+  // A field is an int: a larger number would come back as another value.
+  const bool taken = parsed && value >= 0 && value <= INT_MAX;
+  if (taken) field = static_cast<int>(value);
+  else SetMessage(BadHexText);
   ShowHexValue(edit, field);
+  return taken;
 }
 
 // --- operations --------------------------------------------------------------------
@@ -105,11 +139,45 @@ TFamilyWindow::Operation::Operation(TFamilyWindow& window) : window_(window) {
     return;
   }
   accepted_ = true;
+  writeFailuresAtStart_ = UsbWriteFailures;
+  const bool outer = window_.busyDepth_ == 0;
   window_.EnterBusy();
+  // Another window may have loaded its bitstream since this one started.
+  if (outer && !window_.OwnBitstream.empty() && LoadedBitstream != window_.OwnBitstream) {
+    LoadBitstream(window_.OwnBitstream);
+    window_.AfterBitstreamReload();
+  }
 }
 
 TFamilyWindow::Operation::~Operation() {
-  if (accepted_) window_.LeaveBusy();
+  if (!accepted_) return;
+  // No supply stays on a chip the user may pull, whatever way the handler left.
+  if (VppPinInUse != 0) Ep3->SelectVppPin(0);
+  if (VccPinInUse != 0 && !keepVcc_) Ep3->SelectVccPin(0);
+  if (WriteFailed()) {
+    window_.SetMessage(WriteFailedText);
+    OpAbort = 1;
+  }
+  window_.LeaveBusy();
+}
+
+bool TFamilyWindow::Operation::PowerUp() { return PowerUp([this] { window_.PowerUpChip(); }); }
+
+bool TFamilyWindow::Operation::PowerUp(const std::function<void()>& supplies) {
+  if (supplies) supplies();
+  return Ep3->CheckCurrent() != 0;
+}
+
+bool TFamilyWindow::Operation::WriteFailed() const { return accepted_ && UsbWriteFailures != writeFailuresAtStart_; }
+
+void TFamilyWindow::Operation::Done(const QString& text) {
+  UsbFlush();
+  if (WriteFailed()) {
+    window_.SetMessage(WriteFailedText);
+    OpAbort = 1;
+    return;
+  }
+  window_.SetMessage(text);
 }
 
 void TFamilyWindow::EnterBusy() {
@@ -167,24 +235,17 @@ bool TFamilyWindow::AcceptSelectedRow() {
     currentRow_ = SelectedDeviceIndex;
     return true;
   }
-  currentRow_ = -1;
-  SetMessage(BadRowText(SelectedDeviceIndex));
+  RefuseStart(BadRowText(SelectedDeviceIndex));
   return false;
 }
 
+void TFamilyWindow::RefuseStart(const QString& text) {
+  currentRow_ = -1;
+  SetMessage(text);
+}
+
 bool TFamilyWindow::DeviceLevel(const char* key, int defaultValue, int low, int high, int& value) {
-  const int given = TTypeDlg::DevParam(key);
-  if (given == 0) {
-    value = defaultValue;
-    return true;
-  }
-  if (given < low || given > high) {
-    SetMessage(QString("%1%2 out of range (%3 to %4)!").arg(key).arg(given).arg(low).arg(high));
-    currentRow_ = -1;
-    return false;
-  }
-  value = given;
-  return true;
+  return ParamReader(*this).Level(key, defaultValue, low, high, value);
 }
 
 bool TFamilyWindow::CheckBufferRange(long long offset, long long length) {
@@ -204,50 +265,149 @@ bool TFamilyWindow::ReadBlock(unsigned char* dest, int length) {
   return false;
 }
 
+bool TFamilyWindow::WalkBlocks(const BlockWalk& walk) {
+  const MemoryRegion& r = walk.region;
+  const long long first = std::max(walk.first, r.start);
+  const long long last = std::min(walk.last, r.Last());
+  if (last < first) return true;
+  if (walk.checkBuffer && !CheckBufferRange(r.BufferOffsetOf(first), (last - first + 1) * r.wordBytes)) return false;
+  const int blockWords = std::max(1, walk.blockWords);
+  long long a = first;
+  if (walk.alignWords > 0) a = r.start + (first - r.start) / walk.alignWords * walk.alignWords;
+  const unsigned failuresAtStart = UsbWriteFailures;
+  std::vector<unsigned char> block(walk.fetch ? static_cast<std::size_t>(blockWords) * r.wordBytes : 0);
+  for (; a <= last; a += blockWords) {
+    if (walk.before) walk.before(a);
+    if (walk.fetch && !walk.fetch(block.data(), static_cast<int>(block.size()))) return false;
+    const int words = static_cast<int>(std::min<long long>(blockWords, r.Last() - a + 1));
+    if (walk.visit && !walk.visit(a, walk.fetch ? block.data() : nullptr, words)) return false;
+    // The stream did not arrive: the rest would not either.
+    if (UsbWriteFailures != failuresAtStart) {
+      OpAbort = 1;
+      return false;
+    }
+  }
+  return true;
+}
+
+bool TFamilyWindow::ContactCheck() { return Ep3->CheckPinContact(ContactGndPin(), 0, 0, ContactMask()) != 0; }
+
+bool TFamilyWindow::WaitForNextChip() {
+  if (!AutoRunTicked()) return true;
+  if (ContactMask() != 0) return Ep3->WaitAutoRun(ContactGndPin(), 0, 0, ContactMask()) != 0;
+  // The wait watches the row's pins for a swap; a row without a mask has none
+  // to watch, so the user says when the next chip is in.
+  return platform::Dialogs().MessageDlg(NextChipByHandText, platform::DlgType::Confirmation,
+                                        platform::mbOK | platform::mbCancel) == platform::mrOk;
+}
+
 // --- Run ----------------------------------------------------------------------------
 
-void TFamilyWindow::RunSteps(const std::vector<RunStep>& steps, const RunForm& form) {
+namespace {
+bool IsStep(const RunStep& s) { return s.box && s.box->isChecked() && s.box->isEnabled() && s.run; }
+}  // namespace
+
+void TFamilyWindow::Run(const RunTable& table) {
   Operation op(*this);
   if (!op) return;
-  // A box that the window disabled is no step, whatever its tick.
-  const bool anyStep = std::any_of(steps.begin(), steps.end(), [](const RunStep& s) {
-    return s.box && s.box->isChecked() && s.box->isEnabled();
-  });
-  if (!anyStep) {
+  if (std::none_of(table.steps.begin(), table.steps.end(), IsStep)) {
     SetMessage(NoRunItemText);
     return;
   }
-  if (!form.autoRun) {
-    if (form.needsBufferWindow && form.needsBufferWindow->isChecked() && form.needsBufferWindow->isEnabled() &&
-        !FileWin) {
-      platform::ShowBox("必须打开文件才能执行写操作！");
-      return;
-    }
-    RunPass(steps, form);
+  if (table.needsBufferWindow && table.needsBufferWindow->isChecked() && table.needsBufferWindow->isEnabled() &&
+      !FileWin) {
+    platform::ShowBox(table.noBufferText.toStdString());
     return;
   }
+  ++runDepth_;
+  struct RunEnd {
+    TFamilyWindow& w;
+    const RunTable& t;
+    bool began = false;
+    ~RunEnd() {
+      --w.runDepth_;
+      if (began && t.afterRun) t.afterRun();
+    }
+  } end{*this, table};
+  OpAbort = 0;
+  if (table.beforeRun) {
+    end.began = true;
+    if (!table.beforeRun() || OpAbort != 0) return;
+  }
+  const bool repeat = table.repeat && table.opener != PassOpener::None;
   bool first = true;
+  bool allGood = true;
+  int goodPasses = 0;
   for (;;) {
-    const bool waitNow = form.waitAfterPass ? !first : true;
-    if (waitNow && AutoRunTicked() && Ep3->WaitAutoRun(ContactGndPin(), 0, 0, ContactMask()) == 0) return;
+    bool open = true;
+    switch (table.opener) {
+      case PassOpener::WaitBeforeEachPass: open = WaitForNextChip(); break;
+      case PassOpener::WaitAfterGoodPass: open = first || WaitForNextChip(); break;
+      case PassOpener::ContactCheck: open = ContactCheck(); break;
+      case PassOpener::None: break;
+    }
+    if (!open) break;
     first = false;
-    if (!RunPass(steps, form)) return;
-    if (!AutoRunTicked()) return;
+    const int pass = RunPass(table);
+    if (pass <= 0) {
+      allGood = false;
+      break;
+    }
+    ++goodPasses;
+    if (table.count == CountRule::EachGoodPass) {
+      SetMessage(table.successText);
+      CountSuccess();
+    }
+    if (!repeat || !AutoRunTicked()) break;
+  }
+  if (table.count == CountRule::OnceAfterAllPasses && allGood && goodPasses > 0) {
+    SetMessage(table.successText);
+    CountSuccess();
   }
 }
 
-// One pass; true when it was good.
-bool TFamilyWindow::RunPass(const std::vector<RunStep>& steps, const RunForm& form) {
+int TFamilyWindow::RunPass(const RunTable& table) {
   OpAbort = 0;
   passRefused_ = false;
-  for (const RunStep& s : steps) {
-    if (OpAbort != 0) break;
-    if (s.box && s.box->isChecked() && s.box->isEnabled() && s.run) s.run();
+  const unsigned failuresAtStart = UsbWriteFailures;
+  bool ran = false;
+  for (const RunStep& s : table.steps) {
+    if (!IsStep(s) || (s.when && !s.when())) continue;
+    s.run();
+    ran = true;
+    if (UsbWriteFailures != failuresAtStart) {
+      OpAbort = 1;
+      return 0;
+    }
+    if (passRefused_) return 0;
+    if (s.stopAfter && OpAbort != 0) return 0;
   }
-  if (OpAbort != 0 || passRefused_) return false;
-  SetMessage(form.successText);
-  CountSuccess();
+  if (OpAbort != 0 || passRefused_) return 0;
+  return ran ? 1 : -1;
+}
+
+// --- option file --------------------------------------------------------------------
+
+namespace {
+std::string OptionPath(const char* extension) {
+  const std::string file = MainForm ? MainForm->FileName : std::string("noname.bin");
+  return optfile::PathBeside(file, extension);
+}
+}  // namespace
+
+bool TFamilyWindow::LoadOptionFile() {
+  const char* ext = OptionFileExtension();
+  if (!ext) return false;
+  const auto bytes = optfile::ReadText(OptionPath(ext));
+  if (!bytes) return false;
+  OptionsFromFile(*bytes);
   return true;
+}
+
+bool TFamilyWindow::SaveOptionFile() {
+  const char* ext = OptionFileExtension();
+  if (!ext) return false;
+  return optfile::WriteText(OptionPath(ext), OptionsToFile());
 }
 
 // --- closing ------------------------------------------------------------------------
@@ -256,6 +416,7 @@ void TFamilyWindow::CancelBtnClick() { close(); }
 
 void TFamilyWindow::OnClose() {
   if (Ep3 && Ep3->Connected) Ep3->PowerOff();
+  SaveOptionFile();
 }
 
 void TFamilyWindow::closeEvent(QCloseEvent* event) {

@@ -64,18 +64,26 @@ void LoadBitstream(const std::string& name) {
   if (!IsSecondGeneration(model)) {
     if (!ReadBitstreamFile(platform::AppPath("BLib\\" + name), kFirstGenPackets, file)) platform::FatalExit("缺文件(bit)!", 1);
     const std::size_t start = DataStart(file);
+    LoadedBitstream.clear();
     SetControl(Ctl::FpgaLoadStart, 0);
     UsbFlush();
     SendPackets(file, start, kFirstGenPackets);
     SetControl(Ctl::FpgaLoadEnd, 0);
     UsbRead64(UsbReply);
-    if (UsbReply[0] == 0) platform::ShowBox("Load bit status error!");
+    if (UsbReply[0] == 0)
+      platform::ShowBox("Load bit status error!");
+    else
+      LoadedBitstream = name;
     Ep3->SelectVppPin(0);
     return;
   }
 
   const std::string path = platform::AppPath((model >= 5100 ? "BLib3\\" : "BLib2\\") + name);
-  if (path == LastBitstreamPath) return;  // the FPGA holds it already
+  if (path == LastBitstreamPath) {  // the FPGA holds it already
+    LoadedBitstream = name;
+    return;
+  }
+  LoadedBitstream.clear();
   // The path is remembered only once the file went out: a missing file or an
   // FPGA that does not answer is reported again on the next request instead of
   // leaving the family working with another configuration.
@@ -95,4 +103,5 @@ void LoadBitstream(const std::string& name) {
   }
   SendPackets(file, start, kSecondGenPackets);
   LastBitstreamPath = path;
+  LoadedBitstream = name;
 }

@@ -17,6 +17,9 @@
 char ProgrammerIdText[17] = "";
 unsigned char ProgrammerInfo[64];
 std::string LastBitstreamPath;
+std::string LoadedBitstream;
+int VccPinInUse = 0;
+int VppPinInUse = 0;
 UsbOpenCalls UsbOpen;
 
 namespace {
@@ -177,6 +180,9 @@ void ResetEp3Globals() {
   std::memset(ProgrammerInfo, 0, sizeof ProgrammerInfo);
   std::memset(BitReverseTable, 0, sizeof BitReverseTable);
   LastBitstreamPath.clear();
+  LoadedBitstream.clear();
+  VccPinInUse = 0;
+  VppPinInUse = 0;
   LastVpp = 0;
   SavedVpp = 0;
   UsbOpen = UsbOpenCalls{};

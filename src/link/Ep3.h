@@ -131,6 +131,12 @@ extern unsigned char BitReverseTable[256];
 extern char ProgrammerIdText[17];
 extern unsigned char ProgrammerInfo[64];
 extern std::string LastBitstreamPath;
+// The bitstream the programmer's FPGA holds: the bare name of the last
+// LoadBitstream that went out in full; empty when none has or the last failed.
+extern std::string LoadedBitstream;
+// The socket pins the last SelectVccPin and SelectVppPin put a supply on (0 = none).
+extern int VccPinInUse;
+extern int VppPinInUse;
 
 // How the connection sequence reaches the USB driver and the device. Empty
 // members call CheckUsbDriver, InstallUsbDriver and OpenProgrammerUsb; tests

@@ -73,11 +73,13 @@ void TEp3::SetVcc(int mv) {
 int TEp3::SelectVppPin(int pin) {
   if (ProgrammerModel < 5100) pin &= ~0x80;
   SetControl(Ctl::VppPin, pin);
+  VppPinInUse = pin;
   return 1;
 }
 
 int TEp3::SelectVccPin(int pin) {
   SetControl(Ctl::VccPin, pin);
+  VccPinInUse = pin;
   Pause10ms();
   if (pin != 0) PinHigh(pin);
   return 1;

@@ -136,10 +136,15 @@ int OpenProgrammerUsb() {
   return 0;
 }
 
+unsigned UsbWriteFailures = 0;
+
 int UsbBulkWrite(unsigned char* buffer, unsigned count) {
   std::uint32_t moved = 0;
-  if (UsbTransfer(UsbAttachContext.UsbDeviceHandle.load(), 0x02, 0, 0, buffer, count, &moved, nullptr, 1000) != 0)
+  if (UsbTransfer(UsbAttachContext.UsbDeviceHandle.load(), 0x02, 0, 0, buffer, count, &moved, nullptr, 1000) != 0) {
+    ++UsbWriteFailures;
     return 0;
+  }
+  if (moved < count) ++UsbWriteFailures;
   return static_cast<int>(moved);
 }
 

@@ -34,6 +34,10 @@ int OpenUsbDevice();
 
 // Bytes moved, or 0 on any failure (no device, time-out).
 int UsbBulkWrite(unsigned char* buffer, unsigned count);
+// Bulk writes that moved fewer bytes than asked, since the program started.
+// The command flush goes on regardless; an operation compares the count at its
+// end with the count at its start to learn that its stream did not arrive.
+extern unsigned UsbWriteFailures;
 int UsbBulkRead(unsigned char* buffer, unsigned count);
 
 // One driver request: the driver's status word (0 = success), or -1 when the

@@ -154,7 +154,7 @@ TEST_F(FamilyKitTest, OperationsReachingBeyondTheBufferAreRefusedBeforeSending) 
   EXPECT_EQ(OpAbort, 1);
   w->WriteClick();
   EXPECT_EQ(w->Message->text(), OutsideBufferText(0x7FFF00, 0x7FFF00 + 0x7FFFF));
-  Type(w->Edit1, "-10", [&] { w->OnExit1(); });
+  w->BufferStart = -0x10;
   w->VerifyClick();
   EXPECT_EQ(w->Message->text(), OutsideBufferText(-0x10, -0x10 + 0x7FFFF));
   EXPECT_TRUE(vp->transfers.empty()) << vp->TraceText();
@@ -255,10 +255,10 @@ TEST_F(FamilyKitTest, AutoRunWaitsBeforeEveryPassTheFirstIncluded) {
 
 TEST_F(FamilyKitTest, WaitingAfterEachPassRunsTheFirstPassAtOnce) {
   Start(*w, "TEST 2");
-  RunForm form;
-  form.waitAfterPass = true;
-  form.successText = "Complete";
-  w->style = form;
+  w->adjustRun = [](RunTable& run) {
+    run.opener = PassOpener::WaitAfterGoodPass;
+    run.successText = "Complete";
+  };
   settings.autoRun = true;
   settings.answers = {1, 0};
   std::vector<std::string> events;
@@ -272,10 +272,10 @@ TEST_F(FamilyKitTest, WaitingAfterEachPassRunsTheFirstPassAtOnce) {
 
 TEST_F(FamilyKitTest, SinglePassRunRefusesProgramWithoutBufferWindow) {
   Start(*w, "TEST 2");
-  RunForm form;
-  form.autoRun = false;
-  form.needsBufferWindow = w->CheckBox3;
-  w->style = form;
+  w->adjustRun = [this](RunTable& run) {
+    run.opener = PassOpener::None;
+    run.needsBufferWindow = w->CheckBox3;
+  };
   settings.autoRun = true;  // the single-pass form never waits
   bool erased = false;
   w->erase = [&](TTestJedecWindow&) { erased = true; };

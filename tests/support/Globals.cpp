@@ -20,7 +20,7 @@
 #include "link/ShowBadPin.h"
 #include "link/UsbCmd.h"
 #include "platform/Modal.h"
-#include "tools/ICTest.h"
+#include "families/ICTest.h"
 #include "support/Fixture.h"
 #include "tools/Counter.h"
 

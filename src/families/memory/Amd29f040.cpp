@@ -7,6 +7,7 @@
 #include <QPushButton>
 
 #include "devicelist/TypeDlg.h"
+#include "families/DeviceParams.h"
 #include "link/Ep3.h"
 #include "protocol/CommandBytes.h"
 #include "link/UsbCmd.h"
@@ -18,19 +19,23 @@ BURNIX_FAMILY_WINDOW("AMD29f040", TAMD29f040x)
 
 namespace {
 
+// The high address pins above a device are held high by the frame's SizeMask
+// (minus the device size); VCC is on pin 36 (a 32-pin chip).
+constexpr std::uint32_t kMask010Lo = 0xFFFFFFE0;  // the contact mask of most rows
+constexpr std::uint32_t kMask010Hi = 0x0D;
 const std::array<TParallelMemoryFrame::DeviceRecord, 12> kRows = {{
-    {"???", 0, 0, 0, 0, 0},
-    {"AM29f256", 0x7FFF, 0xFFFF8000, 36, 0, 0},
-    {"AM29f512", 0xFFFF, 0xFFFF0000, 36, 0, 0},
-    {"AM29f010", 0x1FFFF, 0xFFFE0000, 36, 0xFFFFFFE0, 0x0D},
-    {"AM29f020", 0x3FFFF, 0xFFFC0000, 36, 0xFFFFFFE0, 0x0D},
-    {"AM29f040", 0x7FFFF, 0xFFF80000, 36, 0xFFFFFFF0, 0x0F},
-    {"29f001 BX-T ", 0x1FFFF, 0xFFFE0000, 36, 0xFFFFFFE0, 0x0D},
-    {"29f001 BX-B ", 0x1FFFF, 0xFFFE0000, 36, 0xFFFFFFE0, 0x0D},
-    {"29f002 Bx-T ", 0x3FFFF, 0xFFFC0000, 36, 0xFFFFFFE0, 0x0D},
-    {"29f002 Bx-B ", 0x3FFFF, 0xFFFC0000, 36, 0xFFFFFFE0, 0x0D},
-    {"29f004 Bx-T ", 0x7FFFF, 0xFFF80000, 36, 0xFFFFFFE0, 0x0D},
-    {"29f004 Bx-B ", 0x7FFFF, 0xFFF80000, 36, 0xFFFFFFF0, 0x0F},
+    {.Name = "???", .SizeMask = 0, .VccPin = 0},
+    {.Name = "AM29f256", .LastAddress = 0x7FFF},
+    {.Name = "AM29f512", .LastAddress = 0xFFFF},
+    {.Name = "AM29f010", .LastAddress = 0x1FFFF, .PinMaskLo = kMask010Lo, .PinMaskHi = kMask010Hi},
+    {.Name = "AM29f020", .LastAddress = 0x3FFFF, .PinMaskLo = kMask010Lo, .PinMaskHi = kMask010Hi},
+    {.Name = "AM29f040", .LastAddress = 0x7FFFF, .PinMaskLo = 0xFFFFFFF0, .PinMaskHi = 0x0F},
+    {.Name = "29f001 BX-T ", .LastAddress = 0x1FFFF, .PinMaskLo = kMask010Lo, .PinMaskHi = kMask010Hi},
+    {.Name = "29f001 BX-B ", .LastAddress = 0x1FFFF, .PinMaskLo = kMask010Lo, .PinMaskHi = kMask010Hi},
+    {.Name = "29f002 Bx-T ", .LastAddress = 0x3FFFF, .PinMaskLo = kMask010Lo, .PinMaskHi = kMask010Hi},
+    {.Name = "29f002 Bx-B ", .LastAddress = 0x3FFFF, .PinMaskLo = kMask010Lo, .PinMaskHi = kMask010Hi},
+    {.Name = "29f004 Bx-T ", .LastAddress = 0x7FFFF, .PinMaskLo = kMask010Lo, .PinMaskHi = kMask010Hi},
+    {.Name = "29f004 Bx-B ", .LastAddress = 0x7FFFF, .PinMaskLo = 0xFFFFFFF0, .PinMaskHi = 0x0F},
 }};
 
 // JEDEC command cycles: at 0x5555 (0x29) and 0x2AAA (0x2A).
@@ -72,7 +77,9 @@ void TAMD29f040x::InitDeviceTable() { Devices.Fill(kRows); }
 int TAMD29f040x::DeviceRowCount() const { return static_cast<int>(kRows.size()); }
 
 void TAMD29f040x::FamilyOptions() {
-  UnprotectMode = TTypeDlg::DevParam("upr=");
+  // An unknown mode would send only the closing steps and say "OK".
+  UnprotectMode = 0;
+  ParamReader(*this).Mode("upr=", {0, 1, 2, 3}, UnprotectMode);
   UnProtectChip->setEnabled(UnprotectMode != 0);
   Button2->setEnabled(UnprotectMode != 0);
 }
@@ -97,7 +104,7 @@ void TAMD29f040x::EraseClick() {
   if (!Unprotect()) return;
   SetMessage("Erase...");
   ResetSocketPins();
-  if (!PowerChip()) return;
+  if (!op.PowerUp()) return;
   Ep3->PinHigh(WePin);
   Ep3->SetBusMode(15);
   RdBar->setMaximum(30);
@@ -117,7 +124,7 @@ void TAMD29f040x::EraseClick() {
     Ep3->Pause100ms();
     UsbFlush();
   }
-  SetMessage("OK");
+  op.Done("OK");
   Ep3->SelectVccPin(0);
 }
 

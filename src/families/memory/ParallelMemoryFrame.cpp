@@ -43,6 +43,7 @@ bool IsEnter(int key) { return key == 13 || key == Qt::Key_Return || key == Qt::
 }  // namespace
 
 TParallelMemoryFrame::TParallelMemoryFrame(QWidget* parent) : TFamilyWindow(parent) {
+  OwnBitstream = "vela3100.bit";
   ReadButton = new QPushButton("Read", this);
   Blank = new QPushButton("Blank", this);
   Erase = new QPushButton("Erase", this);
@@ -108,11 +109,18 @@ std::uint64_t TParallelMemoryFrame::ContactMask() const {
   return (std::uint64_t{Record().PinMaskHi} << 32) | Record().PinMaskLo;
 }
 
-bool TParallelMemoryFrame::ContactCheck() { return Ep3->CheckPinContact(GndPin, 0, 0, ContactMask()) != 0; }
+void TParallelMemoryFrame::PowerUpChip() { Ep3->SelectVccPin(Record().VccPin); }
 
-bool TParallelMemoryFrame::PowerChip() {
-  Ep3->SelectVccPin(Record().VccPin);
-  return Ep3->CheckCurrent() != 0;
+void TParallelMemoryFrame::AfterBitstreamReload() {
+  Ep3->SelectGndPin(GndPin);
+  Ep3->SetVcc(VccLevel);
+  Ep3->SetVpp(VppLevel);
+}
+
+MemoryRegion TParallelMemoryFrame::ChipRegion() const {
+  MemoryRegion r;
+  r.size = static_cast<long long>(Record().LastAddress) + 1;
+  return r;
 }
 
 QString TParallelMemoryFrame::SessionCaption() const {
@@ -129,6 +137,7 @@ void TParallelMemoryFrame::StartSession() {
   if (!AcceptSelectedRow()) return;
   int vcc = 5000;
   if (!DeviceLevel("vcc=", 5000, 1800, 6500, vcc)) return;
+  VccLevel = vcc;
   Ep3->ResetPinSetup();
   SetMessage("OK ");
   if (MainForm)
@@ -136,7 +145,7 @@ void TParallelMemoryFrame::StartSession() {
   else
     OpenBufferWindow(false);
   show();
-  LoadBitstream(Bitstream);
+  LoadBitstream(OwnBitstream);
   Ep3->SelectGndPin(GndPin);
   Ep3->SetVcc(vcc);
   Ep3->SetVpp(VppLevel);
@@ -160,11 +169,13 @@ void TParallelMemoryFrame::StartSession() {
 // --- address and pins ----------------------------------------------------------------
 
 void TParallelMemoryFrame::SetAddress(int address) {
-  const std::uint32_t a = static_cast<std::uint32_t>(address) | Record().SizeMask;
+  const std::uint32_t a = static_cast<std::uint32_t>(address) | Record().AddressMask();
   Ep3->WritePort(1, Reversed(static_cast<int>(a & 0xFF)));
   for (std::size_t bit = 0; bit < AddressPins.size(); ++bit) SetPin(static_cast<int>((a >> (8 + bit)) & 1), AddressPins[bit]);
   if (HighAfterAddress) Ep3->PinHigh(HighAfterAddress);
 }
+
+void TParallelMemoryFrame::QueueBlockRead() { UsbPut1(BaseBits::ReadBlock1K); }
 
 void TParallelMemoryFrame::ResetSocketPins() {
   if (UsesVppPin) Ep3->SelectVppPin(0);
@@ -196,6 +207,17 @@ bool TParallelMemoryFrame::ChipSpan(int& first, int& last) {
 
 // --- Read, Blank, Verify --------------------------------------------------------------
 
+namespace {
+
+// The last block start of Read and Blank: they read from chip address 0 and
+// stop after the block that starts at or above DataLength.
+long long ReadSpanLast(int dataLength, int lastAddress) {
+  const long long lastBlock = dataLength < 0 ? 0 : (static_cast<long long>(dataLength) + 1023) / 1024 * 1024;
+  return std::min<long long>(lastAddress, lastBlock + 1023);
+}
+
+}  // namespace
+
 void TParallelMemoryFrame::ReadClick() {
   Operation op(*this);
   if (!op || !ContactCheck()) return;
@@ -203,33 +225,38 @@ void TParallelMemoryFrame::ReadClick() {
   Ep3->PinLow(CePin);
   Ep3->PinLow(OePin);
   Ep3->SelectGndPin(GndPin);
-  if (!PowerChip()) return;
+  if (!op.PowerUp()) return;
   Ep3->SetBusMode(ReadBusMode);
   SetAddress(0);
   Ep3->PinHigh(WePin);
   Ep3->PinLow(OePin);
   Ep3->PinLow(CePin);
+  BeforeRead();
   UsbFlush();
-  const int last = Record().LastAddress;
-  unsigned char block[BlockSize];
-  int i = 0;
-  while (i <= last) {
-    SetAddress(i);
-    ShowProgress(i);
-    UsbPut1(BaseBits::ReadBlock1K);
+  BlockWalk walk{ChipRegion(), 0, ReadSpanLast(DataLength, Record().LastAddress), BlockSize};
+  walk.checkBuffer = false;  // whole blocks are read; what reaches past the buffer is dropped
+  long long lastBlock = 0;
+  walk.before = [&](long long a) {
+    SetAddress(static_cast<int>(a));
+    ShowProgress(a);
+    lastBlock = a;
+  };
+  walk.fetch = [this](unsigned char* dest, int) {
+    QueueBlockRead();
     UsbFlush();
-    if (!ReadChipBlock(block)) return;
-    // The last block of a device that ends at the buffer's end keeps inside it.
-    const int fits = std::min(BlockSize, DataBufferSize - i);
-    if (fits > 0) std::memcpy(DataBuffer + i, block, static_cast<std::size_t>(fits));
-    if (i >= DataLength) break;
-    i += BlockSize;
-  }
+    return ReadChipBlock(dest);
+  };
+  walk.visit = [](long long a, const unsigned char* data, int) {
+    const long long fits = std::min<long long>(BlockSize, DataBufferSize - a);
+    if (fits > 0) std::memcpy(DataBuffer + a, data, static_cast<std::size_t>(fits));
+    return true;
+  };
+  if (!WalkBlocks(walk)) return;
   Ep3->SetAllPins(0);
   Ep3->SelectVccPin(0);
-  ShowProgress(i - 1);
+  ShowProgress(lastBlock >= DataLength ? lastBlock - 1 : lastBlock + BlockSize - 1);
   if (FileWin) FileWin->ShowBuffer();
-  SetMessage(Texts.readDone);
+  op.Done(Texts.readDone);
 }
 
 void TParallelMemoryFrame::BlankClick() {
@@ -237,31 +264,29 @@ void TParallelMemoryFrame::BlankClick() {
   if (!op || !ContactCheck()) return;
   SetMessage(Texts.blankStart);
   Ep3->SelectGndPin(GndPin);
-  if (!PowerChip()) return;
+  if (!op.PowerUp()) return;
   Ep3->SetBusMode(ReadBusMode);
   Ep3->PinLow(CePin);
   Ep3->PinLow(OePin);
+  BeforeRead();
   OpAbort = 0;
   const int last = Record().LastAddress;
-  int d = 0;
-  while (d <= last) {
-    SetAddress(d);
+  BlockWalk walk{ChipRegion(), 0, ReadSpanLast(DataLength, last), BlockSize};
+  walk.checkBuffer = false;
+  walk.before = [this](long long d) {
+    SetAddress(static_cast<int>(d));
     ShowProgress(d);
-    UsbPut1(BaseBits::ReadBlock1K);
+  };
+  walk.fetch = [this](unsigned char* dest, int) {
+    QueueBlockRead();
     UsbFlush();
-    if (!ReadChipBlock(UsbReply)) return;
-    const int inDevice = std::min(BlockSize, last - d + 1);
-    for (int k = 0; k < inDevice; ++k) {
-      if (UsbReply[k] == 0xFF) continue;
-      SetMessage(Format(Texts.blankError, d + k, UsbReply[k]));
-      Ep3->SelectVccPin(0);
-      OpAbort = 1;
-      return;
-    }
-    if (d >= DataLength) break;
-    d += BlockSize;
-  }
-  SetMessage(Texts.blankDone);
+    return ReadChipBlock(dest);
+  };
+  walk.visit = CheckErased(*this, walk, [this](long long address, long long, unsigned, unsigned got) {
+    return Format(Texts.blankError, address, static_cast<int>(got));
+  });
+  if (!WalkBlocks(walk)) return;
+  op.Done(Texts.blankDone);
   ShowProgress(last);
   Ep3->SetAllPins(0);
   Ep3->SelectVccPin(0);
@@ -276,46 +301,46 @@ void TParallelMemoryFrame::VerifyClick() {
   if (!ContactCheck()) return;
   SetMessage(Texts.verifyStart);
   Ep3->SelectGndPin(GndPin);
-  if (!PowerChip()) return;
-  const int last = Record().LastAddress;
-  const long long end = static_cast<long long>(DeviceStart) + DataLength;
-  int a = DeviceStart;
-  int o = BufferStart;
-  int d = 0;
+  if (!op.PowerUp()) return;
   Ep3->SetBusMode(ReadBusMode);
   Ep3->PinLow(CePin);
   Ep3->PinLow(OePin);
   SetAddress(DeviceStart);
+  BeforeRead();
   OpAbort = 0;
-  // The chip ends at its last address: addresses past it would wrap to 0.
-  while (d <= last && a <= last) {
-    SetAddress(a);
-    ShowProgress(d);
-    UsbPut1(BaseBits::ReadBlock1K);
+  // Chip address a pairs with buffer offset BufferStart + (a - DeviceStart).
+  MemoryRegion region = ChipRegion();
+  region.bufferOffset = ChipToBuffer(0);
+  BlockWalk walk{region, first, lastByte, BlockSize};
+  walk.checkBuffer = false;  // checked above, before the chip was touched
+  long long lastBlock = first;
+  walk.before = [&](long long a) {
+    SetAddress(static_cast<int>(a));
+    ShowProgress(a - DeviceStart);
+    lastBlock = a;
+  };
+  walk.fetch = [this](unsigned char* dest, int) {
+    QueueBlockRead();
     UsbFlush();
-    if (!ReadChipBlock(UsbReply)) return;
-    for (int k = 0; k < BlockSize; ++k) {
-      const int address = a + k;
-      if (address < first || address > lastByte) continue;
-      const unsigned char want = DataBuffer[o + k];
-      if (UsbReply[k] == want) continue;
-      SetMessage(Format(Texts.verifyError, o + k, want, UsbReply[k]));
-      Ep3->SelectVccPin(0);
-      OpAbort = 1;
-      return;
-    }
-    a += BlockSize;
-    o += BlockSize;
-    if (a >= end) break;
-    d += BlockSize;
-  }
-  SetMessage(Texts.verifyDone);
-  ShowProgress(o - 1);
+    return ReadChipBlock(dest);
+  };
+  walk.visit = CompareWithBuffer(*this, walk, [this](long long, long long offset, unsigned want, unsigned got) {
+    return Format(Texts.verifyError, offset, static_cast<int>(want), static_cast<int>(got));
+  });
+  if (!WalkBlocks(walk)) return;
+  op.Done(Texts.verifyDone);
+  ShowProgress(ChipToBuffer(lastBlock + BlockSize) - 1);
   Ep3->SetAllPins(0);
   Ep3->SelectVccPin(0);
 }
 
 // --- Program -------------------------------------------------------------------------
+
+void TParallelMemoryFrame::ProgramBlock(int blockAddress, int first, int last) {
+  (void)blockAddress;
+  for (int address = first; address <= last; ++address)
+    ProgramByte(address, DataBuffer[ChipToBuffer(address)]);
+}
 
 void TParallelMemoryFrame::WriteClick() {
   Operation op(*this);
@@ -323,40 +348,36 @@ void TParallelMemoryFrame::WriteClick() {
   int first = 0;
   int lastByte = 0;
   if (!ChipSpan(first, lastByte)) return;
-  const int a0 = DeviceStart & ~0xFF;
-  const int o0 = BufferStart & ~0xFF;
-  if (!CheckBufferRange(static_cast<long long>(o0) + (first - a0), static_cast<long long>(lastByte) - first + 1)) return;
+  if (!CheckBufferRange(ChipToBuffer(first), static_cast<long long>(lastByte) - first + 1)) return;
   if (!ContactCheck()) return;
   SetMessage(Texts.programStart);
-  if (!PowerChip()) return;
-  const int last = Record().LastAddress;
-  const long long end = static_cast<long long>(DeviceStart) + DataLength;
-  int a = a0;
-  int o = o0;
-  int n = 0;
+  if (!op.PowerUp()) return;
   OpAbort = 0;
   Ep3->SetBusMode(WriteBusMode);
   Ep3->PinLow(CePin);
   Ep3->PinHigh(OePin);
   ProgramSupplies();
-  while (n < DataLength) {
-    if (a > last) break;
-    SetAddress(a);
-    ShowProgress(o);
-    // Whole blocks go out, but only the requested bytes of the chip are written.
-    for (int k = 0; k < BlockSize; ++k) {
-      const int address = a + k;
-      if (address < first || address > lastByte) continue;
-      ProgramByte(address, DataBuffer[o + k]);
-    }
+  // Blocks start on a 256-byte boundary at or below DeviceStart; only the
+  // requested bytes of each are written.
+  BlockWalk walk{ChipRegion(), first, lastByte, BlockSize};
+  walk.alignWords = 256;
+  walk.checkBuffer = false;  // checked above
+  long long lastBlock = first;
+  walk.before = [&](long long a) {
+    SetAddress(static_cast<int>(a));
+    ShowProgress(ChipToBuffer(a));
+    lastBlock = a;
+  };
+  walk.visit = [&](long long a, const unsigned char*, int) {
+    const int blockFirst = static_cast<int>(std::max<long long>(a, first));
+    const int blockLast = static_cast<int>(std::min<long long>(a + BlockSize - 1, lastByte));
+    ProgramBlock(static_cast<int>(a), blockFirst, blockLast);
     UsbFlush();
-    a += BlockSize;
-    o += BlockSize;
-    if (a >= end) break;
-    n += BlockSize;
-  }
-  ShowProgress(o - 1);
-  SetMessage(Texts.programDone);
+    return true;
+  };
+  if (!WalkBlocks(walk)) return;
+  ShowProgress(ChipToBuffer(lastBlock + BlockSize) - 1);
+  op.Done(Texts.programDone);
   if (UsesVppPin) Ep3->SelectVppPin(0);
   Ep3->SelectVccPin(0);
   Ep3->PinLow(OePin);
@@ -373,25 +394,37 @@ void TParallelMemoryFrame::MFGClick() {
   Edit4->setText(TypeDlg->Edit1->text());
 }
 
-std::vector<RunStep> TParallelMemoryFrame::RunItems() {
-  return {{CheckBox1, [this] { EraseClick(); }},
-          {CheckBox2, [this] { BlankClick(); }},
-          {CheckBox3, [this] { WriteClick(); }},
-          {CheckBox4, [this] { VerifyClick(); }}};
+RunTable TParallelMemoryFrame::RunItems() {
+  RunTable run;
+  run.steps = {{CheckBox1, [this] { EraseClick(); }},
+               {CheckBox2, [this] { BlankClick(); }},
+               {CheckBox3, [this] { WriteClick(); }},
+               {CheckBox4, [this] { VerifyClick(); }}};
+  run.opener = PassOpener::WaitBeforeEachPass;
+  run.successText = QString::fromUtf8(Texts.runDone);
+  return run;
 }
 
-RunForm TParallelMemoryFrame::RunStyle() const {
-  RunForm form;
-  form.autoRun = true;
-  form.successText = QString::fromUtf8(Texts.runDone);
-  return form;
+void TParallelMemoryFrame::Button1Click() { Run(RunItems()); }
+
+namespace {
+void TakeAligned(TParallelMemoryFrame& w, QLineEdit* edit, int& field, int which,
+                 const std::function<int(int, int)>& align) {
+  if (!w.TakeHexEdit(edit, field)) return;
+  field = align(which, field);
+  w.ShowHexValue(edit, field);
 }
+}  // namespace
 
-void TParallelMemoryFrame::Button1Click() { RunSteps(RunItems(), RunStyle()); }
-
-void TParallelMemoryFrame::OnExit1() { TakeHexEdit(Edit1, BufferStart); }
-void TParallelMemoryFrame::OnExit2() { TakeHexEdit(Edit2, DeviceStart); }
-void TParallelMemoryFrame::OnExit3() { TakeHexEdit(Edit3, DataLength); }
+void TParallelMemoryFrame::OnExit1() {
+  TakeAligned(*this, Edit1, BufferStart, 1, [this](int f, int v) { return AlignEditValue(f, v); });
+}
+void TParallelMemoryFrame::OnExit2() {
+  TakeAligned(*this, Edit2, DeviceStart, 2, [this](int f, int v) { return AlignEditValue(f, v); });
+}
+void TParallelMemoryFrame::OnExit3() {
+  TakeAligned(*this, Edit3, DataLength, 3, [this](int f, int v) { return AlignEditValue(f, v); });
+}
 
 void TParallelMemoryFrame::OnKeyDown1(int key) {
   if (IsEnter(key)) OnExit1();

@@ -4,10 +4,18 @@
 // 40-pin socket under the base bitstream, its low address byte on latch port 1,
 // its high address bits on socket pins, data on latch port 2, 1 KB block reads.
 // A family window states its device table, its pin list, its texts and its
-// byte, erase and ID sequences; the frame holds the rest.
+// byte, erase and ID sequences; the frame holds the rest. Hooks for the
+// families that differ: SetAddress and QueueBlockRead (the firmware hub drives
+// ports 3-5 and reads with 0x37), ProgramBlock (page writes), BeforeRead
+// (extra pin levels), AlignEditValue (page-aligned edits).
+//
+// Program and Verify cover the same chip bytes, ChipSpan(), and map chip
+// address a to buffer offset BufferStart + (a - DeviceStart) (ChipToBuffer).
 #include <cstdint>
+#include <optional>
 #include <vector>
 
+#include "families/BlockWalker.h"
 #include "families/FamilyWindow.h"
 
 class QGroupBox;
@@ -37,16 +45,21 @@ class TParallelMemoryFrame : public TFamilyWindow {
 
   // The columns every parallel-memory device row has, in this order. Families
   // with columns of their own derive from it. (Nested: the USB library has a
-  // record of the same name.)
+  // record of the same name.) Rows are written with designated initialisers
+  // and name only what differs from the frame's defaults:
+  //   {.Name = "AM29f010", .LastAddress = 0x1FFFF, .PinMaskLo = 0xFFFFFFE0, .PinMaskHi = 0x0D}
   struct DeviceRecord {
     const char* Name = "";
-    int LastAddress = 0;          // highest chip address
-    std::uint32_t SizeMask = 0;   // minus the device size: holds the unused high address pins high
-    int VccPin = 0;               // socket pin that receives VCC
-    std::uint32_t PinMaskLo = 0;  // socket pins the chip occupies, for the contact check
-    std::uint32_t PinMaskHi = 0;  // (0 and 0: no contact check)
-  };
+    int LastAddress = 0;                     // highest chip address
+    // OR-ed into every address so that the unused high address pins stay
+    // high; unless a row says otherwise, minus the device size (~LastAddress).
+    std::optional<std::uint32_t> SizeMask = std::nullopt;
+    int VccPin = 36;                         // socket pin that receives VCC (36: a 32-pin chip)
+    std::uint32_t PinMaskLo = 0;             // socket pins the chip occupies, for the contact check
+    std::uint32_t PinMaskHi = 0;             // (0 and 0: no contact check)
 
+    std::uint32_t AddressMask() const { return SizeMask ? *SizeMask : ~static_cast<std::uint32_t>(LastAddress); }
+  };
 
   // --- published components ------------------------------------------------------
   QPushButton* ReadButton = nullptr;  // "Read"
@@ -85,7 +98,9 @@ class TParallelMemoryFrame : public TFamilyWindow {
 
   // Drives a chip address: low byte bit-reversed on port 1, the high bits on
   // the family's pin list, OR-ed with the row's SizeMask. Queued, not flushed.
-  void SetAddress(int address);
+  virtual void SetAddress(int address);
+  // Queues the request of one block at the address that is set (0x27).
+  virtual void QueueBlockRead();
   virtual void ResetSocketPins();
 
   // The family's pin list: socket pin of address bit 8, 9, ...
@@ -97,9 +112,9 @@ class TParallelMemoryFrame : public TFamilyWindow {
   // Pin driven high after the address (WE#), 0 for none.
   int HighAfterAddress = 35;
   int VppLevel = 12000;
+  int VccLevel = 5000;  // "vcc=" at the last start
   // Whether ResetSocketPins and the end of Program take VPP off its pin.
   bool UsesVppPin = true;
-  const char* Bitstream = "vela3100.bit";
   ParallelMemoryTexts Texts;
 
  public slots:
@@ -118,13 +133,29 @@ class TParallelMemoryFrame : public TFamilyWindow {
   void OnKeyDown3(int key);
 
  protected:
-  int ProgressMax() const override { return Record().LastAddress; }
+  long long ProgressMax() const override { return Record().LastAddress; }
   int ContactGndPin() const override { return GndPin; }
   std::uint64_t ContactMask() const override;
-  // The contact check of the chosen row; false ends the handler.
-  bool ContactCheck();
-  // VCC on the row's pin and the current check; false ends the handler.
-  bool PowerChip();
+  // VCC on the row's pin (Operation::PowerUp adds the current check).
+  void PowerUpChip() override;
+  // Ground pin and supply levels as the start sets them.
+  void AfterBitstreamReload() override;
+
+  // The chip as one region: addresses 0 to LastAddress at buffer offset 0.
+  MemoryRegion ChipRegion() const;
+  // Buffer offset of chip address a for Program and Verify.
+  long long ChipToBuffer(long long address) const { return static_cast<long long>(BufferStart) - DeviceStart + address; }
+  // Extra pin levels before Read, Blank and Verify read (queued).
+  virtual void BeforeRead() {}
+  // Queues the program sequence of one block: the bytes at chip addresses
+  // [first, last] (inside the block at blockAddress of BlockSize bytes). The
+  // default queues ProgramByte for each; page-write families override it.
+  virtual void ProgramBlock(int blockAddress, int first, int last);
+  // Aligns a value typed into Edit1 (field 1), Edit2 (2) or Edit3 (3); the
+  // default keeps it. See PageDown and PageOrMask.
+  virtual int AlignEditValue(int field, int value) { (void)field; return value; }
+  static int PageDown(int value, int page) { return value & ~(page - 1); }
+  static int PageOrMask(int value, int page) { return value | (page - 1); }
 
   // The family's program step for one byte at a chip address (queued).
   virtual void ProgramByte(int address, unsigned char data) = 0;
@@ -136,17 +167,17 @@ class TParallelMemoryFrame : public TFamilyWindow {
   virtual QString SessionDeviceText() const;
   // Family options read at each start (protect buttons and the like).
   virtual void FamilyOptions() {}
-  // Run steps in order; the default is Erase, Blank, Program, Verify.
-  virtual std::vector<RunStep> RunItems();
-  virtual RunForm RunStyle() const;
+  // Run: the default is Erase, Blank, Program, Verify, auto-run form, each
+  // step a stop point, Texts.runDone.
+  virtual RunTable RunItems();
 
   // The inclusive chip range that Program and Verify may touch: from
   // DeviceStart over DataLength, never past the device's last address.
   // False (with a message) when DeviceStart or DataLength leave nothing.
   bool ChipSpan(int& first, int& last);
 
-  // Reads the block at the address that is set (after 0x27); false on a short read.
-  bool ReadChipBlock(unsigned char* dest);
+  // Reads the block at the address that is set (after QueueBlockRead); false on a short read.
+  virtual bool ReadChipBlock(unsigned char* dest);
 
   // Layout: the window puts its own extra controls in this row.
   QWidget* ExtraRow = nullptr;

@@ -96,6 +96,7 @@ TEST_F(Amd29f040Test, ProgramByteStepStream) {
   InsertFlash(*w);
   DataBuffer[0x10] = 0x5A;
   DataBuffer[0x11] = 0xC3;
+  w->BufferStart = 0x10;
   w->DeviceStart = 0x10;
   w->DataLength = 1;
   w->WriteClick();
@@ -123,11 +124,16 @@ TEST_F(Amd29f040Test, ProgramByteStepStream) {
 TEST_F(Amd29f040Test, ProgramOpensWithCurrentCheckAndEndsWithSuppliesOff) {
   Start(*w, "AMD29f040 5");
   InsertFlash(*w);
-  w->DataLength = 0;  // no block: only the frame around the loop
+  w->DataLength = 0;  // the one byte at DeviceStart, as Verify compares it
   w->WriteClick();
-  EXPECT_EQ(Trace(),
-            (std::vector<std::string>{"0e 15 24 00", "1b", "08 24", "1a", "0e 1f 00 00", "07", "0e 19 0f 00",
-                                      "09 1a", "08 1c", "0e 15 00 00", "1b", "09 1c", "09 1a"}));
+  const auto all = Trace();
+  const std::vector<std::string> head = {"0e 15 24 00", "1b", "08 24", "1a", "0e 1f 00 00", "07", "0e 19 0f 00",
+                                         "09 1a", "08 1c"};
+  const std::vector<std::string> tail = {"0e 15 00 00", "1b", "09 1c", "09 1a"};
+  ASSERT_GE(all.size(), head.size() + tail.size());
+  EXPECT_EQ(std::vector<std::string>(all.begin(), all.begin() + static_cast<long>(head.size())), head);
+  EXPECT_EQ(std::vector<std::string>(all.end() - static_cast<long>(tail.size()), all.end()), tail);
+  EXPECT_EQ(std::count(all.begin(), all.end(), "2b"), 1);
 }
 
 TEST_F(Amd29f040Test, EraseStreamWithoutUnprotect) {

@@ -64,9 +64,13 @@ class TTestJedecWindow : public TParallelMemoryFrame {
   }
   int DeviceRowCount() const override { return 3; }
   bool DeviceRowFilled(int index) const override { return Devices.IsDevice(index); }
-  // The Run form of a test; the frame's when unset.
-  std::optional<RunForm> style;
-  RunForm RunStyle() const override { return style ? *style : TParallelMemoryFrame::RunStyle(); }
+  // A test's changes to the frame's Run table.
+  std::function<void(RunTable&)> adjustRun;
+  RunTable RunItems() override {
+    RunTable run = TParallelMemoryFrame::RunItems();
+    if (adjustRun) adjustRun(run);
+    return run;
+  }
   // The erase step of a test: what it does is up to the test.
   std::function<void(TTestJedecWindow&)> erase;
   void EraseClick() override {

@@ -1,4 +1,4 @@
-#include "tools/ICTest.h"
+#include "families/ICTest.h"
 #include "protocol/CommandBytes.h"
 
 #include <QCloseEvent>
@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QProgressBar>
 #include <QPushButton>
 #include <cstdio>
 #include <cstring>
@@ -82,7 +83,9 @@ void PrepareIcVector(unsigned char* v) {
   squeeze(v[6], v[7]);
 }
 
-TICTestx::TICTestx(QWidget* owner) : TFamilyForm(owner) {
+TICTestx::TICTestx(QWidget* owner) : TFamilyWindow(owner) {
+  OwnBitstream = "ictest.bit";
+  NotConnectedText = "Error!!!";
   std::memset(LibraryBuffer, 0, sizeof LibraryBuffer);
   BuildWindow();
   RadioGroup1->SetItemIndex(0);
@@ -117,14 +120,13 @@ void TICTestx::BuildWindow() {
 
   Test1 = new QPushButton("Test", this);
   Button1 = new QPushButton("Search", this);
-  CancelBtn = new QPushButton("Exit", this);
+  RdBar->hide();
+  Edit6->hide();
+  Edit7->hide();
   connect(Test1, &QPushButton::clicked, this, &TICTestx::Test1Click);
   connect(Button1, &QPushButton::clicked, this, &TICTestx::Button1Click);
-  connect(CancelBtn, &QPushButton::clicked, this, &TICTestx::CancelBtnClick);
 
   Label1 = new QLabel("Result:", this);
-  Message = new QLineEdit("Info", this);
-  Message->setReadOnly(true);
 
   layout->addWidget(RadioGroup1, 0, 0);
   layout->addWidget(ListBox1, 0, 1, 4, 1);
@@ -141,13 +143,6 @@ void TICTestx::BuildWindow() {
   layout->addWidget(Message, 5, 1, 1, 2);
 }
 
-void TICTestx::SetMessage(const QString& text) {
-  Message->setText(text);
-  Message->repaint();
-}
-
-bool TICTestx::ProgrammerReady() const { return Ep3 != nullptr && Ep3->Connected != 0; }
-
 QString TICTestx::IcName(int index) const {
   if (index < 0 || index > MaxIcs) return QString();
   const int type = IcTable[index].TypeNumber;
@@ -161,28 +156,25 @@ QString TICTestx::IcName(int index) const {
 }
 
 void TICTestx::StartSession() {
-  if (Ep3 == nullptr) {
-    SetMessage("Error!!!");
-    return;
-  }
-  Ep3->ResetPinSetup();
-  if (!Ep3->Connected) {
-    SetMessage("Error!!!");
-    return;
-  }
-  SetMessage("OK ");
-  LoadBitstream("ictest.bit");
-  Ep3->SetVpp(0);
-  Ep3->SetVcc(5000);
-  Ep3->InitSocket();
-  // A row beyond the three series names no library: nothing is loaded and
-  // the list keeps what it showed.
-  if (IcLibraryName(SelectedDeviceIndex) == nullptr) {
+  if (!ProgrammerConnected()) return;
+  // A row beyond the three series names no library: refused before anything
+  // is sent, and the list keeps what it showed.
+  if (!AcceptSelectedRow()) {
     SetMessage("Not find .lib file");
     return;
   }
+  Ep3->ResetPinSetup();
+  SetMessage("OK ");
+  LoadBitstream(OwnBitstream);
+  AfterBitstreamReload();
   RadioGroup1->SetItemIndex(SelectedDeviceIndex);
   Gr1OnClick();
+}
+
+void TICTestx::AfterBitstreamReload() {
+  Ep3->SetVpp(0);
+  Ep3->SetVcc(5000);
+  Ep3->InitSocket();
 }
 
 void TICTestx::Gr1OnClick() {
@@ -261,10 +253,8 @@ void TICTestx::LBox1OnClick() {
 void TICTestx::ApplyTestVoltage() { Ep3->SetVcc(IcTestVoltageMv(ComboBox1->currentIndex())); }
 
 void TICTestx::Test1Click() {
-  if (!ProgrammerReady()) {
-    SetMessage("Error!!!");
-    return;
-  }
+  Operation op(*this);
+  if (!op) return;
   // Nothing chosen, or a choice left over from a longer library: there is no
   // IC to power up, so none is.
   if (SelectedIc < 0 || SelectedIc >= IcCount) {
@@ -340,10 +330,8 @@ int TICTestx::RunVector(int recordOffset, int vectorIndex) {
 }
 
 void TICTestx::Button1Click() {
-  if (!ProgrammerReady()) {
-    SetMessage("Error!!!");
-    return;
-  }
+  Operation op(*this);
+  if (!op) return;
   ApplyTestVoltage();
   Ep3->SetAllPins(1);
   Ep3->SelectGndPin(20);
@@ -391,20 +379,9 @@ void TICTestx::Button1Click() {
   Ep3->SetAllPins(1);
 }
 
-void TICTestx::CancelBtnClick() { close(); }
-
-void TICTestx::OnClose() {
-  if (Ep3 != nullptr) Ep3->PowerOff();
-}
-
-void TICTestx::closeEvent(QCloseEvent* event) {
-  OnClose();
-  TFamilyForm::closeEvent(event);
-}
-
 namespace {
 // "ICTEST" opens the tester; the dispatcher makes it on first use and keeps it.
-[[maybe_unused]] const bool kRegistered = RegisterFamilyWindow("ICTEST", [] {
+[[maybe_unused]] const bool kRegistered = RegisterFamilyWindowClass("ICTEST", "TICTestx", [] {
   ICTestx = new TICTestx();
   return ICTestx;
 });

@@ -3,12 +3,15 @@
 // library of a series (74xx, 40xx, 45xx), drives each vector onto the socket
 // through the three FPGA ports of "ictest.bit", reads the ports back and
 // compares. "Test" checks the IC chosen in the list, "Search" tries the ICs of
-// the library on the chip in the socket.
+// the library on the chip in the socket. A family window of the kit: its
+// rows are the three series, its operations run under the kit's guard.
 #include <string>
 
-#include "devicelist/FamilyForm.h"
+#include "families/FamilyWindow.h"
 
-class QCloseEvent;
+// The library file of a series item; nullptr outside the three series.
+const char* IcLibraryName(int seriesItem);
+
 class QComboBox;
 class QLabel;
 class QLineEdit;
@@ -16,7 +19,7 @@ class QListWidget;
 class QPushButton;
 class TRadioGroup;
 
-class TICTestx : public TFamilyForm {
+class TICTestx : public TFamilyWindow {
   Q_OBJECT
 
  public:
@@ -46,6 +49,7 @@ class TICTestx : public TFamilyForm {
   // The rows of the tester are its three series, 74xxx (row 0) included.
   int DeviceRowCount() const override { return 3; }
   int FirstDeviceRow() const override { return 0; }
+  bool DeviceRowFilled(int index) const override { return IcLibraryName(index) != nullptr; }
   // Loads a vector library (bare name, looked up in AppDir); 1 when it was read.
   int LoadVectorLibrary(const std::string& fileName);
   // Runs the vectors of an IC: 1 pass, 0 fail.
@@ -73,8 +77,6 @@ class TICTestx : public TFamilyForm {
   QComboBox* ComboBox1 = nullptr;    // test voltage
   QPushButton* Test1 = nullptr;      // "Test"
   QPushButton* Button1 = nullptr;    // "Search"
-  QPushButton* CancelBtn = nullptr;  // "Exit"
-  QLineEdit* Message = nullptr;      // status line
   QLabel* Label1 = nullptr;          // "Result:"
   QLabel* Label2 = nullptr;          // "Model："
 
@@ -83,24 +85,19 @@ class TICTestx : public TFamilyForm {
   void LBox1OnClick();
   void Test1Click();
   void Button1Click();
-  void CancelBtnClick();
-  void OnClose();
 
  protected:
-  void closeEvent(QCloseEvent* event) override;
+  long long ProgressMax() const override { return 0; }
+  void AfterBitstreamReload() override;
 
  private:
   void BuildWindow();
-  void SetMessage(const QString& text);
   void ApplyTestVoltage();
-  bool ProgrammerReady() const;
 };
 
 // The tester window once the dispatcher has made it (nullptr before).
 extern TICTestx* ICTestx;
 
-// The library file of a series item; nullptr outside the three series.
-const char* IcLibraryName(int seriesItem);
 // The supply voltage (mV) of a ComboBox1 entry; the initial text (-1) is 5.0 V.
 int IcTestVoltageMv(int comboIndex);
 // In-place preparation of one stored (non-loop) vector for the ports.

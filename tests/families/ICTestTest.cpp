@@ -1,6 +1,8 @@
 // The logic-IC tester window: library parsing, the vector preparation, Test and
 // Search as the programmer and the user see them.
-#include "tools/ICTest.h"
+#include "families/ICTest.h"
+
+#include <filesystem>
 
 #include <QComboBox>
 #include <QLabel>
@@ -74,12 +76,19 @@ std::string FromSource(const std::string& source) {
 class ICTestTest : public test::BurnixTest {
  protected:
   // Connects a programmer, writes the bytes as TTL74.LIB and opens the tester
-  // (which loads it); the trace starts empty.
-  TICTestx& Open(const std::string& library) {
+  // (which loads it) on the 74xxx entry, as the device list starts it; the
+  // trace starts empty.
+  TICTestx& Open(const std::string& library, bool start = true) {
+    UseShippedData();
     ConnectProgrammer(3900);
     vp->UseDesign(sim::kIcTestDesign);  // "ictest.bit" is not in this AppDir
     WriteFile("TTL74.LIB", library);
     window = std::make_unique<TICTestx>();
+    if (start) {
+      SelectedDeviceIndex = 0;
+      window->StartSession();
+      UsbFlush();
+    }
     vp->ClearTrace();
     return *window;
   }
@@ -274,6 +283,7 @@ TEST_F(ICTestTest, NamesFollowTheSeries) {
 
 TEST_F(ICTestTest, MissingLibraryKeepsTheListShown) {
   TICTestx& w = Open(Rec("00001", {Supplied(27)}) + "E");
+  std::filesystem::remove(appDir + "CMOS40.LIB");
   w.RadioGroup1->SetItemIndex(1);
   w.Gr1OnClick();
   EXPECT_EQ(Msg(), "Not find .lib file");
@@ -341,6 +351,8 @@ TEST_F(ICTestTest, TestOnTheRightAndAWrongChip) {
   vp->UseDesign(sim::kIcTestDesign);  // the tester's bitstream, as its start loads it
   window = std::make_unique<TICTestx>();
   TICTestx& w = *window;
+  SelectedDeviceIndex = 0;
+  w.StartSession();
   ASSERT_EQ(w.IcName(0).toStdString(), "74xx00");
   w.SelectedIc = 0;
   vp->Insert(sim::LogicIc::Make("7400"));
@@ -656,6 +668,10 @@ TEST_F(ICTestTest, StartSessionRefusesASeriesBeyondTheThree) {
     EXPECT_EQ(Msg(), "Not find .lib file") << index;
     EXPECT_EQ(w.RadioGroup1->ItemIndex(), 0);
     EXPECT_EQ(Names(w.ListBox1), Texts{"74xx00"});
+    EXPECT_TRUE(vp->transfers.empty()) << "refused before anything is sent";
+    // Nothing runs on a refused row.
+    w.Test1Click();
+    EXPECT_TRUE(vp->transfers.empty());
   }
 }
 
@@ -692,7 +708,7 @@ TEST_F(ICTestTest, ClosingSwitchesTheSuppliesOff) {
 }
 
 TEST_F(ICTestTest, WindowTexts) {
-  TICTestx& w = Open("E");
+  TICTestx& w = Open("E", false);
   EXPECT_EQ(w.windowTitle().toStdString(), "Test  IC (74,40,45)");
   EXPECT_EQ(w.Number->text().toStdString(), "74xx00");
   EXPECT_EQ(w.Test1->text().toStdString(), "Test");

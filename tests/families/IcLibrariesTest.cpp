@@ -12,7 +12,7 @@
 #include "link/Ep3.h"
 #include "sim/LogicIc.h"
 #include "support/Fixture.h"
-#include "tools/ICTest.h"
+#include "families/ICTest.h"
 #include "tools/IcLibrarySource.h"
 
 namespace {
@@ -58,8 +58,8 @@ class IcLibrariesTest : public test::BurnixTest, public ::testing::WithParamInte
     ConnectProgrammer(3900);
     vp->UseDesign(sim::kIcTestDesign);  // the tester's bitstream, as its start loads it
     window = std::make_unique<TICTestx>();
-    window->RadioGroup1->SetItemIndex(lib.series);
-    window->Gr1OnClick();
+    SelectedDeviceIndex = lib.series;  // the device-list entry of the series
+    window->StartSession();
     return *window;
   }
   std::unique_ptr<TICTestx> window;

@@ -1,0 +1,62 @@
+#pragma once
+// Validated device parameters. A device-list entry's parameters ("vcc=",
+// "len=", "mem=", "pag=", "dly=", "upr=", "pkg=" ...) set levels, sizes,
+// table indexes, timings and modes; a value the window cannot use is refused
+// with a message that names the key, never taken as 0 mV, a loop without end
+// or a mode the window does not have.
+//
+// The checks are pure functions of the value (testable without a window);
+// TFamilyWindow-derived windows call the Param* helpers of ParamReader, which
+// read the parameter of the chosen entry, show the refusal in the window's
+// message edit and refuse the start:
+//   ParamReader p(*this);
+//   if (!p.Level("vcc=", 5000, 1800, 6500, vcc) || !p.Mode("upr=", 0, {0, 1, 2, 3}, mode)) return;
+#include <QString>
+#include <functional>
+#include <initializer_list>
+#include <optional>
+#include <vector>
+
+namespace param {
+
+// Each returns the refusal text, or nothing when the value is good. `given`
+// is the parameter as read (0 = absent); the caller substitutes the default.
+// A level (mV) or a timing in [low, high].
+std::optional<QString> CheckRange(const char* key, long long given, long long low, long long high);
+// A size in bytes: not 0 and [offset, offset + size) inside DataBuffer.
+std::optional<QString> CheckSize(const char* key, long long given, long long bufferOffset);
+// A page size: a non-zero power of two, at most maxPage.
+std::optional<QString> CheckPageSize(const char* key, long long given, long long maxPage);
+// A table index: 0 <= given < sizes.size() and sizes[given] != 0.
+std::optional<QString> CheckTableIndex(const char* key, long long given, const std::vector<long long>& sizes);
+// A mode selector: one of the values the window knows.
+std::optional<QString> CheckMode(const char* key, long long given, std::initializer_list<long long> known);
+
+}  // namespace param
+
+class TFamilyWindow;
+
+// Reads and checks the chosen entry's parameters for a window's start. Each
+// returns false after showing the refusal; the window then ends its start.
+class ParamReader {
+ public:
+  explicit ParamReader(TFamilyWindow& window);
+  // For tests and windows that read parameters from elsewhere (the PIC catalogue).
+  ParamReader(TFamilyWindow& window, std::function<int(const char*)> lookup);
+
+  // Absent or 0: defaultValue. Then in [low, high].
+  bool Level(const char* key, int defaultValue, int low, int high, int& value);
+  bool Timing(const char* key, int defaultValue, int low, int high, int& value);
+  // Absent or 0: defaultValue (0 = the size is required). Must fit DataBuffer at bufferOffset.
+  bool Size(const char* key, int defaultValue, long long bufferOffset, int& value);
+  bool PageSize(const char* key, int defaultValue, int maxPage, int& value);
+  // Absent reads as 0, which is an index like any other.
+  bool TableIndex(const char* key, const std::vector<long long>& sizes, int& value);
+  // Absent reads as 0, which must itself be a known mode when the window allows absence.
+  bool Mode(const char* key, std::initializer_list<long long> known, int& value);
+
+ private:
+  bool Refuse(const std::optional<QString>& text);
+  TFamilyWindow& window_;
+  std::function<int(const char*)> lookup_;
+};
