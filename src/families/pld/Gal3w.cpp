@@ -51,6 +51,7 @@ int Bit(int v, int k) { return (v >> k) & 1; }
 TGALx::TGALx(QWidget* parent) : TPldFrame(parent) {
   setWindowTitle("PLD 16v8,20v8");
   NotConnectedText = "No find VELA programmer!";
+  OwnBitstream = "vela3100.bit";
   InitDeviceTable();
   if (!GALx) GALx = this;
 }
@@ -80,21 +81,26 @@ void TGALx::StartSession() {
   if (!ProgrammerConnected()) return;
   Ep3->ResetPinSetup();
   InitDeviceTable();
-  if (!AcceptSelectedRow()) {
-    if (Devices[SelectedDeviceIndex].Type == Type22V10) SetMessage(Gal22V10RowText);
+  if (Devices[SelectedDeviceIndex].Type == Type22V10) {
+    RefuseStart(Gal22V10RowText);
     return;
   }
+  if (!AcceptSelectedRow()) return;
   SetMessage("OK ");
-  LoadBitstream("vela3100.bit");
-  Ep3->SelectGndPin(20);
-  Ep3->SetVcc(5000);
-  Ep3->SetVpp(Row().VppMv);
+  LoadBitstream(OwnBitstream);
+  AfterBitstreamReload();
   if (OpenFuseWindow()) Edit7->setText(QString::fromUtf8(Row().Name));
   Edit7->setText(QString::fromStdString(DeviceTitle));
   setWindowTitle(QString::fromUtf8(Row().Name));
   ShowFuseWindow();
   show();
   InitDeviceTable();
+}
+
+void TGALx::AfterBitstreamReload() {
+  Ep3->SelectGndPin(20);
+  Ep3->SetVcc(5000);
+  Ep3->SetVpp(Row().VppMv);
 }
 
 // --- the chip's rows ------------------------------------------------------------------
@@ -218,8 +224,6 @@ int TGALx::ConfigErased() {
 }
 
 // --- operations ---------------------------------------------------------------------
-
-bool TGALx::ContactCheck() { return Ep3->CheckPinContact(20, 0, 0, ContactMask()) != 0; }
 
 bool TGALx::SupplyCheck() { return Ep3->CheckCurrent() != 0; }
 

@@ -52,11 +52,14 @@ class TGALx : public TPldFrame {
   void Button1Click() override;
 
  protected:
-  int ProgressMax() const override { return Width() - 1; }
+  long long ProgressMax() const override { return Width() - 1; }
   bool DeviceRowFilled(int index) const override;
 
+  // The supplies and settings of the start, made again after another
+  // window's bitstream was replaced by this window's own.
+  void AfterBitstreamReload() override;
+
   // What the PALCE window does differently.
-  virtual bool ContactCheck();
   virtual bool SupplyCheck();
   virtual void EnterMode() { EnterProgramMode(); }
   virtual void WriteChipRow(int row, int count) { WriteRow(row, count); }

@@ -33,6 +33,7 @@ void ClockBit(bool one) {
 
 TPalceGALx::TPalceGALx(QWidget* parent) : TGALx(parent) {
   setWindowTitle("PALCEGAL");
+  OwnBitstream.clear();
   InitDeviceTable();
   // No row read: these would judge whatever the row buffer held.
   for (QWidget* w : {static_cast<QWidget*>(Read1), static_cast<QWidget*>(Blank), static_cast<QWidget*>(Verify),

@@ -24,10 +24,11 @@ class TPalceGALx : public TGALx {
   void Button1Click() override;
 
  protected:
-  int ProgressMax() const override { return Terms() * Width(); }
+  long long ProgressMax() const override { return Terms() * Width(); }
   bool DeviceRowFilled(int index) const override { return Devices.IsDevice(index); }
   bool ContactCheck() override { return true; }
   bool SupplyCheck() override { return true; }
+  void AfterBitstreamReload() override {}
   void EnterMode() override { EnterPalceMode(); }
   void WriteChipRow(int row, int count) override { WritePalceRow(row, count); }
   void ReadChipRow(int, int) override {}

@@ -85,12 +85,15 @@ void TPldFrame::ShowFuseWindow() {
 }
 
 void TPldFrame::RunItems(const std::vector<RunStep>& steps, const QString& successText) {
+  // The map lives in the fuse window, not in the hex window the kit asks for.
   if (CheckBox3->isChecked() && CheckBox3->isEnabled() && !FuseWindowOpen()) {
     platform::ShowBox("必须打开文件才能执行写操作！");
     return;
   }
-  RunForm form;
-  form.autoRun = false;
-  form.successText = successText;
-  RunSteps(steps, form);
+  RunTable table;
+  table.steps = steps;
+  table.opener = PassOpener::None;
+  table.repeat = false;
+  table.successText = successText;
+  Run(table);
 }
