@@ -113,17 +113,25 @@ void TGALx::EnterProgramMode() {
   UsbFlush();
 }
 
+namespace {
+// The row's bits on the data pin (bit 0 of each character), each clocked in
+// on the clock pin.
+void ShiftRowBits(const char* rowBuffer, int count) {
+  for (int i = 0; i < count; ++i) {
+    if (rowBuffer[i] & 1) Ep3->PinHigh(19);
+    else Ep3->PinLow(19);
+    Ep3->PinHigh(18);
+    Ep3->PinLow(18);
+  }
+}
+}  // namespace
+
 void TGALx::WriteRow16V8(int row, int count) {
   Ep3->SetPinControl(22, 1);
   Ep3->WritePort(2, 0x1C | Bit(row, 5));
   Ep3->WritePort(1, ((row >> 1) & 0x0F) << 4);
   Ep3->WritePort(3, 0x08 | (Bit(row, 0) ? 4 : 0));
-  for (int i = 0; i < count; ++i) {
-    if (RowBuffer[i] & 1) Ep3->PinHigh(19);
-    else Ep3->PinLow(19);
-    Ep3->PinHigh(18);
-    Ep3->PinLow(18);
-  }
+  ShiftRowBits(RowBuffer, count);
   UsbFlush();
   Ep3->PinLow(21);
   for (int k = 0; k < 4; ++k) TEp3::Pause10ms();
@@ -141,12 +149,7 @@ void TGALx::WriteRow20V8(int row, int count) {
   Ep3->WritePort(1, Port1Of20V8(row));
   Ep3->WritePort(2, 0x28 | Bit(row, 5));
   Ep3->WritePort(3, 0x10 | (Bit(row, 0) ? 8 : 0));
-  for (int i = 0; i < count; ++i) {
-    if (RowBuffer[i] & 1) Ep3->PinHigh(19);
-    else Ep3->PinLow(19);
-    Ep3->PinHigh(18);
-    Ep3->PinLow(18);
-  }
+  ShiftRowBits(RowBuffer, count);
   Ep3->PinLow(21);
   for (int k = 0; k < 3; ++k) TEp3::Pause10ms();
   Ep3->PinHigh(21);

@@ -24,6 +24,7 @@
 #include "platform/Modal.h"
 #include "sim/SocketChips.h"
 #include "sim/GalChip.h"
+#include "families/pld/PldTestSupport.h"
 #include "support/Fixture.h"
 
 namespace {
@@ -266,31 +267,32 @@ TEST_F(GalTest, EraseBlankAndRun) {
   EXPECT_TRUE(chip->secured);
 }
 
-TEST_F(GalTest, EraseSucceedingOnTheThirdAttempt) {
-  sim::GalChip& c = StartWithChip(1);
-  RandomMap(2);
-  w->WriteClick();
-  c.failErases = 2;
-  c.rowsWritten.clear();
-  w->EraseClick();
-  EXPECT_EQ(c.rowsWritten, (std::vector<int>{63, 63, 63}));
-  EXPECT_EQ(w->Msg->text(), "OK");
-  EXPECT_EQ(OpAbort, 0);
-}
+struct EraseCase {
+  int failing;         // bulk erases the chip ignores
+  std::size_t writes;  // row-63 writes the window sends
+  const char* text;
+  int abort;
+};
+class GalErase : public GalTest, public ::testing::WithParamInterface<EraseCase> {};
 
-TEST_F(GalTest, EraseThatNeverTakesSaysSo) {
+// Erase tries up to ten times and says so when the chip never reads erased.
+TEST_P(GalErase, RetriesUntilTheConfigurationRowReadsErased) {
   sim::GalChip& c = StartWithChip(1);
   RandomMap(2);
   w->WriteClick();
-  c.failErases = 100;
+  c.failErases = GetParam().failing;
   c.rowsWritten.clear();
   w->EraseClick();
-  EXPECT_EQ(c.rowsWritten.size(), 10u);
-  EXPECT_EQ(w->Msg->text().toStdString(), GalEraseFailedText);
-  EXPECT_EQ(OpAbort, 1);
+  EXPECT_EQ(c.rowsWritten, std::vector<int>(GetParam().writes, 63));
+  EXPECT_EQ(w->Msg->text().toStdString(), GetParam().text);
+  EXPECT_EQ(OpAbort, GetParam().abort);
   EXPECT_EQ(vp->VppPin(), 0);
   EXPECT_EQ(vp->VccPin(), 0);
 }
+
+INSTANTIATE_TEST_SUITE_P(Attempts, GalErase,
+                         ::testing::Values(EraseCase{0, 1, "OK", 0}, EraseCase{2, 3, "OK", 0},
+                                           EraseCase{9, 10, "OK", 0}, EraseCase{100, 10, GalEraseFailedText, 1}));
 
 TEST_F(GalTest, ProgramAndVerifyNeedTheFuseWindowAndRunRefusesWithoutIt) {
   StartWithChip(1);
@@ -389,14 +391,7 @@ class GalEndToEnd : public GalTest {
  protected:
   void SetUp() override {
     GalTest::SetUp();
-    new TMainForm;
-    FileFormat = new TFileFormat;
-    platform::SetModalHandler([](QDialog& shown) {
-      auto* d = qobject_cast<TFileFormat*>(&shown);
-      if (!d) return 0;
-      d->OKBtnClick();
-      return d->result();
-    });
+    test::OpenMainWindowWithFormatDialog();
   }
 };
 

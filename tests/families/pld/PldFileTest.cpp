@@ -19,6 +19,7 @@
 #include "families/pld/LargePldFile.h"
 #include "families/pld/PldFile.h"
 #include "platform/Modal.h"
+#include "families/pld/PldTestSupport.h"
 #include "support/Fixture.h"
 
 namespace {
@@ -27,14 +28,7 @@ class PldFileTest : public test::BurnixTest {
  protected:
   void SetUp() override {
     BurnixTest::SetUp();
-    new TMainForm;
-    FileFormat = new TFileFormat;
-    platform::SetModalHandler([](QDialog& shown) {
-      auto* d = qobject_cast<TFileFormat*>(&shown);
-      if (!d) return 0;
-      d->OKBtnClick();
-      return d->result();
-    });
+    test::OpenMainWindowWithFormatDialog();
   }
   void Caret(int line, int column) {
     QTextCursor c = PldFileW->RichEdit1->textCursor();
