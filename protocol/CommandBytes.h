@@ -156,6 +156,19 @@ constexpr int CommandLength(std::uint8_t op) {
 constexpr bool IsSample(std::uint8_t op) { return op == DataSample || op == StrobeSample || op == ReadStep; }
 }  // namespace BaseBits
 
+// The 8051 designs "p51dip40.bit" and "p51plcc44.bit", and the 40-pin 8051
+// use of the base designs: low address byte on port 0, data D0..D7 on the
+// data port. A 256-byte reply (0x20) answers the 256 chip bytes from the
+// driven address, the box stepping the low byte itself.
+namespace Mcs51Bits {
+inline constexpr std::uint8_t DataOut = BaseBits::DataOut;            // d: put d on the data port
+inline constexpr std::uint8_t StrobeSample = BaseBits::StrobeSample;  // the data port's byte into the read-back stream
+inline constexpr int AddressPort = 0;
+inline constexpr int BlockSize = 256;
+constexpr int CommandLength(std::uint8_t op) { return op == DataOut ? 2 : op == StrobeSample ? 1 : 0; }
+constexpr bool IsSample(std::uint8_t op) { return op == StrobeSample; }
+}  // namespace Mcs51Bits
+
 // The IC tester's bitstream "ictest.bit": three ports on the socket pins; each
 // read puts the levels of one port's pins into the read-back stream.
 namespace IcTestBits {

@@ -319,8 +319,13 @@ void VirtualProgrammer::Apply(const Command& c, const Entry& e) {
   const std::uint8_t op = c.op();
   elapsedUs += Cmd::PauseMicroseconds(op);
   switch (op) {
-    case Cmd::Reply64: QueueReply(64); break;
-    case Cmd::Reply256: QueueReply(256); break;
+    case Cmd::Reply64:
+    case Cmd::Reply256: {
+      const int size = op == Cmd::Reply64 ? 64 : 256;
+      for (const auto& m : socket) m->BeforeReply(*this, size);
+      QueueReply(size);
+      break;
+    }
     case Cmd::PinHigh:
     case Cmd::PinLow:
       if (c.arg(0) >= 1 && c.arg(0) <= 48) driven[c.arg(0)] = op == Cmd::PinHigh ? 1 : 0;

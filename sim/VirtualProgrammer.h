@@ -97,6 +97,9 @@ class SocketModel {
   virtual void OnCommand(VirtualProgrammer& /*vp*/, const Command& /*c*/) {}
   // Level this model drives on a socket pin (0/1), or -1 when it does not drive it.
   virtual int PinLevel(const VirtualProgrammer& /*vp*/, int /*pin*/) const { return -1; }
+  // Runs before a 64- or 256-byte reply is queued: a model that answers the
+  // reply's bytes itself sets them here (SetReply).
+  virtual void BeforeReply(VirtualProgrammer& /*vp*/, int /*size*/) {}
   // Whether the model has a leg in this socket pin that touches its contact.
   virtual bool Contacts(int /*pin*/) const { return false; }
 };

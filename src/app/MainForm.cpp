@@ -182,7 +182,9 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent), Printer(std::make_u
   Panel2 = new QFrame(central);
   Panel2->setObjectName("Panel2");
   Panel2->setFrameShape(QFrame::StyledPanel);
-  Panel2->setMinimumWidth(160);
+  // As narrow as the right panel: at the default size the client area holds
+  // the buffer window whole.
+  Panel2->setFixedWidth(160);
   auto* p2 = new QVBoxLayout(Panel2);
   ListBox1 = new QListWidget(Panel2);
   ListBox1->setObjectName("ListBox1");
@@ -202,7 +204,7 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent), Printer(std::make_u
   Label1 = new QLabel("Counter", Panel3);
   Edit1 = new QLineEdit("0", Panel3);
   Label6 = new QLabel("Adopter", Panel3);
-  Label4 = new QLabel("", Panel3);
+  Label4 = new QLabel("No used", Panel3);
   Label3 = new QLabel("Programmer:", Panel3);
   Label3->setWordWrap(true);
   PowerIndication = new QGroupBox("Power:", Panel3);
@@ -402,6 +404,9 @@ void TMainForm::FileExit() { close(); }
 void TMainForm::closeEvent(QCloseEvent* event) {
   SaveStateFile();
   QMainWindow::closeEvent(event);
+  // The program ends with its main window, whatever family windows, dialogs
+  // or the connection window still stand open.
+  if (event->isAccepted()) QCoreApplication::quit();
 }
 
 // --- settings, help, windows --------------------------------------------------------

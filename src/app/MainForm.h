@@ -151,8 +151,7 @@ class TMainForm : public QMainWindow {
 
   // After a pass of Run: unless OpAbort is set, beeps, counts the chip in
   // Edit1 and stamps the next serial and the date as the settings enable.
-  // Family windows pass 1; the value is not used.
-  void CountSuccess(int pass = 1);
+  void CountSuccess();
 
  public slots:
   void FormCreate();

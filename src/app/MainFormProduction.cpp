@@ -4,7 +4,7 @@
 #include "tools/Counter.h"
 #include "tools/Setting1.h"
 
-void TMainForm::CountSuccess(int /*pass*/) { CountGoodChip(Edit1); }
+void TMainForm::CountSuccess() { CountGoodChip(Edit1); }
 
 void TMainForm::N6Click() {
   if (Setting1) Setting1->ShowPage(TSetting1::PageIncrement);

@@ -7,10 +7,12 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
+#include <QScreen>
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -344,10 +346,6 @@ void TFileWin::closeEvent(QCloseEvent* event) {
   SetBufferWindowAside(this);
 }
 
-void PlaceBufferWindow(QWidget* window, int width, int height) {
-  if (g_host) g_host->addSubWindow(window)->resize(width, height);
-}
-
 void ShowBufferWindow(QWidget* window) {
   if (auto* frame = qobject_cast<QMdiSubWindow*>(window->parentWidget())) {
     if (frame->isMinimized()) frame->showNormal();
@@ -369,6 +367,37 @@ void SetBufferWindowAside(QWidget* window) {
 void DestroyBufferWindow(QWidget* window) {
   if (auto* frame = qobject_cast<QMdiSubWindow*>(window->parentWidget())) delete frame;
   else delete window;
+}
+
+namespace {
+
+// Grows the window that holds the client area (as far as the screen allows)
+// until the area shows the whole buffer window.
+void FitHostTo(QMdiArea& host, QSize frame) {
+  QWidget* top = host.window();
+  if (QLayout* layout = top->layout()) layout->activate();
+  const QSize have = host.viewport()->size();
+  const QSize missing(std::max(0, frame.width() - have.width()), std::max(0, frame.height() - have.height()));
+  if (missing.width() == 0 && missing.height() == 0) return;
+  QSize wanted = top->size() + missing;
+  if (QScreen* screen = top->screen()) {
+    const QSize decoration = top->frameGeometry().size() - top->size();
+    wanted = wanted.boundedTo(screen->availableGeometry().size() - decoration);
+  }
+  top->resize(wanted.expandedTo(top->size()));
+  if (QLayout* layout = top->layout()) layout->activate();
+}
+
+}  // namespace
+
+void PlaceBufferWindow(QWidget* window, int width, int height) {
+  if (!g_host) return;
+  QMdiSubWindow* frame = g_host->addSubWindow(window);
+  // Never narrower than its controls: the edits and the scroll bar sit at
+  // the right edge.
+  frame->resize(QSize(width, height).expandedTo(frame->minimumSizeHint()));
+  frame->move(0, 0);
+  FitHostTo(*g_host, frame->size());
 }
 
 void SetBufferWindowHost(QMdiArea* host) { g_host = host; }

@@ -1,9 +1,13 @@
 #include "devicelist/FamilyForm.h"
 
 #include <QCloseEvent>
+#include <QScreen>
+#include <QShowEvent>
 
 #include <map>
 #include <memory>
+
+const char* const NotBuiltFamilyText = "This device family is not available in this version.";
 
 TFamilyForm::TFamilyForm(QWidget* parent) : QWidget(parent, Qt::Window) {}
 
@@ -14,6 +18,19 @@ void TFamilyForm::closeEvent(QCloseEvent* event) {
   // off in their own close handling before this hides the window.
   event->accept();
   hide();
+}
+
+void TFamilyForm::showEvent(QShowEvent* event) {
+  if (!placed_ && !event->spontaneous()) {
+    placed_ = true;
+    adjustSize();
+    if (QScreen* screen = this->screen()) {
+      QRect r = frameGeometry();
+      r.moveCenter(screen->availableGeometry().center());
+      move(r.topLeft());
+    }
+  }
+  QWidget::showEvent(event);
 }
 
 const std::vector<FamilyKeyRow>& FamilyKeyTable() {
@@ -227,4 +244,16 @@ TFamilyForm* ExistingFamilyWindow(const std::string& key) {
 
 void DestroyFamilyWindows() {
   for (auto& [cls, slot] : Slots()) slot.instance.reset();
+}
+
+FamilyFactories SavedFamilyFactories() {
+  FamilyFactories saved;
+  for (const auto& [cls, slot] : Slots()) saved.emplace_back(cls, slot.factory);
+  return saved;
+}
+
+void RestoreFamilyFactories(const FamilyFactories& saved) {
+  DestroyFamilyWindows();
+  for (auto& [cls, slot] : Slots()) slot.factory = nullptr;
+  for (const auto& [cls, factory] : saved) Slots()[cls].factory = factory;
 }

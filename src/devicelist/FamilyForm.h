@@ -9,6 +9,7 @@
 #include <vector>
 
 class QCloseEvent;
+class QShowEvent;
 
 class TFamilyForm : public QWidget {
   Q_OBJECT
@@ -29,6 +30,11 @@ class TFamilyForm : public QWidget {
 
  protected:
   void closeEvent(QCloseEvent* event) override;
+  // The first show places the window at its form size in the middle of the screen.
+  void showEvent(QShowEvent* event) override;
+
+ private:
+  bool placed_ = false;
 };
 
 using FamilyFormFactory = std::function<TFamilyForm*()>;
@@ -53,5 +59,16 @@ TFamilyForm* FamilyWindow(const std::string& key);
 // The key's window when it exists already, else nullptr (never creates).
 TFamilyForm* ExistingFamilyWindow(const std::string& key);
 
+// What the dispatcher says for a key of the table whose window this version
+// does not build.
+extern const char* const NotBuiltFamilyText;
+
 // Destroys the windows made so far (the program's end; tests).
 void DestroyFamilyWindows();
+
+// The registered factory of every window class, for tests that stand in a
+// window of their own under a real key and must put the real one back.
+using FamilyFactories = std::vector<std::pair<std::string, FamilyFormFactory>>;
+FamilyFactories SavedFamilyFactories();
+// Destroys the windows made so far and registers exactly the saved factories.
+void RestoreFamilyFactories(const FamilyFactories& saved);

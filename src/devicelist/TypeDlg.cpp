@@ -421,6 +421,8 @@ void TTypeDlg::OpenFamilyForm() {
     w->raise();
     w->activateWindow();
     w->StartSession();
+  } else if (FamilyWindowClass(FamilyKey)) {
+    platform::ShowBox(NotBuiltFamilyText);
   }
   if (Mirror.Label4) Mirror.Label4->setText(Q(AdapterLabel(DeviceParams, DeviceTitle)));
 }

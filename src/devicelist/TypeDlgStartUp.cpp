@@ -31,9 +31,12 @@ void TypeDlgStartUpFiles() {
   };
   StateFileApplySelection = [dlg](const StateFileRead& r) {
     if (TypeDlg != dlg) return;
-    if (r.ClassIndex && *r.ClassIndex >= 0 && *r.ClassIndex < DeviceClassCount) {
+    // A change of class is taken as a click takes it: class number and code,
+    // the main window's class box and the lists follow the group.
+    if (r.ClassIndex && *r.ClassIndex >= 0 && *r.ClassIndex < DeviceClassCount &&
+        *r.ClassIndex != dlg->ClassIndex()) {
       dlg->RadioGroup1->SetItemIndex(*r.ClassIndex);
-      dlg->ClassNo = DeviceClasses[*r.ClassIndex].classNo;
+      dlg->Radio1OnClick();
     }
     if (r.DeviceTitle) DeviceTitle = *r.DeviceTitle;
     if (r.Manufacturer) dlg->Manufacturer = *r.Manufacturer;

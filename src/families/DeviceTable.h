@@ -26,9 +26,12 @@ class DeviceTable {
  public:
   static constexpr int Size = static_cast<int>(Capacity);
 
-  // Clears every row, then writes rows 0, 1, ... from the constants.
+  // Clears every row, then writes rows 0, 1, ... from the constants. Row 0 is
+  // the placeholder unless the window's table keeps a device there
+  // (firstDevice 0).
   template <std::size_t N>
-  void Fill(const std::array<Row, N>& rows) {
+  void Fill(const std::array<Row, N>& rows, int firstDevice = 1) {
+    first_ = firstDevice;
     static_assert(N <= Capacity, "more rows than the table holds");
     rows_.fill(Row{});
     for (std::size_t i = 0; i < N; ++i) rows_[i] = rows[i];
@@ -40,6 +43,7 @@ class DeviceTable {
   void Clear() {
     rows_.fill(Row{});
     written_ = 0;
+    first_ = 1;
   }
   bool Append(const Row& row) {
     if (written_ >= Size) return false;
@@ -50,9 +54,9 @@ class DeviceTable {
   // Rows the last Fill wrote (the placeholder included).
   int Written() const { return written_; }
 
-  // A device row: 1 to Written() - 1 and not left empty.
+  // A device row: the first device row to Written() - 1 and not left empty.
   bool IsDevice(int index) const {
-    return index >= 1 && index < written_ && !family::RowName((*this)[index]).empty();
+    return index >= first_ && index >= 0 && index < written_ && !family::RowName((*this)[index]).empty();
   }
 
   // Row index, or an empty row for an index outside the table.
@@ -72,4 +76,5 @@ class DeviceTable {
   std::array<Row, Capacity> rows_{};
   Row scratch_{};
   int written_ = 0;
+  int first_ = 1;
 };

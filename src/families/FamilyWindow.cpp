@@ -6,6 +6,7 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QWindow>
 #include <algorithm>
 #include <climits>
 #include <cstdio>
@@ -42,7 +43,7 @@ QString OutsideBufferText(long long first, long long last) {
 }
 
 void CountSuccess() {
-  if (MainForm) MainForm->CountSuccess(1);
+  if (MainForm) MainForm->CountSuccess();
 }
 
 namespace {
@@ -211,10 +212,13 @@ bool TFamilyWindow::eventFilter(QObject* watched, QEvent* event) {
     case QEvent::Wheel:
     case QEvent::Shortcut:
     case QEvent::ShortcutOverride: {
-      // A question or wait the operation itself opened takes its input.
+      // A question or wait the operation itself opened takes its input. The
+      // window system hands input to the dialog's QWindow first, and only
+      // that window passes it on to the dialog's widgets: both must go through.
       QWidget* modal = QApplication::activeModalWidget();
-      auto* w = qobject_cast<QWidget*>(watched);
-      if (modal && w && (w == modal || modal->isAncestorOf(w))) return false;
+      if (!modal) return true;
+      if (auto* w = qobject_cast<QWidget*>(watched)) return !(w == modal || modal->isAncestorOf(w));
+      if (auto* win = qobject_cast<QWindow*>(watched)) return win != modal->windowHandle();
       return true;
     }
     case QEvent::Close:

@@ -175,6 +175,12 @@ void TEp3::typeClick() { ShowProgrammerId(); }
 
 void TEp3::Button2Click() { RunPowerTest(); }
 
+void NoteProgrammerUnplugged() {
+  if (!ProgrammerUnplugged.load()) return;
+  if (Ep3) Ep3->Connected = 0;
+  LastBitstreamPath.clear();
+}
+
 void ResetEp3Globals() {
   std::memset(ProgrammerIdText, 0, sizeof ProgrammerIdText);
   std::memset(ProgrammerInfo, 0, sizeof ProgrammerInfo);

@@ -148,6 +148,10 @@ struct UsbOpenCalls {
 };
 extern UsbOpenCalls UsbOpen;
 
+// Once the programmer has been unplugged (ProgrammerUnplugged): it counts as
+// not connected and no bitstream is believed loaded. Runs on the GUI thread.
+void NoteProgrammerUnplugged();
+
 // The model a 64-byte identification reply names, 0 when none.
 int ModelFromIdReply(const unsigned char* reply);
 

@@ -5,6 +5,7 @@
 #include "protocol/CommandBytes.h"
 #include "link/LinkGlobals.h"
 #include "link/UsbCmd.h"
+#include "link/UsbTransport.h"
 #include "platform/Dialogs.h"
 
 TEp3* Ep3 = nullptr;
@@ -210,8 +211,9 @@ int TEp3::ReadCurrentStatus() {
 
 int TEp3::CheckCurrent() {
   if (ReadCurrentStatus() == 1) return 1;
-  platform::ShowBox(OutOfCurrentText);
   OpAbort = 1;
+  if (ProgrammerUnplugged.load()) return 0;  // the reply said nothing of the current
+  platform::ShowBox(OutOfCurrentText);
   return 0;
 }
 

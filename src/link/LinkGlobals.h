@@ -12,4 +12,8 @@ extern int SocketGndPin;
 extern std::uint32_t ContactMaskLo;
 extern std::uint32_t ContactMaskHi;
 
+// The 64-bit pin mask of the contact check and the auto-run wait (bit i - 1 =
+// socket pin i) from the two halves the 8051 and AVR windows keep.
+constexpr std::uint64_t PinMask(std::uint32_t lo, std::uint32_t hi) { return (std::uint64_t{hi} << 32) | lo; }
+
 void ResetLinkGlobals();

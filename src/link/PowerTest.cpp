@@ -15,6 +15,7 @@
 
 int PowerLevel = -1;
 int PowerTestLastTick = 0;
+bool PowerTestPressed = false;
 const int PowerTestVppLevels[11] = {8000, 9000, 9500, 10000, 12000, 13000, 14000, 15000, 16500, 21000, 0};
 const int PowerTestPins[12] = {5, 7, 9, 10, 11, 12, 26, 28, 29, 30, 31, 0};
 
@@ -35,7 +36,9 @@ bool HasSupplyMonitor(int model) { return model == 3400 || model == 3500 || mode
 
 void TEp3::RunPowerTest() {
   const int now = static_cast<int>(platform::ClockMs());
-  if (PowerTestLastTick != 0 && now - PowerTestLastTick < kGuardTicks) return;
+  // The clock may read 0 at the first press: "never" has a state of its own.
+  if (PowerTestPressed && now - PowerTestLastTick < kGuardTicks) return;
+  PowerTestPressed = true;
   PowerTestLastTick = now;
   if (ProgrammerModel == 0) return;
   if (HasSupplyMonitor(ProgrammerModel))
@@ -127,6 +130,7 @@ void TEp3::PowerTestConfirm() {
 
 int PowerTestNow() {
   PowerTestLastTick = 0;
+  PowerTestPressed = false;
   if (Ep3) Ep3->Button2Click();
   return PowerLevel;
 }
@@ -134,4 +138,5 @@ int PowerTestNow() {
 void ResetPowerTestGlobals() {
   PowerLevel = -1;
   PowerTestLastTick = 0;
+  PowerTestPressed = false;
 }

@@ -5,8 +5,10 @@
 
 // Load steps passed by the last table test (0 to 10); -1 until the first.
 extern int PowerLevel;
-// clock() value of the last accepted start of the test; 0 = never.
+// clock() value of the last accepted start of the test, valid once
+// PowerTestPressed is set (false = never started, or the guard was lifted).
 extern int PowerTestLastTick;
+extern bool PowerTestPressed;
 // VPP load steps of the table test in mV, ended by 0.
 extern const int PowerTestVppLevels[11];
 // Socket pins loaded one by one by the confirm test (the 10-step limit never

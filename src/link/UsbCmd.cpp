@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "link/Ep3.h"
+#include "link/LinkGlobals.h"
 #include "link/UsbTransport.h"
 #include "platform/Dialogs.h"
 
@@ -10,6 +12,9 @@ int UsbCmdCount = 0;
 unsigned char UsbReply[UsbReplySize];
 
 namespace {
+
+// Whether the user has been told that the programmer left.
+bool g_unplugShown = false;
 
 [[noreturn]] void BufferFull() { platform::FatalExit("usb buffer fill!", 1); }
 
@@ -31,7 +36,21 @@ unsigned char ReadReply(unsigned char request, unsigned char* dest, int size, co
   UsbPut1(request);
   UsbFlush();
   const int got = UsbBulkRead(dest, static_cast<unsigned>(size));
-  if (got < size) platform::FatalExit(shortText, 1);
+  if (got < size) {
+    // An unplugged programmer ends the operation, not the program: the
+    // user's buffer stays, and the next operation refuses as not connected.
+    if (ProgrammerUnplugged.load()) {
+      NoteProgrammerUnplugged();
+      std::memset(dest, 0, static_cast<std::size_t>(size));
+      OpAbort = 1;
+      if (!g_unplugShown) {
+        g_unplugShown = true;
+        platform::ShowBox("No programmer!");
+      }
+      return 0;
+    }
+    platform::FatalExit(shortText, 1);
+  }
   return dest[0];
 }
 
@@ -72,4 +91,5 @@ void ResetUsbCmdGlobals() {
   std::memset(UsbCmdBuffer, 0, sizeof UsbCmdBuffer);
   std::memset(UsbReply, 0, sizeof UsbReply);
   UsbCmdCount = 0;
+  g_unplugShown = false;
 }

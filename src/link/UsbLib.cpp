@@ -326,14 +326,16 @@ std::uint32_t WDU_Init(WDU_DRIVER_HANDLE* handle, WDU_MATCH_TABLE* matchTables, 
 
 void UsbUninit(WDU_DRIVER_HANDLE handle) {
   auto* ctx = static_cast<DriverContext*>(handle);
-  if (ctx) {
-    if (ctx->driver != InvalidDriverHandle) {
-      if (ctx->registration) EventUnregister(ctx->registration);
-      DriverClose(ctx->driver);
-    }
-    if (DeviceListEvent) RemoveAllDevicesFromDevList(ctx);
-    delete ctx;
+  // Only a handle that an init counted is uncounted: closing "none" (an init
+  // that failed has already wound itself up) must not take the list lock away
+  // from the handles still open.
+  if (!ctx) return;
+  if (ctx->driver != InvalidDriverHandle) {
+    if (ctx->registration) EventUnregister(ctx->registration);
+    DriverClose(ctx->driver);
   }
+  if (DeviceListEvent) RemoveAllDevicesFromDevList(ctx);
+  delete ctx;
   if (g_useCount > 0 && --g_useCount == 0 && DeviceListEvent) {
     OsEventClose(DeviceListEvent);
     DeviceListEvent = nullptr;

@@ -1,10 +1,13 @@
 #include "link/UsbTransport.h"
 
+#include <QCoreApplication>
+#include <QMetaObject>
 #include <cinttypes>
 #include <cstdio>
 #include <string>
 #include <vector>
 
+#include "link/Ep3.h"
 #include "platform/Dialogs.h"
 #include "platform/Paths.h"
 #include "platform/StartProgram.h"
@@ -16,6 +19,8 @@ std::uint16_t UsbProductId = 0;
 WDU_DRIVER_HANDLE UsbDriverHandle = nullptr;
 int DriverVersion = 0;
 int AttachWaitSeconds = 1;
+std::atomic<bool> ProgrammerUnplugged{false};
+std::atomic<int> UsbAttachCalls{0};
 
 namespace {
 
@@ -28,6 +33,20 @@ std::vector<WDU_DRIVER_HANDLE> g_openHandles;
 std::vector<OsEvent> g_keptEvents;
 
 unsigned HandleWord(const void* p) { return static_cast<unsigned>(reinterpret_cast<std::uintptr_t>(p)); }
+
+// The programmer left: the GUI thread learns it before the user's next click.
+void MarkUnplugged() {
+  if (ProgrammerUnplugged.exchange(true)) return;
+  if (QCoreApplication* app = QCoreApplication::instance())
+    QMetaObject::invokeMethod(app, [] { NoteProgrammerUnplugged(); }, Qt::QueuedConnection);
+}
+
+// A transfer that finds no device after a programmer was taken: it left,
+// whether or not its detach has been delivered yet.
+void NoteTransferStatus(std::uint32_t status) {
+  if (UsbDriverHandle == nullptr) return;
+  if (status == platform::WD_DEVICE_NOT_FOUND || status == platform::WD_WRONG_UNIQUE_ID) MarkUnplugged();
+}
 
 }  // namespace
 
@@ -58,6 +77,11 @@ void InstallUsbDriver() {
 
 int DeviceAttach(WDU_DEVICE_HANDLE device, WDU_DEVICE* info, void* userData) {
   auto* ctx = static_cast<TUsbAttachContext*>(userData);
+  ++UsbAttachCalls;
+  if (ProgrammerUnplugged.load()) {
+    std::printf("DeviceAttach: the programmer was unplugged - it is taken again when Burnix starts again\n");
+    return 0;
+  }
   const platform::UsbInterfaceDescriptor* iface =
       (info && info->activeInterface) ? info->activeInterface->descriptor : nullptr;
   if (!iface || iface->bInterfaceNumber != ctx->InterfaceNumber) return 0;
@@ -86,8 +110,9 @@ int DeviceAttach(WDU_DEVICE_HANDLE device, WDU_DEVICE* info, void* userData) {
 
 void DeviceDetach(WDU_DEVICE_HANDLE device, void* userData) {
   auto* ctx = static_cast<TUsbAttachContext*>(userData);
-  ctx->UsbDeviceHandle = nullptr;
+  const bool ours = ctx->UsbDeviceHandle.exchange(nullptr) == device;
   std::printf("DeviceDetach: received detach for device handle 0x%x\n", HandleWord(device));
+  if (ours) MarkUnplugged();
 }
 
 int OpenUsbDevice() {
@@ -140,7 +165,10 @@ unsigned UsbWriteFailures = 0;
 
 int UsbBulkWrite(unsigned char* buffer, unsigned count) {
   std::uint32_t moved = 0;
-  if (UsbTransfer(UsbAttachContext.UsbDeviceHandle.load(), 0x02, 0, 0, buffer, count, &moved, nullptr, 1000) != 0) {
+  const std::uint32_t status =
+      UsbTransfer(UsbAttachContext.UsbDeviceHandle.load(), 0x02, 0, 0, buffer, count, &moved, nullptr, 1000);
+  NoteTransferStatus(status);
+  if (status != 0) {
     ++UsbWriteFailures;
     return 0;
   }
@@ -150,9 +178,10 @@ int UsbBulkWrite(unsigned char* buffer, unsigned count) {
 
 int UsbBulkRead(unsigned char* buffer, unsigned count) {
   std::uint32_t moved = 0;
-  if (UsbTransfer(UsbAttachContext.UsbDeviceHandle.load(), 0x82, 1, 0, buffer, count, &moved, nullptr, 1000) != 0)
-    return 0;
-  return static_cast<int>(moved);
+  const std::uint32_t status =
+      UsbTransfer(UsbAttachContext.UsbDeviceHandle.load(), 0x82, 1, 0, buffer, count, &moved, nullptr, 1000);
+  NoteTransferStatus(status);
+  return status != 0 ? 0 : static_cast<int>(moved);
 }
 
 void ResetUsbTransport() {
@@ -174,4 +203,6 @@ void ResetUsbTransport() {
   DriverVersion = 0;
   DeviceListWaitSeconds = 30;
   AttachWaitSeconds = 1;
+  ProgrammerUnplugged = false;
+  UsbAttachCalls = 0;
 }

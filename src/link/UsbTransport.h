@@ -44,6 +44,14 @@ int UsbBulkRead(unsigned char* buffer, unsigned count);
 // driver cannot be opened. With openFlag set a handle is opened for the call.
 int UsbIoctl(std::uint32_t code, platform::DriverHandle handle, void* record, std::uint32_t size, int openFlag);
 
+// Set once the programmer taken at start-up has left the bus (its detach, or a
+// transfer that finds no device). Nothing reconnects: an attach after it is
+// refused until the program starts again, and the hardware-control object
+// stops counting the programmer as connected (NoteProgrammerUnplugged).
+extern std::atomic<bool> ProgrammerUnplugged;
+// Attach callbacks received (diagnostics and tests).
+extern std::atomic<int> UsbAttachCalls;
+
 int DeviceAttach(WDU_DEVICE_HANDLE device, WDU_DEVICE* info, void* userData);
 void DeviceDetach(WDU_DEVICE_HANDLE device, void* userData);
 

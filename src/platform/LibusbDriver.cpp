@@ -2,6 +2,7 @@
 
 #include <libusb.h>
 
+#include "platform/LibusbApi.h"
 #include "platform/UsbIds.h"
 
 #include <atomic>
@@ -14,13 +15,15 @@ namespace platform {
 namespace {
 
 struct LibusbDevice : DriverDevice {
+  explicit LibusbDevice(const LibusbApi& usb) : api(usb) {}
   ~LibusbDevice() override {
     if (handle) {
-      if (claimed) libusb_release_interface(handle, claimedInterface);
-      libusb_close(handle);
+      if (claimed) api.release_interface(handle, claimedInterface);
+      api.close(handle);
     }
-    if (device) libusb_unref_device(device);
+    if (device) api.unref_device(device);
   }
+  const LibusbApi api;  // a copy: a device may outlive its driver
   libusb_device* device = nullptr;
   libusb_device_handle* handle = nullptr;  // opened when the interface is selected
   bool claimed = false;
@@ -30,20 +33,23 @@ struct LibusbDevice : DriverDevice {
 
 class LibusbDriver : public UsbDriverCore {
  public:
-  explicit LibusbDriver(bool initialise) {
-    if (!initialise || libusb_init(&ctx_) != 0) {
+  LibusbDriver(bool initialise, const LibusbApi& api) : api_(api) {
+    if (!initialise || api_.init(&ctx_) != 0) {
       ctx_ = nullptr;
       return;
     }
-    if (libusb_has_capability(LIBUSB_CAP_HAS_HOTPLUG)) {
-      const int rc = libusb_hotplug_register_callback(
+    if (api_.has_capability(LIBUSB_CAP_HAS_HOTPLUG)) {
+      const int rc = api_.hotplug_register_callback(
           ctx_,
           static_cast<libusb_hotplug_event>(LIBUSB_HOTPLUG_EVENT_DEVICE_ARRIVED | LIBUSB_HOTPLUG_EVENT_DEVICE_LEFT),
           LIBUSB_HOTPLUG_ENUMERATE, LIBUSB_HOTPLUG_MATCH_ANY, LIBUSB_HOTPLUG_MATCH_ANY, LIBUSB_HOTPLUG_MATCH_ANY,
           &LibusbDriver::HotplugCallback, this, &hotplug_);
       hotplugActive_ = (rc == LIBUSB_SUCCESS);
     }
-    // The devices present now are known before anyone registers for them.
+    // The devices present now are known before anyone registers for them,
+    // and before the access check at the driver check: without hotplug
+    // nothing announces them, so the bus is read here once.
+    if (!hotplugActive_) Scan();
     Service();
     thread_ = std::thread([this] { Run(); });
   }
@@ -51,18 +57,18 @@ class LibusbDriver : public UsbDriverCore {
   ~LibusbDriver() override {
     stop_ = true;
     if (ctx_) {
-      if (hotplugActive_) libusb_hotplug_deregister_callback(ctx_, hotplug_);  // wakes the event loop
+      if (hotplugActive_) api_.hotplug_deregister_callback(ctx_, hotplug_);  // wakes the event loop
       if (thread_.joinable()) thread_.join();
       std::vector<std::uint32_t> ids;
       {
         std::lock_guard<std::mutex> lock(notesMutex_);
         for (auto& k : known_) ids.push_back(k.id);
-        for (auto& n : notes_) libusb_unref_device(n.device);
+        for (auto& n : notes_) api_.unref_device(n.device);
         notes_.clear();
         known_.clear();
       }
       for (std::uint32_t id : ids) RemoveDevice(id);
-      libusb_exit(ctx_);
+      api_.exit(ctx_);
     }
   }
 
@@ -80,24 +86,24 @@ class LibusbDriver : public UsbDriverCore {
     auto& d = static_cast<LibusbDevice&>(device);
     std::lock_guard<std::mutex> lock(d.mutex);
     if (!d.handle) {
-      const int rc = libusb_open(d.device, &d.handle);
+      const int rc = api_.open(d.device, &d.handle);
       if (rc != 0) {
         d.handle = nullptr;
         return rc == LIBUSB_ERROR_NO_DEVICE ? WD_DEVICE_NOT_FOUND : WD_SYSTEM_INTERNAL_ERROR;
       }
-      libusb_set_auto_detach_kernel_driver(d.handle, 1);
+      api_.set_auto_detach_kernel_driver(d.handle, 1);
     }
     if (d.claimed && d.claimedInterface != static_cast<int>(interfaceNumber)) {
-      libusb_release_interface(d.handle, d.claimedInterface);
+      api_.release_interface(d.handle, d.claimedInterface);
       d.claimed = false;
     }
     if (!d.claimed) {
-      if (libusb_claim_interface(d.handle, static_cast<int>(interfaceNumber)) != 0) return WD_OPERATION_ALREADY_DONE;
+      if (api_.claim_interface(d.handle, static_cast<int>(interfaceNumber)) != 0) return WD_OPERATION_ALREADY_DONE;
       d.claimed = true;
       d.claimedInterface = static_cast<int>(interfaceNumber);
     }
     if (alternateSetting != 0 &&
-        libusb_set_interface_alt_setting(d.handle, static_cast<int>(interfaceNumber),
+        api_.set_interface_alt_setting(d.handle, static_cast<int>(interfaceNumber),
                                          static_cast<int>(alternateSetting)) != 0)
       return WD_INVALID_PARAMETER;
     return WD_STATUS_SUCCESS;
@@ -116,7 +122,7 @@ class LibusbDriver : public UsbDriverCore {
     // The device object (and its handle) outlives this call even when the
     // programmer is unplugged meanwhile: the core holds it for the transfer.
     int moved = 0;
-    const int rc = libusb_bulk_transfer(h, static_cast<unsigned char>(pipe), buffer, static_cast<int>(size), &moved,
+    const int rc = api_.bulk_transfer(h, static_cast<unsigned char>(pipe), buffer, static_cast<int>(size), &moved,
                                         timeoutMs);
     *transferred = static_cast<std::uint32_t>(moved);
     switch (rc) {
@@ -152,8 +158,8 @@ class LibusbDriver : public UsbDriverCore {
     }
     for (auto& d : ours) {
       libusb_device_handle* h = nullptr;
-      const int rc = libusb_open(static_cast<LibusbDevice&>(*d).device, &h);
-      if (rc == 0) libusb_close(h);
+      const int rc = api_.open(static_cast<LibusbDevice&>(*d).device, &h);
+      if (rc == 0) api_.close(h);
       if (rc == LIBUSB_ERROR_ACCESS) return true;
     }
     return false;
@@ -168,7 +174,7 @@ class LibusbDriver : public UsbDriverCore {
                                          void* user) {
     auto* self = static_cast<LibusbDriver*>(user);
     std::lock_guard<std::mutex> lock(self->notesMutex_);
-    self->notes_.push_back({event == LIBUSB_HOTPLUG_EVENT_DEVICE_ARRIVED, libusb_ref_device(device)});
+    self->notes_.push_back({event == LIBUSB_HOTPLUG_EVENT_DEVICE_ARRIVED, self->api_.ref_device(device)});
     return 0;
   }
 
@@ -176,7 +182,7 @@ class LibusbDriver : public UsbDriverCore {
     while (!stop_) {
       if (hotplugActive_) {
         timeval tv{0, 200000};
-        libusb_handle_events_timeout_completed(ctx_, &tv, nullptr);
+        api_.handle_events_timeout_completed(ctx_, &tv, nullptr);
       } else {
         Scan();
         for (int i = 0; i < 5 && !stop_; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(100));
@@ -188,20 +194,21 @@ class LibusbDriver : public UsbDriverCore {
   // Without hotplug: compares the bus with what is known and takes notes.
   void Scan() {
     libusb_device** list = nullptr;
-    const ssize_t n = libusb_get_device_list(ctx_, &list);
+    const ssize_t n = api_.get_device_list(ctx_, &list);
     if (n < 0) return;
     std::lock_guard<std::mutex> lock(notesMutex_);
     for (ssize_t i = 0; i < n; ++i) {
       bool seen = false;
       for (auto& k : known_) seen = seen || k.device == list[i];
-      if (!seen) notes_.push_back({true, libusb_ref_device(list[i])});
+      if (!seen) notes_.push_back({true, api_.ref_device(list[i])});
     }
     for (auto& k : known_) {
       bool still = false;
       for (ssize_t i = 0; i < n; ++i) still = still || k.device == list[i];
-      if (!still) notes_.push_back({false, libusb_ref_device(k.device)});
+      if (!still) notes_.push_back({false, api_.ref_device(k.device)});
     }
-    libusb_free_device_list(list, 0);
+    // The notes hold references of their own: the list's go with it.
+    api_.free_device_list(list, 1);
   }
 
   // Turns the notes into arrivals and departures, outside libusb's callbacks.
@@ -227,7 +234,7 @@ class LibusbDriver : public UsbDriverCore {
         }
         if (id) RemoveDevice(id);
       }
-      libusb_unref_device(n.device);
+      api_.unref_device(n.device);
     }
   }
 
@@ -237,9 +244,9 @@ class LibusbDriver : public UsbDriverCore {
       for (auto& k : known_)
         if (k.device == device) return;
     }
-    auto d = std::make_shared<LibusbDevice>();
+    auto d = std::make_shared<LibusbDevice>(api_);
     libusb_device_descriptor desc{};
-    if (libusb_get_device_descriptor(device, &desc) != 0) return;
+    if (api_.get_device_descriptor(device, &desc) != 0) return;
     d->descriptor.bLength = desc.bLength;
     d->descriptor.bDescriptorType = desc.bDescriptorType;
     d->descriptor.bcdUSB = desc.bcdUSB;
@@ -257,17 +264,18 @@ class LibusbDriver : public UsbDriverCore {
     // The active interface: the first interface of the active configuration
     // (read from the descriptors, without opening the device).
     libusb_config_descriptor* config = nullptr;
-    if (libusb_get_active_config_descriptor(device, &config) == 0 && config) {
+    if (api_.get_active_config_descriptor(device, &config) == 0 && config) {
       if (config->bNumInterfaces > 0 && config->interface[0].num_altsetting > 0)
         d->interfaceNumber = config->interface[0].altsetting[0].bInterfaceNumber;
-      libusb_free_config_descriptor(config);
+      api_.free_config_descriptor(config);
     }
-    d->device = libusb_ref_device(device);
+    d->device = api_.ref_device(device);
     const std::uint32_t id = AddDevice(d);
     std::lock_guard<std::mutex> lock(notesMutex_);
     known_.push_back({device, id});
   }
 
+  const LibusbApi api_;
   libusb_context* ctx_ = nullptr;
   libusb_hotplug_callback_handle hotplug_ = 0;
   bool hotplugActive_ = false;
@@ -282,7 +290,11 @@ class LibusbDriver : public UsbDriverCore {
 
 }  // namespace
 
-std::shared_ptr<UsbDriverCore> MakeLibusbDriver(bool initialise) { return std::make_shared<LibusbDriver>(initialise); }
+std::shared_ptr<UsbDriverCore> MakeLibusbDriver(bool initialise) {
+  return std::make_shared<LibusbDriver>(initialise, LibusbApi{});
+}
+
+std::shared_ptr<UsbDriverCore> MakeLibusbDriver(const LibusbApi& api) { return std::make_shared<LibusbDriver>(true, api); }
 
 bool LibusbDevicePresent(std::uint16_t vendorId, const std::uint16_t* productIds, int count) {
   libusb_context* ctx = nullptr;

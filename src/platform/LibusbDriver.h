@@ -14,6 +14,9 @@ namespace platform {
 
 // `initialise` false: behave as on a machine where libusb cannot start.
 std::shared_ptr<UsbDriverCore> MakeLibusbDriver(bool initialise = true);
+struct LibusbApi;
+// The same on the libusb calls given (tests: a scripted bus).
+std::shared_ptr<UsbDriverCore> MakeLibusbDriver(const LibusbApi& api);
 
 // Whether a device with these ids is on the bus now (for the automatic
 // choice between the real and the virtual programmer).

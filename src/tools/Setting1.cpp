@@ -13,6 +13,7 @@
 #include <QTabWidget>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 
@@ -56,19 +57,6 @@ std::optional<long long> ScanDecimal(const QString& text) {
   return negative ? -value : value;
 }
 
-// The locale's long time format without its time-zone part.
-QString LongTimeFormat(const QLocale& locale) {
-  const QString format = locale.timeFormat(QLocale::LongFormat);
-  QString out;
-  bool quoted = false;
-  for (QChar c : format) {
-    if (c == '\'') quoted = !quoted;
-    if (!quoted && c == 't') continue;
-    out += c;
-  }
-  return out.simplified();
-}
-
 }  // namespace
 
 QString InvalidIntegerText(const QString& text) { return "'" + text + "' is not a valid integer value"; }
@@ -104,12 +92,22 @@ std::optional<int> StrToInt(const QString& text) {
   return static_cast<int>(value);
 }
 
+// The date stamp keeps the first 16 characters of this text: they must hold
+// the whole date and the hours and minutes. The system's short date serves
+// when it is numeric and at most 10 characters; a longer one or one with
+// month names ("14 Nov 2023") gives way to the ISO date. The time is on the
+// 24-hour clock, so no cut drops a trailing AM/PM.
 QString DateTimeToStr(std::time_t moment) {
   const QDateTime when = QDateTime::fromSecsSinceEpoch(static_cast<qint64>(moment));
   const QLocale locale;
-  const QString date = locale.toString(when.date(), locale.dateFormat(QLocale::ShortFormat));
+  QString date = locale.toString(when.date(), locale.dateFormat(QLocale::ShortFormat));
+  const bool numeric = std::all_of(date.begin(), date.end(), [](QChar c) {
+    const char16_t u = c.unicode();
+    return (u >= u'0' && u <= u'9') || u == u'/' || u == u'.' || u == u'-';
+  });
+  if (!numeric || date.size() > 10) date = when.date().toString("yyyy-MM-dd");
   if (when.time() == QTime(0, 0)) return date;
-  return date + " " + locale.toString(when.time(), LongTimeFormat(locale));
+  return date + " " + when.time().toString("HH:mm:ss");
 }
 
 // ---------------------------------------------------------------------------

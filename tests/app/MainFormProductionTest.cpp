@@ -31,7 +31,7 @@ class MainFormProductionTest : public test::BurnixTest {
 TEST_F(MainFormProductionTest, CountSuccessCountsAndStamps) {
   Setting1->CheckBox1->setChecked(true);
   std::fill(DataBuffer, DataBuffer + 0x2000, 0xFF);
-  MainForm->CountSuccess(1);
+  MainForm->CountSuccess();
   MainForm->CountSuccess();
   EXPECT_EQ(MainForm->Edit1->text().toStdString(), "2");
   EXPECT_EQ(DataBuffer[0xFFF], 0x02);
@@ -42,7 +42,7 @@ TEST_F(MainFormProductionTest, CountSuccessCountsAndStamps) {
 TEST_F(MainFormProductionTest, CountSuccessAfterAFailedPassDoesNothing) {
   Setting1->CheckBox1->setChecked(true);
   OpAbort = 1;
-  MainForm->CountSuccess(1);
+  MainForm->CountSuccess();
   EXPECT_EQ(MainForm->Edit1->text().toStdString(), "0");
   EXPECT_EQ(DataBuffer[0xFFF], 0xFF);  // as the main window filled it
   EXPECT_EQ(clock.beeps, 0);

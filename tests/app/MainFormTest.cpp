@@ -9,7 +9,9 @@
 #include <QMenuBar>
 #include <QPrinter>
 #include <QProgressBar>
+#include <QScrollBar>
 #include <QStatusTipEvent>
+#include <QTimer>
 #include <QToolButton>
 #include <filesystem>
 
@@ -39,6 +41,7 @@ TEST_F(MainFormTest, CaptionAndStartValues) {
   EXPECT_EQ(MainForm->Edit1->text(), "0");
   EXPECT_EQ(MainForm->Label1->text(), "Counter");
   EXPECT_EQ(MainForm->Label6->text(), "Adopter");
+  EXPECT_EQ(MainForm->Label4->text(), "No used");
   EXPECT_EQ(MainForm->Label3->text(), "Programmer:");
   EXPECT_EQ(MainForm->PowerIndication->title(), "Power:");
   EXPECT_FALSE(MainForm->PowerIndication->isVisibleTo(MainForm));
@@ -226,5 +229,53 @@ TEST_F(MainFormTest, ExitClosesTheMainWindow) {
   MainForm->FileExit1->trigger();
   EXPECT_FALSE(MainForm->isVisible());
 }
+
+// At the main window's default size the buffer window shows whole: its
+// frame inside the client area, its controls (address edit, scroll bar) inside it.
+TEST_F(MainFormTest, TheBufferWindowFitsTheDefaultMainWindow) {
+  MainForm->show();
+  MainForm->FileNew();
+  QApplication::processEvents();
+  ASSERT_NE(FileWin, nullptr);
+  auto* frame = qobject_cast<QMdiSubWindow*>(FileWin->parentWidget());
+  ASSERT_NE(frame, nullptr);
+  const QRect area = MainForm->ClientArea->viewport()->rect();
+  EXPECT_TRUE(area.contains(frame->geometry()))
+      << "client area " << area.width() << "x" << area.height() << ", buffer window at " << frame->x() << ","
+      << frame->y() << " " << frame->width() << "x" << frame->height();
+  EXPECT_GE(FileWin->width(), FileWin->minimumSizeHint().width());
+  EXPECT_GE(FileWin->height(), FileWin->minimumSizeHint().height());
+  for (QWidget* control : {static_cast<QWidget*>(FileWin->Edit3), static_cast<QWidget*>(FileWin->Label3),
+                           static_cast<QWidget*>(FileWin->ScrollBar1)})
+    EXPECT_TRUE(FileWin->rect().contains(control->geometry())) << control->metaObject()->className();
+}
+
+// The program ends with its main window, also while a family window stands
+// open: the event loop returns, after the state file was written.
+class MainFormExitTest : public MainFormTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(MainFormExitTest, EndsTheProgramWithAFamilyWindowOpen) {
+  ConnectProgrammer(3900);
+  MainForm->show();
+  QWidget family(nullptr, Qt::Window);
+  family.show();
+  const bool byMenu = GetParam();
+  QTimer::singleShot(0, [byMenu] {
+    if (byMenu)
+      MainForm->FileExit1->trigger();
+    else
+      MainForm->close();
+  });
+  bool stillRunning = false;
+  QTimer::singleShot(3000, [&stillRunning] {
+    stillRunning = true;
+    QCoreApplication::exit(1);
+  });
+  EXPECT_EQ(QApplication::exec(), 0);
+  EXPECT_FALSE(stillRunning) << "the program went on after its main window closed";
+  EXPECT_TRUE(std::filesystem::exists(std::filesystem::path(appDir) / "vela3900.cfg"));
+}
+
+INSTANTIATE_TEST_SUITE_P(CloseBoxAndFileExit, MainFormExitTest, ::testing::Bool());
 
 }  // namespace

@@ -1,4 +1,7 @@
 #include <QLabel>
+#include <QLineEdit>
+#include <QScreen>
+#include <QVBoxLayout>
 
 #include <climits>
 #include <cstring>
@@ -75,6 +78,26 @@ TEST_F(DispatcherTest, KeyRowAndIdBytes) {
   EXPECT_TRUE(dialogs.Texts().empty());
 }
 
+// A family window opens at its form size in the middle of the screen.
+TEST_F(DispatcherTest, AFamilyWindowOpensCentredAtItsFormSize) {
+  ASSERT_TRUE(RegisterFamilyWindow("P2816", [] {
+    auto* w = new StartCounter;
+    auto* layout = new QVBoxLayout(w);
+    layout->addWidget(new QLabel("Message"));
+    layout->addWidget(new QLineEdit);
+    return w;
+  }));
+  Dispatch("P2816 2");
+  StartCounter* w = Window("P2816");
+  ASSERT_NE(w, nullptr);
+  ASSERT_NE(w->screen(), nullptr);
+  const QPoint centre = w->screen()->availableGeometry().center();
+  EXPECT_LE((w->frameGeometry().center() - centre).manhattanLength(), 2)
+      << "at " << w->frameGeometry().x() << "," << w->frameGeometry().y();
+  EXPECT_GE(w->width(), w->sizeHint().width());
+  EXPECT_GE(w->height(), w->sizeHint().height());
+}
+
 TEST_F(DispatcherTest, KeysAreComparedWithTheirLetterCase) {
   Register("P27");
   Dispatch("p27 5 #1e,51,ff,ff");
@@ -85,12 +108,15 @@ TEST_F(DispatcherTest, KeysAreComparedWithTheirLetterCase) {
   EXPECT_TRUE(dialogs.Texts().empty());
 }
 
-TEST_F(DispatcherTest, KeyWithoutABuiltWindowOpensNothing) {
-  Dispatch("PW27 3");
+// A family the table knows but this version does not build says so, instead
+// of doing nothing at all; the adapter label is still set.
+TEST_F(DispatcherTest, KeyWithoutABuiltWindowSaysTheFamilyIsNotAvailable) {
+  Dispatch("PW27 3", "WINBOND: W27E512 32PLCC");
   EXPECT_EQ(ExistingFamilyWindow("PW27"), nullptr);
   EXPECT_FALSE(FamilyWindowBuilt("PW27"));
   EXPECT_EQ(SelectedDeviceIndex, 3);
-  EXPECT_TRUE(dialogs.Texts().empty());
+  EXPECT_EQ(dialogs.Texts(), std::vector<std::string>{NotBuiltFamilyText});
+  EXPECT_EQ(label4.text().toStdString(), "ADX-GEN-32PLCC");
 }
 
 TEST_F(DispatcherTest, TwoKeysShareOneWindow) {

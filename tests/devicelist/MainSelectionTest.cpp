@@ -115,6 +115,35 @@ TEST_F(MainSelectionTest, StartUpRestoresTheLastChoice) {
   EXPECT_EQ(TypeDlg->ListBox2->currentItem()->text().toStdString(), "W78E51");
 }
 
+// The class restored from the state file is taken as a click takes it: the
+// main window's class box, the class number and the lists follow it, also
+// when "Do again" restores it over another class chosen meanwhile.
+TEST_F(MainSelectionTest, TheRestoredClassIsTakenAsAClick) {
+  ConnectProgrammer(3900);
+  StateFileValues v;
+  v.ClassIndex = 0;
+  v.ClassCode = "EPR";
+  v.Manufacturer = "AMD";
+  v.DeviceTitle = "AMD: AM27C010";
+  v.SelectedDeviceName = "AM27C010";
+  v.DeviceParams = "P27 5 #01,0e,ff,ff";
+  v.FileName = "noname.bin";
+  ASSERT_TRUE(SaveStateFile(appDir, 3900, v));
+  Start();
+  EXPECT_EQ(TypeDlg->ClassIndex(), 0);
+  EXPECT_EQ(MainForm->ComboBox2->currentText().toStdString(), "EPROM");
+
+  MainForm->ComboBox2->setCurrentIndex(2);  // the user picks MPU
+  MainForm->ComboBox2Change();
+  ASSERT_EQ(TypeDlg->ClassIndex(), 2);
+  MainForm->BeforClick();
+  EXPECT_EQ(TypeDlg->ClassIndex(), 0);
+  EXPECT_EQ(TypeDlg->ClassNo, 1);
+  EXPECT_EQ(TypeDlg->ClassCode, "EPR");
+  EXPECT_EQ(MainForm->ComboBox2->currentIndex(), 0) << "the main window's class box disagrees with the dialog";
+  EXPECT_EQ(Items(TypeDlg->ListBox1), (Strings{"AMD"}));
+}
+
 TEST_F(MainSelectionTest, StartUpCreatesTheDialogAfterTheFillDialog) {
   UseShippedData();  // the pin-test bitstream the start-up self-test runs on
   WriteFile("device3900.lst", "MPU ATMEL AT89C51,P89C51 1\n");

@@ -5,13 +5,21 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QProgressBar>
+#include <QMessageBox>
 #include <QPushButton>
+#include <QTimer>
+#include <QtTest/QTest>
+#include <chrono>
+#include <thread>
 
 #include "app/MainForm.h"
 #include "buffer/DataBuffer.h"
 #include "buffer/FileWin.h"
 #include "families/DeviceTable.h"
 #include "link/LinkGlobals.h"
+#include "link/UsbTransport.h"
+#include "platform/QtDialogs.h"
+#include "platform/VirtualUsbDriver.h"
 #include "families/memory/ParallelWindowSupport.h"
 
 namespace {
@@ -299,6 +307,37 @@ TEST_F(FamilyKitTest, CancellingTheFirstWaitLeavesTheChipAlone) {
   EXPECT_TRUE(vp->transfers.empty());
 }
 
+// --- the programmer unplugged ----------------------------------------------------------------
+
+// Unplugged while Run works the chip: the pass fails, the program and the
+// user's buffer stay, and the next operation refuses as not connected.
+TEST_F(FamilyKitTest, AnUnpluggedProgrammerEndsTheRunNotTheProgram) {
+  Start(*w, "TEST 1");
+  InsertFlash(*w);
+  for (int i = 0; i < 0x8000; ++i) DataBuffer[i] = static_cast<unsigned char>(i * 7);
+  auto driver = std::dynamic_pointer_cast<platform::VirtualUsbDriver>(platform::CurrentUsbDriver());
+  ASSERT_TRUE(driver);
+  driver->Unplug();
+  for (int i = 0; i < 3000 && UsbAttachContext.UsbDeviceHandle.load() != nullptr; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  ASSERT_EQ(UsbAttachContext.UsbDeviceHandle.load(), nullptr);
+
+  try {
+    w->Button1Click();
+  } catch (const test::ProgramEnded& e) {
+    FAIL() << "the program ended with status " << e.status;
+  }
+  EXPECT_EQ(OpAbort, 1);
+  EXPECT_EQ(Ep3->Connected, 0);
+  EXPECT_NE(w->Message->text().toStdString(), w->Texts.runDone);
+  for (int i = 0; i < 0x8000; ++i) ASSERT_EQ(DataBuffer[i], static_cast<unsigned char>(i * 7)) << i;
+
+  vp->ClearTrace();
+  w->ReadClick();
+  EXPECT_EQ(w->Message->text().toStdString(), "通讯失败!");
+  EXPECT_TRUE(vp->transfers.empty());
+}
+
 // --- operation hold ----------------------------------------------------------------------
 
 TEST_F(FamilyKitTest, ButtonsAreDisabledAndInputHeldOffWhileAnOperationRuns) {
@@ -324,6 +363,46 @@ TEST_F(FamilyKitTest, ButtonsAreDisabledAndInputHeldOffWhileAnOperationRuns) {
   EXPECT_TRUE(w->ReadButton->isEnabled());
   EXPECT_TRUE(w->Blank->isEnabled());
   EXPECT_EQ(w->Edit6->text(), "000100");
+}
+
+// A message box opened during an operation answers its own keys and buttons
+// as the window system delivers them: to the dialog's QWindow first.
+TEST_F(FamilyKitTest, AMessageBoxDuringAnOperationTakesInputThroughItsWindow) {
+  Start(*w, "TEST 1");
+  w->show();
+  platform::QtDialogService real;
+  platform::SetDialogs(&real);
+  bool stuck = false;
+  // Plays the user on the box the operation opens next; a box that ignores
+  // the input is closed after a while so the test ends either way.
+  const auto onNextBox = [&](std::function<void(QMessageBox&)> act) {
+    QTimer::singleShot(0, [act] {
+      if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) act(*box);
+    });
+    QTimer::singleShot(2000, [&stuck] {
+      if (auto* box = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+        stuck = true;
+        box->done(0);
+      }
+    });
+  };
+  int answer = -1;
+  w->erase = [&](TTestJedecWindow& win) {
+    ASSERT_TRUE(win.Busy());
+    onNextBox([](QMessageBox& box) { QTest::keyClick(box.windowHandle(), Qt::Key_Return); });
+    platform::ShowBox("No chip placed!");
+    onNextBox([](QMessageBox& box) {
+      QAbstractButton* no = box.button(QMessageBox::No);
+      QTest::mouseClick(box.windowHandle(), Qt::LeftButton, Qt::NoModifier, no->mapTo(&box, no->rect().center()));
+    });
+    answer = platform::Dialogs().MessageDlg("Go on?", platform::DlgType::Confirmation,
+                                            platform::mbYes | platform::mbNo);
+  };
+  w->EraseClick();
+  platform::SetDialogs(&dialogs);
+  EXPECT_FALSE(stuck) << "a box ignored the input sent to its window";
+  EXPECT_EQ(answer, platform::mrNo);
+  EXPECT_FALSE(w->Busy());
 }
 
 // --- closing -----------------------------------------------------------------------------

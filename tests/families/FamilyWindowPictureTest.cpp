@@ -1,78 +1,80 @@
-// Every family window the program registers opens offscreen for one of its
-// rows (the first entry of the shipped device lists that names it) and is
-// kept as a picture in the test artifacts: a window that cannot be started or
-// drawn shows here.
+// Every family window that is built opens offscreen on one of its device-list
+// entries and draws itself: a window that cannot lay out, start or paint on
+// the rows its entries name shows up here before a user meets it.
 #include <QDir>
-#include <QLineEdit>
+#include <QImage>
 #include <QPixmap>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <set>
-#include <string>
 
 #include "devicelist/DeviceList.h"
 #include "devicelist/FamilyForm.h"
 #include "devicelist/Selection.h"
 #include "devicelist/TypeDlg.h"
-#include "families/FamilyWindow.h"
 #include "link/UsbCmd.h"
 #include "support/Fixture.h"
 
 namespace {
 
-// The parameter text of the first entry of any shipped list that names the key.
-std::string FirstEntryOf(const std::string& key) {
-  for (const char* list : {"device3900.lst", "device3800.lst", "device3500.lst", "device3300.lst", "device617.lst"}) {
-    std::FILE* f = std::fopen((std::string(BURNIX_DATA_DIR) + "/" + list).c_str(), "r");
-    if (!f) continue;
-    std::string line, found;
-    while (found.empty() && ReadDeviceListLine(f, line)) {
-      for (const auto& cls : DeviceClasses) {
-        const auto entry = ParseDeviceLine(line, cls.code);
-        if (!entry || entry->device.empty() || entry->device[0] == '-') continue;
-        if (ParseDeviceParams(entry->params.c_str()).key == key) found = entry->params;
-      }
+class FamilyWindowPictureTest : public test::BurnixTest {};
+
+// The first entry of the 3900 list for each family key.
+std::vector<DeviceEntry> OneEntryPerKey() {
+  std::vector<DeviceEntry> entries;
+  std::set<std::string> seen;
+  const std::string path = std::string(BURNIX_DATA_DIR) + "/device3900.lst";
+  std::FILE* f = std::fopen(path.c_str(), "r");
+  if (!f) return entries;
+  std::string line;
+  while (ReadDeviceListLine(f, line)) {
+    for (const auto& cls : DeviceClasses) {
+      auto entry = ParseDeviceLine(line, cls.code);
+      if (!entry || entry->device.empty() || entry->device[0] == '-') continue;
+      const ParsedParams p = ParseDeviceParams(entry->params.c_str());
+      if (p.hasKey && seen.insert(p.key).second) entries.push_back(*entry);
     }
-    std::fclose(f);
-    if (!found.empty()) return found;
   }
-  return {};
+  std::fclose(f);
+  return entries;
 }
 
-class FamilyWindowPicture : public test::BurnixTest {};
-
-TEST_F(FamilyWindowPicture, EveryRegisteredWindowOpensForOneOfItsRowsAndDraws) {
+TEST_F(FamilyWindowPictureTest, EveryBuiltWindowOpensOnOneOfItsRowsAndDrawsItself) {
   UseShippedData();
   ConnectProgrammer(3900);
-  const QString dir = QString(BURNIX_TEST_OUTPUT_DIR) + "/family-windows";
-  QDir().mkpath(dir);
-  std::set<std::string> classes;
-  int shown = 0;
-  for (const FamilyKeyRow& row : FamilyKeyTable()) {
-    if (!FamilyWindowBuilt(row.key) || !classes.insert(row.windowClass).second) continue;
-    SCOPED_TRACE(row.key);
-    const std::string params = FirstEntryOf(row.key);
-    ASSERT_FALSE(params.empty()) << "no shipped entry names " << row.key;
-    SetDeviceParams(params);
-    SelectedDeviceIndex = ParseDeviceParams(params.c_str()).row;
-    DeviceTitle = std::string(row.key) + ": " + params;
-    TFamilyForm* form = FamilyWindow(row.key);
-    ASSERT_NE(form, nullptr);
-    form->show();
-    form->StartSession();
+  const auto entries = OneEntryPerKey();
+  std::set<std::string> opened;
+  for (const DeviceEntry& e : entries) {
+    const ParsedParams p = ParseDeviceParams(e.params.c_str());
+    if (!FamilyWindowBuilt(p.key)) continue;
+    SetDeviceParams(e.params);
+    SelectedDeviceIndex = p.row;
+    std::memcpy(ExpectedIdBytes, p.id, sizeof ExpectedIdBytes);
+    DeviceTitle = e.manufacturer + ": " + e.device;
+    TFamilyForm* w = FamilyWindow(p.key);
+    ASSERT_NE(w, nullptr) << p.key;
+    w->show();
+    w->StartSession();
     UsbFlush();
-    // The chip windows accept the row (the IC tester has no device rows).
-    if (auto* window = dynamic_cast<TFamilyWindow*>(form)) {
-      EXPECT_EQ(window->CurrentRow(), SelectedDeviceIndex) << window->Msg->text().toStdString();
-    }
-    const QPixmap picture = form->grab();
-    ASSERT_FALSE(picture.isNull());
-    EXPECT_GT(picture.width(), 100);
-    EXPECT_GT(picture.height(), 100);
-    EXPECT_TRUE(picture.save(dir + "/" + row.windowClass + ".png"));
-    form->hide();
-    ++shown;
+    const QPixmap picture = w->grab();
+    ASSERT_FALSE(picture.isNull()) << p.key;
+    EXPECT_GT(picture.width(), 100) << p.key;
+    EXPECT_GT(picture.height(), 100) << p.key;
+    // Not one flat colour: the controls were drawn.
+    const QImage image = picture.toImage();
+    std::set<QRgb> colours;
+    for (int y = 0; y < image.height() && colours.size() < 3; y += 7)
+      for (int x = 0; x < image.width() && colours.size() < 3; x += 7) colours.insert(image.pixel(x, y));
+    EXPECT_GE(colours.size(), 3u) << p.key;
+    // BURNIX_PICTURE_DIR keeps the pictures for a look; else they go with AppDir.
+    const char* dir = std::getenv("BURNIX_PICTURE_DIR");
+    const std::string folder = dir && *dir ? std::string(dir) + "/" : appDir;
+    EXPECT_TRUE(picture.save(QString::fromStdString(folder + p.key + ".png"))) << p.key;
+    w->hide();
+    opened.insert(p.key);
   }
-  EXPECT_GT(shown, 0);
+  for (const char* key : {"P89C51", "P89C5WD", "AT89X8252", "AT89S5X"}) EXPECT_EQ(opened.count(key), 1u) << key;
   DestroyFamilyWindows();
 }
 

@@ -127,6 +127,26 @@ TEST_F(PowerTest, ASecondPressWithinThreeSecondsDoesNothing) {
   EXPECT_EQ(PowerTestLastTick, 8000);
 }
 
+// The clock reads 0 at its first call: the first press must still arm the
+// guard, so a second press right after it does nothing.
+TEST_F(PowerTest, TheGuardHoldsFromAFirstPressAtClockZero) {
+  auto& box = ConnectProgrammer(3900);
+  ASSERT_EQ(platform::ClockMs(), 0);
+  Ep3->Button2Click();
+  EXPECT_EQ(PowerLevel, 10);
+
+  PowerLevel = -1;
+  box.ClearTrace();
+  clock.Advance(1000);
+  Ep3->Button2Click();
+  EXPECT_TRUE(box.commands.empty()) << "a press 1 s after the first ran the test again";
+  EXPECT_EQ(PowerLevel, -1);
+
+  clock.Advance(2000);
+  Ep3->Button2Click();
+  EXPECT_EQ(PowerLevel, 10);
+}
+
 TEST_F(PowerTest, NothingHappensWithNoProgrammer) {
   auto& box = ConnectProgrammer(3900);
   Ep3->ProgrammerModel = 0;

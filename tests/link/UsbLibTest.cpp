@@ -154,6 +154,28 @@ INSTANTIATE_TEST_SUITE_P(Steps, UsbLibFailureTest,
                                            StepFailure{IOCTL_EVENT_REGISTER, WD_INSUFFICIENT_RESOURCES, false},
                                            StepFailure{IOCTL_EVENT_ENABLE_WAIT, WD_INVALID_HANDLE, true}));
 
+// An open attempt whose init fails closes "no handle" after it; the handle
+// of the programmer already open must keep its list lock and its transfers.
+TEST_F(UsbLibTest, ClosingNoHandleLeavesTheOpenHandlesAlone) {
+  Install();
+  Attach(3900);
+  ASSERT_EQ(UsbLibUseCount(), 1);
+  UsbUninit(nullptr);
+  EXPECT_EQ(UsbLibUseCount(), 1);
+  EXPECT_TRUE(DeviceListLockExists());
+
+  // The same through a failing second attempt.
+  driver->failures[IOCTL_VERSION] = WD_SYSTEM_INTERNAL_ERROR;
+  const WDU_DEVICE_HANDLE held = UsbAttachContext.UsbDeviceHandle.load();
+  EXPECT_EQ(OpenUsbDevice(), 0);
+  UsbAttachContext.UsbDeviceHandle = held;
+  EXPECT_EQ(UsbLibUseCount(), 1);
+  ASSERT_TRUE(DeviceListLockExists());
+  EXPECT_EQ(FindDeviceByCtx(held), 0u);
+  unsigned char b[64] = {0x07};
+  EXPECT_EQ(UsbBulkWrite(b, 1), 1) << "the programmer's transfers fail once the lock is gone";
+}
+
 TEST_F(UsbLibTest, AttachWhoseInformationCannotBeReadIsDropped) {
   Install();
   driver->failures[IOCTL_DEVICE_INFO] = WD_INSUFFICIENT_RESOURCES;

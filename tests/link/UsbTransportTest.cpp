@@ -9,6 +9,10 @@
 #include <functional>
 #include <thread>
 
+#include <QCoreApplication>
+
+#include "link/Ep3.h"
+#include "link/LinkGlobals.h"
 #include "link/UsbCmd.h"
 #include "link/UsbLib.h"
 #include "link/UsbTransport.h"
@@ -277,8 +281,12 @@ TEST_F(UsbTransportTest, FailedInterfaceSelectionIsReportedAndRefused) {
 
 // --- detach ----------------------------------------------------------------------
 
-TEST_F(UsbTransportTest, AfterDetachTransfersFailAndTheNextReplyEndsTheProgram) {
-  Attach(3900);
+// Unplugging ends the operation that was running, not the program: the reply
+// read says so once, the programmer counts as not connected, and no
+// bitstream is believed loaded any more.
+TEST_F(UsbTransportTest, AfterDetachTheReplyEndsTheOperationNotTheProgram) {
+  ConnectProgrammer(3900);
+  LastBitstreamPath = "BLib2/testpin.bit";
   auto d = std::dynamic_pointer_cast<VirtualUsbDriver>(platform::CurrentUsbDriver());
   ASSERT_TRUE(d);
   unsigned char b[64] = {0x1d};
@@ -292,9 +300,57 @@ TEST_F(UsbTransportTest, AfterDetachTransfersFailAndTheNextReplyEndsTheProgram) 
   EXPECT_EQ(UsbBulkWrite(b, 1), 0);
   EXPECT_EQ(UsbBulkRead(b, 64), 0);
   const int writes = vp->writes;
+  OpAbort = 0;
+  UsbReply[0] = 0x55;
+  EXPECT_EQ(UsbRead64(UsbReply), 0);  // the program goes on
+  EXPECT_EQ(UsbReply[0], 0);
+  EXPECT_EQ(OpAbort, 1);
+  EXPECT_EQ(dialogs.Texts(), std::vector<std::string>{"No programmer!"});
+  EXPECT_EQ(Ep3->Connected, 0);
+  EXPECT_TRUE(LastBitstreamPath.empty());
+  UsbRead256(UsbReply);
+  EXPECT_EQ(dialogs.Texts(), std::vector<std::string>{"No programmer!"}) << "told once";
+  EXPECT_EQ(vp->writes, writes);  // nothing reached the box
+}
+
+// A programmer that is not answering is still the end of the program.
+TEST_F(UsbTransportTest, ASilentProgrammerStillEndsTheProgramAtItsReply) {
+  ConnectProgrammer(3900);
+  Detach();  // plugged in, but answers nothing
   EXPECT_PROGRAM_ENDS(UsbRead64(UsbReply), 1);
   EXPECT_EQ(dialogs.LastText(), "Read USB bad!");
-  EXPECT_EQ(vp->writes, writes);  // nothing reached the box
+}
+
+// Nothing reconnects: the programmer plugged back in is refused, and while
+// the program was idle the unplug already cleared the connection.
+TEST_F(UsbTransportTest, AProgrammerPluggedBackInIsNotTakenAgain) {
+  ConnectProgrammer(3500);
+  LastBitstreamPath = "BLib2/testpin.bit";
+  auto d = std::dynamic_pointer_cast<VirtualUsbDriver>(platform::CurrentUsbDriver());
+  ASSERT_TRUE(d);
+  d->Unplug();
+  ASSERT_TRUE(WaitFor([] { return UsbAttachContext.UsbDeviceHandle.load() == nullptr; }));
+  ASSERT_TRUE(WaitFor([] {
+    QCoreApplication::processEvents();
+    return Ep3->Connected == 0;
+  })) << "the unplug did not reach the connection state";
+  EXPECT_TRUE(LastBitstreamPath.empty());
+  EXPECT_TRUE(dialogs.Texts().empty()) << "an idle unplug shows nothing by itself";
+
+  const int attaches = UsbAttachCalls.load();
+  const int replies = d->Replies();
+  ::testing::internal::CaptureStdout();
+  d->PlugIn();
+  const bool seen = WaitFor([&] { return UsbAttachCalls.load() > attaches && d->Replies() > replies; });
+  const std::string out = Captured();
+  ASSERT_TRUE(seen);
+  EXPECT_THAT(out, HasSubstr("DeviceAttach: the programmer was unplugged"));
+  EXPECT_EQ(UsbAttachContext.UsbDeviceHandle.load(), nullptr);
+  EXPECT_TRUE(WaitFor([] { return DeviceListCount() == 0; }));
+  const int writes = vp->writes;
+  LoadBitstream("testpin.bit");
+  EXPECT_EQ(vp->writes, writes);
+  EXPECT_EQ(Ep3->Connected, 0);
 }
 
 TEST_F(UsbTransportTest, DetachRacingTransfersIsClean) {

@@ -15,6 +15,7 @@ namespace test {
 namespace fs = std::filesystem;
 
 void BurnixTest::SetUp() {
+  familyFactories = SavedFamilyFactories();
   ResetAllGlobals();
   ResetUsbTransport();
   platform::SetUsbDriver(nullptr);
@@ -38,6 +39,7 @@ void BurnixTest::TearDown() {
   if (vp && HasFailure()) {
     std::cerr << vp->TraceText();
   }
+  RestoreFamilyFactories(familyFactories);
   delete Ep3;
   Ep3 = nullptr;
   // The link before the programmer: its event thread and transfers may reach it.

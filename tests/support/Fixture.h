@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "devicelist/FamilyForm.h"
 #include "platform/Clock.h"
 #include "sim/VirtualProgrammer.h"
 #include "support/ScriptedDialogs.h"
@@ -46,6 +47,9 @@ class BurnixTest : public ::testing::Test {
   std::filesystem::path previousDir;
   // Tests that feed the box on purpose with unknown bytes clear this.
   bool failOnUnknownCommands = true;
+  // The family windows as registered before the test: a test that stands in
+  // a window of its own under a real key does not leave it to the next one.
+  FamilyFactories familyFactories;
 };
 
 }  // namespace test

@@ -244,7 +244,11 @@ TEST_F(AutoPro1Test, WaitAutoRunReturnsOnceTheNextChipSits) {
     if (socket.measurements == 3) socket.Place(PinRange(1, 32));
   };
   platform::SetModalHandler({});  // the real modal loop, with its real timer
-  QTimer::singleShot(10000, [] { AutoPro1->Button1->click(); });  // never hang
+  // Never hang; the guard goes with the test, so it cannot fire into a later one.
+  QTimer guard;
+  guard.setSingleShot(true);
+  QObject::connect(&guard, &QTimer::timeout, [] { AutoPro1->Button1->click(); });
+  guard.start(10000);
   QElapsedTimer took;
   took.start();
   EXPECT_EQ(Ep3->WaitAutoRun(20, 0, 0, 0xFFFFFFFF), 1);

@@ -224,12 +224,35 @@ TEST_F(Setting1Test, ShortDateTextIsPaddedWithZeros) {
   EXPECT_EQ(DataBuffer[0x110], 0xAA);
 }
 
-TEST_F(Setting1Test, DateFollowsTheLocaleWithoutTimeZone) {
-  QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
-  EXPECT_EQ(DateTimeToStr(1700000000).toStdString(), "14.11.23 22:13:20");
-  QLocale::setDefault(QLocale(QLocale::Chinese, QLocale::China));
-  EXPECT_EQ(DateTimeToStr(1700000000).toStdString(), "2023/11/14 22:13:20");
+// The stamp keeps 16 characters: the whole date and the hours and minutes
+// must be among them in every locale.
+struct DateCase {
+  QLocale locale;
+  const char* text;
+};
+class DateTextTest : public Setting1Test, public ::testing::WithParamInterface<DateCase> {};
+
+TEST_P(DateTextTest, KeepsDateHoursAndMinutesInSixteenCharacters) {
+  QLocale::setDefault(GetParam().locale);
+  const std::string text = DateTimeToStr(1700000000).toStdString();
+  EXPECT_EQ(text, GetParam().text);
+  s->CheckBox2->setChecked(true);
+  clock.wall = 1700000000;
+  s->StampSerial(0);
+  const std::string stamp(reinterpret_cast<char*>(DataBuffer + 0xFE0), 16);
+  EXPECT_EQ(stamp, text.substr(0, 16));
+  EXPECT_NE(stamp.find("22:13"), std::string::npos) << stamp;
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Locales, DateTextTest,
+    ::testing::Values(DateCase{QLocale(QLocale::German, QLocale::Germany), "14.11.23 22:13:20"},
+                      DateCase{QLocale(QLocale::Chinese, QLocale::China), "2023/11/14 22:13:20"},
+                      DateCase{QLocale(QLocale::English, QLocale::UnitedKingdom), "14/11/2023 22:13:20"},
+                      // 12-hour clock: an AM/PM after the seconds would be cut off
+                      DateCase{QLocale(QLocale::English, QLocale::UnitedStates), "11/14/23 22:13:20"},
+                      // month names make the date too long for the stamp
+                      DateCase{QLocale::c(), "2023-11-14 22:13:20"}));
 
 TEST_F(Setting1Test, SerialAndDateTogether) {
   s->CheckBox1->setChecked(true);

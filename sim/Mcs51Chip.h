@@ -1,0 +1,85 @@
+#pragma once
+// A parallel-programmed 8051 (flash or OTP) in the 40-pin socket under the
+// 8051 designs: low address byte on port 0, high address bits on socket pins,
+// data on the data port ([0x21, d] out; 0x20 answers 256 chip bytes from the
+// driven address; 0x22 samples one). BURNIX_SOCKET names: at89c51, at89c52,
+// at89c52p44, at89c55wd, at89ls8252, at89s52, at89s52p44. The chip's mode follows the levels of its
+// mode pins with RST high and PSEN low; ALE/PROG low in a write mode does the
+// write: program (AND into the cell), chip erase, a lock bit, a lock byte.
+// Without VCC and ground on its pins it reads the no-power pattern, so a
+// window that forgets a power-up step fails its test.
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "sim/VirtualProgrammer.h"
+
+namespace sim {
+
+enum class Mcs51Op { None, ReadCode, ReadSignature, ProgramCode, ChipErase, LockBit1, LockBit2, LockBit3, ReadLockBits, WriteLockByte };
+
+// One mode of the chip: the levels its mode pins need (-1: not looked at).
+struct Mcs51Mode {
+  Mcs51Op op = Mcs51Op::None;
+  std::vector<int> levels;  // one per mode pin, in the spec's mode-pin order
+};
+
+struct Mcs51Spec {
+  std::string name;
+  int size = 0x1000;                  // code bytes (addresses 0 .. size-1)
+  bool otp = false;                   // one-time programmable: erase does nothing
+  std::vector<int> highAddressPins;   // socket pin of A8, A9, ...
+  std::vector<int> modePins;          // socket pins the modes look at
+  std::vector<Mcs51Mode> modes;       // first match wins
+  std::array<int, 3> signatureAt{0x30, 0x31, 0x32};
+  std::array<std::uint8_t, 3> signature{0x1E, 0x51, 0xFF};
+  int rst = 9, psen = 29, prog = 30, eaVpp = 31;
+  int vcc = 40, gnd = 20;             // DIP40; the PLCC44 adapter: 42, 20
+  int programMv = 12000;              // VPP level a write needs on EA/VPP (0: none)
+  std::uint64_t legs = 0xFFFFFFFFFFull;  // socket pins with a leg (bit i-1 = pin i): DIP40
+};
+
+// The data-sheet parts. Sizes in bytes; PLCC44 moves VCC and EA/VPP.
+Mcs51Spec At89c5xSpec(int size, bool otp = false);     // AT89C51/52/55, AT89LV5x, AT80F/AT87F5x
+Mcs51Spec At89c55wdSpec(int size = 0x5000);           // AT89C55WD and its kin
+Mcs51Spec At89ls8252Spec(int size = 0x2800);          // AT89LS8252 (8 KB flash + 2 KB EEPROM), AT89LS53
+Mcs51Spec At89s5xSpec(int size);                      // AT89S51/52/53 in parallel mode
+void MoveToPlcc44(Mcs51Spec& spec);
+
+class Mcs51Chip : public SocketModel {
+ public:
+  explicit Mcs51Chip(Mcs51Spec spec);
+
+  Mcs51Spec spec;
+  std::vector<std::uint8_t> cells;
+  int locks = 0;                      // bit 0 LB1, bit 1 LB2, bit 2 LB3
+  static constexpr std::uint8_t NoPowerByte = 0x00;
+  static constexpr std::uint8_t LockedByte = 0xFF;  // code reads this once LB2 is set
+
+  int programmed = 0;                 // bytes written
+  int erases = 0;
+  int refused = 0;                    // writes without the programming voltage
+  int lowestProgrammed = -1, highestProgrammed = -1;
+  std::vector<int> blockReads;        // start address of every 256-byte reply in a read mode
+
+  bool Powered(const VirtualProgrammer& vp) const;
+  bool ProgrammingVoltage(const VirtualProgrammer& vp) const;
+  Mcs51Op Mode(const VirtualProgrammer& vp) const;
+  int Address(const VirtualProgrammer& vp) const;
+  // What the chip drives on its data port at an address in the present mode.
+  std::uint8_t ReadAt(const VirtualProgrammer& vp, int address) const;
+
+  void OnCommand(VirtualProgrammer& vp, const Command& c) override;
+  void BeforeReply(VirtualProgrammer& vp, int size) override;
+  bool Contacts(int pin) const override;
+
+ private:
+  int Level(const VirtualProgrammer& vp, int pin) const;
+  void Write(VirtualProgrammer& vp, Mcs51Op op);
+  bool writing_ = false;              // the write condition held after the last command
+  std::uint8_t data_ = 0xFF;          // the data port
+};
+
+
+}  // namespace sim
