@@ -1,4 +1,5 @@
 #include "app/MainForm.h"
+#include "app/MainFormFiles.h"
 #include "protocol/CommandBytes.h"
 
 #include <QAction>
@@ -491,6 +492,7 @@ TMainMirror TMainForm::SelectionMirror() {
   m.Label4 = Label4;
   // Panel 1 carries the hints; panels 2 and 3 are StatusPanel[1] and [2].
   m.SetStatusPanel = [this](int panel, const QString& text) { SetStatusPanel(panel - 1, text); };
+  m.StartUpFiles = SelectionStartUpFiles;
   return m;
 }
 

@@ -1,32 +1,23 @@
 #include "app/MainFormFiles.h"
 
 #include <QLabel>
+#include <QLineEdit>
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
 #include "app/MainForm.h"
-#include "app/Startup.h"
 #include "buffer/DataBuffer.h"
 #include "buffer/FileFormat.h"
 #include "buffer/FileWin.h"
 #include "buffer/PldWindows.h"
+#include "devicelist/DeviceList.h"
+#include "devicelist/TypeDlg.h"
 #include "link/Ep3.h"
 #include "platform/Paths.h"
 
 std::function<void(StateFileValues&)> StateFileGatherSelection;
 std::function<void(const StateFileRead&)> StateFileApplySelection;
-
-namespace {
-
-// The file-format dialog is created once, in its place in the start-up order.
-const bool registered = [] {
-  RegisterStartupWindow(StepFileFormat, "TFileFormat", [] {
-    if (!FileFormat) FileFormat = new TFileFormat;
-  });
-  return true;
-}();
-
-}  // namespace
 
 MainFormFileHost::MainFormFileHost(TMainForm& form)
     : FileCommandHost(form.FileName, form.LoadStartAddress, form.LoadedLastIndex) {}
@@ -111,6 +102,44 @@ void LoadMainFormStateFile(TMainForm& form) {
     FileWin->SetLastAddress(*r->LastAddress);
   }
   if (StateFileApplySelection) StateFileApplySelection(*r);
+}
+
+void SelectionStartUpFiles() {
+  TTypeDlg* dlg = TypeDlg;
+  // The dialog's part of the state file: what it chose and how it was showing it.
+  StateFileGatherSelection = [dlg](StateFileValues& v) {
+    if (TypeDlg != dlg) return;
+    v.SearchText = dlg->Edit2->text().toStdString();
+    v.ClassIndex = std::max(0, dlg->ClassIndex());
+    v.FamilyKey = FamilyKey;
+    v.DeviceTitle = DeviceTitle;
+    v.SelectedDeviceIndex = SelectedDeviceIndex;
+    v.Manufacturer = dlg->Manufacturer;
+    v.ClassCode = dlg->ClassCode;
+    v.ChosenManufacturerIndex = dlg->ChosenManufacturerIndex;
+    v.ChosenDeviceIndex = dlg->ChosenDeviceIndex;
+    v.SelectedDeviceName = SelectedDeviceName;
+    v.DeviceParams = DeviceParams;
+  };
+  StateFileApplySelection = [dlg](const StateFileRead& r) {
+    if (TypeDlg != dlg) return;
+    // A change of class is taken as a click takes it: class number and code,
+    // the main window's class box and the lists follow the group.
+    if (r.ClassIndex && *r.ClassIndex >= 0 && *r.ClassIndex < DeviceClassCount &&
+        *r.ClassIndex != dlg->ClassIndex()) {
+      dlg->RadioGroup1->SetItemIndex(*r.ClassIndex);
+      dlg->Radio1OnClick();
+    }
+    if (r.DeviceTitle) DeviceTitle = *r.DeviceTitle;
+    if (r.Manufacturer) dlg->Manufacturer = *r.Manufacturer;
+    if (r.ClassCode) dlg->ClassCode = *r.ClassCode;
+    if (r.SelectedDeviceName) SelectedDeviceName = *r.SelectedDeviceName;
+    if (r.DeviceParams) SetDeviceParams(*r.DeviceParams);
+  };
+  if (!MainForm) return;
+  MainForm->FileNew();
+  MainForm->LoadStateFile();
+  MainForm->ReloadLastFile();
 }
 
 void ResetMainFormFilesGlobals() {

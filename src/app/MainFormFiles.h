@@ -28,8 +28,11 @@ class MainFormFileHost : public FileCommandHost {
   bool SaveJedFromLargeText(const std::string& path) override;
 };
 
-// Start-up (the device-selection dialog's constructor) runs, in this order:
-// MainForm->FileNew(); MainForm->LoadStateFile(); MainForm->ReloadLastFile().
+// The main window's part of the device-selection dialog's start-up (its
+// constructor runs it, through the mirror, before it fills its lists): connects
+// the dialog's part of the state file, then MainForm->FileNew();
+// MainForm->LoadStateFile(); MainForm->ReloadLastFile().
+void SelectionStartUpFiles();
 //
 // The device-selection dialog's part of the state file (class index, search
 // text, family key, device title and name, manufacturer, class code, the

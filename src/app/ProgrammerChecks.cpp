@@ -2,8 +2,6 @@
 
 #include "app/MainForm.h"
 #include "app/Run.h"
-#include "app/Startup.h"
-#include "link/Place.h"
 #include "link/PowerTest.h"
 #include "link/SelfWin.h"
 
@@ -18,15 +16,3 @@ void InstallProgrammerChecks() {
     if (SelfWin) SelfWin->close();
   };
 }
-
-namespace {
-
-[[maybe_unused]] const bool registered = [] {
-  RegisterStartupWindow(StepSelfWin, "TSelfWin", InstallProgrammerChecks);
-  RegisterStartupWindow(StepPlace, "TPlace1", [] {
-    if (!Place1) Place1 = new TPlace1;
-  });
-  return true;
-}();
-
-}  // namespace

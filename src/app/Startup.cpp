@@ -1,64 +1,89 @@
 #include "app/Startup.h"
 
 #include <QApplication>
-#include <algorithm>
 
 #include "app/MainForm.h"
+#include "app/MainFormFiles.h"
 #include "app/Pic.h"
+#include "app/ProgrammerChecks.h"
 #include "app/Run.h"
+#include "buffer/FileFormat.h"
 #include "buffer/FileWin.h"
 #include "buffer/InputDlg.h"
+#include "devicelist/Dispatcher.h"
+#include "devicelist/TypeDlg.h"
 #include "link/Ep3.h"
+#include "link/Place.h"
+#include "link/ShowBadPin.h"
 #include "platform/Clock.h"
+#include "tools/AutoPro1.h"
+#include "tools/Counter.h"
+#include "tools/Setting1.h"
 
 std::vector<std::string> StartupOrder;
 
 namespace {
 
-struct Entry {
-  int step;
-  std::string name;
-  std::function<void()> create;
-};
-
-std::vector<Entry>& Registered() {
-  static std::vector<Entry> entries;
-  return entries;
-}
+void Step(const char* name) { StartupOrder.push_back(name); }
 
 }  // namespace
 
-void RegisterStartupWindow(int step, const std::string& name, std::function<void()> create) {
-  Registered().push_back({step, name, std::move(create)});
-}
-
 void RunStartup() {
-  std::vector<Entry> steps = {
-      {StepSplash, "TPicture1",
-       [] {
-         Picture1 = new TPicture1;
-         Picture1->show();
-         QApplication::processEvents();
-         platform::Sleep(1);
-       }},
-      {StepMainForm, "TMainForm",
-       [] {
-         MainForm = new TMainForm;
-         MainForm->show();
-       }},
-      {StepEp3, "Ep3", [] { Ep3 = new TEp3; }},
-      {StepHideSplash, "hide TPicture1", [] { Picture1->hide(); }},
-      {StepRuning, "TRuning", [] { Runing = new TRuning(Ep3 ? Ep3->ProgrammerModel : 0); }},
-      {StepFillDialog, "TInputHexDlg", [] { InputHexDlg = new TInputHexDlg; }},
-  };
-  for (const Entry& e : Registered()) steps.push_back(e);
-  std::stable_sort(steps.begin(), steps.end(), [](const Entry& a, const Entry& b) { return a.step < b.step; });
-  for (const Entry& e : steps) {
-    StartupOrder.push_back(e.name);
-    e.create();
-  }
-  // The device-selection dialog opens the empty buffer window as it finishes
-  // start-up; without it the shell still starts with one.
+  Step("TPicture1");
+  Picture1 = new TPicture1;
+  Picture1->show();
+  QApplication::processEvents();
+  platform::Sleep(1);
+
+  Step("TMainForm");
+  MainForm = new TMainForm;
+  MainForm->show();
+
+  // Identifies the programmer.
+  Step("Ep3");
+  Ep3 = new TEp3;
+
+  // The self-test window; the runner and the power indication reach the
+  // programmer's own tests from now on.
+  Step("TSelfWin");
+  InstallProgrammerChecks();
+
+  Step("hide TPicture1");
+  Picture1->hide();
+
+  // Power indication and, where the power suffices, the self-test.
+  Step("TRuning");
+  Runing = new TRuning(Ep3 ? Ep3->ProgrammerModel : 0);
+
+  Step("TInputHexDlg");
+  InputHexDlg = new TInputHexDlg;
+
+  Step("TFileFormat");
+  if (!FileFormat) FileFormat = new TFileFormat;
+
+  // The device-selection dialog finishes start-up as it is built: the buffer
+  // window, the state file and the last file (the mirror's StartUpFiles).
+  Step("TTypeDlg");
+  new TTypeDlg(nullptr, MainForm ? MainForm->SelectionMirror() : TMainMirror{});
+  // Family windows go while the application object still lives.
+  QObject::connect(qApp, &QCoreApplication::aboutToQuit, [] { DestroyFamilyWindows(); });
+
+  // The programmer link reads the production settings from now on.
+  Step("TSetting1");
+  if (!Setting1) Setting1 = new TSetting1;
+  ConnectProductionPanel();
+
+  Step("TPlace1");
+  if (!Place1) Place1 = new TPlace1;
+
+  Step("TAutoPro1");
+  if (!AutoPro1) AutoPro1 = new TAutoPro1;
+
+  Step("TShowBadPin");
+  BadPinWindow();
+
+  // Without the selection dialog's start-up the shell still starts with an
+  // empty buffer window.
   if (MainForm && !FileWin) MainForm->FileNew();
 }
 

@@ -437,4 +437,5 @@ void ResetBufferWindowGlobals() {
   delete InputHexDlg;
   InputHexDlg = nullptr;
   g_host = nullptr;
+  Closers().clear();
 }

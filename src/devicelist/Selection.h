@@ -4,6 +4,7 @@
 // read by every family window when it starts.
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 constexpr int DeviceParamsSize = 500;
 
@@ -25,6 +26,17 @@ extern std::string FamilyKey;
 
 // Copies text into DeviceParams, cut to fit, the rest of the array cleared.
 void SetDeviceParams(const std::string& text);
+
+// Decimal value after the first occurrence of key (with its '=', e.g. "upr=")
+// in DeviceParams; 0 when absent. Family windows read their parameters here.
+int DevParam(const char* key);
+
+// DeviceParams (or a copy of it) as text, never beyond the array even when
+// something left it unterminated.
+std::string_view ParamsView(const char* text);
+// Reads a decimal number the way atol does (leading white space, optional sign,
+// digits up to the first other character), within the view; clamped to int.
+int AtolView(std::string_view s);
 
 // Start values, for tests.
 void ResetSelectionGlobals();

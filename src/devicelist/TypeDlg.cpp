@@ -18,6 +18,7 @@
 #include <string_view>
 
 #include "devicelist/DeviceList.h"
+#include "devicelist/Dispatcher.h"
 #include "devicelist/FamilyForm.h"
 #include "link/Ep3.h"
 #include "link/UsbCmd.h"
@@ -32,27 +33,6 @@ namespace {
 
 QString Q(const std::string& s) { return QString::fromUtf8(s.c_str()); }
 std::string S(const QString& s) { return s.toUtf8().toStdString(); }
-
-// DeviceParams as text, never beyond its array even when something left it unterminated.
-std::string_view ParamsView(const char* text) { return std::string_view(text, strnlen(text, DeviceParamsSize)); }
-
-// Reads a decimal number the way atol does (leading white space, optional sign,
-// digits up to the first other character), within the view; clamped to int.
-int AtolView(std::string_view s) {
-  std::size_t i = 0;
-  while (i < s.size() && std::isspace(static_cast<unsigned char>(s[i]))) ++i;
-  bool negative = false;
-  if (i < s.size() && (s[i] == '+' || s[i] == '-')) negative = s[i++] == '-';
-  long long v = 0;
-  while (i < s.size() && std::isdigit(static_cast<unsigned char>(s[i]))) {
-    v = v * 10 + (s[i++] - '0');
-    if (v > static_cast<long long>(INT_MAX) + 1) v = static_cast<long long>(INT_MAX) + 1;
-  }
-  if (negative) v = -v;
-  if (v > INT_MAX) v = INT_MAX;
-  if (v < INT_MIN) v = INT_MIN;
-  return static_cast<int>(v);
-}
 
 // One "%02x" field at pos: white space skipped, then at most two hex digits.
 // A field that is missing or not hexadecimal reads as 0.
@@ -120,13 +100,7 @@ std::string AdapterLabel(const char* params, const std::string& title) {
   return label;
 }
 
-int TTypeDlg::DevParam(const char* key) {
-  const std::string_view s = ParamsView(DeviceParams);
-  const std::string_view k = key ? std::string_view(key) : std::string_view();
-  const std::size_t at = s.find(k);
-  if (at == std::string_view::npos) return 0;
-  return AtolView(s.substr(at + k.size()));
-}
+int TTypeDlg::DevParam(const char* key) { return ::DevParam(key); }
 
 TTypeDlg::TTypeDlg(QWidget* owner, TMainMirror mirror) : QDialog(owner), Mirror(std::move(mirror)) {
   TypeDlg = this;
@@ -154,7 +128,7 @@ TTypeDlg::TTypeDlg(QWidget* owner, TMainMirror mirror) : QDialog(owner), Mirror(
   ClassCode = "MPU";
   Manufacturer = "ATMEL";
 
-  TypeDlgStartUpFiles();
+  if (Mirror.StartUpFiles) Mirror.StartUpFiles();
 
   show();
   FillManufacturers();
@@ -416,7 +390,7 @@ void TTypeDlg::OpenFamilyForm() {
   SelectedDeviceIndex = p.row;
   FamilyKey = p.key;
   std::memcpy(ExpectedIdBytes, p.id, sizeof ExpectedIdBytes);
-  if (TFamilyForm* w = FamilyWindow(FamilyKey)) {
+  if (TFamilyForm* w = FamilyWindowFor(FamilyKey)) {
     w->show();
     w->raise();
     w->activateWindow();

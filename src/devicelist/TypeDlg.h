@@ -33,6 +33,9 @@ struct TMainMirror {
   QPointer<QLabel> Label3;         // programmer
   QPointer<QLabel> Label4;         // adapter
   std::function<void(int panel, const QString& text)> SetStatusPanel;
+  // The main window's start-up duties (buffer window, state file, last file),
+  // run by the constructor before it fills the lists.
+  std::function<void()> StartUpFiles;
 };
 
 // Parameter texts of the devices now listed; entry i belongs to row i.
@@ -74,7 +77,8 @@ class TTypeDlg : public QDialog {
   int OpenDeviceList();
   void FillManufacturers();
   void FillDevices();
-  // Decimal value after the first occurrence of key (with its '=') in DeviceParams; 0 when absent.
+  // Decimal value after the first occurrence of key (with its '=') in
+  // DeviceParams; 0 when absent. The selection's DevParam under the system's name.
   static int DevParam(const char* key);
   // Turns DeviceParams into the selection globals and opens the entry's family window.
   void OpenFamilyForm();
@@ -119,10 +123,6 @@ ParsedParams ParseDeviceParams(const char* text);
 
 // The adapter label of a parameter text and device title.
 std::string AdapterLabel(const char* params, const std::string& title);
-
-// Start-up duties that belong to the main window and the file loaders: make
-// sure a buffer window is open, load the state file, load the last file again.
-void TypeDlgStartUpFiles();
 
 // Start values of the list state (DeviceParamList, ManufacturerCount) and no family windows; for tests.
 void ResetDeviceListGlobals();

@@ -1,7 +1,7 @@
 #include "families/DeviceParams.h"
 
 #include "buffer/DataBuffer.h"
-#include "devicelist/TypeDlg.h"
+#include "devicelist/Selection.h"
 #include "families/FamilyWindow.h"
 
 namespace param {
@@ -38,7 +38,7 @@ std::optional<QString> CheckMode(const char* key, long long given, std::initiali
 
 }  // namespace param
 
-ParamReader::ParamReader(TFamilyWindow& window) : ParamReader(window, [](const char* key) { return TTypeDlg::DevParam(key); }) {}
+ParamReader::ParamReader(TFamilyWindow& window) : ParamReader(window, [](const char* key) { return DevParam(key); }) {}
 
 ParamReader::ParamReader(TFamilyWindow& window, std::function<int(const char*)> lookup)
     : window_(window), lookup_(std::move(lookup)) {}

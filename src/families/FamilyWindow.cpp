@@ -16,7 +16,6 @@
 #include "buffer/DataBuffer.h"
 #include "buffer/FileWin.h"
 #include "devicelist/Selection.h"
-#include "devicelist/TypeDlg.h"
 #include "families/BlockWalker.h"
 #include "families/DeviceParams.h"
 #include "link/UsbCmd.h"

@@ -41,6 +41,7 @@
 #include <string>
 #include <vector>
 
+#include "devicelist/Dispatcher.h"
 #include "devicelist/FamilyForm.h"
 
 class QCheckBox;

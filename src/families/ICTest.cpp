@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "devicelist/Dispatcher.h"
 #include "devicelist/RadioGroup.h"
 #include "devicelist/Selection.h"
 #include "link/Ep3.h"
@@ -141,6 +142,10 @@ void TICTestx::BuildWindow() {
   layout->addLayout(buttons, 4, 0, 1, 3);
   layout->addWidget(Label1, 5, 0);
   layout->addWidget(Message, 5, 1, 1, 2);
+}
+
+std::string TICTestx::DeviceRowName(int row) const {
+  return row >= 0 && row < 3 ? kSeriesNames[row] : std::string();
 }
 
 QString TICTestx::IcName(int index) const {

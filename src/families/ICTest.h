@@ -49,6 +49,7 @@ class TICTestx : public TFamilyWindow {
   // The rows of the tester are its three series, 74xxx (row 0) included.
   int DeviceRowCount() const override { return 3; }
   int FirstDeviceRow() const override { return 0; }
+  std::string DeviceRowName(int row) const override;
   bool DeviceRowFilled(int index) const override { return IcLibraryName(index) != nullptr; }
   // Loads a vector library (bare name, looked up in AppDir); 1 when it was read.
   int LoadVectorLibrary(const std::string& fileName);

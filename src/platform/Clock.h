@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <ctime>
 #include <functional>
+#include <utility>
+#include <vector>
 
 namespace platform {
 
@@ -32,12 +34,16 @@ class FakeClock : public ClockService {
   void Sleep(int ms) override { ms_ += ms; sleptMs += ms; }
   long ClockMs() override { return ms_; }
   std::time_t Now() override { return wall + ms_ / 1000; }
-  void Beep(int, int) override { ++beeps; }
+  void Beep(int frequencyHz, int durationMs) override {
+    ++beeps;
+    tones.push_back({frequencyHz, durationMs});
+  }
   void Advance(long ms) { ms_ += ms; }
 
   std::time_t wall = 1700000000;  // 2023-11-14 22:13:20 UTC
   long sleptMs = 0;
   int beeps = 0;
+  std::vector<std::pair<int, int>> tones;  // each beep: frequency (Hz), duration (ms)
 
  private:
   long ms_ = 0;

@@ -23,6 +23,7 @@
 #include "platform/Modal.h"
 #include "platform/Paths.h"
 #include "support/Fixture.h"
+#include "support/ParamName.h"
 
 namespace {
 
@@ -137,7 +138,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(PowerCase{3500, {3}, 4, "Power:30% OK", true}, PowerCase{3900, {7}, 1, "Power:70% OK", false},
                       PowerCase{3400, {2, 4, 5}, 3, "Power:50% OK", false},
                       PowerCase{3200, {3}, 0, "Power:", false}, PowerCase{617, {3}, 0, "Power:", false},
-                      PowerCase{3300, {3}, 0, "Power:", false}, PowerCase{3800, {3}, 0, "Power:", false}));
+                      PowerCase{3300, {3}, 0, "Power:", false}, PowerCase{3800, {3}, 0, "Power:", false}), test::ParamName());
 
 TEST_F(MainFormTest, PowerIndicationAsksTheConnectedProgrammersModel) {
   ConnectProgrammer(3200);

@@ -17,33 +17,21 @@
 #include "buffer/InputDlg.h"
 #include "link/Ep3.h"
 #include "support/Fixture.h"
+#include "support/ParamName.h"
 
 namespace {
 
 class StartupTest : public test::BurnixTest {};
 
-std::ptrdiff_t Index(const std::string& name) {
-  auto it = std::find(StartupOrder.begin(), StartupOrder.end(), name);
-  return it == StartupOrder.end() ? -1 : it - StartupOrder.begin();
-}
-
-// Registrations last for the process: they keep what they saw in a static.
-std::vector<std::string> seenAtTypeDlg;
-
 TEST_F(StartupTest, CreatesTheWindowsInTheirOrder) {
-  RegisterStartupWindow(StepTypeDlg, "test:TTypeDlg", [] { seenAtTypeDlg = StartupOrder; });
-  RegisterStartupWindow(StepEp3, "test:Ep3", [] { EXPECT_NE(MainForm, nullptr); });
   UseShippedData();  // the pin-test bitstream the start-up self-test runs on
   Attach(3900);
   RunStartup();
-  const std::vector<std::string> shell = {"TPicture1", "TMainForm", "Ep3", "hide TPicture1", "TRuning", "TInputHexDlg"};
-  for (std::size_t i = 1; i < shell.size(); ++i) EXPECT_LT(Index(shell[i - 1]), Index(shell[i])) << shell[i];
-  EXPECT_EQ(StartupOrder.front(), "TPicture1");
-  EXPECT_LT(Index("Ep3"), Index("test:Ep3"));
+  const std::vector<std::string> order = {"TPicture1",    "TMainForm",   "Ep3",       "TSelfWin", "hide TPicture1",
+                                          "TRuning",      "TInputHexDlg", "TFileFormat", "TTypeDlg", "TSetting1",
+                                          "TPlace1",      "TAutoPro1",   "TShowBadPin"};
+  EXPECT_EQ(StartupOrder, order);
   EXPECT_NE(Ep3, nullptr);
-  EXPECT_LT(Index("test:Ep3"), Index("hide TPicture1"));
-  EXPECT_LT(Index("TInputHexDlg"), Index("test:TTypeDlg"));
-  EXPECT_EQ(seenAtTypeDlg.back(), "test:TTypeDlg");
 
   ASSERT_NE(MainForm, nullptr);
   EXPECT_TRUE(MainForm->isVisible());
@@ -77,6 +65,7 @@ struct RunnerCase {
   int level;
   int selfTests;
 };
+std::ostream& operator<<(std::ostream& os, const RunnerCase& c) { return os << c.model << " level " << c.level; }
 class Runner : public StartupTest, public ::testing::WithParamInterface<RunnerCase> {};
 
 TEST_P(Runner, ShowsPowerAndSelfTestsWhenThePowerSuffices) {
@@ -96,7 +85,7 @@ TEST_P(Runner, ShowsPowerAndSelfTestsWhenThePowerSuffices) {
 
 INSTANTIATE_TEST_SUITE_P(Models, Runner,
                          ::testing::Values(RunnerCase{3400, 5, 1}, RunnerCase{3500, 3, 0}, RunnerCase{3900, 9, 1},
-                                           RunnerCase{3900, 4, 0}));
+                                           RunnerCase{3900, 4, 0}), test::ParamName());
 
 // Renders the main window with its buffer window on the virtual programmer
 // and keeps the picture as a test artifact.

@@ -7,6 +7,7 @@
 
 #include "platform/Paths.h"
 #include "support/Fixture.h"
+#include "support/ParamName.h"
 
 namespace {
 
@@ -81,6 +82,7 @@ struct ModelCase {
   int model;
   const char* name;
 };
+std::ostream& operator<<(std::ostream& os, const ModelCase& c) { return os << "model " << c.model; }
 class StateFileModelTest : public StateFileTest, public ::testing::WithParamInterface<ModelCase> {};
 
 TEST_P(StateFileModelTest, EachModelHasItsOwnFileOrNone) {
@@ -101,7 +103,7 @@ INSTANTIATE_TEST_SUITE_P(Models, StateFileModelTest,
                                            ModelCase{3200, "vela3200.cfg"}, ModelCase{3300, "vela3300.cfg"},
                                            ModelCase{3400, "vela3400.cfg"}, ModelCase{3500, "vela3500.cfg"},
                                            ModelCase{3800, "vela3800.cfg"}, ModelCase{3900, "vela3900.cfg"},
-                                           ModelCase{5100, ""}, ModelCase{5400, ""}));
+                                           ModelCase{5100, ""}, ModelCase{5400, ""}), test::ParamName());
 
 TEST_F(StateFileTest, OtherModelsFileIsNotRead) {
   ASSERT_TRUE(SaveStateFile(appDir, 3900, Sample()));
@@ -116,6 +118,7 @@ struct RangeCase {
   const char* lastLine;
   std::optional<int> lastAddress;
 };
+std::ostream& operator<<(std::ostream& os, const RangeCase& c) { return os << "class " << c.classLine << " last " << c.lastLine; }
 class StateFileRangeTest : public StateFileTest, public ::testing::WithParamInterface<RangeCase> {};
 
 TEST_P(StateFileRangeTest, ValuesOutsideTheirRangeAreIgnored) {
@@ -132,7 +135,7 @@ INSTANTIATE_TEST_SUITE_P(Ranges, StateFileRangeTest,
                                            RangeCase{"7", std::nullopt, "8388610", std::nullopt},
                                            RangeCase{"-1", std::nullopt, "-1", std::nullopt},
                                            RangeCase{"abc", std::nullopt, "", std::nullopt},
-                                           RangeCase{"2x", std::nullopt, "99999999999999999999", std::nullopt}));
+                                           RangeCase{"2x", std::nullopt, "99999999999999999999", std::nullopt}), test::ParamName());
 
 TEST_F(StateFileTest, WindowsLineEndsAreStripped) {
   WriteFile("vela3900.cfg", FifteenLines("3", "4095", "\r\n"));

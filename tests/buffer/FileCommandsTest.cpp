@@ -16,6 +16,7 @@
 #include "platform/Modal.h"
 #include "platform/Paths.h"
 #include "support/Fixture.h"
+#include "support/ParamName.h"
 
 namespace {
 
@@ -73,6 +74,7 @@ struct LaneCase {
   int mode;
   std::vector<int> fileOffsets;  // offsets of the file bytes taken, in order
 };
+std::ostream& operator<<(std::ostream& os, const LaneCase& c) { return os << "mode " << c.mode; }
 
 class LoadModeTest : public FileCommandsTest, public ::testing::WithParamInterface<std::tuple<LaneCase, int>> {};
 
@@ -110,7 +112,7 @@ INSTANTIATE_TEST_SUITE_P(
                                          LaneCase{3, {1, 3, 5, 7, 9, 11, 13, 15}}, LaneCase{4, {0, 4, 8, 12}},
                                          LaneCase{5, {1, 5, 9, 13}}, LaneCase{6, {2, 6, 10, 14}},
                                          LaneCase{7, {3, 7, 11, 15}}),
-                       ::testing::Values(0, 0x100)));
+                       ::testing::Values(0, 0x100)), test::ParamName());
 
 TEST_F(FileCommandsTest, LoadModeStaysUntilTheUserChangesIt) {
   const std::string path = WriteFile("lanes.bin", SixteenBytes());
@@ -130,6 +132,7 @@ struct FillCase {
   int fill;
   unsigned char outside;
 };
+std::ostream& operator<<(std::ostream& os, const FillCase& c) { return os << "fill " << c.fill; }
 class FillModeTest : public FileCommandsTest, public ::testing::WithParamInterface<FillCase> {};
 
 TEST_P(FillModeTest, FillsEverythingOutsideTheLoadedRange) {
@@ -150,7 +153,7 @@ TEST_P(FillModeTest, FillsEverythingOutsideTheLoadedRange) {
 
 INSTANTIATE_TEST_SUITE_P(Fills, FillModeTest,
                          ::testing::Values(FillCase{-1, 0x33}, FillCase{0, 0x33}, FillCase{1, 0x00},
-                                           FillCase{2, 0xFF}));
+                                           FillCase{2, 0xFF}), test::ParamName());
 
 TEST_F(FileCommandsTest, StartBeyondTheBufferStoresOnlyWhatFits) {
   const std::string path = WriteFile("lanes.bin", SixteenBytes());
@@ -362,6 +365,7 @@ struct JedCase {
   std::size_t size;
   const char* window;
 };
+std::ostream& operator<<(std::ostream& os, const JedCase& c) { return os << c.size << " bytes"; }
 class JedSizeTest : public FileCommandsTest, public ::testing::WithParamInterface<JedCase> {};
 
 TEST_P(JedSizeTest, SizeChoosesTheWindow) {
@@ -373,7 +377,7 @@ TEST_P(JedSizeTest, SizeChoosesTheWindow) {
 
 INSTANTIATE_TEST_SUITE_P(Sizes, JedSizeTest,
                          ::testing::Values(JedCase{0, "OpenJedInFuseMap"}, JedCase{10240, "OpenJedInFuseMap"},
-                                           JedCase{10241, "OpenJedInLargeText"}));
+                                           JedCase{10241, "OpenJedInLargeText"}), test::ParamName());
 
 TEST_F(FileCommandsTest, JedWithoutPldWindowsSaysSoHonestly) {
   Load(WriteFile("fuses.jed", "QF100*"));
@@ -479,6 +483,7 @@ struct ReloadCase {
   const char* name;
   std::vector<std::string> calls;
 };
+std::ostream& operator<<(std::ostream& os, const ReloadCase& c) { return os << c.name; }
 class ReloadTest : public FileCommandsTest, public ::testing::WithParamInterface<ReloadCase> {};
 
 TEST_P(ReloadTest, StartUpReloadsTheLastFileByExtension) {
@@ -496,7 +501,7 @@ INSTANTIATE_TEST_SUITE_P(
                       ReloadCase{"last.hex", {"EnsureHexWindow", "SetLastAddress 0", "ShowHexFromStart"}},
                       ReloadCase{"last.bin", {"EnsureHexWindow", "ShowHexFromStart"}},
                       ReloadCase{"last.jed", {"OpenJedInFuseMap"}}, ReloadCase{"last.cds", {}},
-                      ReloadCase{"last.txt", {}}));
+                      ReloadCase{"last.txt", {}}), test::ParamName());
 
 TEST_F(FileCommandsTest, ReloadedBinaryTakesEveryByte) {
   host.FileName = WriteFile("last.bin", SixteenBytes());
@@ -549,6 +554,9 @@ struct FitCase {
   long long stored;  // bytes stored from index 0 on
   bool cut;
 };
+std::ostream& operator<<(std::ostream& os, const FitCase& c) {
+  return os << c.fileSize << " bytes mask " << c.mask << " match " << c.match;
+}
 class BinFitTest : public BinImageTest, public ::testing::WithParamInterface<FitCase> {};
 
 // The byte at offset i of the file is i % 251; the places taken fill the
@@ -577,7 +585,8 @@ INSTANTIATE_TEST_SUITE_P(Sizes, BinFitTest,
                                            FitCase{2LL * DataBufferSize + 1, 1, 1, DataBufferSize, false},
                                            FitCase{2LL * DataBufferSize + 1, 1, 0, DataBufferSize, true},
                                            FitCase{4LL * DataBufferSize + 3, 3, 3, DataBufferSize, false},
-                                           FitCase{4LL * DataBufferSize + 3, 3, 2, DataBufferSize, true}));
+                                           FitCase{4LL * DataBufferSize + 3, 3, 2, DataBufferSize, true}),
+                         test::ParamName());
 
 TEST_F(BinImageTest, NothingStoredAppliesNoFill) {
   const std::string path = WriteFile("four.bin", "abcd");

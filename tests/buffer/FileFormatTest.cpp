@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "support/Fixture.h"
+#include "support/ParamName.h"
 
 namespace {
 
@@ -12,6 +13,7 @@ struct ExtCase {
   bool addresses;
   bool loadModes;
 };
+std::ostream& operator<<(std::ostream& os, const ExtCase& c) { return os << c.name << " as " << c.key; }
 class ExtensionTest : public test::BurnixTest, public ::testing::WithParamInterface<ExtCase> {};
 
 TEST_P(ExtensionTest, PreselectsTheFormatAndItsEdits) {
@@ -32,7 +34,7 @@ INSTANTIATE_TEST_SUITE_P(Names, ExtensionTest,
                                            ExtCase{"f.hex", ".HEX", true, false}, ExtCase{"f.HEX", ".HEX", true, false},
                                            ExtCase{"f.hexa", ".HEX", true, false},
                                            ExtCase{"f.jed", ".JED", false, false},
-                                           ExtCase{"f.Cds", ".CDS", false, false}));
+                                           ExtCase{"f.Cds", ".CDS", false, false}), test::ParamName());
 
 class FileFormatTest : public test::BurnixTest {};
 

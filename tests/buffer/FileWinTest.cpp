@@ -7,6 +7,7 @@
 
 #include "buffer/BufferTestSupport.h"
 #include "buffer/DataBuffer.h"
+#include "support/ParamName.h"
 
 namespace {
 
@@ -92,7 +93,7 @@ INSTANTIATE_TEST_SUITE_P(AddressCharacterColumnsAndOtherKeys, TypingWithoutEffec
                          ::testing::Values(NoEffectCase{0, '1'}, NoEffectCase{5, 'a'}, NoEffectCase{8, 'F'},
                                            NoEffectCase{56, '1'}, NoEffectCase{57, '1'}, NoEffectCase{64, 'b'},
                                            NoEffectCase{72, '0'}, NoEffectCase{9, 'g'}, NoEffectCase{12, ' '},
-                                           NoEffectCase{30, 'x'}));
+                                           NoEffectCase{30, 'x'}), test::ParamName());
 
 TEST_F(BufferWindowTest, CursorTracksTheByteUnderIt) {
   FileWin->SetViewStart(0x1000);
@@ -139,7 +140,7 @@ INSTANTIATE_TEST_SUITE_P(
                       PagingCase{0xFFFF, 0x120, Qt::Key_PageUp, 0x20}, PagingCase{0xFFFF, 0x4560, Qt::Key_Home, 0},
                       PagingCase{0xFFFF, 0, Qt::Key_End, 0xFF00}, PagingCase{0x1234, 0, Qt::Key_End, 0x1130},
                       PagingCase{0x10, 0, Qt::Key_End, 0}, PagingCase{0x800001, 0, Qt::Key_End, MaxViewStart},
-                      PagingCase{0x800001, MaxViewStart, Qt::Key_PageDown, MaxViewStart}));
+                      PagingCase{0x800001, MaxViewStart, Qt::Key_PageDown, MaxViewStart}), test::ParamName());
 
 TEST_F(BufferWindowTest, MainWindowButtonsPageForwardAndBack) {
   FileWin->SetLastAddress(0x2FF);
@@ -422,7 +423,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, ReplaceRefused,
                                            ReplaceRefusal{"12", 3, "Can not replace!"},
                                            ReplaceRefusal{"12", 57, "Can not replace!"},
                                            ReplaceRefusal{"zz", 11, "Can not replace!"},
-                                           ReplaceRefusal{"-1", 11, "Can not replace!"}));
+                                           ReplaceRefusal{"-1", 11, "Can not replace!"}), test::ParamName());
 
 // --- the shared helpers --------------------------------------------------------------
 

@@ -13,6 +13,7 @@
 #include "buffer/DataBuffer.h"
 #include "buffer/IntelHex.h"
 #include "support/Fixture.h"
+#include "support/ParamName.h"
 
 namespace {
 
@@ -22,6 +23,7 @@ struct ObjcopyCase {
   const char* message;     // the first line of what the load shows, "" for nothing
   bool loads = true;       // false: the file is refused as a whole
 };
+std::ostream& operator<<(std::ostream& os, const ObjcopyCase& c) { return os << c.size << " bytes at " << c.address; }
 
 class ToolFileTest : public test::BurnixTest {
  protected:
@@ -92,7 +94,7 @@ INSTANTIATE_TEST_SUITE_P(Images, IntelHexObjcopyTest,
                                            // after all the data.
                                            ObjcopyCase{200000, 0x7C0000, "Bad format!"},
                                            ObjcopyCase{300000, 0x7C0000, "too big file!", false},
-                                           ObjcopyCase{DataBufferSize, 0, ""}));  // the whole buffer
+                                           ObjcopyCase{DataBufferSize, 0, ""}), test::ParamName());  // the whole buffer
 
 class IntelHexSrecCatTest : public IntelHexObjcopyTest {};
 
@@ -108,7 +110,8 @@ TEST_P(IntelHexSrecCatTest, LoadsWhatSrecCatWrites) {
 INSTANTIATE_TEST_SUITE_P(Images, IntelHexSrecCatTest,
                          ::testing::Values(ObjcopyCase{1000, 0, ""}, ObjcopyCase{300000, 0x12345, ""},
                                            ObjcopyCase{DataBufferSize, 0, ""},
-                                           ObjcopyCase{0x10, DataBufferSize - 0x0F, "too big file!", false}));
+                                           ObjcopyCase{0x10, DataBufferSize - 0x0F, "too big file!", false}),
+                         test::ParamName());
 
 struct Reader {
   const char* name;

@@ -13,6 +13,7 @@
 
 #include "buffer/DataBuffer.h"
 #include "support/Fixture.h"
+#include "support/ParamName.h"
 
 namespace {
 
@@ -317,6 +318,7 @@ struct StartCase {
   int expectedHighest;
   bool tooBig;
 };
+std::ostream& operator<<(std::ostream& os, const StartCase& c) { return os << "start " << c.start; }
 class IntelHexStartTest : public IntelHexTest, public ::testing::WithParamInterface<StartCase> {};
 
 TEST_P(IntelHexStartTest, LoadStartAddressNeverLeadsOutsideTheBuffer) {
@@ -335,7 +337,7 @@ INSTANTIATE_TEST_SUITE_P(Starts, IntelHexStartTest,
                                            StartCase{-0x7FFFFFFFLL, 0, true},
                                            StartCase{DataBufferLast - 1, 0, true},
                                            StartCase{DataBufferLast - 3, DataBufferLast, false},
-                                           StartCase{0xFFFFFFFFLL, 0, true}));
+                                           StartCase{0xFFFFFFFFLL, 0, true}), test::ParamName());
 
 TEST_F(IntelHexTest, NegativeStartWritesNothing) {
   std::memset(DataBuffer, 0xEE, sizeof DataBuffer);

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "devicelist/DeviceList.h"
+#include "support/ParamName.h"
 
 namespace {
 
@@ -53,12 +54,13 @@ INSTANTIATE_TEST_SUITE_P(
         LineCase{"class code letter case", "mpu ATMEL AT89C51,P89C51 1", false, "", "", ""},
         LineCase{"no blank after the manufacturer", "MPU ATMEL", false, "", "", ""},
         LineCase{"class code only", "MPU", false, "", "", ""},
-        LineCase{"manufacturer cut by a non-ASCII byte", "MPU ATM\xc3\x89L AT89C51,P89C51 1", false, "", "", ""}));
+        LineCase{"manufacturer cut by a non-ASCII byte", "MPU ATM\xc3\x89L AT89C51,P89C51 1", false, "", "", ""}), test::ParamName());
 
 struct ModelCase {
   int model;
   const char* file;
 };
+std::ostream& operator<<(std::ostream& os, const ModelCase& c) { return os << "model " << c.model; }
 
 class DeviceListFiles : public ::testing::TestWithParam<ModelCase> {};
 
@@ -69,7 +71,7 @@ INSTANTIATE_TEST_SUITE_P(Models, DeviceListFiles,
                                            ModelCase{3300, "device3300.lst"}, ModelCase{3400, "device3300.lst"},
                                            ModelCase{3500, "device3500.lst"}, ModelCase{3800, "device3800.lst"},
                                            ModelCase{3900, "device3900.lst"}, ModelCase{0, "device3900.lst"},
-                                           ModelCase{5100, "device3900.lst"}, ModelCase{5400, "device3900.lst"}));
+                                           ModelCase{5100, "device3900.lst"}, ModelCase{5400, "device3900.lst"}), test::ParamName());
 
 TEST(DeviceListSearch, UpToTheFirstCommaInAnyCase) {
   EXPECT_TRUE(MatchesSearch("MPU ATMEL AT89C51,P89C51 1", ""));

@@ -8,6 +8,7 @@
 #include "app/StateFile.h"
 #include "app/Startup.h"
 #include "buffer/FileWin.h"
+#include "devicelist/Dispatcher.h"
 #include "devicelist/FamilyForm.h"
 #include "devicelist/TypeDlg.h"
 #include "support/Fixture.h"

@@ -1,20 +1,69 @@
+#include <cctype>
 #include <cstdio>
+#include <map>
+#include <regex>
 #include <string>
 
 #include "devicelist/DeviceList.h"
+#include "devicelist/Dispatcher.h"
 #include "devicelist/FamilyForm.h"
 #include "devicelist/TypeDlg.h"
 #include "support/Fixture.h"
+#include "support/ParamName.h"
 
 namespace {
 
 class ShippedDeviceList : public test::BurnixTest, public ::testing::WithParamInterface<const char*> {};
 
+// A name as compared: upper case, without blanks, without the manufacturer's
+// letters before the first digit ("AM29F256" and "AM29f256 " read "29F256").
+std::string Comparable(const std::string& name) {
+  std::string out;
+  for (char c : name)
+    if (c != ' ') out.push_back(static_cast<char>(std::toupper(static_cast<unsigned char>(c))));
+  const auto digit = out.find_first_of("0123456789");
+  return digit == std::string::npos ? out : out.substr(digit);
+}
+
+// Rows whose names the window spells otherwise than the list does: the list
+// name, the key and the row it must meet there, and the row's exact name.
+struct Spelling {
+  const char* device;
+  const char* key;
+  int row;
+  const char* rowName;
+};
+const Spelling kSpellings[] = {
+    {"AM29F001T", "AMD29f040", 6, "29f001 BX-T "}, {"AM29F001B", "AMD29f040", 7, "29f001 BX-B "},
+    {"AM29F002T", "AMD29f040", 8, "29f002 Bx-T "}, {"AM29F002B", "AMD29f040", 9, "29f002 Bx-B "},
+    {"AM29F004T", "AMD29f040", 10, "29f004 Bx-T "}, {"AM29F004B", "AMD29f040", 11, "29f004 Bx-B "},
+    {"GAL16V8", "GAL3M", 1, "1: 16V8 16.5V"},        {"GAL16V8A", "GAL3M", 2, "2: 16V8A 12V"},
+    {"GAL16V8B", "GAL3M", 3, "3: 16V8B 12V"},         {"GAL16V8D", "GAL3M", 10, "10: GAL16V8D 10.0V"},
+    {"GAL20V8", "GAL3M", 4, "4: 20V8 16.5V"},         {"GAL20V8A", "GAL3M", 5, "5: 20V8A 12V"},
+    {"GAL20V8B", "GAL3M", 6, "6: 20V8B 12V"},         {"ATF16V8B", "GAL3M", 8, "8: ATF16V8 12.0V"},
+    {"ATF20V8B", "GAL3M", 9, "9: ATF20V8 12.0V"},     {"PALCE16V8H", "PALCEGAL", 1, "1: PALCE16V8H 10V"},
+};
+
+// The row an entry names must be the device the entry names: an index one off
+// lands on a neighbour with another name.
+void ExpectRowNamesDevice(TFamilyForm& w, const DeviceEntry& entry, const ParsedParams& p, const std::string& where) {
+  const std::string rowName = w.DeviceRowName(p.row);
+  for (const auto& s : kSpellings) {
+    if (entry.device != s.device) continue;
+    EXPECT_EQ(p.key, s.key) << where;
+    EXPECT_EQ(p.row, s.row) << where;
+    EXPECT_EQ(rowName, s.rowName) << where;
+    return;
+  }
+  EXPECT_EQ(Comparable(rowName), Comparable(entry.device))
+      << "row " << p.row << " of " << p.key << " is \"" << rowName << "\": " << where;
+}
+
 // Every line of a shipped list is a note or an entry of one class; every entry
 // names a window that is built and a row of its device table (separator rows
 // excepted).
 TEST_P(ShippedDeviceList, EveryEntryOpensABuiltWindowRow) {
-  const std::string path = std::string(BURNIX_DATA_DIR) + "/" + GetParam();
+  const std::string path = std::string(BURNIX_LISTS_DIR) + "/" + GetParam();
   std::FILE* f = std::fopen(path.c_str(), "r");
   ASSERT_NE(f, nullptr) << path;
   std::string line;
@@ -34,16 +83,26 @@ TEST_P(ShippedDeviceList, EveryEntryOpensABuiltWindowRow) {
     const ParsedParams p = ParseDeviceParams(entry->params.c_str());
     ASSERT_TRUE(p.hasKey) << where;
     ASSERT_TRUE(FamilyWindowBuilt(p.key)) << "no window for the key: " << where;
-    TFamilyForm* w = FamilyWindow(p.key);
+    TFamilyForm* w = FamilyWindowFor(p.key);
     ASSERT_NE(w, nullptr) << where;
     EXPECT_GE(p.row, w->FirstDeviceRow()) << where;
     EXPECT_LT(p.row, w->DeviceRowCount()) << "no such row in the window's table: " << where;
+    ExpectRowNamesDevice(*w, *entry, p, where);
+    // An ID field is four hexadecimal bytes, the way the dispatcher reads them.
+    const auto hash = entry->params.find('#');
+    if (hash != std::string::npos) {
+      static const std::regex idField(R"(#([0-9A-Fa-f]{2}),([0-9A-Fa-f]{2}),([0-9A-Fa-f]{2}),([0-9A-Fa-f]{2})(\s|$))");
+      std::smatch m;
+      const std::string tail = entry->params.substr(hash);
+      ASSERT_TRUE(std::regex_search(tail, m, idField) && m.position(0) == 0) << "not #hh,hh,hh,hh: " << where;
+      for (int i = 0; i < 4; ++i) EXPECT_EQ(p.id[i], std::stoi(m[i + 1].str(), nullptr, 16)) << where;
+    }
   }
   std::fclose(f);
 }
 
 INSTANTIATE_TEST_SUITE_P(Lists, ShippedDeviceList,
                          ::testing::Values("device617.lst", "device3300.lst", "device3500.lst", "device3800.lst",
-                                           "device3900.lst"));
+                                           "device3900.lst"), test::ParamName());
 
 }  // namespace

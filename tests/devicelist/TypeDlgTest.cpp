@@ -6,6 +6,7 @@
 #include <map>
 #include <memory>
 
+#include "devicelist/Dispatcher.h"
 #include "devicelist/FamilyForm.h"
 #include "devicelist/TypeDlg.h"
 #include "link/Ep3.h"

@@ -21,6 +21,7 @@
 #include "platform/QtDialogs.h"
 #include "platform/VirtualUsbDriver.h"
 #include "families/memory/ParallelWindowSupport.h"
+#include "support/ParamName.h"
 
 namespace {
 
@@ -111,7 +112,7 @@ INSTANTIATE_TEST_SUITE_P(Rows, BadRowTest,
                                            "TEST 3",     // inside the capacity, left empty
                                            "TEST 4",     // beyond the table
                                            "TEST -2",    // negative
-                                           "TEST 99999"));
+                                           "TEST 99999"), test::ParamName());
 
 TEST_F(FamilyKitTest, ALaterBadRowWithdrawsTheEarlierGoodOne) {
   Start(*w, "TEST 1");

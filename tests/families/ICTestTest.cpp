@@ -20,6 +20,7 @@
 #include "sim/LogicIc.h"
 #include "support/Fixture.h"
 #include "tools/IcLibrarySource.h"
+#include "support/ParamName.h"
 
 namespace {
 
@@ -495,6 +496,7 @@ struct VoltageCase {
   int index;
   const char* level;
 };
+std::ostream& operator<<(std::ostream& os, const VoltageCase& c) { return os << c.index << " " << c.level; }
 
 class ICTestVoltageTest : public ICTestTest, public ::testing::WithParamInterface<VoltageCase> {};
 
@@ -511,7 +513,7 @@ TEST_P(ICTestVoltageTest, ChosenEntrySetsVcc) {
 
 INSTANTIATE_TEST_SUITE_P(Map, ICTestVoltageTest,
                          ::testing::Values(VoltageCase{-1, "32"}, VoltageCase{0, "32"}, VoltageCase{1, "2c"},
-                                           VoltageCase{2, "21"}, VoltageCase{3, "19"}));
+                                           VoltageCase{2, "21"}, VoltageCase{3, "19"}), test::ParamName());
 
 TEST_F(ICTestTest, VoltageEntries) {
   TICTestx& w = Open("E");

@@ -14,6 +14,7 @@
 #include "support/Fixture.h"
 #include "families/ICTest.h"
 #include "tools/IcLibrarySource.h"
+#include "support/ParamName.h"
 
 namespace {
 
@@ -23,6 +24,7 @@ struct Library {
   int series;
   const char* prefix;  // part-number prefix of the sim models
 };
+std::ostream& operator<<(std::ostream& os, const Library& c) { return os << c.file; }
 
 const Library kLibraries[] = {
     {"TTL74.LIB", "ictest/TTL74.txt", 0, "74"},

@@ -4,6 +4,7 @@
 #include "link/Ep3.h"
 #include "link/UsbCmd.h"
 #include "support/Fixture.h"
+#include "support/ParamName.h"
 
 namespace {
 
@@ -80,7 +81,7 @@ INSTANTIATE_TEST_SUITE_P(
                       SkipCase{"0xFF at byte 99", 5400, WithHeader(99, Data(10)), 99},
                       SkipCase{"no 0xFF in 100 bytes", 3900, WithHeader(100, Data(50)), 99},
                       SkipCase{"no 0xFF at all", 3500, Bytes(150, 'h'), 99},
-                      SkipCase{"short file without 0xFF", 3900, Bytes(10, 'h'), 9}));
+                      SkipCase{"short file without 0xFF", 3900, Bytes(10, 'h'), 9}), test::ParamName());
 
 // --- packets -------------------------------------------------------------------
 
@@ -121,7 +122,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, BitstreamPacketTest,
                                            PacketCase{3900, 119, 2}, PacketCase{3800, 1, 1},
                                            PacketCase{3900, 40000, 533}, PacketCase{3200, 40000, 136},
                                            PacketCase{5100, 31980, 533}, PacketCase{3300, 8160, 136},
-                                           PacketCase{3300, 8159, 136}));
+                                           PacketCase{3300, 8159, 136}), test::ParamName());
 
 TEST_F(BitstreamTest, ThirdPacketOf120BytesIsZeros) {
   auto& box = ConnectProgrammer(3500);
@@ -255,7 +256,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, BitstreamCacheTest,
                                            CacheCase{3300, {"a.bit", "a.bit"}, 2},
                                            CacheCase{3900, {"a.bit", "b.bit", "a.bit"}, 3},
                                            CacheCase{5100, {"a.bit", "a.bit", "a.bit"}, 1},
-                                           CacheCase{3800, {"a.bit", "b.bit", "b.bit"}, 3}));
+                                           CacheCase{3800, {"a.bit", "b.bit", "b.bit"}, 3}), test::ParamName());
 
 TEST_F(BitstreamTest, FolderFollowsTheModel) {
   for (int model : {3400, 5100}) {

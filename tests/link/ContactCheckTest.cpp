@@ -11,6 +11,7 @@
 #include "sim/ContactSocket.h"
 #include "support/Fixture.h"
 #include "support/ModalScript.h"
+#include "support/ParamName.h"
 
 namespace {
 
@@ -101,7 +102,7 @@ INSTANTIATE_TEST_SUITE_P(
                       EarlyCase{"model 617 detect only", 617, false, true, 0xFFFFFFFF},
                       EarlyCase{"both switches off", 3900, false, false, 0xFFFFFFFF},
                       EarlyCase{"mask 0", 3900, false, true, 0},
-                      EarlyCase{"mask 0 in auto run", 5100, true, true, 0}));
+                      EarlyCase{"mask 0 in auto run", 5100, true, true, 0}), test::ParamName());
 
 // --- the command stream of one measurement -----------------------------------
 
@@ -184,7 +185,7 @@ INSTANTIATE_TEST_SUITE_P(
         StreamCase{3800, 20,
                    {"0a 1d 86", "0e 16 00 00", "0e 14 00 00", "0e 15 00 00", "1b | 1b | 0a 1b ff", "0a 04 0c",
                     "0e 14 14 00", "1b | " + kLevelRead, "0e 14 00 00", "0e 15 00 00", "1b | 0a 04 00",
-                    "0a 1b 00", "0e 16 14 00", "09 14 | 1b"}}));
+                    "0a 1b 00", "0e 16 14 00", "09 14 | 1b"}}), test::ParamName());
 
 // --- results -----------------------------------------------------------------
 

@@ -11,6 +11,7 @@
 #include "platform/Dialogs.h"
 #include "platform/OsVersion.h"
 #include "support/Fixture.h"
+#include "support/ParamName.h"
 
 namespace {
 
@@ -144,7 +145,7 @@ TEST_P(Ep3EveryModelTest, ConnectsAndLeavesTheSafeState) {
   EXPECT_TRUE(dialogs.Texts().empty());
 }
 
-INSTANTIATE_TEST_SUITE_P(Models, Ep3EveryModelTest, ::testing::Values(617, 3200, 3300, 3400, 3500, 3800, 3900, 5100, 5400));
+INSTANTIATE_TEST_SUITE_P(Models, Ep3EveryModelTest, ::testing::Values(617, 3200, 3300, 3400, 3500, 3800, 3900, 5100, 5400), test::ParamName());
 
 struct IdCase {
   const char* reply;
@@ -179,7 +180,7 @@ INSTANTIATE_TEST_SUITE_P(
                       IdCase{"vela3400 rev.B", 3400}, IdCase{"vela3500", 3500}, IdCase{"vela3900", 3900},
                       IdCase{"vela3200", 3200}, IdCase{"vela3800", 3800}, IdCase{"vela5100", 5100},
                       IdCase{"vela5400", 5400}, IdCase{"vela39", 0}, IdCase{"vela6000", 0}, IdCase{"veLA3900", 0},
-                      IdCase{"v", 0}));
+                      IdCase{"v", 0}), test::ParamName());
 
 TEST_F(Ep3ConnectTest, LongIdentificationIsCutToSixteenCharacters) {
   auto& box = Unconnected(3900);

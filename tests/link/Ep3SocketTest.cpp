@@ -2,6 +2,7 @@
 #include "link/LinkGlobals.h"
 #include "link/UsbCmd.h"
 #include "support/Fixture.h"
+#include "support/ParamName.h"
 
 namespace {
 
@@ -72,7 +73,7 @@ INSTANTIATE_TEST_SUITE_P(
         PinCase{"PowerOff", 3900, [] { Ep3->PowerOff(); },
                 {"0e 12 00 00", "1b", "0e 12 00 00", "1b", "0e 14 00 00", "0e 13 00 00", "1b", "0e 15 00 00"}, 1},
         PinCase{"ResetPinSetup", 3900, [] { Ep3->ResetPinSetup(); },
-                {"0e 19 0f 00", "0e 17 00 00", "0a 1d 86", "0e 16 00 00"}, 0}));
+                {"0e 19 0f 00", "0e 17 00 00", "0a 1d 86", "0e 16 00 00"}, 0}), test::ParamName());
 
 TEST_F(Ep3SocketTest, SetAllPinsTouchesPins1To40OnlyAlsoOn48PinModels) {
   auto& box = ConnectProgrammer(3900);

@@ -7,6 +7,7 @@
 #include "link/Ep3.h"
 #include "link/Place.h"
 #include "support/Fixture.h"
+#include "support/ParamName.h"
 
 namespace {
 
@@ -141,7 +142,7 @@ TEST_P(PlacePin1Test, NotchAndLabelAtTheRightEnd) {
 INSTANTIATE_TEST_SUITE_P(Sides, PlacePin1Test,
                          ::testing::Values(Pin1Case{3500, 0, true}, Pin1Case{3500, 1, false},
                                            Pin1Case{617, 0, false}, Pin1Case{617, 1, true},
-                                           Pin1Case{3300, 0, false}, Pin1Case{3900, 0, true}));
+                                           Pin1Case{3300, 0, false}, Pin1Case{3900, 0, true}), test::ParamName());
 
 TEST_F(PlaceTest, Dip8FromRow12CoversFourRows) {
   auto& w = Window(3500);
@@ -207,7 +208,7 @@ TEST_F(PlaceTest, ModalWindowEndsOnAClick) {
   Window(3500);
   platform::SetModalHandler(nullptr);  // a real modal loop, ended by the click
   bool wasShown = false;
-  QTimer::singleShot(0, [&] {
+  QTimer::singleShot(0, Place1, [&] {
     wasShown = Place1->isVisible();
     QMouseEvent press(QEvent::MouseButtonPress, QPointF(3, 3), QPointF(3, 3), Qt::LeftButton, Qt::LeftButton,
                       Qt::NoModifier);

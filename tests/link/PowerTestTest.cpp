@@ -7,6 +7,7 @@
 #include "platform/Paths.h"
 #include "sim/Board.h"
 #include "support/Fixture.h"
+#include "support/ParamName.h"
 
 namespace {
 
@@ -95,7 +96,7 @@ INSTANTIATE_TEST_SUITE_P(EveryStep, PowerTableTest,
                                            TableCase{3500, 3}, TableCase{3500, 4}, TableCase{3500, 5},
                                            TableCase{3500, 6}, TableCase{3500, 7}, TableCase{3500, 8},
                                            TableCase{3500, 9}, TableCase{3500, 10}, TableCase{3400, 10},
-                                           TableCase{3900, 10}, TableCase{3900, 4}));
+                                           TableCase{3900, 10}, TableCase{3900, 4}), test::ParamName());
 
 TEST_F(PowerTest, ACurrentFaultInByteZeroAlsoEndsTheTable) {
   auto& box = ConnectProgrammer(3900);

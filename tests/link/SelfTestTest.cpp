@@ -10,6 +10,7 @@
 #include "platform/Paths.h"
 #include "sim/Board.h"
 #include "support/Fixture.h"
+#include "support/ParamName.h"
 
 namespace {
 
@@ -85,7 +86,7 @@ TEST_P(HealthySelfTest, PassesOnAHealthyProgrammer) {
   EXPECT_EQ(box.controls[0x28], 1) << "supplies enabled at the end";
 }
 
-INSTANTIATE_TEST_SUITE_P(Models, HealthySelfTest, ::testing::Values(3400, 3500, 3900));
+INSTANTIATE_TEST_SUITE_P(Models, HealthySelfTest, ::testing::Values(3400, 3500, 3900), test::ParamName());
 
 TEST_F(SelfTest, DoesNothingOnModelsWithoutIt) {
   for (int model : {617, 3200, 3300, 3800, 5100, 5400}) {
@@ -166,7 +167,7 @@ INSTANTIATE_TEST_SUITE_P(
         FaultCase{"VPP switch of pin 9 open", 3900, [](auto& box) { B(box).vppOpen = {9}; }, 3, 9, 1},
         FaultCase{"VPP switch of pin 35 open", 3400, [](auto& box) { B(box).vppOpen = {35}; }, 3, 35, 1},
         FaultCase{"VPP switch of pin 9 welded", 3900, [](auto& box) { B(box).vppWelded = {9}; }, 4, 9, 1},
-        FaultCase{"VPP switch of pin 47 welded", 3900, [](auto& box) { B(box).vppWelded = {47}; }, 4, 47, 1}));
+        FaultCase{"VPP switch of pin 47 welded", 3900, [](auto& box) { B(box).vppWelded = {47}; }, 4, 47, 1}), test::ParamName());
 
 TEST_F(SelfTest, BoardIdNeedsOnlyTheLOnA40PinModel) {
   auto& box = Ready(3500);

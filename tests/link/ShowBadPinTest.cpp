@@ -5,6 +5,7 @@
 #include "link/Ep3.h"
 #include "link/ShowBadPin.h"
 #include "support/Fixture.h"
+#include "support/ParamName.h"
 
 namespace {
 
@@ -65,7 +66,7 @@ TEST_P(ShowBadPinModelTest, DrawsBadPinsRedInsideGreenMarks) {
 INSTANTIATE_TEST_SUITE_P(Models, ShowBadPinModelTest,
                          ::testing::Values(SocketCase{3900, 48, false}, SocketCase{3800, 48, false},
                                            SocketCase{3400, 40, true}, SocketCase{3300, 40, true},
-                                           SocketCase{5100, 40, false}));
+                                           SocketCase{5100, 40, false}), test::ParamName());
 
 TEST_F(ShowBadPinTest, ButtonsStoreTheirResults) {
   TShowBadPin w;

@@ -1,8 +1,10 @@
+#include <algorithm>
 #include <cstring>
 #include <random>
 
 #include "link/UsbCmd.h"
 #include "support/Fixture.h"
+#include "support/ParamName.h"
 
 namespace {
 
@@ -46,7 +48,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(FillerCase{1, 63, 0}, FillerCase{2, 62, 0}, FillerCase{2, 63, 1}, FillerCase{3, 61, 0},
                       FillerCase{3, 62, 2}, FillerCase{3, 63, 1}, FillerCase{4, 60, 0}, FillerCase{4, 61, 3},
                       FillerCase{4, 62, 2}, FillerCase{4, 63, 1}, FillerCase{4, 64, 0}, FillerCase{2, 127, 1},
-                      FillerCase{4, 65532, 0}, FillerCase{2, 65534, 0}, FillerCase{1, 65535, 0}));
+                      FillerCase{4, 65532, 0}, FillerCase{2, 65534, 0}, FillerCase{1, 65535, 0}), test::ParamName());
 
 struct OverflowCase {
   int k;
@@ -61,16 +63,24 @@ class UsbCmdOverflowTest : public test::BurnixTest, public ::testing::WithParamI
 
 TEST_P(UsbCmdOverflowTest, EndsTheProgramAndWritesNothingBeyond) {
   const OverflowCase c = GetParam();
+  std::memset(UsbCmdBuffer, 0xEE, sizeof UsbCmdBuffer);
   UsbCmdCount = c.start;
   EXPECT_PROGRAM_ENDS(Put(c.k), 1);
   EXPECT_EQ(dialogs.LastText(), "usb buffer fill!");
-  EXPECT_LE(UsbCmdCount, 65536);
+  // Only fillers may have gone in; the command itself went nowhere, and the
+  // count never points past the buffer (a write there would have come first).
+  EXPECT_LE(UsbCmdCount, UsbCmdBufferSize);
+  EXPECT_GE(UsbCmdCount, std::min(c.start, UsbCmdBufferSize));
+  for (int i = std::min(c.start, UsbCmdBufferSize); i < UsbCmdBufferSize; ++i) {
+    const int expected = i < UsbCmdCount ? 0 : 0xEE;  // a filler, or untouched
+    EXPECT_EQ(UsbCmdBuffer[i], expected) << "at " << i;
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, UsbCmdOverflowTest,
                          ::testing::Values(OverflowCase{4, 65533}, OverflowCase{4, 65534}, OverflowCase{4, 65535},
                                            OverflowCase{3, 65534}, OverflowCase{3, 65535}, OverflowCase{2, 65535},
-                                           OverflowCase{1, 65536}, OverflowCase{2, 65536}, OverflowCase{4, 65536}));
+                                           OverflowCase{1, 65536}, OverflowCase{2, 65536}, OverflowCase{4, 65536}), test::ParamName());
 
 TEST_F(UsbCmdTest, FullBufferIsNotFlushedAndTheNextAppendEnds) {
   auto& box = Attach();
@@ -174,7 +184,7 @@ TEST_P(UsbCmdShortReplyTest, EndsTheProgram) {
 INSTANTIATE_TEST_SUITE_P(Table, UsbCmdShortReplyTest,
                          ::testing::Values(ShortCase{false, -1, "Read USB bad!"}, ShortCase{false, 0, "Read USB bad!"},
                                            ShortCase{false, 63, "Read USB bad!"}, ShortCase{true, -1, "Read error"},
-                                           ShortCase{true, 64, "Read error"}, ShortCase{true, 255, "Read error"}));
+                                           ShortCase{true, 64, "Read error"}, ShortCase{true, 255, "Read error"}), test::ParamName());
 
 TEST_F(UsbCmdTest, NoProgrammerAtAllEndsTheFirstRead) {
   EXPECT_PROGRAM_ENDS(UsbRead64(UsbReply), 1);

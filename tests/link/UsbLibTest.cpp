@@ -14,6 +14,7 @@
 #include "platform/UsbIds.h"
 #include "platform/VirtualUsbDriver.h"
 #include "support/Fixture.h"
+#include "support/ParamName.h"
 
 namespace {
 
@@ -42,6 +43,12 @@ class ScriptedDriver : public VirtualUsbDriver {
     std::lock_guard<std::mutex> lock(mutex);
     for (auto& [c, rec] : sent)
       if (c == code) return rec;
+    return {};
+  }
+  std::vector<std::uint8_t> Last(std::uint32_t code) {
+    std::lock_guard<std::mutex> lock(mutex);
+    for (auto it = sent.rbegin(); it != sent.rend(); ++it)
+      if (it->first == code) return it->second;
     return {};
   }
   int Count(std::uint32_t code) {
@@ -114,11 +121,10 @@ TEST_F(UsbLibTest, ReadsGoOnPipe0x82) {
   Attach(3900);
   unsigned char in[64];
   UsbBulkRead(in, 64);
-  std::vector<std::uint8_t> last;
-  {
-    std::lock_guard<std::mutex> lock(driver->mutex);
-    last = driver->sent.back().second;
-  }
+  // The library's event thread sends requests of its own (event waits) at any
+  // time: the read is the last transfer, not the last request.
+  const auto last = driver->Last(IOCTL_TRANSFER);
+  ASSERT_EQ(last.size(), sizeof(TransferRecord));
   EXPECT_EQ(U32(last, offsetof(TransferRecord, pipe)), 0x82u);
   EXPECT_EQ(U32(last, offsetof(TransferRecord, read)), 1u);
   EXPECT_EQ(U32(last, offsetof(TransferRecord, size)), 64u);
@@ -129,6 +135,7 @@ struct StepFailure {
   std::uint32_t status;
   bool unregisters;  // whether the registration is undone
 };
+std::ostream& operator<<(std::ostream& os, const StepFailure& c) { return os << "code " << std::hex << c.code << " status " << c.status << std::dec; }
 class UsbLibFailureTest : public UsbLibTest, public ::testing::WithParamInterface<StepFailure> {};
 
 TEST_P(UsbLibFailureTest, InitUnwindsEveryStep) {
@@ -152,7 +159,7 @@ TEST_P(UsbLibFailureTest, InitUnwindsEveryStep) {
 INSTANTIATE_TEST_SUITE_P(Steps, UsbLibFailureTest,
                          ::testing::Values(StepFailure{IOCTL_VERSION, WD_SYSTEM_INTERNAL_ERROR, false},
                                            StepFailure{IOCTL_EVENT_REGISTER, WD_INSUFFICIENT_RESOURCES, false},
-                                           StepFailure{IOCTL_EVENT_ENABLE_WAIT, WD_INVALID_HANDLE, true}));
+                                           StepFailure{IOCTL_EVENT_ENABLE_WAIT, WD_INVALID_HANDLE, true}), test::ParamName());
 
 // An open attempt whose init fails closes "no handle" after it; the handle
 // of the programmer already open must keep its list lock and its transfers.

@@ -20,6 +20,7 @@
 #include "platform/UsbIds.h"
 #include "platform/VirtualUsbDriver.h"
 #include "support/Fixture.h"
+#include "support/ParamName.h"
 
 namespace {
 
@@ -58,6 +59,7 @@ struct DriverCase {
   std::uint32_t version;
   int result;
 };
+std::ostream& operator<<(std::ostream& os, const DriverCase& c) { return os << (c.installed ? "installed" : "missing") << " version " << c.version; }
 
 class CheckUsbDriverTest : public UsbTransportTest, public ::testing::WithParamInterface<DriverCase> {};
 
@@ -74,7 +76,7 @@ TEST_P(CheckUsbDriverTest, AnswersFromTheDriversVersion) {
 
 INSTANTIATE_TEST_SUITE_P(Versions, CheckUsbDriverTest,
                          ::testing::Values(DriverCase{true, 603, 0}, DriverCase{true, 604, 2},
-                                           DriverCase{true, 602, 2}, DriverCase{false, 603, 1}));
+                                           DriverCase{true, 602, 2}, DriverCase{false, 603, 1}), test::ParamName());
 
 TEST_F(UsbTransportTest, NoDriverAtAllIsMissing) {
   platform::SetUsbDriver(nullptr);
@@ -245,6 +247,8 @@ int RefuseAttach(WDU_DEVICE_HANDLE device, WDU_DEVICE*, void* event) {
 }  // namespace
 
 TEST_F(UsbTransportTest, RefusedAttachLeavesNoDeviceInTheList) {
+  g_refusals = 0;
+  g_refused = nullptr;
   Install();
   OsEvent seen = nullptr;
   ASSERT_EQ(OsEventCreate(&seen), 0u);
@@ -428,6 +432,7 @@ struct TextCase {
   std::uint32_t status;
   const char* text;
 };
+std::ostream& operator<<(std::ostream& os, const TextCase& c) { return os << "status " << std::hex << c.status << std::dec; }
 class UsbStatusTextTest : public ::testing::TestWithParam<TextCase> {};
 
 TEST_P(UsbStatusTextTest, NamesTheStatus) { EXPECT_STREQ(UsbStatusText(GetParam().status), GetParam().text); }
@@ -439,6 +444,6 @@ INSTANTIATE_TEST_SUITE_P(
                       TextCase{0x2000000f, "Device not found"}, TextCase{0x20000015, "TimeOut expired"},
                       TextCase{0x2000001c, "Incorrect WinDriver version installed"},
                       TextCase{0xffffffff, "Invalid WinDriver handle"}, TextCase{0x12345678, "Unrecognized error code"},
-                      TextCase{0x20000fff, "Unrecognized error code"}));
+                      TextCase{0x20000fff, "Unrecognized error code"}), test::ParamName());
 
 }  // namespace

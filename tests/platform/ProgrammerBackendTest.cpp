@@ -10,6 +10,7 @@
 #include "platform/ProgrammerBackend.h"
 #include "platform/UsbIds.h"
 #include "support/Fixture.h"
+#include "support/ParamName.h"
 
 namespace {
 
@@ -98,6 +99,6 @@ INSTANTIATE_TEST_SUITE_P(
                       IdsCase{"ABCD", "e001", 0xabcd, {0xe001, 0xe001, 0xe001}},
                       IdsCase{"0x1234", "0x10,0x20", 0x1234, {0x10, 0x20, 0x20}},
                       IdsCase{"zz", "0x10,junk,0x30", platform::DefaultProgrammerVendorId, kDefaults},
-                      IdsCase{"0x10000", "1,2,3,4", platform::DefaultProgrammerVendorId, kDefaults}));
+                      IdsCase{"0x10000", "1,2,3,4", platform::DefaultProgrammerVendorId, kDefaults}), test::ParamName());
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "support/ParamName.h"
+
 #include "platform/Scan.h"
 
 namespace {
@@ -25,6 +27,6 @@ INSTANTIATE_TEST_SUITE_P(
                       ScanCase{"10zz", true, 0x10}, ScanCase{"-10", true, -0x10}, ScanCase{"+a", true, 0xA},
                       ScanCase{"ffffffff", true, 0xFFFFFFFFLL}, ScanCase{"0x", true, 0}, ScanCase{"", false, 0},
                       ScanCase{"zz", false, 0}, ScanCase{"-", false, 0},
-                      ScanCase{"fffffffffffffffffffffffff", true, 0xFFFFFFFFFFFFFLL}));
+                      ScanCase{"fffffffffffffffffffffffff", true, 0xFFFFFFFFFFFFFLL}), test::ParamName());
 
 }  // namespace

@@ -84,7 +84,12 @@ void BurnixTest::Detach() {
 }
 
 void BurnixTest::UseShippedData() {
-  fs::copy(BURNIX_DATA_DIR, appDir, fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+  // What the run directory holds: data/ and the device lists the build wrote.
+  const auto options = fs::copy_options::recursive | fs::copy_options::overwrite_existing;
+  fs::copy(BURNIX_DATA_DIR, appDir, options);
+  fs::remove(fs::path(appDir) / "devices.txt");
+  for (const auto& list : fs::directory_iterator(BURNIX_LISTS_DIR))
+    if (list.path().extension() == ".lst") fs::copy(list.path(), appDir, options);
 }
 
 std::string BurnixTest::WriteFile(const std::string& relative, const std::string& bytes) {

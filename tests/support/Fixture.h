@@ -34,7 +34,8 @@ class BurnixTest : public ::testing::Test {
   sim::VirtualProgrammer& ConnectProgrammer(int model = 3900);
   // Detaches it: transfers fail from now on.
   void Detach();
-  // Copies the shipped data files (data/) into AppDir.
+  // Copies the shipped data files (data/ and the device lists written from
+  // data/devices.txt) into AppDir.
   void UseShippedData();
   // Writes a file below AppDir and returns its full path.
   std::string WriteFile(const std::string& relative, const std::string& bytes);

@@ -9,7 +9,7 @@
 #include "buffer/FileWin.h"
 #include "families/pld/LargePldFile.h"
 #include "families/pld/PldFile.h"
-#include "devicelist/FamilyForm.h"
+#include "devicelist/Dispatcher.h"
 #include "devicelist/Selection.h"
 #include "devicelist/TypeDlg.h"
 #include "link/Ep3.h"

@@ -1,11 +1,11 @@
 #include <QApplication>
 #include <QCheckBox>
-#include <QElapsedTimer>
+#include <QTimer>
+#include <QTimerEvent>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QTimer>
 
 #include "link/Ep3.h"
 #include "link/LinkGlobals.h"
@@ -16,6 +16,7 @@
 #include "tools/Counter.h"
 #include "tools/Setting1.h"
 #include "platform/Modal.h"
+#include "support/ParamName.h"
 
 namespace {
 
@@ -130,6 +131,7 @@ struct NeverCase {
   int model;
   std::uint32_t maskLo;
 };
+std::ostream& operator<<(std::ostream& os, const NeverCase& c) { return os << "model " << c.model << " mask " << std::hex << c.maskLo << std::dec; }
 
 class AutoPro1NeverTest : public AutoPro1Test, public ::testing::WithParamInterface<NeverCase> {};
 
@@ -144,7 +146,7 @@ TEST_P(AutoPro1NeverTest, CheckAlwaysGoodKeepsWaitingForRemoval) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, AutoPro1NeverTest,
-                         ::testing::Values(NeverCase{617, 0xFFFFFFFF}, NeverCase{3900, 0}));
+                         ::testing::Values(NeverCase{617, 0xFFFFFFFF}, NeverCase{3900, 0}), test::ParamName());
 
 TEST_F(AutoPro1Test, APollNeverReentersWhileTheCheckRuns) {
   auto& s = Connect();
@@ -202,7 +204,7 @@ INSTANTIATE_TEST_SUITE_P(Table, AutoPro1WayOutTest,
                                                     QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
                                                     QApplication::sendEvent(w, &esc);
                                                   }},
-                                           WayOut{"close box", [](QDialog* w) { w->close(); }}));
+                                           WayOut{"close box", [](QDialog* w) { w->close(); }}), test::ParamName());
 
 TEST_F(AutoPro1Test, WaitAutoRunHandsTheArgumentsOver) {
   Connect();
@@ -235,7 +237,8 @@ TEST_F(AutoPro1Test, SettingsSwitchesReachTheContactCheck) {
   EXPECT_EQ(dialogs.LastText(), "No chip placed!\n");
 }
 
-// The real timer: the chip is swapped while the dialog waits.
+// The dialog's own timer drives the polls: each tick is delivered as the
+// timer event Qt would send every 500 ms, so the wait runs without real time.
 TEST_F(AutoPro1Test, WaitAutoRunReturnsOnceTheNextChipSits) {
   auto& s = Connect();
   s.Place(PinRange(1, 32));
@@ -243,17 +246,20 @@ TEST_F(AutoPro1Test, WaitAutoRunReturnsOnceTheNextChipSits) {
     if (socket.measurements == 2) socket.Empty();
     if (socket.measurements == 3) socket.Place(PinRange(1, 32));
   };
-  platform::SetModalHandler({});  // the real modal loop, with its real timer
-  // Never hang; the guard goes with the test, so it cannot fire into a later one.
-  QTimer guard;
-  guard.setSingleShot(true);
-  QObject::connect(&guard, &QTimer::timeout, [] { AutoPro1->Button1->click(); });
-  guard.start(10000);
-  QElapsedTimer took;
-  took.start();
+  int ticks = 0;
+  platform::SetModalHandler([&](QDialog& d) {
+    EXPECT_EQ(&d, AutoPro1);
+    while (AutoPro1->Timer1->isActive() && ticks < 20) {
+      EXPECT_EQ(AutoPro1->Timer1->interval(), 500);
+      QTimerEvent tick(AutoPro1->Timer1->timerId());
+      QCoreApplication::sendEvent(AutoPro1->Timer1, &tick);
+      ++ticks;
+    }
+    return d.result();
+  });
   EXPECT_EQ(Ep3->WaitAutoRun(20, 0, 0, 0xFFFFFFFF), 1);
   EXPECT_EQ(s.measurements, 3);  // in, out, next in
-  EXPECT_GE(took.elapsed(), 3 * 500 - 100);  // one poll each 500 ms
+  EXPECT_EQ(ticks, 3);           // one poll per tick
   EXPECT_FALSE(AutoPro1->Timer1->isActive());
 }
 

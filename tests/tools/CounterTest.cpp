@@ -21,7 +21,8 @@ class CounterTest : public test::BurnixTest {
 TEST_F(CounterTest, WithTheDefaultsAGoodChipOnlyBeepsAndCounts) {
   CountGoodChip(&counter);
   EXPECT_EQ(counter.text().toStdString(), "1");
-  EXPECT_EQ(clock.beeps, 2);
+  // The good-chip tone: the default beep, then a low one.
+  EXPECT_EQ(clock.tones, (std::vector<std::pair<int, int>>{{800, 100}, {300, 200}}));
   for (int i = 0; i < DataBufferSize; ++i) ASSERT_EQ(DataBuffer[i], 0) << i;
   EXPECT_EQ(Setting1->Edit2->text().toStdString(), "0");
   EXPECT_TRUE(dialogs.shown.empty());

@@ -13,6 +13,7 @@
 #include "support/ModalScript.h"
 #include "tools/Counter.h"
 #include "tools/Setting1.h"
+#include "support/ParamName.h"
 
 namespace {
 
@@ -141,7 +142,7 @@ INSTANTIATE_TEST_SUITE_P(
                   [](TSetting1& w) { w.Edit1->setText("0"); }, 1, 0, {0x01, 0x00}, "1", {"Address=0000?"}},
         StampCase{"last bytes of the buffer", [](TSetting1& w) { w.Edit1->setText("7ffffe"); }, 0, 0x7FFFFE,
                   {0x00, 0x00}, "0", {}},
-        StampCase{"length 0 writes nothing", [](TSetting1& w) { w.Edit5->setText("0"); }, 1, 0xFFF, {}, "1", {}}));
+        StampCase{"length 0 writes nothing", [](TSetting1& w) { w.Edit5->setText("0"); }, 1, 0xFFF, {}, "1", {}}), test::ParamName());
 
 // A stamp that would not fit or does not parse writes nothing and keeps the serial.
 struct RefusedCase {
@@ -198,7 +199,7 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedCase{"address beyond 32 bits", [](TSetting1& w) { w.Edit1->setText("100000fff"); },
                     {"Serial number at 100000fff (2 bytes) lies outside the data buffer!"}},
         RefusedCase{"date past the end", [](TSetting1& w) { w.Edit4->setText("7ffff8"); },
-                    {"Date at 7ffff8 lies outside the data buffer!"}}));
+                    {"Date at 7ffff8 lies outside the data buffer!"}}), test::ParamName());
 
 // --- date stamps ------------------------------------------------------------------
 

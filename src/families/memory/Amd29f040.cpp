@@ -6,7 +6,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 
-#include "devicelist/TypeDlg.h"
+#include "devicelist/Selection.h"
 #include "families/DeviceParams.h"
 #include "link/Ep3.h"
 #include "protocol/CommandBytes.h"
@@ -75,6 +75,11 @@ TAMD29f040x::~TAMD29f040x() {
 void TAMD29f040x::InitDeviceTable() { Devices.Fill(kRows); }
 
 int TAMD29f040x::DeviceRowCount() const { return static_cast<int>(kRows.size()); }
+
+std::string TAMD29f040x::DeviceRowName(int row) const {
+  if (row < 0 || row >= DeviceRowCount()) return {};
+  return std::string(family::RowName(kRows[static_cast<std::size_t>(row)]));
+}
 
 void TAMD29f040x::FamilyOptions() {
   // An unknown mode would send only the closing steps and say "OK".

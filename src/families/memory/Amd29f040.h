@@ -27,6 +27,7 @@ class TAMD29f040x : public TParallelMemoryFrame {
   const DeviceRecord& Record() const override { return Devices[CurrentRow()]; }
   void InitDeviceTable() override;
   int DeviceRowCount() const override;
+  std::string DeviceRowName(int row) const override;
   bool DeviceRowFilled(int index) const override { return Devices.IsDevice(index); }
 
  public slots:

@@ -4,6 +4,7 @@
 // that carries one '0'/'1' per bit of a chip row, and the fuse window that
 // holds the map (DataBuffer[n] = JEDEC fuse n) in place of the hex window.
 #include <cstdint>
+#include <string>
 
 #include "families/DeviceTable.h"
 #include "families/FamilyWindow.h"
@@ -57,6 +58,7 @@ class TPldFrame : public TFamilyWindow {
   const PldDeviceRow& Row() const { return Devices[CurrentRow()]; }
   bool DeviceRowFilled(int index) const override { return Devices.IsDevice(index); }
   int DeviceRowCount() const override { return Devices.Written(); }
+  std::string DeviceRowName(int row) const override { return std::string(family::RowName(Devices[row])); }
 
   // The chosen row's fuse-map geometry: W, R and the first fuse after the array.
   int Width() const { return Row().FuseWidth; }

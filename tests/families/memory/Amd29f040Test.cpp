@@ -12,11 +12,13 @@
 #include "buffer/DataBuffer.h"
 #include "buffer/FileWin.h"
 #include "buffer/IntelHex.h"
+#include "devicelist/Dispatcher.h"
 #include "devicelist/FamilyForm.h"
 #include "devicelist/TypeDlg.h"
 #include "families/memory/Amd29f040.h"
 #include "link/LinkGlobals.h"
 #include "families/memory/ParallelWindowSupport.h"
+#include "support/ParamName.h"
 
 namespace {
 
@@ -47,7 +49,7 @@ class Amd29f040Test : public test::ParallelWindowTest {
 TEST_F(Amd29f040Test, TheDispatcherFindsTheWindowByItsKey) {
   EXPECT_TRUE(FamilyWindowBuilt("AMD29f040"));
   EXPECT_FALSE(FamilyWindowBuilt("amd29f040"));
-  TFamilyForm* form = FamilyWindow("AMD29f040");
+  TFamilyForm* form = FamilyWindowFor("AMD29f040");
   ASSERT_NE(dynamic_cast<TAMD29f040x*>(form), nullptr);
   EXPECT_EQ(form->DeviceRowCount(), 12);
   EXPECT_EQ(AMD29f040x, form);
@@ -366,6 +368,6 @@ TEST_P(RoundTripTest, ProgramVerifyReadThroughTheHandlers) {
                                                   image[0x2345] ^ 0x01));
 }
 
-INSTANTIATE_TEST_SUITE_P(Rows, RoundTripTest, ::testing::Values(1, 5));
+INSTANTIATE_TEST_SUITE_P(Rows, RoundTripTest, ::testing::Values(1, 5), test::ParamName());
 
 }  // namespace

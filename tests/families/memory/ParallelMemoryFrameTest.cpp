@@ -7,6 +7,7 @@
 #include "sim/ParallelIdChip.h"
 #include "link/LinkGlobals.h"
 #include "families/memory/ParallelWindowSupport.h"
+#include "support/ParamName.h"
 
 namespace {
 
@@ -43,7 +44,7 @@ INSTANTIATE_TEST_SUITE_P(
         // 32 KB: 0x0100 | 0xFFFF8000, A15 to A18 held high
         AddressCase{"TEST 1", 0x0100,
                     {"11 00", "08 1f", "09 1e", "09 1b", "09 1d", "09 08", "09 20", "09 21", "08 07", "08 06",
-                     "08 22", "08 05", "08 23"}}));
+                     "08 22", "08 05", "08 23"}}), test::ParamName());
 
 // Which 1 KB blocks each operation transfers.
 struct CoverageCase {

@@ -1,0 +1,130 @@
+// The layers hold: an include goes down (families -> app, buffer, devicelist,
+// tools -> link -> platform), never up; sideways between the folders of one
+// layer only along the edges listed here; the virtual programmer and the
+// command vocabulary include nothing of the program.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <regex>
+#include <set>
+#include <string>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// The folder of a file or an include below the project root: "link",
+// "families", "sim", "protocol", or "" for src/main.cpp.
+std::string Folder(const std::string& relative) {
+  if (relative.rfind("src/", 0) == 0) {
+    const std::string rest = relative.substr(4);
+    const auto slash = rest.find('/');
+    return slash == std::string::npos ? "" : rest.substr(0, slash);
+  }
+  const auto slash = relative.find('/');
+  return slash == std::string::npos ? "" : relative.substr(0, slash);
+}
+
+// Higher layers may include lower ones. The entry point (src/main.cpp) is above all.
+const std::map<std::string, int> kLayer = {
+    {"protocol", 0}, {"sim", 1},        {"platform", 2}, {"link", 3},     {"app", 4},
+    {"buffer", 4},   {"devicelist", 4}, {"tools", 4},    {"families", 5}, {"", 6},
+};
+
+// Includes between two folders of one layer, each with its reason.
+const std::set<std::pair<std::string, std::string>> kSideways = {
+    {"app", "buffer"},         // the main window holds the buffer window and the file commands
+    {"app", "devicelist"},     // the main window mirrors the selection; start-up builds the dialog
+    {"app", "tools"},          // production counters and settings; start-up builds their windows
+    {"tools", "buffer"},       // stamping writes serial and date into the buffer
+};
+
+struct Include {
+  std::string file;  // relative to the project root
+  int line;
+  std::string target;
+};
+
+std::vector<Include> ProjectIncludes(const fs::path& root) {
+  std::vector<Include> out;
+  const std::regex include(R"re(^\s*#\s*include\s*"([^"]+)")re");
+  for (const char* top : {"src", "sim", "protocol"}) {
+    if (!fs::exists(root / top)) continue;
+    for (const auto& entry : fs::recursive_directory_iterator(root / top)) {
+      const auto ext = entry.path().extension();
+      if (!entry.is_regular_file() || (ext != ".cpp" && ext != ".h")) continue;
+      std::ifstream in(entry.path());
+      std::string text;
+      int lineNo = 0;
+      while (std::getline(in, text)) {
+        ++lineNo;
+        std::smatch m;
+        if (std::regex_search(text, m, include))
+          out.push_back({fs::relative(entry.path(), root).generic_string(), lineNo, m[1]});
+      }
+    }
+  }
+  return out;
+}
+
+// The folder an include names: "src/" is on the include path, so "link/Ep3.h"
+// is src/link; "sim/..." and "protocol/..." are the project's top folders.
+std::string TargetFolder(const std::string& target) {
+  const auto slash = target.find('/');
+  if (slash == std::string::npos) return "?";
+  return target.substr(0, slash);
+}
+
+TEST(Layers, NoIncludeGoesUpOrSidewaysUnlisted) {
+  const auto includes = ProjectIncludes(BURNIX_SOURCE_DIR);
+  ASSERT_FALSE(includes.empty());
+  std::set<std::pair<std::string, std::string>> used;
+  for (const auto& inc : includes) {
+    const std::string from = Folder(inc.file);
+    const std::string to = TargetFolder(inc.target);
+    const std::string where = inc.file + ":" + std::to_string(inc.line) + ": " + inc.target;
+    ASSERT_TRUE(kLayer.count(from)) << "a folder outside the layers: " << where;
+    ASSERT_TRUE(kLayer.count(to)) << "an include that names no layer folder: " << where;
+    if (from == to) continue;
+    const int a = kLayer.at(from), b = kLayer.at(to);
+    EXPECT_LE(b, a) << "an include goes up a layer: " << where;
+    if (a == b) {
+      EXPECT_TRUE(kSideways.count({from, to})) << "an unlisted sideways include: " << where;
+      used.insert({from, to});
+    }
+  }
+  // The list stays what the code does: an edge nobody uses any more goes.
+  for (const auto& edge : kSideways)
+    EXPECT_TRUE(used.count(edge)) << "no include uses the listed edge " << edge.first << " -> " << edge.second;
+}
+
+TEST(Layers, TheVirtualProgrammerAndTheVocabularyStandAlone) {
+  for (const auto& inc : ProjectIncludes(BURNIX_SOURCE_DIR)) {
+    const std::string from = Folder(inc.file);
+    const std::string to = TargetFolder(inc.target);
+    const std::string where = inc.file + ":" + std::to_string(inc.line) + ": " + inc.target;
+    if (from == "sim") {
+      EXPECT_TRUE(to == "sim" || to == "protocol") << where;
+    }
+    if (from == "protocol") {
+      EXPECT_EQ(to, "protocol") << where;
+    }
+  }
+}
+
+// The checks themselves: an upward include and an unlisted sideways one are
+// seen, a listed one and a downward one pass.
+TEST(Layers, TheRulesSeeWhatTheyForbid) {
+  EXPECT_EQ(Folder("src/link/Ep3.cpp"), "link");
+  EXPECT_EQ(Folder("src/main.cpp"), "");
+  EXPECT_EQ(Folder("sim/Board.cpp"), "sim");
+  EXPECT_EQ(TargetFolder("families/memory/Amd29f040.h"), "families");
+  EXPECT_GT(kLayer.at("families"), kLayer.at("devicelist"));  // families -> devicelist is down
+  EXPECT_LT(kLayer.at("link"), kLayer.at("app"));             // link -> app would be up
+  EXPECT_FALSE(kSideways.count({"devicelist", "app"}));
+  EXPECT_FALSE(kSideways.count({"tools", "app"}));
+}
+
+}  // namespace
