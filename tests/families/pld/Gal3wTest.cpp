@@ -12,7 +12,7 @@
 #include "buffer/DataBuffer.h"
 #include "buffer/FileFormat.h"
 #include "buffer/FileWin.h"
-#include "devicelist/FamilyForm.h"
+#include "devicelist/Dispatcher.h"
 #include "devicelist/Selection.h"
 #include "families/pld/Gal3w.h"
 #include "families/pld/Jedec.h"
@@ -74,10 +74,10 @@ class GalTest : public test::BurnixTest {
 };
 
 TEST_F(GalTest, TheDispatcherFindsBothWindowsByTheirKeys) {
-  TFamilyForm* gal = FamilyWindow("GAL3M");
+  TFamilyForm* gal = FamilyWindowFor("GAL3M");
   ASSERT_NE(dynamic_cast<TGALx*>(gal), nullptr);
   EXPECT_EQ(gal->DeviceRowCount(), 11);
-  TFamilyForm* palce = FamilyWindow("PALCEGAL");
+  TFamilyForm* palce = FamilyWindowFor("PALCEGAL");
   ASSERT_NE(dynamic_cast<TPalceGALx*>(palce), nullptr);
   EXPECT_EQ(palce->DeviceRowCount(), 2);
   EXPECT_EQ(gal->windowTitle().toStdString(), "PLD 16v8,20v8");
