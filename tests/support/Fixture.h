@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "devicelist/Dispatcher.h"
 #include "devicelist/FamilyForm.h"
 #include "platform/Clock.h"
 #include "sim/VirtualProgrammer.h"
