@@ -10,6 +10,7 @@
 #include <set>
 
 #include "devicelist/DeviceList.h"
+#include "devicelist/Dispatcher.h"
 #include "devicelist/FamilyForm.h"
 #include "devicelist/Selection.h"
 #include "devicelist/TypeDlg.h"
@@ -52,7 +53,7 @@ TEST_F(FamilyWindowPictureTest, EveryBuiltWindowOpensOnOneOfItsRowsAndDrawsItsel
     SelectedDeviceIndex = p.row;
     std::memcpy(ExpectedIdBytes, p.id, sizeof ExpectedIdBytes);
     DeviceTitle = e.manufacturer + ": " + e.device;
-    TFamilyForm* w = FamilyWindow(p.key);
+    TFamilyForm* w = FamilyWindowFor(p.key);
     ASSERT_NE(w, nullptr) << p.key;
     w->show();
     w->StartSession();

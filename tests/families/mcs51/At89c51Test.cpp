@@ -7,6 +7,7 @@
 
 #include "app/MainForm.h"
 #include "buffer/DataBuffer.h"
+#include "devicelist/Dispatcher.h"
 #include "devicelist/FamilyForm.h"
 #include "devicelist/RadioGroup.h"
 #include "families/mcs51/At89c51.h"
@@ -42,7 +43,7 @@ class At89c51Test : public test::Mcs51WindowTest {
 
 TEST_F(At89c51Test, RegisteredUnderItsKeyWithItsRows) {
   ASSERT_TRUE(FamilyWindowBuilt("P89C51"));
-  TFamilyForm* form = FamilyWindow("P89C51");
+  TFamilyForm* form = FamilyWindowFor("P89C51");
   ASSERT_NE(dynamic_cast<TAt89c5x*>(form), nullptr);
   EXPECT_EQ(form->DeviceRowCount(), 10);
   EXPECT_EQ(form->FirstDeviceRow(), 1);

@@ -53,7 +53,7 @@ TEST_F(Mcs51EndToEndTest, PickedFromTheListAndWorkedOnTheVirtualChip) {
     SelectedDeviceIndex = p.row;
     std::memcpy(ExpectedIdBytes, p.id, sizeof ExpectedIdBytes);
     DeviceTitle = e.manufacturer + ": " + e.device;
-    auto* w = dynamic_cast<TMcs51Frame*>(FamilyWindow(p.key));
+    auto* w = dynamic_cast<TMcs51Frame*>(FamilyWindowFor(p.key));
     ASSERT_NE(w, nullptr);
     w->StartSession();
     ASSERT_EQ(w->CurrentRow(), p.row);
