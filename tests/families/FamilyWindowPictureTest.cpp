@@ -25,7 +25,7 @@ class FamilyWindowPictureTest : public test::BurnixTest {};
 std::vector<DeviceEntry> OneEntryPerKey() {
   std::vector<DeviceEntry> entries;
   std::set<std::string> seen;
-  const std::string path = std::string(BURNIX_DATA_DIR) + "/device3900.lst";
+  const std::string path = std::string(BURNIX_LISTS_DIR) + "/device3900.lst";
   std::FILE* f = std::fopen(path.c_str(), "r");
   if (!f) return entries;
   std::string line;

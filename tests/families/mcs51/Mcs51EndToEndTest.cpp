@@ -18,7 +18,7 @@ class Mcs51EndToEndTest : public test::Mcs51WindowTest {
  protected:
   // The 3900 list's entry for a device name.
   static DeviceEntry Entry(const std::string& device) {
-    const std::string path = std::string(BURNIX_DATA_DIR) + "/device3900.lst";
+    const std::string path = std::string(BURNIX_LISTS_DIR) + "/device3900.lst";
     std::FILE* f = std::fopen(path.c_str(), "r");
     std::string line;
     DeviceEntry found;
