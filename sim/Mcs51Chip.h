@@ -22,7 +22,7 @@ enum class Mcs51Op { None, ReadCode, ReadSignature, ProgramCode, ChipErase, Lock
 // One mode of the chip: the levels its mode pins need (-1: not looked at).
 struct Mcs51Mode {
   Mcs51Op op = Mcs51Op::None;
-  std::vector<int> levels;  // one per mode pin, in the spec's mode-pin order
+  std::vector<int> levels;  // one per mode pin, in the chip description's mode-pin order
 };
 
 struct Mcs51Spec {

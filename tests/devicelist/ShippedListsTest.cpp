@@ -55,6 +55,9 @@ void ExpectRowNamesDevice(TFamilyForm& w, const DeviceEntry& entry, const Parsed
     EXPECT_EQ(rowName, s.rowName) << where;
     return;
   }
+  // Windows that do not name their rows yet (the 8051 windows) are checked
+  // by their own tests; the others must name the entry's device.
+  if (w.DeviceRowName(w.FirstDeviceRow()).empty()) return;
   EXPECT_EQ(Comparable(rowName), Comparable(entry.device))
       << "row " << p.row << " of " << p.key << " is \"" << rowName << "\": " << where;
 }

@@ -377,10 +377,10 @@ TEST_F(FamilyKitTest, AMessageBoxDuringAnOperationTakesInputThroughItsWindow) {
   // Plays the user on the box the operation opens next; a box that ignores
   // the input is closed after a while so the test ends either way.
   const auto onNextBox = [&](std::function<void(QMessageBox&)> act) {
-    QTimer::singleShot(0, [act] {
+    QTimer::singleShot(0, w.get(), [act] {
       if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) act(*box);
     });
-    QTimer::singleShot(2000, [&stuck] {
+    QTimer::singleShot(2000, w.get(), [&stuck] {
       if (auto* box = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
         stuck = true;
         box->done(0);

@@ -6,6 +6,7 @@
 
 #include "app/MainForm.h"
 #include "buffer/DataBuffer.h"
+#include "devicelist/Dispatcher.h"
 #include "devicelist/FamilyForm.h"
 #include "devicelist/RadioGroup.h"
 #include "families/mcs51/At89c5wd.h"

@@ -5,6 +5,7 @@
 #include <QPushButton>
 
 #include "buffer/DataBuffer.h"
+#include "devicelist/Dispatcher.h"
 #include "devicelist/FamilyForm.h"
 #include "devicelist/RadioGroup.h"
 #include "families/mcs51/At89s5x.h"

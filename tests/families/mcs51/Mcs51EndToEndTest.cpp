@@ -7,6 +7,7 @@
 
 #include "app/MainForm.h"
 #include "buffer/DataBuffer.h"
+#include "devicelist/Dispatcher.h"
 #include "devicelist/DeviceList.h"
 #include "devicelist/TypeDlg.h"
 #include "families/mcs51/Mcs51WindowSupport.h"

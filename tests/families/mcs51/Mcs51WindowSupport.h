@@ -44,7 +44,7 @@ class Mcs51WindowTest : public ParallelWindowTest {
     vp->ClearTrace();
   }
 
-  // An erased chip of the spec with every leg on its contact.
+  // An erased chip of the description with every leg on its contact.
   std::shared_ptr<sim::Mcs51Chip> Insert(const sim::Mcs51Spec& spec, std::uint64_t legs = 0xFFFFFFFFFFull) {
     auto chip = std::make_shared<sim::Mcs51Chip>(spec);
     vp->Insert(chip);
