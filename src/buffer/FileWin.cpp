@@ -1,5 +1,7 @@
 #include "buffer/FileWin.h"
 
+#include "buffer/PldWindows.h"
+
 #include <QAction>
 #include <QCloseEvent>
 #include <QFontDatabase>
@@ -426,6 +428,7 @@ void CloseBufferWindows() {
     FileWin = nullptr;
     DestroyBufferWindow(win);
   }
+  if (const PldWindowHooks* pld = PldWindows(); pld && pld->closeAll) pld->closeAll();
   for (const auto& close : Closers()) close();
 }
 

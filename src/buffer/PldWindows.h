@@ -16,6 +16,9 @@ struct PldWindowHooks {
   // Writes the open window's contents to the file.
   std::function<void(const std::string& path)> saveFuseMap;
   std::function<void(const std::string& path)> saveLargeText;
+  // Closes both windows; part of closing the buffer windows. A hook rather
+  // than a closer of the list, which tests empty between cases.
+  std::function<void()> closeAll;
 };
 
 void RegisterPldWindows(PldWindowHooks hooks);

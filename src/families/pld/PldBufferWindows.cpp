@@ -19,11 +19,11 @@ const bool registered = [] {
   hooks.saveLargeText = [](const std::string& path) {
     if (LargePldFileW) LargePldFileW->SaveText(path);
   };
-  RegisterPldWindows(std::move(hooks));
-  AddBufferWindowCloser([] {
+  hooks.closeAll = [] {
     ResetPldFileGlobals();
     ResetLargePldFileGlobals();
-  });
+  };
+  RegisterPldWindows(std::move(hooks));
   return true;
 }();
 
