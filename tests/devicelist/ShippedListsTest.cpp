@@ -115,6 +115,11 @@ const Spelling kSpellings[] = {
     {"EM29SF002", "EMTC29SF002", 5, "EM29SF002 (256K)"},
     {"AT89C55WD", "P89C5WD", 0, "0: AT89/87"},        {"PIC16C84", "P16C84", 2, "2: PIC16C/F84 (1k)"},
     {"PIC16F627", "P16F628", 1, "1: PICF627 (1k)"},
+    {"GAL16V8", "GAL3M", 1, "1: 16V8 16.5V"},        {"GAL16V8A", "GAL3M", 2, "2: 16V8A 12V"},
+    {"GAL16V8B", "GAL3M", 3, "3: 16V8B 12V"},         {"GAL16V8D", "GAL3M", 10, "10: GAL16V8D 10.0V"},
+    {"GAL20V8", "GAL3M", 4, "4: 20V8 16.5V"},         {"GAL20V8A", "GAL3M", 5, "5: 20V8A 12V"},
+    {"GAL20V8B", "GAL3M", 6, "6: 20V8B 12V"},         {"ATF16V8B", "GAL3M", 8, "8: ATF16V8 12.0V"},
+    {"ATF20V8B", "GAL3M", 9, "9: ATF20V8 12.0V"},     {"PALCE16V8H", "PALCEGAL", 1, "1: PALCE16V8H 10V"},
 };
 
 // Windows whose rows are packages, not chips (the size comes with the entry):
