@@ -75,7 +75,7 @@ TEST_F(FamilyWindowPictureTest, EveryBuiltWindowOpensOnOneOfItsRowsAndDrawsItsel
     w->hide();
     opened.insert(p.key);
   }
-  for (const char* key : {"P89C51", "P89C5WD", "AT89X8252", "AT89S5X", "P27", "PW27", "SST27SF", "DSRAM", "TESTRAM"}) EXPECT_EQ(opened.count(key), 1u) << key;
+  for (const char* key : {"P89C51", "P89C5WD", "AT89X8252", "AT89S5X", "P27", "PW27", "SST27SF", "DSRAM", "TESTRAM", "SST49LF008", "I82802"}) EXPECT_EQ(opened.count(key), 1u) << key;
   DestroyFamilyWindows();
 }
 

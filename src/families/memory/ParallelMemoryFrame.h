@@ -113,6 +113,7 @@ class TParallelMemoryFrame : public TFamilyWindow {
   int HighAfterAddress = 35;
   int VppLevel = 12000;
   int VccLevel = 5000;  // "vcc=" at the last start
+  int DefaultVccLevel = 5000;  // the level of an entry without "vcc="
   // Whether ResetSocketPins and the end of Program take VPP off its pin.
   bool UsesVppPin = true;
   ParallelMemoryTexts Texts;
@@ -180,6 +181,12 @@ class TParallelMemoryFrame : public TFamilyWindow {
   // Run: the default is Erase, Blank, Program, Verify, auto-run form, each
   // step a stop point, Texts.runDone.
   virtual RunTable RunItems();
+  // The same items in the single-pass form: one pass, no chip-swap wait, and
+  // with Program ticked a buffer window is needed.
+  RunTable SinglePassRunItems();
+  // The close of the windows that leave nothing on the socket: supplies off,
+  // VPP level 0, no VPP pin, every pin low.
+  void PowerDownSocket();
 
   // The inclusive chip range that Program and Verify may touch: from
   // DeviceStart over DataLength, never past the device's last address.
