@@ -1,5 +1,7 @@
 #include "families/memory/FirmwareHubFrame.h"
 
+#include <QCheckBox>
+#include <QLabel>
 #include <QLineEdit>
 
 #include "devicelist/Selection.h"
@@ -15,6 +17,7 @@ TFirmwareHubFrame::TFirmwareHubFrame(QWidget* parent) : TParallelMemoryFrame(par
   DefaultVccLevel = HubVccMv;
   // The ID goes into Message.
   Edit4->hide();
+  Label4->hide();
   for (QCheckBox* box : {CheckBox1, CheckBox2, CheckBox3, CheckBox4}) box->setChecked(true);
   if (Ep3 && Ep3->Connected) Ep3->InitSocket();
 }

@@ -193,6 +193,17 @@ bool TSst49lf008x::HubSpan(int& first, int& last) {
   return false;
 }
 
+bool TSst49lf008x::MatchesBuffer(long long a, long long last) {
+  const int count = static_cast<int>(std::min<long long>(FwhBits::BlockSize, last - a + 1));
+  const auto diff = std::mismatch(UsbReply, UsbReply + count, DataBuffer + a);
+  if (diff.first == UsbReply + count) return true;
+  SetMessage(QString::asprintf(Texts.verifyError, static_cast<unsigned>(a + (diff.first - UsbReply)), *diff.second,
+                               *diff.first));
+  Ep3->SelectVccPin(0);
+  OpAbort = 1;
+  return false;
+}
+
 void TSst49lf008x::VerifyClick() {
   Operation op(*this);
   int first = 0;
@@ -209,15 +220,7 @@ void TSst49lf008x::VerifyClick() {
   long long a = first;
   for (; a <= last; a += FwhBits::BlockSize) {
     ShowProgress(a);
-    if (!ReadHubBlock(UsbReply)) return;
-    const int count = static_cast<int>(std::min<long long>(FwhBits::BlockSize, last - a + 1));
-    for (int k = 0; k < count; ++k) {
-      if (DataBuffer[a + k] == UsbReply[k]) continue;
-      SetMessage(QString::asprintf(Texts.verifyError, static_cast<unsigned>(a + k), DataBuffer[a + k], UsbReply[k]));
-      Ep3->SelectVccPin(0);
-      OpAbort = 1;
-      return;
-    }
+    if (!ReadHubBlock(UsbReply) || !MatchesBuffer(a, last)) return;
   }
   op.Done(Texts.verifyDone);
   ShowProgress(a - 1);
@@ -251,14 +254,7 @@ void TSst49lf008x::WriteClick() {
     }
     SetAddress(static_cast<int>(a));
     ReadMode();
-    if (!ReadHubBlock(UsbReply)) return;
-    for (int k = 0; k < count; ++k) {
-      if (DataBuffer[a + k] == UsbReply[k]) continue;
-      SetMessage(QString::asprintf(Texts.verifyError, static_cast<unsigned>(a + k), DataBuffer[a + k], UsbReply[k]));
-      Ep3->SelectVccPin(0);
-      OpAbort = 1;
-      return;
-    }
+    if (!ReadHubBlock(UsbReply) || !MatchesBuffer(a, end)) return;
     UsbFlush();
   }
   UsbFlush();

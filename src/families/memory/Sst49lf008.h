@@ -54,6 +54,10 @@ class TSst49lf008x : public TFirmwareHubFrame {
   // DeviceStart) through DeviceStart + DataLength, at most the last address.
   bool HubSpan(int& first, int& last);
   void CycleAt(int pairFirst, int data);
+  // Compares the block read into UsbReply with the buffer at chip address a,
+  // up to the chip address last; on a difference the error text with the
+  // address and both bytes, VCC off, OpAbort := 1, false.
+  bool MatchesBuffer(long long a, long long last);
 };
 
 extern TSst49lf008x* Sst49lf008x;
