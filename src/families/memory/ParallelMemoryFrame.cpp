@@ -433,7 +433,24 @@ RunTable TParallelMemoryFrame::RunItems() {
   return run;
 }
 
+RunTable TParallelMemoryFrame::SinglePassRunItems() {
+  RunTable run = TParallelMemoryFrame::RunItems();
+  run.opener = PassOpener::None;
+  run.repeat = false;
+  run.needsBufferWindow = CheckBox3;
+  return run;
+}
+
 void TParallelMemoryFrame::Button1Click() { Run(RunItems()); }
+
+void TParallelMemoryFrame::PowerDownSocket() {
+  if (!Ep3 || !Ep3->Connected) return;
+  Ep3->PowerOff();
+  Ep3->SetVpp(0);
+  Ep3->SelectVppPin(0);
+  Ep3->SetAllPins(0);
+  UsbFlush();
+}
 
 namespace {
 void TakeAligned(TParallelMemoryFrame& w, QLineEdit* edit, int& field, int which,

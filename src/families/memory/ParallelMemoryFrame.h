@@ -113,6 +113,7 @@ class TParallelMemoryFrame : public TFamilyWindow {
   int HighAfterAddress = 35;
   int VppLevel = 12000;
   int VccLevel = 5000;  // "vcc=" at the last start
+  int DefaultVccLevel = 5000;  // the level of an entry without "vcc="
   // Whether ResetSocketPins and the end of Program take VPP off its pin.
   bool UsesVppPin = true;
   ParallelMemoryTexts Texts;
@@ -197,7 +198,7 @@ class TParallelMemoryFrame : public TFamilyWindow {
   virtual QString SessionDeviceText() const;
   // The VCC level of a start: the default takes "vcc=" (absent or 0: 5000 mV,
   // else 1800 to 6500 mV); false refuses the start (the reason shown).
-  virtual bool StartVccLevel(int& vcc) { return DeviceLevel("vcc=", 5000, 1800, 6500, vcc); }
+  virtual bool StartVccLevel(int& vcc) { return DeviceLevel("vcc=", DefaultVccLevel, 1800, 6500, vcc); }
   // The rule of the families that take "vcc=" only from a floor up: below it
   // (or absent) 5000 mV, above the programmer's range refused.
   bool VccFromEntryAtLeast(int floor, int& vcc);
@@ -206,6 +207,12 @@ class TParallelMemoryFrame : public TFamilyWindow {
   // Run: the default is Erase, Blank, Program, Verify, auto-run form, each
   // step a stop point, Texts.runDone.
   virtual RunTable RunItems();
+  // The same items in the single-pass form: one pass, no chip-swap wait, and
+  // with Program ticked a buffer window is needed.
+  RunTable SinglePassRunItems();
+  // The close of the windows that leave nothing on the socket: supplies off,
+  // VPP level 0, no VPP pin, every pin low.
+  void PowerDownSocket();
 
   // The inclusive chip range that Program and Verify may touch: from
   // DeviceStart over DataLength, never past the device's last address.
