@@ -37,6 +37,7 @@ const Spelling kSpellings[] = {
     {"AM29F001T", "AMD29f040", 6, "29f001 BX-T "}, {"AM29F001B", "AMD29f040", 7, "29f001 BX-B "},
     {"AM29F002T", "AMD29f040", 8, "29f002 Bx-T "}, {"AM29F002B", "AMD29f040", 9, "29f002 Bx-B "},
     {"AM29F004T", "AMD29f040", 10, "29f004 Bx-T "}, {"AM29F004B", "AMD29f040", 11, "29f004 Bx-B "},
+    {"HN29V25611(TSOP48)", "HN29AND", 1, "1.HN29V25611 "},
 };
 
 // The row an entry names must be the device the entry names: an index one off

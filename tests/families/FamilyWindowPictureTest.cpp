@@ -75,7 +75,7 @@ TEST_F(FamilyWindowPictureTest, EveryBuiltWindowOpensOnOneOfItsRowsAndDrawsItsel
     w->hide();
     opened.insert(p.key);
   }
-  for (const char* key : {"P89C51", "P89C5WD", "AT89X8252", "AT89S5X", "P29F640", "F640"}) EXPECT_EQ(opened.count(key), 1u) << key;
+  for (const char* key : {"P89C51", "P89C5WD", "AT89X8252", "AT89S5X", "P29F640", "F640", "I27CX", "HN29AND"}) EXPECT_EQ(opened.count(key), 1u) << key;
   DestroyFamilyWindows();
 }
 
