@@ -120,6 +120,7 @@ const Spelling kSpellings[] = {
     {"GAL20V8", "GAL3M", 4, "4: 20V8 16.5V"},         {"GAL20V8A", "GAL3M", 5, "5: 20V8A 12V"},
     {"GAL20V8B", "GAL3M", 6, "6: 20V8B 12V"},         {"ATF16V8B", "GAL3M", 8, "8: ATF16V8 12.0V"},
     {"ATF20V8B", "GAL3M", 9, "9: ATF20V8 12.0V"},     {"PALCE16V8H", "PALCEGAL", 1, "1: PALCE16V8H 10V"},
+    {"HN29V25611(TSOP48)", "HN29AND", 1, "1.HN29V25611 "},
 };
 
 // Windows whose rows are packages, not chips (the size comes with the entry):
