@@ -2,8 +2,8 @@
 
 #include <QCheckBox>
 #include <QGroupBox>
+#include <QHBoxLayout>
 #include <QPushButton>
-#include <QVBoxLayout>
 
 #include "buffer/DataBuffer.h"
 #include "link/Ep3.h"
@@ -27,18 +27,13 @@ TSst25xxx::TSst25xxx(QWidget* parent) : TEngineMemoryFrame(parent) {
   Start.connectedText.clear();
   PowerUpPauses100ms = 1;
   Button5 = new QPushButton("ID", ExtraRow);
-  Button2 = new QPushButton("Pro Sta", ExtraRow);
-  Button3 = new QPushButton("Read Sta", ExtraRow);
-  for (QPushButton* b : {Button5, Button2, Button3}) ExtraLayout->addWidget(b);
-  GroupBox1 = AddSideGroup("");
-  auto* status = new QVBoxLayout(GroupBox1);
-  for (const char* text : {"BP0", "BP1", "Status Protect"}) status->addWidget(new QCheckBox(text, GroupBox1));
+  ExtraLayout->addWidget(Button5);
+  // Disabled for good: Program and Erase clear the status register themselves.
+  AddStatusControls(
+      {.read = "Read Sta", .write = "Pro Sta", .unprotect = nullptr, .title = "", .third = "Status Protect"});
   Button2->setEnabled(false);
   Button3->setEnabled(false);
   GroupBox1->setEnabled(false);
-  GroupBox2 = RunGroup;
-  CheckBoxWrite = AddRunBox("Programe");
-  CheckBoxVer = AddRunBox("Verify");
   CheckBox6 = AddRunBox("Erase");
   CheckBox7 = AddRunBox("Blank");
   Texts.readStart = "读...";
@@ -49,17 +44,6 @@ TSst25xxx::TSst25xxx(QWidget* parent) : TEngineMemoryFrame(parent) {
 }
 
 void TSst25xxx::InitDeviceTable() { Devices.Fill(kRows); }
-
-void TSst25xxx::ReadRom() { ReadChip(Texts.readStart, Texts.readDone, {.size = Size()}); }
-
-void TSst25xxx::VerifyClick() {
-  CheckChip(Texts.verifyStart, Texts.verifyError, Texts.verifyDone,
-            {.size = Size(), .use = BlockUse::Compare, .repliesPerBlock = 2}, true);
-}
-
-void TSst25xxx::BlankClick() {
-  CheckChip(Texts.blankStart, Texts.blankError, Texts.blankDone, {.size = Size(), .use = BlockUse::Blank}, false);
-}
 
 void TSst25xxx::ClearStatus() {
   Command(SpiOp::EnableWriteStatus);
