@@ -2,8 +2,10 @@
 
 #include <QCheckBox>
 #include <QGroupBox>
+#include <QHBoxLayout>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <utility>
 
 #include "buffer/DataBuffer.h"
 #include "families/DeviceParams.h"
@@ -19,6 +21,23 @@ TEngineMemoryFrame::TEngineMemoryFrame(QWidget* parent) : TSerialMemoryFrame(par
   GroupBox2 = RunGroup;
   CheckBoxWrite = AddRunBox("Programe");
   CheckBoxVer = AddRunBox("Verify");
+}
+
+void TEngineMemoryFrame::AddFlashControls() {
+  Button5 = new QPushButton("ID", ExtraRow);
+  ExtraLayout->insertWidget(0, Button5);
+  CheckBox6 = AddRunBox("Erase");
+  CheckBox7 = AddRunBox("Blank");
+  connect(Button5, &QPushButton::clicked, this, [this] { Button5Click(); });
+}
+
+RunTable TEngineMemoryFrame::OnePass(std::vector<RunStep> steps) const {
+  RunTable run;
+  run.steps = std::move(steps);
+  run.opener = PassOpener::None;
+  run.repeat = false;
+  run.successText = QString::fromUtf8(Texts.runDone);
+  return run;
 }
 
 void TEngineMemoryFrame::AddStatusControls(const StatusControls& c) {

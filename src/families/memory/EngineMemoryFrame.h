@@ -58,6 +58,11 @@ class TEngineMemoryFrame : public TSerialMemoryFrame {
   QCheckBox* CheckBox3 = nullptr;  // "BP1"
   QCheckBox* CheckBox4 = nullptr;  // "WPEN" (or the window's third bit)
 
+  // The SPI flash windows' controls (AddFlashControls).
+  QPushButton* Button5 = nullptr;  // "ID"
+  QCheckBox* CheckBox6 = nullptr;  // Run's "Erase"
+  QCheckBox* CheckBox7 = nullptr;  // Run's "Blank"
+
   DeviceTable<EngineRow, 16> Devices;
   const EngineRow& Row() const { return Devices[CurrentRow()]; }
   int Size() const { return Row().Size; }
@@ -86,6 +91,7 @@ class TEngineMemoryFrame : public TSerialMemoryFrame {
   void Button3Click();
   void Button2Click();
   void Button4Click();
+  virtual void Button5Click() {}
 
  protected:
   // The parameters the window reads at start, besides "len=" and "vcc=".
@@ -156,6 +162,10 @@ class TEngineMemoryFrame : public TSerialMemoryFrame {
   };
   void AddStatusControls(const StatusControls& c);
   bool StatusEndsWith100ms = false;
+  // The ID button and Run's Erase and Blank boxes.
+  void AddFlashControls();
+  // A Run of one pass through the steps, with the window's success text.
+  RunTable OnePass(std::vector<RunStep> steps) const;
 
   // Shown when an erase has not finished in the time allowed.
   const char* EraseTimeoutText = "Erase timeout!";

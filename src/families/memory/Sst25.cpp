@@ -2,7 +2,6 @@
 
 #include <QCheckBox>
 #include <QGroupBox>
-#include <QHBoxLayout>
 #include <QPushButton>
 
 #include "buffer/DataBuffer.h"
@@ -26,20 +25,16 @@ TSst25xxx::TSst25xxx(QWidget* parent) : TEngineMemoryFrame(parent) {
   OwnBitstream = "at25spi.bit";
   Start.connectedText.clear();
   PowerUpPauses100ms = 1;
-  Button5 = new QPushButton("ID", ExtraRow);
-  ExtraLayout->addWidget(Button5);
   // Disabled for good: Program and Erase clear the status register themselves.
   AddStatusControls(
       {.read = "Read Sta", .write = "Pro Sta", .unprotect = nullptr, .title = "", .third = "Status Protect"});
   Button2->setEnabled(false);
   Button3->setEnabled(false);
   GroupBox1->setEnabled(false);
-  CheckBox6 = AddRunBox("Erase");
-  CheckBox7 = AddRunBox("Blank");
+  AddFlashControls();
   Texts.readStart = "读...";
   Texts.verifyError = "Verify Eorro!";
   Texts.runDone = "OK!";
-  connect(Button5, &QPushButton::clicked, this, &TSst25xxx::Button5Click);
   InitDeviceTable();
 }
 
@@ -100,13 +95,8 @@ void TSst25xxx::EraseClick() {
 void TSst25xxx::Button5Click() { ShowId(SpiOp::ReadId); }
 
 RunTable TSst25xxx::RunItems() {
-  RunTable run;
-  run.steps = {{.box = CheckBox6, .run = [this] { EraseClick(); }},
-               {.box = CheckBox7, .run = [this] { BlankClick(); }},
-               {.box = CheckBoxWrite, .run = [this] { WriteClick(); }},
-               {.box = CheckBoxVer, .run = [this] { VerifyClick(); }}};
-  run.opener = PassOpener::None;
-  run.repeat = false;
-  run.successText = QString::fromUtf8(Texts.runDone);
-  return run;
+  return OnePass({{.box = CheckBox6, .run = [this] { EraseClick(); }},
+                  {.box = CheckBox7, .run = [this] { BlankClick(); }},
+                  {.box = CheckBoxWrite, .run = [this] { WriteClick(); }},
+                  {.box = CheckBoxVer, .run = [this] { VerifyClick(); }}});
 }

@@ -9,14 +9,10 @@ class TSst25xxx : public TEngineMemoryFrame {
   explicit TSst25xxx(QWidget* parent = nullptr);
   void InitDeviceTable() override;
 
-  QPushButton* Button5 = nullptr;  // "ID"
-  QCheckBox* CheckBox6 = nullptr;  // "Erase"
-  QCheckBox* CheckBox7 = nullptr;  // "Blank"
-
  public slots:
   void WriteClick() override;
   void EraseClick() override;
-  void Button5Click();
+  void Button5Click() override;
 
  protected:
   RunTable RunItems() override;

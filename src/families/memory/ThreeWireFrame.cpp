@@ -77,11 +77,6 @@ void TThreeWireFrame::WriteClick() {
 }
 
 RunTable TThreeWireFrame::RunItems() {
-  RunTable run;
-  run.steps = {{.box = CheckBoxWrite, .run = [this] { WriteClick(); }},
-               {.box = CheckBoxVer, .run = [this] { VerifyClick(); }}};
-  run.opener = PassOpener::None;
-  run.repeat = false;
-  run.successText = QString::fromUtf8(Texts.runDone);
-  return run;
+  return OnePass({{.box = CheckBoxWrite, .run = [this] { WriteClick(); }},
+                  {.box = CheckBoxVer, .run = [this] { VerifyClick(); }}});
 }

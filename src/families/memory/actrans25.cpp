@@ -1,7 +1,6 @@
 #include "families/memory/actrans25.h"
 
 #include <QCheckBox>
-#include <QHBoxLayout>
 #include <QPushButton>
 
 #include "link/Ep3.h"
@@ -24,19 +23,15 @@ TActrans25x::TActrans25x(QWidget* parent) : TEngineMemoryFrame(parent) {
   setWindowTitle("Actrans25x");
   OwnBitstream = "at25spi.bit";
   Reads = {.delay = true, .page = true, .erase = true};
-  Button5 = new QPushButton("ID", ExtraRow);
-  ExtraLayout->addWidget(Button5);
   AddStatusControls({.read = "STATUS", .write = "Pro Sta"});
   StatusEndsWith100ms = true;
   CheckBox1 = AddRunBox("Pro Sta");
   CheckBox5 = AddRunBox("Unprotect");
-  CheckBox6 = AddRunBox("Erase");
-  CheckBox7 = AddRunBox("Blank");
+  AddFlashControls();
   Texts.readStart = "Reading...";
   Texts.programStart = "Programe...";
   Texts.eraseStart = "ERASE...";
   Texts.blankError = "Not blank device!";
-  connect(Button5, &QPushButton::clicked, this, &TActrans25x::Button5Click);
   InitDeviceTable();
 }
 
@@ -79,14 +74,9 @@ void TActrans25x::Button5Click() {
 }
 
 RunTable TActrans25x::RunItems() {
-  RunTable run;
-  run.steps = {{.box = CheckBox6, .run = [this] { EraseClick(); }},
-               {.box = CheckBox7, .run = [this] { BlankClick(); }},
-               {.box = CheckBox5, .run = [this] { Button4Click(); }, .stopAfter = false},
-               {.box = CheckBoxWrite, .run = [this] { WriteClick(); }},
-               {.box = CheckBoxVer, .run = [this] { VerifyClick(); }}};
-  run.opener = PassOpener::None;
-  run.repeat = false;
-  run.successText = QString::fromUtf8(Texts.runDone);
-  return run;
+  return OnePass({{.box = CheckBox6, .run = [this] { EraseClick(); }},
+                  {.box = CheckBox7, .run = [this] { BlankClick(); }},
+                  {.box = CheckBox5, .run = [this] { Button4Click(); }, .stopAfter = false},
+                  {.box = CheckBoxWrite, .run = [this] { WriteClick(); }},
+                  {.box = CheckBoxVer, .run = [this] { VerifyClick(); }}});
 }

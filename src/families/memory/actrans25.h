@@ -10,16 +10,13 @@ class TActrans25x : public TEngineMemoryFrame {
   explicit TActrans25x(QWidget* parent = nullptr);
   void InitDeviceTable() override;
 
-  QPushButton* Button5 = nullptr;  // "ID"
   QCheckBox* CheckBox1 = nullptr;  // "Pro Sta" (Run does not read it)
   QCheckBox* CheckBox5 = nullptr;  // "Unprotect"
-  QCheckBox* CheckBox6 = nullptr;  // "Erase"
-  QCheckBox* CheckBox7 = nullptr;  // "Blank"
 
  public slots:
   void WriteClick() override;
   void EraseClick() override;
-  void Button5Click();
+  void Button5Click() override;
 
  protected:
   bool StartParameters() override;

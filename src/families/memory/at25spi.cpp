@@ -64,12 +64,7 @@ void TAt25spi1::SendAddress(std::uint8_t opcode, long long address) {
 void TAt25spi1::WriteClick() { ProgramPages(Texts.programStart, Texts.programDone); }
 
 RunTable TAt25spi1::RunItems() {
-  RunTable run;
-  run.steps = {{.box = CheckBox5, .run = [this] { Button4Click(); }, .stopAfter = false},
-               {.box = CheckBoxWrite, .run = [this] { WriteClick(); }},
-               {.box = CheckBoxVer, .run = [this] { VerifyClick(); }}};
-  run.opener = PassOpener::None;
-  run.repeat = false;
-  run.successText = QString::fromUtf8(Texts.runDone);
-  return run;
+  return OnePass({{.box = CheckBox5, .run = [this] { Button4Click(); }, .stopAfter = false},
+                  {.box = CheckBoxWrite, .run = [this] { WriteClick(); }},
+                  {.box = CheckBoxVer, .run = [this] { VerifyClick(); }}});
 }
