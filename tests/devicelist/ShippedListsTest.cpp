@@ -15,9 +15,12 @@ namespace {
 
 class ShippedDeviceList : public test::BurnixTest, public ::testing::WithParamInterface<const char*> {};
 
-// A name as compared: upper case, without blanks, without the manufacturer's
-// letters before the first digit ("AM29F256" and "AM29f256 " read "29F256").
-std::string Comparable(const std::string& name) {
+// A name as compared: upper case, without blanks, without a row's leading
+// index ("3: "), the package marker ("*P44", "*Q44") and notes in brackets
+// ("(OTP)", "(8K)"), without the manufacturer's letters before the first digit
+// ("AM29F256" and "AM29f256 " read "29F256").
+std::string Comparable(std::string name) {
+  name = std::regex_replace(name, std::regex(R"(^\d+:\s*|\*[PQ]44|\([^)]*\))"), "");
   std::string out;
   for (char c : name)
     if (c != ' ') out.push_back(static_cast<char>(std::toupper(static_cast<unsigned char>(c))));
@@ -37,6 +40,9 @@ const Spelling kSpellings[] = {
     {"AM29F001T", "AMD29f040", 6, "29f001 BX-T "}, {"AM29F001B", "AMD29f040", 7, "29f001 BX-B "},
     {"AM29F002T", "AMD29f040", 8, "29f002 Bx-T "}, {"AM29F002B", "AMD29f040", 9, "29f002 Bx-B "},
     {"AM29F004T", "AMD29f040", 10, "29f004 Bx-T "}, {"AM29F004B", "AMD29f040", 11, "29f004 Bx-B "},
+    {"AT89C55WD", "P89C5WD", 0, "0: AT89/87"},
+    {"87C51X2", "PHI8758", 2, "2: 87C51"},   {"87C52X2", "PHI8758", 4, "4: 87C52"},
+    {"87C54X2", "PHI8758", 5, "5: 87C54"},   {"87C58X2", "PHI8758", 6, "6: 87C58"},
 };
 
 // The row an entry names must be the device the entry names: an index one off
@@ -50,8 +56,8 @@ void ExpectRowNamesDevice(TFamilyForm& w, const DeviceEntry& entry, const Parsed
     EXPECT_EQ(rowName, s.rowName) << where;
     return;
   }
-  // Windows that do not name their rows yet (the 8051 windows) are checked
-  // by their own tests; the others must name the entry's device.
+  // Windows that do not name their rows are checked by their own tests; the
+  // others must name the entry's device.
   if (w.DeviceRowName(w.FirstDeviceRow()).empty()) return;
   EXPECT_EQ(Comparable(rowName), Comparable(entry.device))
       << "row " << p.row << " of " << p.key << " is \"" << rowName << "\": " << where;

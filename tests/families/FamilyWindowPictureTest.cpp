@@ -75,7 +75,8 @@ TEST_F(FamilyWindowPictureTest, EveryBuiltWindowOpensOnOneOfItsRowsAndDrawsItsel
     w->hide();
     opened.insert(p.key);
   }
-  for (const char* key : {"P89C51", "P89C5WD", "AT89X8252", "AT89S5X"}) EXPECT_EQ(opened.count(key), 1u) << key;
+  for (const char* key : {"P89C51", "P89C5WD", "AT89X8252", "AT89S5X", "PHI8758", "PHI87591", "V87C58", "IS89C52"})
+    EXPECT_EQ(opened.count(key), 1u) << key;
   DestroyFamilyWindows();
 }
 
