@@ -261,6 +261,10 @@ bool TFamilyWindow::CheckBufferRange(long long offset, long long length) {
 bool TFamilyWindow::ReadBlock(unsigned char* dest, int length) {
   const int got = UsbBulkRead(dest, static_cast<unsigned>(length));
   if (got == length) return true;
+  return FailShortRead();
+}
+
+bool TFamilyWindow::FailShortRead() {
   SetMessage(ShortReadText);
   Ep3->SelectVppPin(0);
   Ep3->SelectVccPin(0);

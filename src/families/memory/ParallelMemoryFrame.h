@@ -116,6 +116,16 @@ class TParallelMemoryFrame : public TFamilyWindow {
   // Whether ResetSocketPins and the end of Program take VPP off its pin.
   bool UsesVppPin = true;
   ParallelMemoryTexts Texts;
+  // Texts with the arguments the frame's walks pass them.
+  std::vector<FormatText> FormatTexts() const override {
+    return {{"readStart", Texts.readStart, ""},       {"readDone", Texts.readDone, ""},
+            {"blankStart", Texts.blankStart, ""},     {"blankDone", Texts.blankDone, ""},
+            {"blankError", Texts.blankError, "ii"},   // chip address, byte read
+            {"verifyStart", Texts.verifyStart, ""},   {"verifyDone", Texts.verifyDone, ""},
+            {"verifyError", Texts.verifyError, "iii"},  // buffer offset, buffer byte, chip byte
+            {"programStart", Texts.programStart, ""}, {"programDone", Texts.programDone, ""},
+            {"runDone", Texts.runDone, ""}};
+  }
 
  public slots:
   void ReadClick();
