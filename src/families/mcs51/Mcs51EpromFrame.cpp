@@ -45,6 +45,8 @@ void TMcs51EpromFrame::BuildSecurityGroup(const char* title, std::initializer_li
 
 QString TMcs51EpromFrame::DeviceLabel() const { return QString::fromStdString(SelectedDeviceName); }
 
+bool TMcs51StrobeFrame::ReadReply64() { return UsbTryRead64(UsbReply) || FailShortRead(); }
+
 void TMcs51StrobeFrame::ReadStrobe() {
   Ep3->PinLow(P27);
   UsbPut1(Mcs51Bits::StrobeSample);
@@ -84,6 +86,7 @@ int TMcs51EpromFrame::CheckSignature() {
 BlockWalk TMcs51StrobeFrame::ChipWalk() {
   constexpr int kStrobes = 64;
   return ChipWalkOf(kStrobes, Reply64Read(
+                                  *this,
                                   [this] {
                                     ReadStrobe();
                                     NextAddress();
@@ -160,8 +163,7 @@ void TMcs51StrobeFrame::StrobeVerify() {
   Ep3->SetPinControl(14, 0);
   StrobeProgramMode(true);
   Ep3->SetBusMode(7);
-  if (!Ep3->CheckCurrent()) return;
-  BeforeFirstBlock();
+  if (!Ep3->CheckCurrent() || !BeforeFirstBlock()) return;
   if (VerifyBlocks()) WalkPassed(Texts.verifyDone);
 }
 

@@ -82,6 +82,9 @@ class TMcs51StrobeFrame : public TMcs51EpromFrame {
 
   // P2.7 low, a sample of the data port, P2.7 high.
   void ReadStrobe();
+  // Sends what is queued and reads the 64-byte reply of the samples into
+  // UsbReply; a short reply fails the operation.
+  bool ReadReply64();
 
  protected:
   std::uint64_t ContactMask() const override { return Dip40Mask(); }
@@ -98,8 +101,8 @@ class TMcs51StrobeFrame : public TMcs51EpromFrame {
   virtual int StrobeGuard() = 0;
   // What the window adds to the program-code mode.
   virtual void ProgramModeExtras() {}
-  // Before the first block of a read walk.
-  virtual void BeforeFirstBlock() {}
+  // Before the first block of a read walk; false when its reply failed.
+  virtual bool BeforeFirstBlock() { return true; }
   // Write and Verify as both windows do them.
   void StrobeWrite();
   void StrobeVerify();

@@ -96,7 +96,7 @@ void TPhi87c591x::IDClick() {
   ReadStrobe();
   SetAddress(0x60);
   ReadStrobe();
-  UsbRead64(UsbReply);
+  if (!ReadReply64()) return;
   for (int i = 0; i < 3; ++i) ReadIdBytes[i] = UsbReply[i];
   SetMessage(QString::asprintf("%02x,%02x,%02x", ReadIdBytes[0], ReadIdBytes[1], ReadIdBytes[2]));
   IdRead = true;
@@ -153,8 +153,7 @@ void TPhi87c591x::ReadIDClick() {
   Ep3->PinLow(PsenPin);
   SetAddress(0);
   ReadStrobe();
-  UsbRead64(UsbReply);
-  UsbRead64(UsbReply);
+  if (!ReadReply64() || !ReadReply64()) return;
   const std::uint8_t s = SecurityByte(UsbReply[0], UsbReply[1]);
   SuppliesOff();
   SetMessage(QString::asprintf("Secrity=%02x", s));

@@ -69,11 +69,11 @@ void TV87c58x::ProgramModeExtras() {
   DrivePins({{P31, 1}, {P33, 0}});
 }
 
-void TV87c58x::BeforeFirstBlock() {
+bool TV87c58x::BeforeFirstBlock() {
   // The first strobe after power-up reads nothing worth keeping.
   SetAddress(0xFF);
   ReadStrobe();
-  UsbRead64(UsbReply);
+  return ReadReply64();
 }
 
 void TV87c58x::ReadRom() {
@@ -82,9 +82,7 @@ void TV87c58x::ReadRom() {
   SetMessage("Read...");
   EnterProgramMode();
   Ep3->SetBusMode(7);
-  if (!Ep3->CheckCurrent()) return;
-  BeforeFirstBlock();
-  if (!ReadBlocks()) return;
+  if (!Ep3->CheckCurrent() || !BeforeFirstBlock() || !ReadBlocks()) return;
   UsbFlush();
 }
 
@@ -96,8 +94,7 @@ void TV87c58x::BlankClick() {
   EnterProgramMode(true);
   if (!Ep3->CheckCurrent()) return;
   Ep3->SetBusMode(7);
-  BeforeFirstBlock();
-  if (!BlankBlocks()) return;
+  if (!BeforeFirstBlock() || !BlankBlocks()) return;
   WalkPassed(Texts.blankDone);
 }
 
@@ -114,7 +111,7 @@ void TV87c58x::IDClick() {
   ReadStrobe();
   NextAddress();
   ReadStrobe();
-  UsbRead64(UsbReply);
+  if (!ReadReply64()) return;
   // The FFh sample settles the chip; the signature follows it.
   ReadIdBytes[0] = UsbReply[1];
   ReadIdBytes[1] = UsbReply[2];

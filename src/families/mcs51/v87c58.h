@@ -28,7 +28,7 @@ class TV87c58x : public TMcs51StrobeFrame {
   void ReadModePins(bool blankOrVerify) override;
   int StrobeGuard() override;
   void ProgramModeExtras() override;
-  void BeforeFirstBlock() override;
+  bool BeforeFirstBlock() override;
   bool LockBitPulse() override;
   RunTable RunItems() override { return StrobeRunItems(); }
 };
