@@ -34,6 +34,7 @@ const std::array<TIS89c52ax::IsRow, 5> kRows = {{
 // The design of the 40-pin socket goes in first whatever the package.
 const char* const kFirstBitstream = "p51dip40.bit";
 const char* const kTypeErrorText = "Type error!";
+const char* const SignatureShownText = "ID = %02x,%02x,%02x";  // bytes at 30h, 31h, 32h
 
 }  // namespace
 
@@ -167,7 +168,7 @@ void TIS89c52ax::SignateClick() {
   Ep3->SelectVccPin(0);
   for (int i = 0; i < 3; ++i) ExpectedIdBytes[i] = UsbReply[0x30 + i];
   signatureRead_ = true;
-  SetMessage(QString::asprintf("ID = %02x,%02x,%02x", ExpectedIdBytes[0], ExpectedIdBytes[1], ExpectedIdBytes[2]));
+  SetMessage(QString::asprintf(SignatureShownText, ExpectedIdBytes[0], ExpectedIdBytes[1], ExpectedIdBytes[2]));
 }
 
 void TIS89c52ax::ReadRom() {
@@ -252,6 +253,12 @@ void TIS89c52ax::SecrityClick() {
     if (boxes[i]->isChecked()) ProgramLockBit(LockCommands[i]);
   SuppliesOff();
   SetMessage("OK");
+}
+
+std::vector<FormatText> TIS89c52ax::FormatTexts() const {
+  auto texts = TMcs51Frame::FormatTexts();
+  texts.push_back({"SignatureShownText", SignatureShownText, "iii"});
+  return texts;
 }
 
 RunTable TIS89c52ax::RunItems() {

@@ -69,6 +69,7 @@ class TIS89c52ax : public TMcs51Frame {
   std::uint64_t ContactMask() const override;
   void ProgramByte(std::uint8_t data) override;
   RunTable RunItems() override;
+  std::vector<FormatText> FormatTexts() const override;
 
  private:
   // Whether the last signature read reached the chip.

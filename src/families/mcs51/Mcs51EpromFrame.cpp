@@ -68,13 +68,18 @@ void TMcs51EpromFrame::DrivePins(std::initializer_list<std::pair<int, int>> leve
   for (const auto& [pin, level] : levels) SetPin(level, pin);
 }
 
+std::vector<FormatText> TMcs51EpromFrame::FormatTexts() const {
+  auto texts = TMcs51Frame::FormatTexts();
+  texts.push_back({"SignatureText", SignatureText, "iiii"});
+  return texts;
+}
+
 int TMcs51EpromFrame::CheckSignature() {
   IdRead = false;
   IDClick();
   // The chip could not be read (contact check refused, short reply): nothing to ask about.
   if (!IdRead) return 0;
-  SetMessage(QString::asprintf("R=(%02x,%02x)  S=(%02x,%02x)", ReadIdBytes[0], ReadIdBytes[1], ExpectedIdBytes[0],
-                               ExpectedIdBytes[1]));
+  SetMessage(QString::asprintf(SignatureText, ReadIdBytes[0], ReadIdBytes[1], ExpectedIdBytes[0], ExpectedIdBytes[1]));
   if (ExpectedIdBytes[0] == 0) return 1;
   if (ReadIdBytes[0] == ExpectedIdBytes[0] && ReadIdBytes[1] == ExpectedIdBytes[1]) return 1;
   if (Confirmed(ReadIdBytes[0] == 0xFF ? BlankChipQuestion : WrongChipQuestion)) return 1;

@@ -63,6 +63,8 @@ class TMcs51EpromFrame : public TMcs51Frame {
   int CheckSignature() override;
   // Whether the last IDClick read the chip.
   bool IdRead = false;
+  static constexpr const char* SignatureText = "R=(%02x,%02x)  S=(%02x,%02x)";  // read 2, expected 2
+  std::vector<FormatText> FormatTexts() const override;
   const char* BlankChipQuestion = "可能已经加了密，继续吗?";
   const char* WrongChipQuestion = "Typr Error!\nContinue?";
 

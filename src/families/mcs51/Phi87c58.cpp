@@ -45,6 +45,11 @@ const std::array<Row, 18> kRows = {{
     {"17: 97C58", {U[0], U[1], U[2], U[3]}, {0x15, 0xBD, 0xC2}, 0x7fff, 0},
 }};
 
+const char* const CaptionText = "51 MPU 0 to %x";        // the row's last address
+const char* const SignatureShownText = "%02x,%02x,%02x";  // bytes at 30h, 31h, 60h
+const char* const TwelveClockText = "12 Clock(%02x)";     // the configuration byte
+const char* const SixClockText = "6 Clock(%02x)";
+
 }  // namespace
 
 TPhi875x::TPhi875x(QWidget* parent) : TMcs51EpromFrame(parent) {
@@ -80,7 +85,7 @@ bool TPhi875x::AdaptRow() {
 }
 
 void TPhi875x::StartControls() {
-  setWindowTitle(QString::asprintf("51 MPU 0 to %x", RowLastAddress()));
+  setWindowTitle(QString::asprintf(CaptionText, RowLastAddress()));
   // "No ext code" only on the parts that have the third lock bit this way.
   CheckBox7->setEnabled(EpromDevice().Flag == 1);
   // The 6-clock bit only where the entry says the part has one.
@@ -170,7 +175,7 @@ void TPhi875x::IDClick() {
   ReadIdBytes[1] = UsbReply[0x31];
   ReadIdBytes[2] = UsbReply[0x60];
   SuppliesOff();
-  SetMessage(QString::asprintf("%02x,%02x,%02x", ReadIdBytes[0], ReadIdBytes[1], ReadIdBytes[2]));
+  SetMessage(QString::asprintf(SignatureShownText, ReadIdBytes[0], ReadIdBytes[1], ReadIdBytes[2]));
   IdRead = true;
 }
 
@@ -241,7 +246,7 @@ void TPhi875x::Button3Click() {
   SetAddress(0);
   if (!ReadChip256(UsbReply)) return;
   const std::uint8_t b = UsbReply[0];
-  SetMessage(QString::asprintf(b & 0x10 ? "12 Clock(%02x)" : "6 Clock(%02x)", b));
+  SetMessage(QString::asprintf(b & 0x10 ? TwelveClockText : SixClockText, b));
   SuppliesOff();
 }
 
@@ -268,6 +273,15 @@ void TPhi875x::ConfigClick() {
   UsbFlush();
   SuppliesOff();
   SetMessage("Config 6 Clock OK");
+}
+
+std::vector<FormatText> TPhi875x::FormatTexts() const {
+  auto texts = TMcs51EpromFrame::FormatTexts();
+  texts.insert(texts.end(), {{"CaptionText", CaptionText, "i"},
+                             {"SignatureShownText", SignatureShownText, "iii"},
+                             {"TwelveClockText", TwelveClockText, "i"},
+                             {"SixClockText", SixClockText, "i"}});
+  return texts;
 }
 
 RunTable TPhi875x::RunItems() {

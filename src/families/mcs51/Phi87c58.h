@@ -43,6 +43,7 @@ class TPhi875x : public TMcs51EpromFrame {
   void StartControls() override;
   void StartLevels() override;
   int PulsesPerByte() const override { return EpromDevice().Flag == 1 ? 5 : 25; }
+  std::vector<FormatText> FormatTexts() const override;
   RunTable RunItems() override;
 
  private:

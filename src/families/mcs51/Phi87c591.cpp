@@ -23,6 +23,9 @@ const std::array<TMcs51EpromFrame::EpromRow, 2> kRows = {{
     {"1: 87c591", {13, 19, 0, 1}, {0, 0, 0}, 0x3fff, 1},
 }};
 
+const char* const SignatureShownText = "%02x,%02x,%02x";  // bytes at 30h, 31h, 60h
+const char* const SecurityShownText = "Secrity=%02x";     // the security byte
+
 }  // namespace
 
 TPhi87c591x::TPhi87c591x(QWidget* parent) : TMcs51StrobeFrame("    ID", "Program", parent) {
@@ -98,7 +101,7 @@ void TPhi87c591x::IDClick() {
   ReadStrobe();
   if (!ReadReply64()) return;
   for (int i = 0; i < 3; ++i) ReadIdBytes[i] = UsbReply[i];
-  SetMessage(QString::asprintf("%02x,%02x,%02x", ReadIdBytes[0], ReadIdBytes[1], ReadIdBytes[2]));
+  SetMessage(QString::asprintf(SignatureShownText, ReadIdBytes[0], ReadIdBytes[1], ReadIdBytes[2]));
   IdRead = true;
 }
 
@@ -156,5 +159,12 @@ void TPhi87c591x::ReadIDClick() {
   if (!ReadReply64() || !ReadReply64()) return;
   const std::uint8_t s = SecurityByte(UsbReply[0], UsbReply[1]);
   SuppliesOff();
-  SetMessage(QString::asprintf("Secrity=%02x", s));
+  SetMessage(QString::asprintf(SecurityShownText, s));
+}
+
+std::vector<FormatText> TPhi87c591x::FormatTexts() const {
+  auto texts = TMcs51StrobeFrame::FormatTexts();
+  texts.insert(texts.end(), {{"SignatureShownText", SignatureShownText, "iii"},
+                             {"SecurityShownText", SecurityShownText, "i"}});
+  return texts;
 }

@@ -37,6 +37,7 @@ class TPhi87c591x : public TMcs51StrobeFrame {
   void LockBitDataStep() override;
   bool LockBitPulse() override;
   RunTable RunItems() override { return StrobeRunItems(); }
+  std::vector<FormatText> FormatTexts() const override;
 };
 
 extern TPhi87c591x* Phi87c591x;

@@ -24,6 +24,7 @@ const std::array<TMcs51EpromFrame::EpromRow, 3> kRows = {{
 }};
 
 constexpr int kProgramMv = 12700;
+const char* const SignatureShownText = "%02x,%02x";  // bytes at 30h and 31h
 
 }  // namespace
 
@@ -116,8 +117,14 @@ void TV87c58x::IDClick() {
   ReadIdBytes[0] = UsbReply[1];
   ReadIdBytes[1] = UsbReply[2];
   ReadIdBytes[2] = 0;
-  SetMessage(QString::asprintf("%02x,%02x", ReadIdBytes[0], ReadIdBytes[1]));
+  SetMessage(QString::asprintf(SignatureShownText, ReadIdBytes[0], ReadIdBytes[1]));
   IdRead = true;
+}
+
+std::vector<FormatText> TV87c58x::FormatTexts() const {
+  auto texts = TMcs51StrobeFrame::FormatTexts();
+  texts.push_back({"SignatureShownText", SignatureShownText, "ii"});
+  return texts;
 }
 
 bool TV87c58x::LockBitPulse() {

@@ -31,6 +31,7 @@ class TV87c58x : public TMcs51StrobeFrame {
   bool BeforeFirstBlock() override;
   bool LockBitPulse() override;
   RunTable RunItems() override { return StrobeRunItems(); }
+  std::vector<FormatText> FormatTexts() const override;
 };
 
 extern TV87c58x* V87c58x;

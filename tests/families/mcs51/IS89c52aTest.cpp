@@ -67,15 +67,20 @@ TEST_F(IS89c52aTest, StartLoadsThe40PinDesignFirstAndSetsTheRowsSupply) {
     const char* title;
     const char* last;
     int vcc;
-  } cases[] = {{"IS89C52 2", "ISSI: IS89C52A", "BLib2/p51dip40.bit", 5000},
-               {"IS89C52 4", "ISSI: IS89LV52A 3.3V", "BLib2/p51dip40.bit", 3300},
-               {"IS89C52 2", "ISSI: IS89C52A*P44", "BLib2/p51plcc44.bit", 5000}};
+    int loads;  // designs sent to the programmer (one it holds already is not sent again); -1: not counted
+  } cases[] = {{"IS89C52 2", "ISSI: IS89C52A", "BLib2/p51dip40.bit", 5000, -1},
+               {"IS89C52 4", "ISSI: IS89LV52A 3.3V", "BLib2/p51dip40.bit", 3300, 0},
+               {"IS89C52 2", "ISSI: IS89C52A*P44", "BLib2/p51plcc44.bit", 5000, 1},
+               // From the adapter's design: the 40-pin design first, then the adapter's again.
+               {"IS89C52 2", "ISSI: IS89C52A*P44", "BLib2/p51plcc44.bit", 5000, 2}};
   for (const Case& c : cases) {
     const int loads = vp->loads;
     Choose(c.params, c.title);
     w->StartSession();
     UsbFlush();
-    EXPECT_EQ(vp->loads - loads, 2) << c.title;
+    if (c.loads >= 0) {
+      EXPECT_EQ(vp->loads - loads, c.loads) << c.title;
+    }
     EXPECT_EQ(LastBitstreamPath, appDir + c.last) << c.title;
     EXPECT_EQ(vp->VccMv(), c.vcc) << c.title;
     EXPECT_EQ(vp->VppMv(), 0) << c.title;

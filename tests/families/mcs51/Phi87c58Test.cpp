@@ -243,7 +243,7 @@ TEST_F(Phi87c58Test, LockBitStream) {
   w->SecrityClick();
   std::vector<std::string> pulses;
   for (int i = 0; i < 25; ++i) pulses.insert(pulses.end(), {"09 1e", "19", "08 1e"});
-  const auto expected = Join({{"0e 16 14 00", "0e 15 28 00", "1b", "08 28", "08 09", "09 09"},
+  const auto expected = Join({{"0e 16 14 00", "09 14", "0e 15 28 00", "1b", "08 28", "08 09", "09 09"},
                               ProgramMode(),
                               {"0e 15 28 00", "1b", "08 28"},
                               IdlePins(),
@@ -317,9 +317,11 @@ TEST_F(Phi87c58Test, RunBlankProgramVerifyConfigSecurityAndCounts) {
   EXPECT_TRUE(chip->sixClock);
   EXPECT_EQ(chip->locks, 7);
   EXPECT_EQ(MainForm->Edit1->text(), "1");
-  // The same chip again: no longer blank, nothing counted.
+  // The same chip again: locked, it reads blank but takes nothing, and the
+  // pass fails at Verify; nothing counted.
   w->Button1Click();
-  EXPECT_EQ(w->Msg->text().toStdString(), "不空!");
+  EXPECT_EQ(OpAbort, 1);
+  EXPECT_NE(w->Msg->text().toStdString().find("Error at(File="), std::string::npos);
   EXPECT_EQ(MainForm->Edit1->text(), "1");
   EXPECT_EQ(vp->unknownCount, 0);
 }

@@ -55,7 +55,8 @@ TEST_F(V87c58Test, StartLevelsEndAtTwelvePointSevenVolts) {
   w->StartSession();
   UsbFlush();
   auto all = vp->CommandTexts();
-  const std::vector<std::string> levels = {"0e 16 14 00", "0e 12 2d 00", "0e 13 32 00", "0e 12 7f 00"};
+  const std::vector<std::string> levels = {"0e 16 14 00", "09 14", "0e 12 00 00", "1b",          "0e 12 2d 00", "1b",
+                                           "0e 13 32 00", "1b",    "0e 12 00 00", "1b", "0e 12 7f 00", "1b"};
   EXPECT_NE(std::search(all.begin(), all.end(), levels.begin(), levels.end()), all.end()) << vp->TraceText();
   EXPECT_EQ(vp->VppMv(), 12700);
   EXPECT_EQ(vp->VccPin(), 0);
@@ -126,8 +127,9 @@ TEST_F(V87c58Test, LockBitPulseStream) {
   StartOn();
   w->SecrityClick();  // lock bit 1 alone, the form's default
   const auto all = Trace();
-  const std::vector<std::string> pulse = {"0e 12 7f 00", "0e 14 1f 00", "1a", "0e 1f 00 00", "07",
-                                          "09 1e",       "08 1e",       "1c", "0e 14 00 00", "0e 15 00 00", "1b"};
+  const std::vector<std::string> pulse = {"0e 12 00 00", "1b",    "0e 12 7f 00", "1b",          "0e 14 1f 00", "1a",
+                                          "0e 1f 00 00", "07",    "09 1e",       "08 1e",       "1c",          "0e 14 00 00",
+                                          "0e 15 00 00", "1b"};
   EXPECT_NE(std::search(all.begin(), all.end(), pulse.begin(), pulse.end()), all.end()) << vp->TraceText();
 }
 
