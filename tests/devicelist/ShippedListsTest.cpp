@@ -15,9 +15,12 @@ namespace {
 
 class ShippedDeviceList : public test::BurnixTest, public ::testing::WithParamInterface<const char*> {};
 
-// A name as compared: upper case, without blanks, without the manufacturer's
-// letters before the first digit ("AM29F256" and "AM29f256 " read "29F256").
-std::string Comparable(const std::string& name) {
+// A name as compared: upper case, without blanks, without a row's leading
+// index ("3: "), the package marker ("*P44", "*Q44") and notes in brackets
+// ("(OTP)", "(8K)"), without the manufacturer's letters before the first digit
+// ("AM29F256" and "AM29f256 " read "29F256").
+std::string Comparable(std::string name) {
+  name = std::regex_replace(name, std::regex(R"(^\d+:\s*|\*[PQ]44|\([^)]*\))"), "");
   std::string out;
   for (char c : name)
     if (c != ' ') out.push_back(static_cast<char>(std::toupper(static_cast<unsigned char>(c))));
