@@ -141,13 +141,16 @@ inline constexpr std::uint8_t AddressStep = 0x28;   // the address counter steps
 inline constexpr std::uint8_t Cycle5555 = 0x29;     // d: write cycle of d at 0x5555
 inline constexpr std::uint8_t Cycle2AAA = 0x2A;     // d: write cycle of d at 0x2AAA
 inline constexpr std::uint8_t WriteStrobe = 0x2B;   // WE# low pulse with the set address and data
+inline constexpr std::uint8_t PageStrobe = 0x2E;    // page-load strobe of the byte on port 2 (the AT29C256 window)
+inline constexpr std::uint8_t PageLoad = 0x53;      // d: page load of d at the counter's address, then the counter steps
 inline constexpr int BlockSize = 1024;
 
 constexpr int CommandLength(std::uint8_t op) {
   switch (op) {
     case DataSample: case StrobeSample: case ReadStep: case ReadBlock1K: case AddressStep: case WriteStrobe:
+    case PageStrobe:
       return 1;
-    case DataOut: case BusByte: case Cycle5555: case Cycle2AAA:
+    case DataOut: case BusByte: case Cycle5555: case Cycle2AAA: case PageLoad:
       return 2;
     default:
       return 0;

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <map>
+#include <tuple>
 
 #include "sim/ContactSocket.h"
 #include "sim/LogicIc.h"
@@ -34,6 +35,37 @@ void PlaceJedecFlash(VirtualProgrammer& vp, int size) {
     RegisterSocketChip("29f010", [](VirtualProgrammer& vp) { PlaceJedecFlash(vp, 0x20000); }) &&
     RegisterSocketChip("29f020", [](VirtualProgrammer& vp) { PlaceJedecFlash(vp, 0x40000); }) &&
     RegisterSocketChip("29f040", [](VirtualProgrammer& vp) { PlaceJedecFlash(vp, 0x80000); });
+
+// Boot-block parts: the 16 KB boot sector protected (12 V on device pin 1 lifts it).
+[[maybe_unused]] const bool bootBlocks = [] {
+  for (const auto& [name, size] : std::initializer_list<std::pair<const char*, int>>{
+           {"29f001", 0x20000}, {"29f002", 0x40000}, {"29f004", 0x80000}}) {
+    RegisterSocketChip(std::string(name) + "t",
+                       [size](VirtualProgrammer& vp) { Place(vp, MakeBootBlockFlash(Jedec32PinMap(), size, true)); });
+    RegisterSocketChip(std::string(name) + "b",
+                       [size](VirtualProgrammer& vp) { Place(vp, MakeBootBlockFlash(Jedec32PinMap(), size, false)); });
+  }
+  return true;
+}();
+
+// 5 V page-write flash, erased, software data protection off: 32-pin DIP, and
+// the 28-pin 29C256 that erases with 12 V on OE#.
+[[maybe_unused]] const bool pageWrites = [] {
+  for (const auto& [name, size, page] : std::initializer_list<std::tuple<const char*, int, int>>{
+           {"29c257", 0x8000, 64}, {"29c512", 0x10000, 128}, {"29c010", 0x20000, 128}, {"29c020", 0x40000, 256},
+           {"29c040", 0x80000, 256}, {"29ee010", 0x20000, 128}, {"29ee020", 0x40000, 128},
+           {"w29c010", 0x20000, 128}, {"w29c020", 0x40000, 128}, {"w29c040", 0x80000, 256},
+           {"em29sf002", 0x40000, 128}})
+    RegisterSocketChip(name, [size, page](VirtualProgrammer& vp) {
+      Place(vp, std::make_shared<PageWriteFlash>(Jedec32PinMap(), size, page));
+    });
+  RegisterSocketChip("29c256", [](VirtualProgrammer& vp) {
+    auto chip = std::make_shared<PageWriteFlash>(PageWrite28PinMap(), 0x8000, 64);
+    chip->hvErasePin = 7;
+    Place(vp, chip);
+  });
+  return true;
+}();
 
 // Every logic IC the tester's models know, by its part number.
 [[maybe_unused]] const bool logicIcs = [] {

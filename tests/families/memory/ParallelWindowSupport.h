@@ -11,8 +11,11 @@
 #include <string>
 #include <vector>
 
+#include "devicelist/Dispatcher.h"
+#include "devicelist/FamilyForm.h"
 #include "devicelist/Selection.h"
 #include "families/DeviceTable.h"
+#include "families/memory/JedecCommands.h"
 #include "families/memory/ParallelMemoryFrame.h"
 #include "link/AutoRunLink.h"
 #include "link/Ep3.h"
@@ -51,7 +54,7 @@ class ScriptedAutoRun : public AutoRunPanel {
 class TTestJedecWindow : public TParallelMemoryFrame {
  public:
   TTestJedecWindow() {
-    AddressPins = {31, 30, 27, 29, 8, 32, 33, 7, 6, 34, 5};
+    AddressPins.assign(jedec::AddressPins32.begin(), jedec::AddressPins32.end());
     UsesVppPin = false;
     for (QCheckBox* box : {CheckBox1, CheckBox2, CheckBox3, CheckBox4}) box->setChecked(true);
   }
@@ -81,12 +84,7 @@ class TTestJedecWindow : public TParallelMemoryFrame {
 
  protected:
   void ProgramByte(int address, unsigned char data) override {
-    UsbPut2(0x29, 0xAA);
-    UsbPut2(0x2A, 0x55);
-    UsbPut2(0x29, 0xA0);
-    SetAddress(address);
-    Ep3->WritePort(2, data);
-    UsbPut1(0x2B);
+    jedec::ProgramByte(*this, address, data, jedec::AfterStrobe::Nothing);
   }
 };
 
@@ -132,6 +130,22 @@ class ParallelWindowTest : public BurnixTest {
     w.StartSession();
     UsbFlush();
     vp->ClearTrace();
+  }
+
+  // The window of the entry's family key (the dispatcher's instance), started on it.
+  template <class Window = TParallelMemoryFrame>
+  Window& OpenByKey(const std::string& params) {
+    const std::string key = params.substr(0, params.find(' '));
+    auto* w = dynamic_cast<Window*>(FamilyWindowFor(key));
+    EXPECT_NE(w, nullptr) << key;
+    Start(*w, params);
+    return *w;
+  }
+
+  // Everything sent, after sending what is still queued.
+  std::vector<std::string> Trace() const {
+    UsbFlush();
+    return vp->CommandTexts();
   }
 
   // A JEDEC flash of the chosen row's size, wired as the window drives it,
