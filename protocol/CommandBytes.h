@@ -140,15 +140,17 @@ inline constexpr std::uint8_t ReadBlock1K = 0x27;   // 1024 chip bytes from the 
 inline constexpr std::uint8_t AddressStep = 0x28;   // the address counter steps by one
 inline constexpr std::uint8_t Cycle5555 = 0x29;     // d: write cycle of d at 0x5555
 inline constexpr std::uint8_t Cycle2AAA = 0x2A;     // d: write cycle of d at 0x2AAA
-inline constexpr std::uint8_t WriteStrobe = 0x2B;   // WE# low pulse with the set address and data
-inline constexpr std::uint8_t PageStrobe = 0x2E;    // page-load strobe of the byte on port 2 (the AT29C256 window)
+inline constexpr std::uint8_t WriteStrobe = 0x2B;   // WE# low pulse with the set address and data (WE# on socket pin 35)
+inline constexpr std::uint8_t StrobePin33 = 0x2C;   // the same strobe on socket pin 33 (WE# of a 28-pin chip)
+inline constexpr std::uint8_t StrobePin5 = 0x2D;    // the same strobe on socket pin 5
+inline constexpr std::uint8_t PageStrobe = 0x2E;    // the same strobe on socket pin 7 (page loads of the AT29C256 window)
 inline constexpr std::uint8_t PageLoad = 0x53;      // d: page load of d at the counter's address, then the counter steps
 inline constexpr int BlockSize = 1024;
 
 constexpr int CommandLength(std::uint8_t op) {
   switch (op) {
     case DataSample: case StrobeSample: case ReadStep: case ReadBlock1K: case AddressStep: case WriteStrobe:
-    case PageStrobe:
+    case StrobePin33: case StrobePin5: case PageStrobe:
       return 1;
     case DataOut: case BusByte: case Cycle5555: case Cycle2AAA: case PageLoad:
       return 2;
@@ -157,6 +159,25 @@ constexpr int CommandLength(std::uint8_t op) {
   }
 }
 constexpr bool IsSample(std::uint8_t op) { return op == DataSample || op == StrobeSample || op == ReadStep; }
+// The socket pin a write strobe pulses (0x2B to 0x2E), 0 for another command.
+constexpr int StrobedPin(std::uint8_t op) {
+  switch (op) {
+    case WriteStrobe: return 35;
+    case StrobePin33: return 33;
+    case StrobePin5: return 5;
+    case PageStrobe: return 7;
+    default: return 0;
+  }
+}
+// The strobe command of a WE# pin (0x2B for pin 35 and any other pin).
+constexpr std::uint8_t StrobeFor(int wePin) {
+  switch (wePin) {
+    case 33: return StrobePin33;
+    case 5: return StrobePin5;
+    case 7: return PageStrobe;
+    default: return WriteStrobe;
+  }
+}
 }  // namespace BaseBits
 
 // The 8051 designs "p51dip40.bit" and "p51plcc44.bit", and the 40-pin 8051

@@ -75,7 +75,9 @@ TEST_F(FamilyWindowPictureTest, EveryBuiltWindowOpensOnOneOfItsRowsAndDrawsItsel
     w->hide();
     opened.insert(p.key);
   }
-  for (const char* key : {"P89C51", "P89C5WD", "AT89X8252", "AT89S5X"}) EXPECT_EQ(opened.count(key), 1u) << key;
+  for (const char* key : {"P89C51", "P89C5WD", "AT89X8252", "AT89S5X", "AT28C256", "AT28CX", "P2816", "PI28F",
+                          "SST28VF040", "PI28F001", "X28C"})
+    EXPECT_EQ(opened.count(key), 1u) << key;
   DestroyFamilyWindows();
 }
 

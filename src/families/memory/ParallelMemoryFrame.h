@@ -128,9 +128,9 @@ class TParallelMemoryFrame : public TFamilyWindow {
   }
 
  public slots:
-  void ReadClick();
-  void BlankClick();
-  void VerifyClick();
+  virtual void ReadClick();
+  virtual void BlankClick();
+  virtual void VerifyClick();
   virtual void WriteClick();
   virtual void EraseClick() {}
   virtual void MFGClick();
@@ -174,6 +174,11 @@ class TParallelMemoryFrame : public TFamilyWindow {
     (void)blockAddress, (void)first, (void)last;
     return true;
   }
+  // Reads back the block at blockAddress after it was programmed and compares
+  // chip addresses [first, last] with the buffer; at the first difference the
+  // text (a format of buffer offset, buffer byte, chip byte, or a plain text),
+  // VCC off, OpAbort := 1, false. CE# goes high after a clean block.
+  bool ReadBackBlock(int blockAddress, int first, int last, const char* errorText);
   // Why the chosen row cannot be worked in this window (a start refuses it
   // with this text), or nothing. The default refuses a row whose addresses
   // reach beyond the pins of AddressPins: its upper part would alias onto the
