@@ -51,6 +51,19 @@ ParallelPinMap PageWrite28PinMap() {
   return m;
 }
 
+ParallelPinMap Eprom27PinMap(int pins) {
+  ParallelPinMap m;
+  m.highAddressPins = {31, 30, 27, 29, 8, 32, 33, 7, 6, 34, 35, 5};
+  m.ce = 26;
+  m.oe = 28;
+  m.we = 0;
+  m.vcc = 20 + pins / 2;
+  m.gnd = 20;
+  m.a9 = 30;
+  m.pins = pins;
+  return m;
+}
+
 void InstallBaseBitstream(VirtualProgrammer& vp) { vp.UseDesign(kBaseDesign); }
 
 namespace {
@@ -92,7 +105,7 @@ int ParallelMemory::Address(const VirtualProgrammer& vp) const {
   int a = vp.ports[1] < 0 ? 0 : Reverse(static_cast<std::uint8_t>(vp.ports[1]));
   for (std::size_t bit = 0; bit < map.highAddressPins.size(); ++bit)
     if (Level(vp, map.highAddressPins[bit])) a |= 1 << (8 + bit);
-  return a & static_cast<int>(cells.size() - 1);
+  return (a + stepped) & static_cast<int>(cells.size() - 1);
 }
 
 bool ParallelMemory::Powered(const VirtualProgrammer& vp) const {
@@ -137,6 +150,8 @@ std::uint8_t ParallelMemory::DataSample(const VirtualProgrammer& vp) const {
 void ParallelMemory::OnCommand(VirtualProgrammer& vp, const Command& c) {
   if (c.kind != Command::Normal) return;
   const std::uint8_t op = c.op();
+  if (op == Cmd::WritePort(1)) stepped = 0;
+  if (op == BaseBits::AddressStep && vp.Speaks(kBaseDesign)) ++stepped;
   if (op != BaseBits::Cycle5555 && op != BaseBits::Cycle2AAA && op != BaseBits::WriteStrobe) return;
   if (!vp.Speaks(kBaseDesign) || !Writable(vp)) return;
   if (op == BaseBits::WriteStrobe && !Selected(vp)) return;
@@ -323,7 +338,7 @@ void PageWriteFlash::OnCommand(VirtualProgrammer& vp, const Command& c) {
     if (Writable(vp)) Cycle(vp, op == BaseBits::Cycle5555 ? 0x5555 : 0x2AAA, c.arg(0));
   } else if (op == BaseBits::WriteStrobe) {
     if (Writable(vp) && Selected(vp)) Write(vp, Address(vp) + counter_, port2());
-  } else if (op == BaseBits::PageStrobe) {
+  } else if (op == BaseBits::WriteStrobe7) {
     if (Writable(vp) && Selected(vp)) Load(vp, Address(vp) + counter_, port2(), false);
   } else if (op == BaseBits::PageLoad) {
     // The bitstream strobes CE# itself while the window holds WE# low.
@@ -342,16 +357,88 @@ void PageWriteFlash::OnCommand(VirtualProgrammer& vp, const Command& c) {
   Settle(vp);
 }
 
-UvEprom::UvEprom(ParallelPinMap pinMap, int size, int pin, int mv)
-    : ParallelMemory(std::move(pinMap), size), vppPin(pin), vppMv(mv) {}
+UvEprom::UvEprom(ParallelPinMap pinMap, int size, int pin, int mv, int pgm, bool activeHigh)
+    : ParallelMemory(std::move(pinMap), size), vppPin(pin), vppMv(mv), pgmPin(pgm), pgmActiveHigh(activeHigh) {}
 
-void UvEprom::Write(VirtualProgrammer& vp, int address, std::uint8_t data) {
-  if (vp.VppPin() != vppPin || vp.VppMv() != vppMv) {
+void UvEprom::Write(VirtualProgrammer&, int, std::uint8_t) { ++refused; }
+
+void UvEprom::OnCommand(VirtualProgrammer& vp, const Command& c) {
+  ParallelMemory::OnCommand(vp, c);
+  if (c.kind != Command::Normal || (c.op() != Cmd::PinHigh && c.op() != Cmd::PinLow) || c.arg(0) != pgmPin) return;
+  const bool active = (c.op() == Cmd::PinHigh) == pgmActiveHigh;
+  if (active && !pulseActive_) {
+    pulseActive_ = true;
+    pulseStartUs_ = vp.NowUs();
+  } else if (!active && pulseActive_) {
+    pulseActive_ = false;
+    Pulse(vp, vp.NowUs() - pulseStartUs_);
+  }
+}
+
+bool UvEprom::ProgramConditions(const VirtualProgrammer& vp) const {
+  // CE# must be low unless the program pin is CE itself; OE# high.
+  const bool selected = map.ce == pgmPin || Selected(vp);
+  return Powered(vp) && !OutputEnabled(vp) && selected && vp.Speaks(kBaseDesign);
+}
+
+void UvEprom::Pulse(VirtualProgrammer& vp, long long lengthUs) {
+  if (!ProgramConditions(vp) || vp.VppPin() != vppPin || vp.VppMv() != vppMv) {
     ++refused;
     return;
   }
-  cells[static_cast<std::size_t>(address & static_cast<int>(cells.size() - 1))] &= data;
+  const std::uint8_t data = static_cast<std::uint8_t>(vp.ports[2] < 0 ? 0xFF : vp.ports[2]);
+  cells[static_cast<std::size_t>(Address(vp))] &= data;
   ++programmed;
+  pulseUs.push_back(lengthUs);
+}
+
+ElectricEprom::ElectricEprom(ParallelPinMap pinMap, int size, int pin, int mv, int pgm, int erase)
+    : UvEprom(std::move(pinMap), size, pin, mv, pgm), eraseMv(erase) {}
+
+void ElectricEprom::Pulse(VirtualProgrammer& vp, long long lengthUs) {
+  // The pin control's bit 7 (VPP on A9 as well) is kept by the larger models only.
+  const bool onA9 = map.a9 != 0 && (vp.VppPin() & 0x7F) == map.a9;
+  if (onA9 && vp.VppMv() == eraseMv && Powered(vp) && vp.Speaks(kBaseDesign)) {
+    Erase();
+    ++erases;
+    return;
+  }
+  UvEprom::Pulse(vp, lengthUs);
+}
+
+StaticRam::StaticRam(ParallelPinMap pinMap, int size, bool keeps)
+    : ParallelMemory(std::move(pinMap), size), nonVolatile(keeps) {}
+
+void StaticRam::Store(const VirtualProgrammer& vp) {
+  if (!Powered(vp) || !Selected(vp) || OutputEnabled(vp)) return;
+  cells[static_cast<std::size_t>(Address(vp))] = static_cast<std::uint8_t>(vp.ports[2] < 0 ? 0xFF : vp.ports[2]);
+  ++writes;
+}
+
+void StaticRam::OnCommand(VirtualProgrammer& vp, const Command& c) {
+  ParallelMemory::OnCommand(vp, c);
+  if (c.kind != Command::Normal) return;
+  const std::uint8_t op = c.op();
+  const bool speaks = vp.Speaks(kBaseDesign);
+  const int strobePin = op == BaseBits::WriteStrobe ? 35
+                        : op == BaseBits::WriteStrobe33 ? 33
+                        : op == BaseBits::WriteStrobe5 ? 5
+                        : op == BaseBits::WriteStrobe7 ? 7 : 0;
+  if (speaks && strobePin != 0 && strobePin == map.we) Store(vp);
+  if ((op == Cmd::PinLow || op == Cmd::PinHigh) && c.arg(0) == map.we) {
+    if (op == Cmd::PinLow) weLow_ = true;
+    else if (weLow_) {
+      weLow_ = false;
+      Store(vp);
+    }
+  }
+  const bool powered = Powered(vp);
+  if (wasPowered_ && !powered && !nonVolatile) {
+    // What a RAM holds after power-up is no pattern the program wrote.
+    for (std::size_t i = 0; i < cells.size(); ++i) cells[i] = static_cast<std::uint8_t>(i * 37 + 11);
+    ++losses;
+  }
+  wasPowered_ = powered;
 }
 
 }  // namespace sim

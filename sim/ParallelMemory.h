@@ -33,6 +33,11 @@ ParallelPinMap Jedec32PinMap();
 // socket pins 31, 30, 27, 29, 8, 32, 33, WE# on socket pin 7 (device pin 1).
 ParallelPinMap PageWrite28PinMap();
 
+// A 27-series EPROM of `pins` legs (24, 28 or 32), bottom-aligned: address
+// bits 8 and up on the EPROM windows' pin list, CE# 26, OE# 28, A9 30, VCC on
+// the top-right leg.
+ParallelPinMap Eprom27PinMap(int pins);
+
 // Puts the box on the base bitstream's design (BaseBits: the data sample 0x03,
 // the block read 0x27, the JEDEC command cycles 0x29/0x2A at 0x5555/0x2AAA,
 // the write strobe 0x2B, ...), as a load of "vela3100.bit" would. Every
@@ -49,6 +54,10 @@ class ParallelMemory : public SocketModel {
   std::uint8_t deviceCode = 0xA4;
   std::uint8_t protectCode = 0x00;
   int writeCycles = 0;  // write strobes the chip accepted
+  // Address steps (0x28) since latch port 1 was last written (every address
+  // set-up writes it first): the counter adds them to the address the port
+  // and pins give, with carry into the high bits.
+  int stepped = 0;
   std::vector<int> blockReads;  // start address of every block read, in order
   // The chip's internal write cycle: reads poll and writes are lost while it runs.
   WriteCycle cycle;
@@ -170,18 +179,68 @@ class PageWriteFlash : public ParallelMemory {
   mutable std::vector<std::pair<int, std::uint8_t>> loaded_;
 };
 
-// A UV EPROM: a byte is programmed only by a write strobe while VPP is routed
-// to its VPP pin at its programming level; programming only clears bits.
+// A UV EPROM: a byte is programmed by a pulse on its program pin (active low,
+// or active high on the 2716's CE/PGM) while VPP is routed to its VPP pin at
+// its programming level and OE# is high; programming only clears bits. A
+// write strobe does nothing to it. Erase() is the UV lamp.
 class UvEprom : public ParallelMemory {
  public:
-  UvEprom(ParallelPinMap map, int size, int vppPin, int vppMv);
+  UvEprom(ParallelPinMap map, int size, int vppPin, int vppMv, int pgmPin, bool pgmActiveHigh = false);
   int vppPin;
   int vppMv;
+  int pgmPin;
+  bool pgmActiveHigh;
   int programmed = 0;
-  int refused = 0;  // strobes without the programming voltage
+  int refused = 0;                  // pulses (or strobes) without the programming conditions
+  std::vector<long long> pulseUs;   // length of every program pulse that programmed
+  void Erase() { std::fill(cells.begin(), cells.end(), 0xFF); }
+
+  void OnCommand(VirtualProgrammer& vp, const Command& c) override;
 
  protected:
   void Write(VirtualProgrammer& vp, int address, std::uint8_t data) override;
+  // A pulse on the program pin ended after lengthUs: program, erase or refuse.
+  virtual void Pulse(VirtualProgrammer& vp, long long lengthUs);
+  bool ProgramConditions(const VirtualProgrammer& vp) const;
+
+ private:
+  bool pulseActive_ = false;
+  long long pulseStartUs_ = 0;
+};
+
+// An electrically erasable EPROM (W27E, SST27SF): programs as a UV EPROM; a
+// program pulse with VPP at eraseMv on A9 (the VPP pin control with A9's pin,
+// bit 7 set where the model keeps VPP on the VPP pin too) erases the chip.
+class ElectricEprom : public UvEprom {
+ public:
+  ElectricEprom(ParallelPinMap map, int size, int vppPin, int vppMv, int pgmPin, int eraseMv);
+  int eraseMv;
+  int erases = 0;
+
+ protected:
+  void Pulse(VirtualProgrammer& vp, long long lengthUs) override;
+};
+
+// A static RAM (or an NVRAM module): a WE# pulse writes the byte on the data
+// port, on the strobe command of its WE# pin (0x2B 35, 0x2C 33, 0x2D 5, 0x2E 7)
+// or by a low-high on the pin itself. It keeps its contents while powered; a
+// plain SRAM loses them when VCC goes, an NVRAM (its battery) keeps them.
+class StaticRam : public ParallelMemory {
+ public:
+  StaticRam(ParallelPinMap map, int size, bool nonVolatile);
+  bool nonVolatile;
+  int writes = 0;
+  int losses = 0;  // times VCC went and took the contents along
+
+  void OnCommand(VirtualProgrammer& vp, const Command& c) override;
+
+ protected:
+  void Write(VirtualProgrammer&, int, std::uint8_t) override {}
+
+ private:
+  void Store(const VirtualProgrammer& vp);
+  bool wasPowered_ = false;
+  bool weLow_ = false;
 };
 
 }  // namespace sim

@@ -75,6 +75,37 @@ void PlaceJedecFlash(VirtualProgrammer& vp, int size) {
   return true;
 }();
 
+// EPROMs as the P27, PW27 and SST27SF windows' rows wire them: legs, VPP
+// pin, program pin, programming level (mV).
+void PlaceUvEprom(VirtualProgrammer& vp, int size, int pins, int vpp, int pgm, int mv) {
+  Place(vp, std::make_shared<UvEprom>(Eprom27PinMap(pins), size, vpp, mv, pgm, size == 0x800));
+}
+void PlaceElectricEprom(VirtualProgrammer& vp, int size, int pins, int vpp, int pgm, int mv, int eraseMv) {
+  Place(vp, std::make_shared<ElectricEprom>(Eprom27PinMap(pins), size, vpp, mv, pgm, eraseMv));
+}
+
+// UV EPROMs, erased.
+[[maybe_unused]] const bool uvEproms =
+    RegisterSocketChip("2716", [](VirtualProgrammer& vp) { PlaceUvEprom(vp, 0x800, 24, 29, 26, 25000); }) &&
+    RegisterSocketChip("2732", [](VirtualProgrammer& vp) { PlaceUvEprom(vp, 0x1000, 24, 28, 26, 21000); }) &&
+    RegisterSocketChip("2764", [](VirtualProgrammer& vp) { PlaceUvEprom(vp, 0x2000, 28, 7, 33, 12700); }) &&
+    RegisterSocketChip("27128", [](VirtualProgrammer& vp) { PlaceUvEprom(vp, 0x4000, 28, 7, 33, 12700); }) &&
+    RegisterSocketChip("27c256", [](VirtualProgrammer& vp) { PlaceUvEprom(vp, 0x8000, 28, 7, 26, 12700); }) &&
+    RegisterSocketChip("27c512", [](VirtualProgrammer& vp) { PlaceUvEprom(vp, 0x10000, 28, 28, 26, 12700); }) &&
+    RegisterSocketChip("27c010", [](VirtualProgrammer& vp) { PlaceUvEprom(vp, 0x20000, 32, 5, 35, 12700); }) &&
+    RegisterSocketChip("27c020", [](VirtualProgrammer& vp) { PlaceUvEprom(vp, 0x40000, 32, 5, 35, 12700); }) &&
+    RegisterSocketChip("27c040", [](VirtualProgrammer& vp) { PlaceUvEprom(vp, 0x80000, 32, 5, 26, 12700); }) &&
+    RegisterSocketChip("27c080", [](VirtualProgrammer& vp) { PlaceUvEprom(vp, 0x100000, 32, 28, 26, 12700); });
+
+// Electrically erasable EPROMs: W27E erase at 14 V, SST27SF at 12 V.
+[[maybe_unused]] const bool electricEproms =
+    RegisterSocketChip("w27e256", [](VirtualProgrammer& vp) { PlaceElectricEprom(vp, 0x8000, 28, 7, 26, 12000, 14000); }) &&
+    RegisterSocketChip("w27e512", [](VirtualProgrammer& vp) { PlaceElectricEprom(vp, 0x10000, 28, 28, 26, 12000, 14000); }) &&
+    RegisterSocketChip("w27e010", [](VirtualProgrammer& vp) { PlaceElectricEprom(vp, 0x20000, 32, 5, 35, 12000, 14000); }) &&
+    RegisterSocketChip("sst27sf256", [](VirtualProgrammer& vp) { PlaceElectricEprom(vp, 0x8000, 28, 7, 26, 12000, 12000); }) &&
+    RegisterSocketChip("sst27sf512", [](VirtualProgrammer& vp) { PlaceElectricEprom(vp, 0x10000, 28, 28, 26, 12000, 12000); }) &&
+    RegisterSocketChip("sst27sf010", [](VirtualProgrammer& vp) { PlaceElectricEprom(vp, 0x20000, 32, 5, 35, 12000, 12000); });
+
 // Every logic IC the tester's models know, by its part number.
 [[maybe_unused]] const bool logicIcs = [] {
   for (const std::string& part : LogicIc::Parts())

@@ -25,6 +25,23 @@ std::string Comparable(const std::string& name) {
   return digit == std::string::npos ? out : out.substr(digit);
 }
 
+// The device a row names: without the number the window puts before it
+// ("7: ", "11:") and the size or kind after it ("PIC16C64  (2k)", "PIC16F870 2k",
+// "AT87F51(OTP)").
+std::string RowDevice(const std::string& rowName) {
+  static const std::regex numbered(R"(^\s*\d+:\s*)");
+  std::string name = std::regex_replace(rowName, numbered, "");
+  const auto end = name.find_first_of(" (");
+  return end == std::string::npos ? name : name.substr(0, end);
+}
+
+// The device a list entry names, without the package ("AT89C51*P44") or the
+// size ("AT89LS8252(8K)") that tells two entries of one row apart.
+std::string ListDevice(const std::string& device) {
+  const auto end = device.find_first_of("*(");
+  return end == std::string::npos ? device : device.substr(0, end);
+}
+
 // Rows whose names the window spells otherwise than the list does: the list
 // name, the key and the row it must meet there, and the row's exact name.
 struct Spelling {
@@ -132,12 +149,30 @@ const Spelling kSpellings[] = {
     {"X28C040", "X28C", 6, "X28C040 (512K)"},
     {"X28C040A", "X28C", 7, "X28C040A (512K)"},
     {"X28C64B", "X28C", 8, "X28C64B (8K)"},
+    {"AT89C55WD", "P89C5WD", 0, "0: AT89/87"},        {"PIC16C84", "P16C84", 2, "2: PIC16C/F84 (1k)"},
+    {"PIC16F627", "P16F628", 1, "1: PICF627 (1k)"},
 };
+
+// Windows whose rows are packages, not chips (the size comes with the entry):
+// an entry for the 14-pin package must meet a 14-pin row, the AF package the
+// AF row, every other entry an 8-pin row.
+const char* const kPackageRowKeys[] = {"AT25SPI", "SST25", "ACTRANS25", "AK64SCI", "BR90", "X5045"};
+bool EndsWith(const std::string& s, const std::string& tail) {
+  return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
+}
 
 // The row an entry names must be the device the entry names: an index one off
 // lands on a neighbour with another name.
 void ExpectRowNamesDevice(TFamilyForm& w, const DeviceEntry& entry, const ParsedParams& p, const std::string& where) {
   const std::string rowName = w.DeviceRowName(p.row);
+  for (const char* key : kPackageRowKeys) {
+    if (p.key != key) continue;
+    EXPECT_EQ(rowName.find("14") != std::string::npos, EndsWith(entry.device, " SO14"))
+        << "row " << p.row << " of " << p.key << " is \"" << rowName << "\": " << where;
+    EXPECT_EQ(EndsWith(rowName, " AF"), EndsWith(entry.device, "AF"))
+        << "row " << p.row << " of " << p.key << " is \"" << rowName << "\": " << where;
+    return;
+  }
   for (const auto& s : kSpellings) {
     if (entry.device != s.device) continue;
     EXPECT_EQ(p.key, s.key) << where;
@@ -145,10 +180,11 @@ void ExpectRowNamesDevice(TFamilyForm& w, const DeviceEntry& entry, const Parsed
     EXPECT_EQ(rowName, s.rowName) << where;
     return;
   }
-  // Windows that do not name their rows yet (the 8051 windows) are checked
-  // by their own tests; the others must name the entry's device.
-  if (w.DeviceRowName(w.FirstDeviceRow()).empty()) return;
-  EXPECT_EQ(Comparable(rowName), Comparable(entry.device))
+  // The rows of the gen-2 windows are packages and buses (named by their
+  // bitstream), the device is the entry's density: their own tests start the
+  // window on every entry.
+  if (p.key == "P29F640" || p.key == "F640" || p.key == "I27CX") return;
+  EXPECT_EQ(Comparable(RowDevice(rowName)), Comparable(ListDevice(entry.device)))
       << "row " << p.row << " of " << p.key << " is \"" << rowName << "\": " << where;
 }
 

@@ -64,7 +64,7 @@ void TP29c256::PowerUpChip() {
 
 void TP29c256::BeforePages(int) { Ep3->SetBusMode(WriteBusMode); }
 
-void TP29c256::QueuePage(int a, int f) { QueueStrobedPage(a, f, BaseBits::PageStrobe); }
+void TP29c256::QueuePage(int a, int f) { QueueStrobedPage(a, f, BaseBits::WriteStrobe7); }
 
 void TP29c256::AfterPageReadBack() {
   Ep3->PinLow(OePin);

@@ -93,11 +93,11 @@ TParallelMemoryFrame::TParallelMemoryFrame(QWidget* parent) : TFamilyWindow(pare
   // A fixed-size dialog, whatever controls the family adds.
   grid->setSizeConstraint(QLayout::SetFixedSize);
 
-  connect(ReadButton, &QPushButton::clicked, this, &TParallelMemoryFrame::ReadClick);
-  connect(Blank, &QPushButton::clicked, this, &TParallelMemoryFrame::BlankClick);
+  connect(ReadButton, &QPushButton::clicked, this, [this] { ReadClick(); });
+  connect(Blank, &QPushButton::clicked, this, [this] { BlankClick(); });
   connect(Erase, &QPushButton::clicked, this, [this] { EraseClick(); });
   connect(Write, &QPushButton::clicked, this, [this] { WriteClick(); });
-  connect(Verify, &QPushButton::clicked, this, &TParallelMemoryFrame::VerifyClick);
+  connect(Verify, &QPushButton::clicked, this, [this] { VerifyClick(); });
   connect(MFG, &QPushButton::clicked, this, [this] { MFGClick(); });
   connect(Button1, &QPushButton::clicked, this, [this] { Button1Click(); });
   connect(Edit1, &QLineEdit::editingFinished, this, &TParallelMemoryFrame::OnExit1);

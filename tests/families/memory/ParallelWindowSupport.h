@@ -17,12 +17,14 @@
 #include "devicelist/Selection.h"
 #include "families/DeviceTable.h"
 #include "families/memory/JedecCommands.h"
+#include "families/memory/EpromFrame.h"
 #include "families/memory/ParallelMemoryFrame.h"
 #include "link/AutoRunLink.h"
 #include "link/Ep3.h"
 #include "link/UsbCmd.h"
 #include "sim/ContactSocket.h"
 #include "sim/ParallelMemory.h"
+#include "sim/SocketChips.h"
 #include "support/Fixture.h"
 
 namespace test {
@@ -103,6 +105,36 @@ class TTestJedecWindow : public TParallelMemoryFrame {
 };
 
 // The chip's map from the window's constants and the chosen row.
+// An EPROM wired from the window's chosen row: its legs (from its VCC pin),
+// the window's address pins, its VPP pin and level, its program pin (active
+// high on the 2716 rows); erasable at eraseMv when that is not 0.
+inline std::shared_ptr<sim::UvEprom> InsertEprom(sim::VirtualProgrammer& vp, const TEpromFrame& w, int vppMv,
+                                                 int eraseMv = 0) {
+  const auto& row = w.Row();
+  sim::ParallelPinMap map = sim::Eprom27PinMap((row.VccPin - 20) * 2);
+  map.highAddressPins = w.AddressPins;
+  map.ce = w.CePin;
+  map.oe = w.OePin;
+  std::shared_ptr<sim::UvEprom> chip;
+  if (eraseMv)
+    chip = std::make_shared<sim::ElectricEprom>(map, row.LastAddress + 1, row.VppPin, vppMv, row.PgmPin, eraseMv);
+  else
+    chip = std::make_shared<sim::UvEprom>(map, row.LastAddress + 1, row.VppPin, vppMv, row.PgmPin,
+                                          row.LastAddress == 0x7FF);
+  sim::Place(vp, chip);
+  return chip;
+}
+
+// Sets the three edit fields as a user would: typed, then left.
+inline void TypeFields(TParallelMemoryFrame& w, int bufferStart, int deviceStart, int length) {
+  w.Edit1->setText(QString::number(bufferStart, 16));
+  w.OnExit1();
+  w.Edit2->setText(QString::number(deviceStart, 16));
+  w.OnExit2();
+  w.Edit3->setText(QString::number(length, 16));
+  w.OnExit3();
+}
+
 inline sim::ParallelPinMap PinMapOf(const TParallelMemoryFrame& w, int a9) {
   sim::ParallelPinMap map;
   map.highAddressPins = w.AddressPins;
