@@ -61,16 +61,16 @@ void WriteCycleMemory::OnCommand(VirtualProgrammer& vp, const Command& c) {
   const bool oeOff = !OutputEnabled(vp) || OeAtHighVoltage(vp);
   if (vp.Speaks(kBaseDesign)) {
     if (op == Cmd::WritePort(1)) {
-      counter_ = 0;  // setting the address loads the counter
+      stepped = 0;  // setting the address loads the counter
     } else if (op == BaseBits::AddressStep) {
-      ++counter_;
+      ++stepped;
     } else if (const int pin = BaseBits::StrobedPin(op)) {
-      if (pin == map.we && powered && Selected(vp) && oeOff) Write(vp, Address(vp) + counter_, port2());
+      if (pin == map.we && powered && Selected(vp) && oeOff) Write(vp, Address(vp), port2());
     } else if (op == BaseBits::PageLoad) {
       // The bitstream strobes CE# itself while the window holds WE# low.
       if (powered && map.we != 0 && map.we <= 48 && vp.driven[static_cast<std::size_t>(map.we)] == 0)
-        PageLoad(vp, Address(vp) + counter_, c.arg(0));
-      ++counter_;
+        PageLoad(vp, Address(vp), c.arg(0));
+      ++stepped;
     }
   }
   const long long now = vp.NowUs();
@@ -84,10 +84,10 @@ void WriteCycleMemory::OnCommand(VirtualProgrammer& vp, const Command& c) {
   } else if (!weLow && weLow_) {
     const bool cleared = hvPulse_ && powered && ceLow && OeAtHighVoltage(vp) && HighVoltagePulse(vp, now - weFellUs_);
     if (!cleared && powered && ceLow && oeOff && (op == Cmd::PinHigh || op == Cmd::PinLow))
-      Write(vp, Address(vp) + counter_, port2());  // WE# driven on its pin
+      Write(vp, Address(vp), port2());  // WE# driven on its pin
     hvPulse_ = false;
   }
-  if (ceLow && !ceLow_ && powered && OutputEnabled(vp) && !weLow) ReadCycle(vp, Address(vp) + counter_);
+  if (ceLow && !ceLow_ && powered && OutputEnabled(vp) && !weLow) ReadCycle(vp, Address(vp));
   weLow_ = weLow;
   ceLow_ = ceLow;
 }
@@ -268,7 +268,7 @@ std::uint8_t Flash28F::ReadAt(const VirtualProgrammer& vp, int address) const {
 }
 
 std::uint8_t Flash28F::DataSample(const VirtualProgrammer& vp) const {
-  return ReadAt(vp, Address(vp) + Counter());
+  return ReadAt(vp, Address(vp));
 }
 
 void Flash28F::Write(VirtualProgrammer& vp, int address, std::uint8_t data) {

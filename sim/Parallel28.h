@@ -6,8 +6,8 @@
 // status register). Their windows write a byte in several ways: a strobe
 // command (0x2B to 0x2E, each on its own socket pin), a page load (0x53 while
 // WE# is held low) or WE# driven low and high on its pin; all reach the chip
-// here as one write cycle at the address driven plus the address counter
-// (0x28 steps it, setting port 1 reloads it).
+// here as one write cycle at the address driven plus the address steps
+// (ParallelMemory::stepped: 0x28 and 0x53 step it, setting port 1 clears it).
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -22,7 +22,6 @@ namespace sim {
 class WriteCycleMemory : public ParallelMemory {
  public:
   WriteCycleMemory(ParallelPinMap map, int size);
-  int Counter() const { return counter_; }
   // The socket pins at VPP: the pin selected last, and a second one selected
   // with bit 7 (programmers from the model 5100 up keep both).
   bool VppOn(const VirtualProgrammer& vp, int pin, int minMv = 11400) const;
@@ -47,7 +46,6 @@ class WriteCycleMemory : public ParallelMemory {
   bool OeAtHighVoltage(const VirtualProgrammer& vp) const { return VppOn(vp, map.oe); }
 
  private:
-  int counter_ = 0;
   int vppFirst_ = 0;
   int vppSecond_ = 0;
   bool weLow_ = false;

@@ -43,13 +43,7 @@ TP2816x::TP2816x(QWidget* parent) : TPageWriteFlashFrame(parent) {
   setWindowTitle("P2816-64");
   NotConnectedText = QString::fromUtf8("Comunication failured!");
   ContactCheckedOps = 0;  // the rows carry no contact mask
-  Texts.readStart = "Read!";
-  Texts.readDone = "OK!";
-  Texts.blankError = "Error!!!";
-  Texts.blankDone = "OK!";
-  Texts.verifyError = "Error!!!";
-  Texts.programStart = "Programing...";
-  Texts.runDone = "All right!";
+  Texts = ParallelMemoryTexts::Terse("All right!");
   PageText.readBackError = "Error!!!";
   Edit6->setPlaceholderText("Addr");
   Message->setPlaceholderText("Info");

@@ -34,6 +34,19 @@ struct ParallelMemoryTexts {
   const char* programStart = "Programming...";
   const char* programDone = "OK!";
   const char* runDone = "Achieved";
+
+  // The texts of the windows that report a failure as "Error!!!" without an
+  // address (the 28F and byte-write EEPROM windows), with their Run text.
+  static ParallelMemoryTexts Terse(const char* runDone) {
+    ParallelMemoryTexts t;
+    t.readStart = "Read!";
+    t.blankDone = "OK!";
+    t.blankError = "Error!!!";
+    t.verifyError = "Error!!!";
+    t.programStart = "Programing...";
+    t.runDone = runDone;
+    return t;
+  }
 };
 
 class TParallelMemoryFrame : public TFamilyWindow {

@@ -48,13 +48,7 @@ TPi28fxxx::TPi28fxxx(QWidget* parent) : TParallelMemoryFrame(parent) {
   AddressPins.assign(AddressPins32.begin(), AddressPins32.end());
   HighAfterAddress = 35;
   VppLevel = 12000;
-  Texts.readStart = "Read!";
-  Texts.readDone = "OK!";
-  Texts.blankError = "Error!!!";
-  Texts.blankDone = "OK!";
-  Texts.verifyError = "Error!!!";
-  Texts.programStart = "Programing...";
-  Texts.runDone = "Achieved!";
+  Texts = ParallelMemoryTexts::Terse("Achieved!");
   GroupBox1->setTitle("Run Item");
   Label1->setText("File start");
   Label2->setText("Start Addr");

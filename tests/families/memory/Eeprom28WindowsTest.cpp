@@ -55,11 +55,7 @@ class Eeprom28Test : public test::ParallelWindowTest {
     auto chip = std::make_shared<sim::ParallelEeprom>(map, size, page, writeUs);
     chip->hasSdp = sdp;
     vp->Insert(chip);
-    auto socket = std::make_shared<sim::ContactSocket>();
-    std::uint64_t on = 0;
-    for (int pin = 21 - legs / 2; pin <= 20 + legs / 2; ++pin) on |= sim::ContactSocket::Pin(pin);
-    socket->Place(on);
-    vp->Insert(socket);
+    PlaceLegs(legs);
     return chip;
   }
   std::shared_ptr<sim::ParallelEeprom> InsertAt28(const TAt28c256x& w) {

@@ -50,11 +50,7 @@ class Flash28Test : public test::ParallelWindowTest {
     for (const auto& [kb, count] : w.Chosen().BlockList)
       for (int k = 0; k < count; ++k, a += kb * 1024) chip->blocks.emplace_back(a, a + kb * 1024 - 1);
     vp->Insert(chip);
-    auto socket = std::make_shared<sim::ContactSocket>();
-    std::uint64_t legs = 0;
-    for (int pin = 5; pin <= 36; ++pin) legs |= sim::ContactSocket::Pin(pin);
-    socket->Place(legs);
-    vp->Insert(socket);
+    PlaceLegs(32);
     return chip;
   }
   static void Fill(int from, int count, int seed) {

@@ -199,12 +199,17 @@ class ParallelWindowTest : public BurnixTest {
   std::shared_ptr<sim::JedecFlash> InsertFlash(const TParallelMemoryFrame& w, int a9 = 30) {
     auto chip = std::make_shared<sim::JedecFlash>(PinMapOf(w, a9), w.Record().LastAddress + 1);
     vp->Insert(chip);
+    PlaceLegs(32);
+    return chip;
+  }
+
+  // A DIP of `pins` legs bottom-aligned in the socket, every leg touching its contact.
+  void PlaceLegs(int pins) {
     auto socket = std::make_shared<sim::ContactSocket>();
     std::uint64_t legs = 0;
-    for (int pin = 5; pin <= 36; ++pin) legs |= sim::ContactSocket::Pin(pin);
+    for (int pin = 21 - pins / 2; pin <= 20 + pins / 2; ++pin) legs |= sim::ContactSocket::Pin(pin);
     socket->Place(legs);
     vp->Insert(socket);
-    return chip;
   }
 
   // Types into an edit and leaves it.
