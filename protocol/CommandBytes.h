@@ -161,6 +161,25 @@ constexpr int CommandLength(std::uint8_t op) {
   }
 }
 constexpr bool IsSample(std::uint8_t op) { return op == DataSample || op == StrobeSample || op == ReadStep; }
+// The socket pin a write strobe pulses (0x2B to 0x2E), 0 for another command.
+constexpr int StrobedPin(std::uint8_t op) {
+  switch (op) {
+    case WriteStrobe: return 35;
+    case WriteStrobe33: return 33;
+    case WriteStrobe5: return 5;
+    case WriteStrobe7: return 7;
+    default: return 0;
+  }
+}
+// The strobe command of a WE# pin (0x2B for pin 35 and any other pin).
+constexpr std::uint8_t StrobeFor(int wePin) {
+  switch (wePin) {
+    case 33: return WriteStrobe33;
+    case 5: return WriteStrobe5;
+    case 7: return WriteStrobe7;
+    default: return WriteStrobe;
+  }
+}
 }  // namespace BaseBits
 
 // The 8051 designs "p51dip40.bit" and "p51plcc44.bit", and the 40-pin 8051

@@ -34,6 +34,19 @@ struct ParallelMemoryTexts {
   const char* programStart = "Programming...";
   const char* programDone = "OK!";
   const char* runDone = "Achieved";
+
+  // The texts of the windows that report a failure as "Error!!!" without an
+  // address (the 28F and byte-write EEPROM windows), with their Run text.
+  static ParallelMemoryTexts Terse(const char* runDone) {
+    ParallelMemoryTexts t;
+    t.readStart = "Read!";
+    t.blankDone = "OK!";
+    t.blankError = "Error!!!";
+    t.verifyError = "Error!!!";
+    t.programStart = "Programing...";
+    t.runDone = runDone;
+    return t;
+  }
 };
 
 class TParallelMemoryFrame : public TFamilyWindow {
@@ -175,6 +188,11 @@ class TParallelMemoryFrame : public TFamilyWindow {
     (void)blockAddress, (void)first, (void)last;
     return true;
   }
+  // Reads back the block at blockAddress after it was programmed and compares
+  // chip addresses [first, last] with the buffer; at the first difference the
+  // text (a format of buffer offset, buffer byte, chip byte, or a plain text),
+  // VCC off, OpAbort := 1, false. CE# goes high after a clean block.
+  bool ReadBackBlock(int blockAddress, int first, int last, const char* errorText);
   // Why the chosen row cannot be worked in this window (a start refuses it
   // with this text), or nothing. The default refuses a row whose addresses
   // reach beyond the pins of AddressPins: its upper part would alias onto the
