@@ -96,10 +96,7 @@ void TP27x::InitDeviceTable() { Devices.Fill(kRows); }
 
 int TP27x::DeviceRowCount() const { return static_cast<int>(kRows.size()); }
 
-std::string TP27x::DeviceRowName(int row) const {
-  if (row < 0 || row >= DeviceRowCount()) return {};
-  return kRows[static_cast<std::size_t>(row)].Name;
-}
+std::string TP27x::DeviceRowName(int row) const { return family::RowNameAt(kRows, row); }
 
 void TP27x::StartSession() {
   if (!BeginStart(true)) return;

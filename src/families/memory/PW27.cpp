@@ -69,10 +69,7 @@ void TPW27x::InitDeviceTable() { Devices.Fill(kRows); }
 
 int TPW27x::DeviceRowCount() const { return static_cast<int>(kRows.size()); }
 
-std::string TPW27x::DeviceRowName(int row) const {
-  if (row < 0 || row >= DeviceRowCount()) return {};
-  return kRows[static_cast<std::size_t>(row)].Name;
-}
+std::string TPW27x::DeviceRowName(int row) const { return family::RowNameAt(kRows, row); }
 
 void TPW27x::StartSession() {
   if (!BeginStart(true)) return;

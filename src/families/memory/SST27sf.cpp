@@ -73,10 +73,7 @@ void TP27sfx::InitDeviceTable() { Devices.Fill(kRows); }
 
 int TP27sfx::DeviceRowCount() const { return static_cast<int>(kRows.size()); }
 
-std::string TP27sfx::DeviceRowName(int row) const {
-  if (row < 0 || row >= DeviceRowCount()) return {};
-  return kRows[static_cast<std::size_t>(row)].Name;
-}
+std::string TP27sfx::DeviceRowName(int row) const { return family::RowNameAt(kRows, row); }
 
 void TP27sfx::StartSession() {
   // The 12 V pulses need the base bitstream: the window loads it itself
