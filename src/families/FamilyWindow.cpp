@@ -153,7 +153,8 @@ TFamilyWindow::Operation::~Operation() {
   if (!accepted_) return;
   // No supply stays on a chip the user may pull, whatever way the handler left.
   if (VppPinInUse != 0) Ep3->SelectVppPin(0);
-  if (VccPinInUse != 0 && !keepVcc_) Ep3->SelectVccPin(0);
+  const bool keepVcc = keepVcc_ || (window_.KeepVccBetweenOperations() && OpAbort == 0 && !WriteFailed());
+  if (VccPinInUse != 0 && !keepVcc) Ep3->SelectVccPin(0);
   if (WriteFailed()) {
     window_.SetMessage(WriteFailedText);
     OpAbort = 1;

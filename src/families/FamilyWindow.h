@@ -253,6 +253,10 @@ class TFamilyWindow : public TFamilyForm {
   // the auto-run wait (0: the row has no contact mask).
   virtual int ContactGndPin() const { return 20; }
   virtual std::uint64_t ContactMask() const { return 0; }
+  // Whether VCC stays on after an operation that ended without a failure
+  // (a static RAM keeps its contents only while powered). A failed or
+  // refused operation takes it off all the same.
+  virtual bool KeepVccBetweenOperations() const { return false; }
   // The supplies of PowerUp (default: VCC on the row's pin is the window's job).
   virtual void PowerUpChip() {}
   // After the kit loaded the window's bitstream again inside an operation: the

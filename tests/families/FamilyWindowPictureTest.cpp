@@ -76,8 +76,10 @@ TEST_F(FamilyWindowPictureTest, EveryBuiltWindowOpensOnOneOfItsRowsAndDrawsItsel
       opened.insert(p.key);
     }
   }
-  for (const char* key : {"P89C51", "P89C5WD", "AT89X8252", "AT89S5X", "P93", "P93X16", "ST93S", "P93C617",
-                          "P93C617X16", "AT25SPI", "SST25", "ACTRANS25", "AK64SCI", "BR90", "X5045"})
+  for (const char* key : {"P89C51", "P89C5WD", "AT89X8252", "AT89S5X", "P16C84", "P16F87X", "P16F628", "P16F7X",
+                          "P16C61", "P93", "P93X16", "ST93S", "P93C617", "P93C617X16", "AT25SPI", "SST25",
+                          "ACTRANS25", "AK64SCI", "BR90", "X5045", "P27", "PW27", "SST27SF", "DSRAM", "TESTRAM",
+                          "P29F640", "F640"})
     EXPECT_EQ(opened.count(key), 1u) << key;
   DestroyFamilyWindows();
 }

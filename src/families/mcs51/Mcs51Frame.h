@@ -10,6 +10,7 @@
 #include <array>
 #include <cstdint>
 #include <initializer_list>
+#include <string>
 #include <vector>
 
 #include "families/DeviceTable.h"
@@ -82,6 +83,7 @@ class TMcs51Frame : public TFamilyWindow {
   const DeviceRow& Row() const { return Devices[CurrentRow()]; }
   bool DeviceRowFilled(int index) const override { return Devices.IsDevice(index); }
   int DeviceRowCount() const override { return Devices.Written(); }
+  std::string DeviceRowName(int row) const override { return std::string(family::RowName(Devices[row])); }
 
   // --- what a window states ---------------------------------------------------
   Mcs51Package Dip40{"vela3100.bit", 20, 40, 31, 0xFFFFFFFF, 0xFF};

@@ -1,0 +1,284 @@
+#include "sim/Pic14Serial.h"
+
+#include <algorithm>
+#include <cctype>
+
+#include "protocol/CommandBytes.h"
+#include "sim/SocketChips.h"
+
+namespace sim {
+namespace {
+
+// Device IDs (0x2006) and sizes as the data sheets give them; revision bits 0.
+const Pic14Part kParts[] = {
+    // name       pins words  ee  devid   otp    bulk   pulse  prog   only   erase
+    {"16c83",     18,   512,   64, 0x3FFF, false, false, false, 10000, 10000, 10000, 9000},
+    {"16c84",     18,   1024,  64, 0x3FFF, false, false, false, 10000, 10000, 10000, 9000},
+    {"16f83",     18,   512,   64, 0x3FFF, false, false, false, 10000, 10000, 10000, 9000},
+    {"16f84",     18,   1024,  64, 0x3FFF, false, false, false, 10000, 10000, 10000, 9000},
+    {"16f84a",    18,   1024,  64, 0x0560, false, true,  false, 4000,  4000,  10000, 9000},
+    {"16f870",    28,   2048,  64, 0x0D00, false, false, false, 4000,  2000,  8000,  9000},
+    {"16f871",    40,   2048,  64, 0x0D20, false, false, false, 4000,  2000,  8000,  9000},
+    {"16f872",    28,   2048,  64, 0x08E0, false, false, false, 4000,  2000,  8000,  9000},
+    {"16f873",    28,   4096,  128, 0x0960, false, false, false, 4000, 2000,  8000,  9000},
+    {"16f874",    40,   4096,  128, 0x0920, false, false, false, 4000, 2000,  8000,  9000},
+    {"16f876",    28,   8192,  256, 0x09E0, false, false, false, 4000, 2000,  8000,  9000},
+    {"16f877",    40,   8192,  256, 0x09A0, false, false, false, 4000, 2000,  8000,  9000},
+    {"16f627",    18,   1024,  128, 0x07A0, false, true,  false, 4000,  4000,  8000,  9000},
+    {"16f628",    18,   2048,  128, 0x07C0, false, true,  false, 4000,  4000,  8000,  9000},
+    {"16f72",     28,   2048,  0,   0x00A0, false, true,  true,  1000,  1000,  30000, 9000},
+    {"16f73",     28,   4096,  0,   0x0600, false, true,  true,  1000,  1000,  30000, 9000},
+    {"16f74",     40,   4096,  0,   0x0620, false, true,  true,  1000,  1000,  30000, 9000},
+    {"16f76",     28,   8192,  0,   0x0640, false, true,  true,  1000,  1000,  30000, 9000},
+    {"16f77",     40,   8192,  0,   0x0660, false, true,  true,  1000,  1000,  30000, 9000},
+    {"16c61",     18,   1024,  0,   0x3FFF, true,  false, true,  100,   100,   0,     9000},
+    {"16c62",     28,   2048,  0,   0x3FFF, true,  false, true,  100,   100,   0,     9000},
+    {"16c620",    18,   512,   0,   0x3FFF, true,  false, true,  100,   100,   0,     9000},
+    {"16c621",    18,   1024,  0,   0x3FFF, true,  false, true,  100,   100,   0,     9000},
+    {"16c622",    18,   2048,  0,   0x3FFF, true,  false, true,  100,   100,   0,     9000},
+    {"16c64",     40,   2048,  0,   0x3FFF, true,  false, true,  100,   100,   0,     9000},
+    {"16c65",     40,   4096,  0,   0x3FFF, true,  false, true,  100,   100,   0,     9000},
+    {"16c71",     18,   1024,  0,   0x3FFF, true,  false, true,  100,   100,   0,     9000},
+    {"16c72",     28,   2048,  0,   0x3FFF, true,  false, true,  100,   100,   0,     9000},
+    {"16c73",     28,   4096,  0,   0x3FFF, true,  false, true,  100,   100,   0,     9000},
+    {"16c74",     40,   4096,  0,   0x3FFF, true,  false, true,  100,   100,   0,     9000},
+    {"16c76",     28,   8192,  0,   0x3FFF, true,  false, true,  100,   100,   0,     9000},
+    {"16c77",     40,   8192,  0,   0x3FFF, true,  false, true,  100,   100,   0,     9000},
+};
+
+// The window's bytes: plain 6-bit codes, or code | 0xF0 in the 0xF0 form.
+int SixBitCommand(int byte) { return (byte & 0xF0) == PicBits::FormF0 ? byte & 0x0F : byte & 0x3F; }
+
+}  // namespace
+
+bool FindPic14Part(const std::string& name, Pic14Part& part) {
+  std::string key;
+  for (char ch : name) key += static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+  if (key.rfind("pic", 0) == 0) key.erase(0, 3);
+  for (const Pic14Part& p : kParts) {
+    if (p.name != key) continue;
+    part = p;
+    return true;
+  }
+  return false;
+}
+
+std::vector<std::string> Pic14PartNames() {
+  std::vector<std::string> names;
+  for (const Pic14Part& p : kParts) names.push_back(p.name);
+  return names;
+}
+
+void InsertPic14(VirtualProgrammer& vp, const Pic14Part& part) {
+  const int vpp = part.pins == 40 ? 1 : part.pins == 28 ? 7 : 15;
+  const int vcc = part.pins == 40 ? 32 : part.pins == 28 ? 26 : 25;
+  const int gnd = part.pins == 40 ? 31 : part.pins == 28 ? 25 : 16;
+  Place(vp, std::make_shared<Pic14Serial>(part, vpp, vcc, gnd));
+}
+
+namespace {
+
+void PicSerial(Vocabulary& v) {
+  v.Take(PicBits::CommandLength, PicBits::IsSample);
+  // With no chip driving the data line its pull-up reads as all ones.
+  v.Command(PicBits::ReadWord, 2, [](VirtualProgrammer& box, const Command&) {
+    for (const auto& m : box.socket) {
+      const auto* chip = dynamic_cast<const Pic14Serial*>(m.get());
+      if (chip && chip->Listening(box)) return;
+    }
+    box.AppendReply(0xFF);
+    box.AppendReply(0xFF);
+  });
+}
+
+[[maybe_unused]] const bool declared = [] {
+  RegisterDesign(kPicSerialDesign, PicSerial);
+  for (const char* name : {"pic16dip18", "pic16dip28", "pic16dip40", "pic16dip18c", "pic16dip28c", "pic16dip40c"})
+    RegisterDesign(name, [](Vocabulary& v) { v.Include(kPicSerialDesign); });
+  for (const Pic14Part& p : kParts)
+    RegisterSocketChip(p.name, [p](VirtualProgrammer& vp) { InsertPic14(vp, p); });
+  return true;
+}();
+
+}  // namespace
+
+Pic14Serial::Pic14Serial(Pic14Part p, int vpp, int vcc, int gnd)
+    : part(std::move(p)), vppPin(vpp), vccPin(vcc), gndPin(gnd) {
+  program.assign(static_cast<std::size_t>(part.words), 0x3FFF);
+  std::fill(std::begin(config), std::end(config), 0x3FFF);
+  config[6] = static_cast<std::uint16_t>(part.deviceId);
+  eeprom.assign(static_cast<std::size_t>(part.eeBytes), 0xFF);
+}
+
+int Pic14Serial::pins() const { return part.pins; }
+
+bool Pic14Serial::Contacts(int pin) const {
+  const int n = pins();
+  return pin >= 21 - n / 2 && pin <= 20 + n / 2;
+}
+
+int Pic14Serial::PinLevel(const VirtualProgrammer&, int) const { return -1; }
+
+bool Pic14Serial::Powered(const VirtualProgrammer& vp) const {
+  return vp.VccPin() == vccPin && vp.GndPin() == gndPin && vp.VccMv() >= 2000;
+}
+
+bool Pic14Serial::Listening(const VirtualProgrammer& vp) const {
+  return inProgramMode && Powered(vp) && vp.VppPin() == vppPin && vp.VppMv() >= part.vppMinMv;
+}
+
+std::uint16_t Pic14Serial::ReadAt(int command) const {
+  if (command == Pic14::ReadData) {
+    if (eeprom.empty()) return 0x00;
+    return eeprom[static_cast<std::size_t>(address) % eeprom.size()];
+  }
+  if (address >= Pic14::ConfigBase) return address < Pic14::ConfigBase + 8 ? config[address - Pic14::ConfigBase] : 0x3FFF;
+  return program[static_cast<std::size_t>(address) % program.size()];
+}
+
+void Pic14Serial::OnCommand(VirtualProgrammer& vp, const Command& c) {
+  const std::uint8_t op = c.op();
+  // Other designs give these bytes other meanings.
+  if (op != Cmd::WriteControl && !vp.Speaks(kPicSerialDesign)) return;
+  // A supply pin change ends whatever cycle runs; losing VCC ends program mode.
+  if (op == Cmd::WriteControl && (c.arg(0) == Ctl::VccPin || c.arg(0) == Ctl::VppPin || c.arg(0) == Ctl::GndPin)) {
+    Settle(vp);
+    if (!Powered(vp)) inProgramMode = false;
+    return;
+  }
+  if (op == PicBits::Start) {
+    Settle(vp);
+    if (!Powered(vp)) return;
+    inProgramMode = true;
+    ++starts;
+    address = 0;
+    setupStage_ = 0;
+    bulkArmed_ = false;
+    return;
+  }
+  if (op != PicBits::Command && op != PicBits::ReadWord && op != PicBits::LoadWord) return;
+  Settle(vp);
+  if (!Listening(vp)) return;
+  const int command = SixBitCommand(c.arg(0));
+  if (op == PicBits::ReadWord) {
+    const std::uint16_t w = ReadAt(command);
+    // Bits 13-8 in the low six bits of the second byte; the upper two float high.
+    vp.AppendReply(static_cast<std::uint8_t>(w & 0xFF));
+    vp.AppendReply(static_cast<std::uint8_t>(((w >> 8) & 0x3F) | 0xC0));
+    return;
+  }
+  const int frame = c.arg(1) | (c.arg(2) << 8);
+  Serial(vp, command, op == PicBits::LoadWord, (frame >> 1) & 0x3FFF);
+}
+
+void Pic14Serial::Serial(VirtualProgrammer& vp, int command, bool hasData, int data) {
+  const int stage = setupStage_;
+  setupStage_ = 0;
+  switch (command) {
+    case Pic14::LoadConfiguration:
+      address = Pic14::ConfigBase;
+      if (hasData) latch_ = data;
+      lastLoad_ = command;
+      break;
+    case Pic14::LoadProgram:
+    case Pic14::LoadData:
+      if (hasData) latch_ = data;
+      lastLoad_ = command;
+      break;
+    case Pic14::Increment:
+      address = address >= Pic14::ConfigBase ? Pic14::ConfigBase + ((address + 1 - Pic14::ConfigBase) & 0x1FFF)
+                                             : (address + 1) & 0x1FFF;
+      break;
+    case Pic14::EraseSetup1: setupStage_ = 1; break;
+    case Pic14::EraseSetup2: setupStage_ = stage == 1 ? 2 : 0; break;
+    case Pic14::BulkEraseProgram:
+    case Pic14::BulkEraseData:
+      if (part.bulkEraseCommands) {
+        bulkArmed_ = true;
+        bulkCommand_ = command;
+      }
+      break;
+    case Pic14::BeginEraseProgram:
+      if (stage == 2) {
+        // The set-up pair: at 0x2007 everything goes, the protection with it.
+        if (address == Pic14::ConfigWordAddress) Begin(vp, Cycle::EraseAll, part.eraseUs);
+        else if (!part.bulkEraseCommands && !part.otp)
+          Begin(vp, lastLoad_ == Pic14::LoadData ? Cycle::EraseData : Cycle::EraseProgram, part.eraseUs);
+      } else if (bulkArmed_) {
+        bulkArmed_ = false;
+        // The 16F7x bulk erase takes the configuration word with the program.
+        Begin(vp,
+              bulkCommand_ == Pic14::BulkEraseData ? Cycle::EraseData
+              : part.pulseProgramming             ? Cycle::EraseAll
+                                                  : Cycle::EraseProgram,
+              part.eraseUs);
+      } else {
+        Begin(vp, part.pulseProgramming || part.otp ? Cycle::ProgramOnly : Cycle::Program, part.programUs);
+      }
+      break;
+    case Pic14::BeginProgramOnly:
+      if (!part.otp) Begin(vp, Cycle::ProgramOnly, part.programOnlyUs);
+      break;
+    default: break;  // End Programming and the rest: the cycle settled above
+  }
+}
+
+void Pic14Serial::Begin(const VirtualProgrammer& vp, Cycle cycle, int us) {
+  cycle_ = cycle;
+  cycleStart_ = vp.elapsedUs;
+  cycleUs_ = us;
+}
+
+void Pic14Serial::Settle(const VirtualProgrammer& vp) {
+  if (cycle_ == Cycle::None) return;
+  const Cycle cycle = cycle_;
+  cycle_ = Cycle::None;
+  if (vp.elapsedUs - cycleStart_ < cycleUs_) {
+    ++failedCycles;
+    return;
+  }
+  switch (cycle) {
+    case Cycle::Program: StoreWord(false); ++programCycles; break;
+    case Cycle::ProgramOnly: StoreWord(true); ++programCycles; break;
+    case Cycle::EraseProgram:
+      std::fill(program.begin(), program.end(), 0x3FFF);
+      ++eraseCycles;
+      break;
+    case Cycle::EraseData:
+      std::fill(eeprom.begin(), eeprom.end(), 0xFF);
+      ++eraseCycles;
+      break;
+    case Cycle::EraseAll:
+      std::fill(program.begin(), program.end(), 0x3FFF);
+      std::fill(eeprom.begin(), eeprom.end(), 0xFF);
+      for (int i = 0; i < 8; ++i)
+        if (i != 6) config[i] = 0x3FFF;
+      ++eraseCycles;
+      break;
+    case Cycle::None: break;
+  }
+}
+
+void Pic14Serial::StoreWord(bool onlyClear) {
+  // OTP cells and program-only cycles can only clear bits.
+  const bool clear = onlyClear || part.otp;
+  if (lastLoad_ == Pic14::LoadData) {
+    if (eeprom.empty()) return;
+    auto& cell = eeprom[static_cast<std::size_t>(address) % eeprom.size()];
+    // Data EEPROM cells erase themselves before a write.
+    cell = static_cast<std::uint8_t>(latch_ & 0xFF);
+    return;
+  }
+  std::uint16_t* cell = nullptr;
+  if (address >= Pic14::ConfigBase) {
+    const int i = address - Pic14::ConfigBase;
+    if (i < 0 || i >= 8 || i == 6) return;  // the device ID is read-only
+    cell = &config[i];
+  } else {
+    cell = &program[static_cast<std::size_t>(address) % program.size()];
+  }
+  const std::uint16_t w = static_cast<std::uint16_t>(latch_ & 0x3FFF);
+  *cell = clear ? static_cast<std::uint16_t>(*cell & w) : w;
+}
+
+}  // namespace sim
