@@ -36,9 +36,9 @@ std::string RowDevice(const std::string& rowName) {
 }
 
 // The device a list entry names, without the package ("AT89C51*P44") or the
-// size ("AT89LS8252(8K)") that tells two entries of one row apart.
+// size ("AT89LS8252(8K)", "AT93C46 128x8") that tells two entries of one row apart.
 std::string ListDevice(const std::string& device) {
-  const auto end = device.find_first_of("*(");
+  const auto end = device.find_first_of("*( ");
   return end == std::string::npos ? device : device.substr(0, end);
 }
 
