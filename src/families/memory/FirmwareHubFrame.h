@@ -21,6 +21,8 @@ class TFirmwareHubFrame : public TParallelMemoryFrame {
 
   // The address ports 3, 4 and 5, in that order.
   void SetAddress(int address) override;
+  // The whole address goes out on the three ports: no row outgrows them.
+  std::optional<QString> RowRefusal() const override { return std::nullopt; }
 
  public slots:
   void OnClose() override;
