@@ -213,6 +213,29 @@ namespace AvrBits {
 inline constexpr std::uint8_t BusSample = 0x01;     // the data bus into the read-back stream
 inline constexpr std::uint8_t Capture = 0x02;       // the chip's output into the read-back stream
 inline constexpr std::uint8_t LineStep = 0x34;
+inline constexpr int DataPort = 0;                  // the chip's data bus
+
+// Control lines (register 0x12: n | 0x80 sets line n, n clears it) and the
+// signals of the chip's parallel programming interface they carry.
+inline constexpr int LineBusRead = 1;  // set: the chip drives the bus, the box samples
+inline constexpr int LineOe = 2;
+inline constexpr int LineWr = 3;
+inline constexpr int LineBs1 = 4;
+inline constexpr int LineXa0 = 5;
+inline constexpr int LineXa1 = 6;
+inline constexpr int LineXtal1 = 7;
+inline constexpr int LineReset = 8;    // the RESET level around VPP
+
+// The commands the chip latches on XTAL1 with XA1 high and XA0 low.
+inline constexpr std::uint8_t ChipErase = 0x80;
+inline constexpr std::uint8_t WriteFuse = 0x40;
+inline constexpr std::uint8_t WriteLock = 0x20;
+inline constexpr std::uint8_t WriteFlash = 0x10;
+inline constexpr std::uint8_t WriteEeprom = 0x11;
+inline constexpr std::uint8_t ReadSignature = 0x08;
+inline constexpr std::uint8_t ReadFuseLock = 0x04;
+inline constexpr std::uint8_t ReadFlash = 0x02;
+inline constexpr std::uint8_t ReadEeprom = 0x03;
 
 constexpr int CommandLength(std::uint8_t op) {
   return op == BusSample || op == Capture || op == LineStep ? 1 : 0;
