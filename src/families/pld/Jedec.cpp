@@ -155,7 +155,7 @@ ReadResult Read(std::string_view text, long maxFuses) {
   if (stx != std::string_view::npos) i = stx + 1;
   const std::size_t begin = stx != std::string_view::npos ? stx : 0;
 
-  // The design specification runs to the first '*'.
+  // The design text runs to the first '*'.
   const std::size_t designEnd = text.find_first_of(std::string_view("*\x03", 2), i);
   r.design = std::string(text.substr(i, (designEnd == std::string_view::npos ? text.size() : designEnd) - i));
   while (!r.design.empty() && IsBlank(r.design.back())) r.design.pop_back();

@@ -5,7 +5,7 @@
 //
 // A file is a run of fields, each ended by '*'. The text up to the first '*'
 // (after the STX character 0x02 when there is one) is the design
-// specification, free text. Each later field opens with its letter: L (fuse
+// text, free form. Each later field opens with its letter: L (fuse
 // list: "L<decimal index> " then '0'/'1' fuses, blanks and line ends
 // anywhere), QF (fuse count), F (state of the fuses no L field lists), C (fuse
 // checksum, four hex digits), N (note), G, V, QP, QV and others, which carry
@@ -28,7 +28,7 @@ std::uint16_t FuseChecksum(const unsigned char* fuses, long count);
 std::uint16_t TransmissionChecksum(std::string_view framed);
 
 struct ReadResult {
-  std::string design;     // the design specification (up to the first '*')
+  std::string design;     // the design text (up to the first '*')
   long declaredCount = -1;  // QF, or -1
   int defaultFuse = -1;     // F field: 0 or 1, or -1
   // Per fuse index: -1 where no L field put a fuse, else 0 or 1.
