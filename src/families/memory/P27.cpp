@@ -24,15 +24,7 @@ using Row = TEpromFrame::EpromRecord;
 
 // Rows by size: the masks, supply pin and VPP/PGM pins of each package.
 Row Eprom(const char* name, int last, int vcc, int vpp, int pgm, int pulse, int mv, std::uint32_t lo, std::uint32_t hi) {
-  Row r;
-  r.Name = name;
-  r.LastAddress = last;
-  r.SizeMask = ~static_cast<std::uint32_t>(last);
-  r.VccPin = vcc;
-  r.PinMaskLo = lo;
-  r.PinMaskHi = hi;
-  r.VppPin = vpp;
-  r.PgmPin = pgm;
+  Row r = TEpromFrame::MakeRow(name, last, vcc, vpp, pgm, lo, hi);
   r.PulseTime = pulse;
   r.VppLevel = mv;
   return r;

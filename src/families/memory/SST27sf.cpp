@@ -20,16 +20,7 @@ namespace {
 using Row = TEpromFrame::EpromRecord;
 
 Row Sf27(const char* name, int last, int vcc, int vpp, int pgm, std::uint32_t lo, std::uint32_t hi) {
-  Row r;
-  r.Name = name;
-  r.LastAddress = last;
-  r.SizeMask = ~static_cast<std::uint32_t>(last);
-  r.VccPin = vcc;
-  r.PinMaskLo = lo;
-  r.PinMaskHi = hi;
-  r.VppPin = vpp;
-  r.PgmPin = pgm;
-  return r;
+  return TEpromFrame::MakeRow(name, last, vcc, vpp, pgm, lo, hi);
 }
 
 const std::array<Row, 6> kRows = {{
