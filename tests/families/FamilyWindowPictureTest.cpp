@@ -2,6 +2,7 @@
 // entries and draws itself: a window that cannot lay out, start or paint on
 // the rows its entries name shows up here before a user meets it.
 #include <QDir>
+#include <QDialog>
 #include <QImage>
 #include <QPixmap>
 #include <cstdio>
@@ -15,6 +16,7 @@
 #include "devicelist/Selection.h"
 #include "devicelist/TypeDlg.h"
 #include "link/UsbCmd.h"
+#include "platform/Modal.h"
 #include "support/Fixture.h"
 
 namespace {
@@ -43,6 +45,8 @@ std::vector<DeviceEntry> OneEntryPerKey(int model, std::set<std::string>& seen) 
 TEST_F(FamilyWindowPictureTest, EveryBuiltWindowOpensOnOneOfItsRowsAndDrawsItself) {
   UseShippedData();
   std::set<std::string> seen, opened;
+  // Placement pictures a start shows are closed at once.
+  platform::SetModalHandler([](QDialog&) { return int(QDialog::Rejected); });
   // The 3900 list carries most families; the 617's own windows are on its list.
   for (int model : {3900, 617}) {
     ConnectProgrammer(model);
@@ -79,9 +83,13 @@ TEST_F(FamilyWindowPictureTest, EveryBuiltWindowOpensOnOneOfItsRowsAndDrawsItsel
   for (const char* key : {"P89C51", "P89C5WD", "AT89X8252", "AT89S5X", "P16C84", "P16F87X", "P16F628", "P16F7X",
                           "P16C61", "P93", "P93X16", "ST93S", "P93C617", "P93C617X16", "AT25SPI", "SST25",
                           "ACTRANS25", "AK64SCI", "BR90", "X5045", "P27", "PW27", "SST27SF", "DSRAM", "TESTRAM",
-                          "P29F640", "F640"})
+                          "P29F640", "F640", "SST49LF008", "I82802",
+                          "I27CX", "HN29AND", "PHI8758", "PHI87591", "V87C58", "IS89C52",
+                          "AT28C256", "AT28CX", "P2816", "PI28F", "SST28VF040", "PI28F001", "X28C", "AT90S8515", "AT90S8535",
+                          "AT90S2333", "ATTINY28", "AT90S", "AT90S8515S"})
     EXPECT_EQ(opened.count(key), 1u) << key;
   DestroyFamilyWindows();
+  platform::SetModalHandler(nullptr);
 }
 
 }  // namespace
