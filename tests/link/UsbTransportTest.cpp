@@ -16,6 +16,7 @@
 #include "link/UsbLib.h"
 #include "link/UsbTransport.h"
 #include "platform/Clock.h"
+#include "platform/Event.h"
 #include "platform/StartProgram.h"
 #include "platform/UsbIds.h"
 #include "platform/VirtualUsbDriver.h"
@@ -368,19 +369,22 @@ TEST_F(UsbTransportTest, DetachRacingTransfersIsClean) {
     ASSERT_TRUE(d);
     std::atomic<bool> failed{false};
     std::atomic<int> moved{0};
-    std::thread gui([&] {
+    platform::AutoResetEvent underWay;
+    // The program's own thread: the clock stands still while it moves bytes,
+    // so the unplug below meets transfers in flight.
+    std::thread gui = platform::StartThread([&] {
       unsigned char cmd[64];
       for (int i = 0; i < 64; ++i) cmd[i] = 0x1d;
       cmd[63] = 0x07;  // a reply request
       unsigned char reply[64];
       while (!failed) {
         if (UsbBulkWrite(cmd, 64) != 64 || UsbBulkRead(reply, 64) != 64) failed = true;
-        else ++moved;
+        else if (++moved == round * 3 + 1) underWay.Set();
       }
     });
-    WaitFor([&] { return moved > round * 3; }, 1000);
+    EXPECT_TRUE(underWay.Wait(1000)) << "round " << round << ": no transfers before the unplug";
     d->Unplug();
-    gui.join();
+    platform::JoinThread(gui);
     EXPECT_TRUE(failed);
     ASSERT_TRUE(WaitFor([] { return UsbAttachContext.UsbDeviceHandle.load() == nullptr; }));
     unsigned char b[4] = {};
