@@ -162,21 +162,19 @@ void THn29w25611x::EraseClick() {
   if (!CheckSignature()) return;
   SetMessage("Erase...");
   if (!EnterProgramMode()) return;
-  if (CheckBox5->isChecked() && CheckBox5->isEnabled()) Ep3->SelectVppPin(Chip.VppPin);
+  UnprotectVoltage();
   if (!Ep3->CheckCurrent()) return;
   WriteState();
   ChipEraseAndWait(op, EraseDelay);
 }
 
-bool THn29w25611x::ProgramOpening(int first) {
-  if (!EnterProgramMode()) return false;
+void THn29w25611x::ProgramSupplies() {
   Ep3->SelectVccPin(Chip.VccPin);
+  UnprotectVoltage();
+}
+
+void THn29w25611x::UnprotectVoltage() {
   if (CheckBox5->isChecked() && CheckBox5->isEnabled()) Ep3->SelectVppPin(Chip.VppPin);
-  if (!Ep3->CheckCurrent()) return false;
-  SetAddress(UnitOf(first));
-  OpAbort = 0;
-  WriteState();
-  return true;
 }
 
 void THn29w25611x::ProgramStep(long long i, long long address, const unsigned char* bytes, bool) {

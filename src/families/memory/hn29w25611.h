@@ -43,7 +43,9 @@ class THn29w25611x : public TGen2MemoryFrame {
   int ReadBlockSize() const override { return 2048; }
   int SpanEnd(bool forProgram) const override;
   int AlignEditValue(int field, int value) override;
-  bool ProgramOpening(int first) override;
+  void ProgramSupplies() override;
+  // The 12 V of "解保护(12V)" on the row's VPP pin, when the box is shown and ticked.
+  void UnprotectVoltage();
   void ProgramStep(long long i, long long address, const unsigned char* bytes, bool secondByte) override;
 };
 

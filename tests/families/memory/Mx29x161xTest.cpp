@@ -272,6 +272,17 @@ TEST_F(Mx29Test, RunErasesProgramsAndVerifiesThenReadGivesTheImageBack) {
   EXPECT_TRUE(std::equal(image.begin(), image.end(), DataBuffer));
 }
 
+// The chip BURNIX_SOCKET names is wired as row 1: its legs pass the contact
+// check, its codes the ID check.
+TEST_F(Mx29Test, TheSocketChipMatchesItsRow) {
+  settings.detectPins = true;
+  StartOn(kMx29f1610);
+  ASSERT_TRUE(sim::InsertSocketChip(*vp, "mx29f1610-sop44"));
+  w->BlankClick();
+  EXPECT_EQ(Msg(), "OK");
+  EXPECT_TRUE(dialogs.shown.empty()) << dialogs.LastText();
+}
+
 TEST_F(Mx29Test, EveryShippedEntryStarts) { EXPECT_GT(StartEveryShippedEntry("MX29X161X", "EEP"), 3); }
 
 }  // namespace
