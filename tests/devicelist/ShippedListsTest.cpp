@@ -158,6 +158,8 @@ const Spelling kSpellings[] = {
     {"AT89C55WD", "P89C5WD", 0, "0: AT89/87"},        {"PIC16C84", "P16C84", 2, "2: PIC16C/F84 (1k)"},
     {"PIC16F627", "P16F628", 1, "1: PICF627 (1k)"},
     {"AT90S2313", "AT90S", 2, "2: AT90S2312"}, {"ATTINY28", "ATTINY28", 1, "1: ATINY28L/V"},
+    {"ATMEGA64(TQFP64)", "ATMEGAX", 4, "4: ATmega64*TQFP 32kx16"},
+    {"ATMEGA128(TQFP64)", "ATMEGAX", 5, "5: ATmega128*TQFP 64kx16"},
     {"GAL16V8", "GAL3M", 1, "1: 16V8 16.5V"},        {"GAL16V8A", "GAL3M", 2, "2: 16V8A 12V"},
     {"GAL16V8B", "GAL3M", 3, "3: 16V8B 12V"},         {"GAL16V8D", "GAL3M", 10, "10: GAL16V8D 10.0V"},
     {"GAL20V8", "GAL3M", 4, "4: 20V8 16.5V"},         {"GAL20V8A", "GAL3M", 5, "5: 20V8A 12V"},

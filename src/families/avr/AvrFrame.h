@@ -75,6 +75,10 @@ class TAvrFrame : public TFamilyWindow {
     int EepromLast = 0;
     std::array<std::uint8_t, 8> Pins{};
     std::uint32_t PinMaskLo = 0, PinMaskHi = 0;
+    // Page-mode chips: the EEPROM and flash page in bytes (0: byte-wise).
+    int EepromPageSize = 0, FlashPageSize = 0;
+    // The row's own bitstream (windows that take it from the row).
+    const char* BitstreamName = nullptr;
   };
   enum PinSignal { ResetLevel, RdyBsy, Oe, Wr, Bs1, Xa0, Xa1, Xtal1 };
 
@@ -177,15 +181,15 @@ class TAvrFrame : public TFamilyWindow {
   void ReadRom();
   void BlankClick();
   void VerifyClick();
-  void WriteClick();
-  void EraseClick();
-  void SecrityClick();
-  void ReadFuseClick();
-  void WtFuseClick();
+  virtual void WriteClick();
+  virtual void EraseClick();
+  virtual void SecrityClick();
+  virtual void ReadFuseClick();
+  virtual void WtFuseClick();
   void RdDataClick();
   void WrDataClick();
-  void Button2Click();
-  void RdCalibrateClick();
+  virtual void Button2Click();
+  virtual void RdCalibrateClick();
   void Button1Click();
 
  protected:
@@ -233,9 +237,9 @@ class TAvrFrame : public TFamilyWindow {
   // The loops; each returns false when it failed (it has reported).
   bool ReadFlash();
   bool CompareFlash(bool blank);
-  void ProgramFlash();
+  virtual void ProgramFlash();
   bool ReadEeprom();
-  void WriteEeprom();
+  virtual void WriteEeprom();
 
   // Run: Erase, Blank, Program, Verify, Write Data, Write Fuse, Security.
   virtual RunTable RunItems();

@@ -55,7 +55,7 @@ void TAvrLineFrame::LoadDataByte(std::uint8_t value) {
 void TAvrLineFrame::SampleBus() { UsbPut1(BusSample); }
 
 int TAvrLineFrame::WaitWriteDone() {
-  const int waits = Speed->currentText() == "Slow" ? 4 : 2;
+  const int waits = WriteDoneWaits + (Speed->currentText() == "Slow" ? 2 : 0);
   for (int i = 0; i < waits; ++i) Ep3->Pause1ms();
   return 1;
 }

@@ -23,6 +23,7 @@
 #include "families/avr/At90s8515_vela617.h"
 #include "families/avr/At90s8535.h"
 #include "families/avr/Atiny28.h"
+#include "families/avr/AvrStreams.h"
 #include "families/memory/ParallelWindowSupport.h"
 #include "link/LinkGlobals.h"
 #include "platform/Modal.h"
@@ -30,30 +31,7 @@
 
 namespace {
 
-std::string Line(int line, bool set) {
-  char text[16];
-  std::snprintf(text, sizeof text, "0a 12 %02x", set ? line | 0x80 : line);
-  return text;
-}
-std::string S(int line) { return Line(line, true); }
-std::string C(int line) { return Line(line, false); }
-std::string Port0(int value) {
-  char text[8];
-  std::snprintf(text, sizeof text, "10 %02x", value);
-  return text;
-}
-
-std::vector<std::string> Join(std::initializer_list<std::vector<std::string>> parts) {
-  std::vector<std::string> out;
-  for (const auto& p : parts) out.insert(out.end(), p.begin(), p.end());
-  return out;
-}
-
-// The bitstream windows' loads: command (with the line step), address, data.
-std::vector<std::string> Clock(int value) { return {Port0(value), S(7), C(7)}; }
-std::vector<std::string> Command(int value) { return Join({{"34", C(5), S(6)}, Clock(value)}); }
-std::vector<std::string> Address(int value) { return Join({{C(5), C(6)}, Clock(value)}); }
-std::vector<std::string> Data(int value) { return Join({{"34", S(5), C(6)}, Clock(value)}); }
+using namespace avrstream;
 
 class AvrParallelTest : public test::ParallelWindowTest {
  protected:
