@@ -17,6 +17,8 @@
 #include "devicelist/Dispatcher.h"
 #include "devicelist/Selection.h"
 #include "families/avr/AtmegX.h"
+#include "families/avr/Atiny2313.h"
+#include "families/avr/Atmega48.h"
 #include "families/avr/AvrStreams.h"
 #include "families/memory/ParallelWindowSupport.h"
 #include "link/LinkGlobals.h"
@@ -82,7 +84,7 @@ class AtmegaTest : public test::ParallelWindowTest {
 
   // Erase, Blank, Program, Verify, Write Data, Read, Read Data, fuses, ID,
   // calibration and lock on the chip, each leaving no supply on it.
-  void RoundTrip(TAvrPageFrame& w, sim::AvrChip& chip, const std::string& name) {
+  void RoundTrip(TAvrPageFrame& w, sim::AvrChip& chip, const std::string& name, const char* lockDone = "OK") {
     const int flash = w.Row().FlashLast + 1;
     const int eeprom = w.Row().EepromLast + 1;
     std::fill(chip.flash.begin(), chip.flash.end(), 0x00);
@@ -117,15 +119,19 @@ class AtmegaTest : public test::ParallelWindowTest {
     EXPECT_TRUE(SuppliesOff()) << name << " read";
 
     // Fuses: written from the boxes, read back into cleared boxes.
+    const bool extended = !w.GroupBox4->isHidden();
     TickFor(w, 1, 8, 0xE4);
     TickFor(w, 9, 8, 0xC9);
+    TickFor(w, 25, 3, 0x06);
     w.WtFuseClick();
     EXPECT_EQ(chip.fuses, 0xE4) << name;
     EXPECT_EQ(chip.fuseHigh, 0xC9) << name;
+    if (extended) EXPECT_EQ(chip.fuseExt, 0xFE) << name;
     TickFor(w, 1, 24, 0xFFFFFF);
     w.ReadFuseClick();
     EXPECT_EQ(w.BoxByte(1, 8), 0xE4) << name;
     EXPECT_EQ(w.BoxByte(9, 8), 0xC9) << name;
+    if (extended) EXPECT_EQ(w.FuseExt, 0xFE) << name;
     EXPECT_TRUE(SuppliesOff()) << name << " fuses";
 
     w.Button2Click();
@@ -133,7 +139,10 @@ class AtmegaTest : public test::ParallelWindowTest {
     EXPECT_EQ(ReadIdBytes[1], chip.spec.signature[1]) << name;
     EXPECT_EQ(ReadIdBytes[2], chip.spec.signature[2]) << name;
 
-    w.ComboBox1->setEditText("8MH");
+    // The frequency of the chip's last calibration byte.
+    for (int i = 0; i < w.ComboBox1->count(); ++i)
+      if (w.CalibrationIndex(w.ComboBox1->itemText(i)) == static_cast<int>(chip.spec.calibrations.size()) - 1)
+        w.ComboBox1->setEditText(w.ComboBox1->itemText(i));
     w.Edit1->setText("10");
     w.RdCalibrateClick();
     EXPECT_EQ(DataBuffer[0x10], chip.spec.calibrations.back()) << name;
@@ -143,7 +152,7 @@ class AtmegaTest : public test::ParallelWindowTest {
     TickFor(w, 17, 8, 0xFE);
     w.SecrityClick();
     EXPECT_EQ(chip.lock, 0x3E) << name;
-    EXPECT_EQ(Msg(w), "OK") << name;
+    EXPECT_EQ(Msg(w), lockDone) << name;
     EXPECT_TRUE(SuppliesOff()) << name << " lock";
     EXPECT_EQ(vp->unknownCount, 0) << name;
   }
@@ -478,6 +487,182 @@ TEST_F(AtmegaTest, RunWithEveryStep) {
   EXPECT_EQ(chip->fuseHigh, 0xFF);
   EXPECT_EQ(chip->lock, 0x3F);
   EXPECT_TRUE(SuppliesOff());
+}
+
+// --- ATmega48/88/168 -------------------------------------------------------------------------------
+
+TEST_F(AtmegaTest, Atmega48ExtendedCaptionsByRow) {
+  TAtmega48x w;
+  for (int row = 1; row <= 3; ++row) {
+    Start(w, "ATMEGA48 " + std::to_string(row) + " pkg=28", "ATMEL: ATMEGA48");
+    const bool m48 = row == 1;
+    EXPECT_EQ(w.CheckBox25->text().toStdString(), m48 ? "SELFPRGEN" : "BOOTRST") << row;
+    EXPECT_EQ(w.CheckBox26->text().toStdString(), m48 ? "-(no used)" : "BOOTSZ0") << row;
+    EXPECT_EQ(w.CheckBox27->text().toStdString(), m48 ? "-(no used)" : "BOOTSZ1") << row;
+  }
+  EXPECT_EQ(w.Note->text().toStdString(), "File buffer4000h=EEPROM=0000h");
+}
+
+TEST_F(AtmegaTest, Atmega48LoadsItsBitstreamWhateverThePackageSays) {
+  for (const char* params : {"ATMEGA48 2", "ATMEGA48 2 pkg=40", "ATMEGA48 2 pkg=28"}) {
+    // Another window's bitstream in the box first.
+    TAtmegax other;
+    Start(other, "ATMEGAX 6 pkg=40", "ATMEL: ATMEGA8515");
+    ASSERT_EQ(vp->Design(), "at90s8515dip40");
+    TAtmega48x w;
+    Start(w, params, "ATMEL: ATMEGA88");
+    EXPECT_EQ(vp->Design(), "atmega8dip28") << params;
+    Insert("atmega88", w);
+    w.Button2Click();
+    EXPECT_EQ(Msg(w), "ID: 1e,93,0a") << params;
+    vp->ClearSocket();
+  }
+}
+
+TEST_F(AtmegaTest, Atmega48ThreeFuseBytesInOneEntry) {
+  TAtmega48x w;
+  Start(w, "ATMEGA48 3 pkg=28", "ATMEL: ATMEGA168");
+  auto chip = Insert("atmega168", w);
+  TickFor(w, 1, 8, 0xE2);
+  TickFor(w, 9, 8, 0xD7);
+  TickFor(w, 25, 3, 0x01);
+  w.WtFuseClick();
+  EXPECT_EQ(Msg(w), "Fuse OK!");
+  EXPECT_EQ(chip->fuses, 0xE2);
+  EXPECT_EQ(chip->fuseHigh, 0xD7);
+  EXPECT_EQ(chip->fuseExt, 0xF9);
+  const std::vector<std::string> wait4{"1a", "1a", "1a", "1a"};
+  const auto expected = Join({{S(2)}, Command(0x40), Data(0xE2), {C(10), C(4), C(3), S(3)}, wait4, {"1c", S(2)},
+                              Command(0x40), Data(0xD7), {C(10), S(4), C(3), S(3)}, wait4, {C(4), "1c"},
+                              Command(0x40), Data(0x01), {S(10), C(4), C(3), S(3)}, wait4});
+  const auto trace = Trace();
+  EXPECT_GE(test::Find(trace, expected), 0) << vp->TraceText();
+  EXPECT_EQ(test::Count(trace, "0e 14 07 00"), 1) << "one entry";
+  EXPECT_TRUE(SuppliesOff());
+
+  // The read shows the extended byte in the message only.
+  TickFor(w, 25, 3, 0x07);
+  w.ReadFuseClick();
+  EXPECT_EQ(Msg(w), "Fuse low=e2,Fuse Hi=d7,Fuse Ext=f9,Lock=ff");
+  EXPECT_EQ(w.BoxByte(25, 3), 0x07);
+  EXPECT_EQ(w.BoxByte(9, 8), 0xD7);
+}
+
+TEST_F(AtmegaTest, Atmega48EraseKeepsAllThreeFuses) {
+  TAtmega48x w;
+  Start(w, "ATMEGA48 1 pkg=28", "ATMEL: ATMEGA48");
+  auto chip = Insert("atmega48", w);
+  chip->fuses = 0xE2;
+  chip->fuseHigh = 0xD5;
+  chip->fuseExt = 0xFE;
+  w.EraseClick();
+  EXPECT_EQ(Msg(w), "Erase OK");
+  EXPECT_EQ(chip->erases, 1);
+  EXPECT_EQ(chip->fuses, 0xE2);
+  EXPECT_EQ(chip->fuseHigh, 0xD5);
+  EXPECT_EQ(chip->fuseExt, 0xFE);
+  EXPECT_EQ(chip->fuseWrites, 0);
+}
+
+TEST_F(AtmegaTest, RoundTripAtmega168) {
+  TAtmega48x w;
+  Start(w, "ATMEGA48 3 pkg=28", "ATMEL: ATMEGA168");
+  auto chip = Insert("atmega168", w);
+  RoundTrip(w, *chip, "atmega168");
+}
+
+// --- ATtiny2313 ---------------------------------------------------------------------------------------
+
+TEST_F(AtmegaTest, Attiny2313EntryWithoutClocksAndAShortWait) {
+  TAtiny2313x w;
+  Start(w, "ATTINY2313 1", "ATMEL: ATTINY2313");
+  EXPECT_EQ(vp->Design(), "Atiny2313dip20");
+  EXPECT_EQ(w.Note->text().toStdString(), "File buffer addr800h=EEPROM 0000h");
+  auto chip = Insert("attiny2313", w);
+  ASSERT_EQ(w.EnterProgramMode(), 1);
+  const std::vector<std::string> pair{"0e 16 14 00", "09 14", "0e 15 1e 00", "1b", "08 1e"};
+  EXPECT_EQ(Trace(), Join({pair, pair, {"19", C(1), "34", C(1), C(2), C(3), C(7), C(5), C(6), C(8), C(4), C(6), C(4)},
+                           {"19", "0e 14 0b 00", "34", S(8), "1a", S(3)}}))
+      << vp->TraceText();
+  EXPECT_TRUE(chip->ProgrammingMode(*vp));
+}
+
+TEST_F(AtmegaTest, RoundTripAttiny2313WithSharedLines) {
+  TAtiny2313x w;
+  Start(w, "ATTINY2313 1", "ATMEL: ATTINY2313");
+  auto chip = Insert("attiny2313", w);
+  RoundTrip(w, *chip, "attiny2313", "OK!");
+  // The page latch rides on BS1's line: line 9 is never touched.
+  EXPECT_LT(test::Find(Trace(), {S(9)}), 0);
+}
+
+TEST_F(AtmegaTest, Attiny2313OffersOnlyTheFrequenciesItHas) {
+  TAtiny2313x w;
+  Start(w, "ATTINY2313 1", "ATMEL: ATTINY2313");
+  Insert("attiny2313", w);
+  EXPECT_EQ(w.ComboBox1->count(), 2);
+  struct Case {
+    const char* text;
+    int byte;  // -1: refused
+  } cases[] = {{"4MH", 0x5C}, {"8MH", 0x61}, {"1MH", -1}, {"2MH", -1}};
+  for (const Case& c : cases) {
+    DataBuffer[0x7FF] = 0x33;
+    OpAbort = 0;
+    w.ComboBox1->setEditText(c.text);
+    w.RdCalibrateClick();
+    EXPECT_EQ(DataBuffer[0x7FF], c.byte < 0 ? 0x33 : c.byte) << c.text;
+    EXPECT_EQ(OpAbort, c.byte < 0 ? 1 : 0) << c.text;
+  }
+  w.Edit1->setText("0");
+  w.ComboBox1->setEditText("8MH");
+  w.RdCalibrateClick();
+  EXPECT_EQ(Msg(w), "Calibration=0 !!!");
+}
+
+TEST_F(AtmegaTest, Attiny2313RunLocksWithTheDefaultBoxesAndRefusesWithoutThem) {
+  TAtiny2313x w;
+  Start(w, "ATTINY2313 1", "ATMEL: ATTINY2313");
+  auto chip = Insert("attiny2313", w);
+  Pattern(0, 0x880, 1);
+  w.Button1Click();
+  EXPECT_EQ(Msg(w), "Achieved");
+  EXPECT_EQ(chip->lock, 0x3C);
+  EXPECT_TRUE(std::equal(chip->flash.begin(), chip->flash.end(), DataBuffer));
+
+  w.CheckBox17->setChecked(false);
+  w.CheckBox18->setChecked(false);
+  chip->lockWrites = 0;
+  w.Button1Click();
+  EXPECT_EQ(dialogs.LastText(), "LB0,LB1 ???");
+  EXPECT_EQ(chip->lockWrites, 0);
+  EXPECT_EQ(chip->lock, 0x3F);  // the erase of the pass cleared it
+  EXPECT_EQ(Msg(w), "Achieved");
+}
+
+TEST_F(AtmegaTest, Attiny2313EraseKeepsTheFuses) {
+  TAtiny2313x w;
+  Start(w, "ATTINY2313 1", "ATMEL: ATTINY2313");
+  auto chip = Insert("attiny2313", w);
+  chip->fuses = 0xE4;
+  w.EraseClick();
+  EXPECT_EQ(Msg(w), "Erase OK");
+  EXPECT_EQ(chip->fuses, 0xE4);
+  EXPECT_EQ(chip->erases, 1);
+}
+
+TEST_F(AtmegaTest, ProgramWithoutABufferWindowIsRefusedInEveryPageWindow) {
+  TAtmega48x m48;
+  Start(m48, "ATMEGA48 1 pkg=28", "ATMEL: ATMEGA48");
+  TAtiny2313x tiny;
+  Start(tiny, "ATTINY2313 1", "ATMEL: ATTINY2313");
+  CloseBufferWindows();
+  for (TAvrPageFrame* w : std::initializer_list<TAvrPageFrame*>{&m48, &tiny}) {
+    dialogs.Clear();
+    vp->ClearTrace();
+    w->WriteClick();
+    EXPECT_EQ(dialogs.LastText(), "必须打开文件才能执行写操作！");
+    EXPECT_TRUE(Trace().empty());
+  }
 }
 
 }  // namespace

@@ -1,0 +1,118 @@
+#include "families/avr/Atmega48.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <array>
+
+#include "link/Ep3.h"
+
+TAtmega48x* Atmega48x = nullptr;
+
+BURNIX_FAMILY_WINDOW("ATMEGA48", TAtmega48x)
+
+namespace {
+
+using Row = TAvrFrame::DeviceRow;
+const std::array<Row, 4> kRows = {{
+    {"Exit", 0, 0, 0, 0, 0, 0, {}, 0, 0},
+    {"1: ATmega48-PDIP28 2kx16", 12000, 7, 13, 14, 0xFFF, 0xFF, {}, 0xFFFFFFC0, 0x3, 4, 64},
+    {"2: ATmega88-PDIP28 4kx16", 12000, 7, 13, 14, 0x1FFF, 0x1FF, {}, 0xFFFFFFC0, 0x3, 4, 64},
+    {"3: ATmega168-PDIP28 8kx16", 12000, 7, 13, 14, 0x3FFF, 0x1FF, {}, 0xFFFFFFC0, 0x3, 4, 128},
+}};
+
+}  // namespace
+
+TAtmega48x::TAtmega48x(QWidget* parent) : TAvrPageFrame(parent) {
+  Atmega48x = this;
+  setWindowTitle("ATmega48/88/168");
+  Edit6->hide();
+  Edit7->setText("型号");
+  Label1->setText("RC Address");
+  Label2->setText("Frequncy");
+  Read1->setText("Read code");
+  Write->setText("Programe");
+  ReadFuse->setText("Read Fuse ");
+  WtFuse->setText("Fuse");
+  RdData->setText("Read EE");
+  WrData->setText("Pro EE");
+  Button1->setText("Run");
+  CancelBtn->hide();
+  GroupBox2->setTitle("Run item");
+  CheckBoxCalibrate->setText("Read RC");
+  CheckBoxWrite->setText("Programe");
+  CheckBoxrWrData->setText("Pro EE");
+  CheckBoxFuse->setText("Fuse");
+  GroupBox1->setTitle("Fuse(Checked=0)");
+  SetFuseCaptions({"CKSEL0", "CKSEL1", "CKSEL2", "CKSEL3", "SUT0", "SUT1", "CKOUT", "CKDIV8", "BOTLEVELR0",
+                   "BOTLEVELR1", "BOTLEVELR2", "EESAVE", "WDTON", "SPIEN", "DWEN", "RSTDISBL"});
+  GroupBox3->setTitle("Lock");
+  SetLockCaptions({"LB1", "LB2", "BLB01", "BLB02", "BLB11", "BLB12", "NO USED", "NO USED"});
+  WithExtendedFuse("Fuse(Checked=0)");
+  for (const auto& f : Frequencies) ComboBox1->addItem(f.first);
+  ComboBox1->setEditText("1MH");
+  NotConnectedText = "Error!";
+  Texts.notConnected = "Error!";
+  Texts.note = "File buffer%xh=EEPROM=0000h";
+  Texts.readStart = "Read code...";
+  Texts.blankError = "Not blank!";
+  Texts.verifyDone = "OK!";
+  Texts.verifyError = "Verify error!";
+  Texts.programStart = "Programe Flash...";
+  Texts.writeDataStart = "Programe EEPROM...";
+  Texts.runDone = "Achieved";
+  PageTexts.fuseRead = "Fuse low=%02x,Fuse Hi=%02x,Fuse Ext=%02x,Lock=%02x";
+  PageTexts.calibrationZero = "Address = 0 ?!";
+  InitDeviceTable();
+}
+
+TAtmega48x::~TAtmega48x() {
+  if (Atmega48x == this) Atmega48x = nullptr;
+}
+
+void TAtmega48x::InitDeviceTable() { Devices.Fill(kRows); }
+
+void TAtmega48x::StartPackage() {
+  // Every row is a DIP28 in the one place this window knows: its bitstream
+  // whatever the entry's package says, never one another window left loaded.
+  OwnBitstream = "atmega8dip28.bit";
+  LoadBitstream(OwnBitstream);
+  if (Row().FlashLast == 0xFFF)
+    SetExtendedCaptions({"SELFPRGEN", "-(no used)", "-(no used)"});
+  else
+    SetExtendedCaptions({"BOOTRST", "BOOTSZ0", "BOOTSZ1"});
+}
+
+void TAtmega48x::WriteFuses(std::uint8_t low, std::uint8_t high, std::uint8_t extended) {
+  using namespace AvrBits;
+  Operation op(*this);
+  if (!op || !Guard()) return;
+  SetCtlLine(LineOe);
+  LoadCommand(WriteFuse);
+  LoadDataByte(low);
+  ClearCtlLine(LineBs2);
+  ClearCtlLine(LineBs1);
+  WrPulse();
+  WaitWriteDone();
+  Ep3->Pause100ms();
+  SetCtlLine(LineOe);
+  LoadCommand(WriteFuse);
+  LoadDataByte(high);
+  ClearCtlLine(LineBs2);
+  SetCtlLine(LineBs1);
+  WrPulse();
+  WaitWriteDone();
+  ClearCtlLine(LineBs1);
+  Ep3->Pause100ms();
+  LoadCommand(WriteFuse);
+  LoadDataByte(extended);
+  SetCtlLine(LineBs2);
+  ClearCtlLine(LineBs1);
+  WrPulse();
+  WaitWriteDone();
+  SuppliesOff();
+  op.Done(PageTexts.fuseWritten);
+}
