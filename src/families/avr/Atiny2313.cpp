@@ -29,30 +29,13 @@ const std::array<Row, 2> kRows = {{
 TAtiny2313x::TAtiny2313x(QWidget* parent) : TAvrPageFrame(parent) {
   Atiny2313x = this;
   setWindowTitle("Atiny2313");
+  UseShortForm();
   PagelLine = AvrBits::LineBs1;
   Bs2Line = AvrBits::LineXa1;
   WriteDoneWaits = 2;
   EraseMessageFirst = false;
-  Edit6->hide();
-  Label1->setText("RC Address");
-  Label2->setText("Frequncy");
-  Read1->setText("Read code");
-  Write->setText("Programe");
-  ReadFuse->setText("Read Fuse ");
-  WtFuse->setText("Fuse");
-  RdData->setText("Read EE");
-  WrData->setText("Pro EE");
-  Button1->setText("Run");
-  CancelBtn->hide();
-  GroupBox2->setTitle("Run item");
-  CheckBoxCalibrate->setText("Read RC");
-  CheckBoxWrite->setText("Programe");
-  CheckBoxrWrData->setText("Pro EE");
-  CheckBoxFuse->setText("Fuse");
-  GroupBox1->setTitle("Fuse(Checked=0)");
   SetFuseCaptions({"CKSEL0", "CKSEL1", "CKSEL2", "CKSEL3", "SUT0", "SUT1", "CKOUT", "CKDIV8", "RSTDISBL",
                    "BOTLEVELR0", "BOTLEVELR1", "BOTLEVELR2", "WDTON", "SPIEN", "EESAVE", "DWEN"});
-  GroupBox3->setTitle("Lock");
   SetLockCaptions({"LB1", "LB2", "no used", "no used", "no used", "no used", "no used", "no used"});
   WithExtendedFuse("Ext Fuse(Checked=0)");
   SetExtendedCaptions({"SELFPRGEN", "no used", "no used"});
@@ -60,19 +43,12 @@ TAtiny2313x::TAtiny2313x(QWidget* parent) : TAvrPageFrame(parent) {
   CheckBox17->setChecked(true);
   CheckBox18->setChecked(true);
   // The chip has calibration bytes for 4 and 8 MHz only.
-  Frequencies = {{"4MH", 0}, {"8MH", 1}};
-  for (const auto& f : Frequencies) ComboBox1->addItem(f.first);
-  ComboBox1->setEditText("4MH");
+  OfferFrequencies({{"4MH", 0}, {"8MH", 1}}, "4MH");
   Texts.connected = nullptr;
   Texts.note = "File buffer addr%xh=EEPROM 0000h";
-  Texts.readStart = "Read code...";
   Texts.blankError = "Not a balnk chip!";
   Texts.verifyStart = "Verfy...";
-  Texts.verifyDone = "OK!";
   Texts.programStart = "Programming Flash...";
-  Texts.writeDataStart = "Programe EEPROM...";
-  Texts.runDone = "Achieved";
-  PageTexts.fuseRead = "Fuse low=%02x,Fuse Hi=%02x,Fuse Ext=%02x,Lock=%02x";
   PageTexts.lockDone = nullptr;
   PageTexts.calibrationZero = "Calibration=0 !!!";
   InitDeviceTable();

@@ -56,8 +56,7 @@ TAtmegax::TAtmegax(QWidget* parent) : TAvrPageFrame(parent) {
                    "BOOTSZ1", "EESAVE", "CKOPT", "SPIEN", "WDTON", "RSTDISBL"});
   GroupBox3->setTitle("Security Lock(Cheched=0)");
   SetLockCaptions({"LB1", "LB2", "BLB01", "BLB02", "BLB11", "BLB12", "NO USED", "NO USED"});
-  for (const auto& f : Frequencies) ComboBox1->addItem(f.first);
-  ComboBox1->setEditText("1MH");
+  OfferFrequencies(Frequencies, "1MH");
   Texts.connected = nullptr;
   Texts.note = "File Buffer %xh=Data(EEPROM)0000h";
   Texts.readStart = "Read code...";

@@ -29,42 +29,19 @@ const std::array<Row, 4> kRows = {{
 TAtmega48x::TAtmega48x(QWidget* parent) : TAvrPageFrame(parent) {
   Atmega48x = this;
   setWindowTitle("ATmega48/88/168");
-  Edit6->hide();
+  UseShortForm();
   Edit7->setText("型号");
-  Label1->setText("RC Address");
-  Label2->setText("Frequncy");
-  Read1->setText("Read code");
-  Write->setText("Programe");
-  ReadFuse->setText("Read Fuse ");
-  WtFuse->setText("Fuse");
-  RdData->setText("Read EE");
-  WrData->setText("Pro EE");
-  Button1->setText("Run");
-  CancelBtn->hide();
-  GroupBox2->setTitle("Run item");
-  CheckBoxCalibrate->setText("Read RC");
-  CheckBoxWrite->setText("Programe");
-  CheckBoxrWrData->setText("Pro EE");
-  CheckBoxFuse->setText("Fuse");
-  GroupBox1->setTitle("Fuse(Checked=0)");
   SetFuseCaptions({"CKSEL0", "CKSEL1", "CKSEL2", "CKSEL3", "SUT0", "SUT1", "CKOUT", "CKDIV8", "BOTLEVELR0",
                    "BOTLEVELR1", "BOTLEVELR2", "EESAVE", "WDTON", "SPIEN", "DWEN", "RSTDISBL"});
-  GroupBox3->setTitle("Lock");
   SetLockCaptions({"LB1", "LB2", "BLB01", "BLB02", "BLB11", "BLB12", "NO USED", "NO USED"});
   WithExtendedFuse("Fuse(Checked=0)");
-  for (const auto& f : Frequencies) ComboBox1->addItem(f.first);
-  ComboBox1->setEditText("1MH");
+  OfferFrequencies(Frequencies, "1MH");
   NotConnectedText = "Error!";
   Texts.notConnected = "Error!";
   Texts.note = "File buffer%xh=EEPROM=0000h";
-  Texts.readStart = "Read code...";
   Texts.blankError = "Not blank!";
-  Texts.verifyDone = "OK!";
   Texts.verifyError = "Verify error!";
   Texts.programStart = "Programe Flash...";
-  Texts.writeDataStart = "Programe EEPROM...";
-  Texts.runDone = "Achieved";
-  PageTexts.fuseRead = "Fuse low=%02x,Fuse Hi=%02x,Fuse Ext=%02x,Lock=%02x";
   PageTexts.calibrationZero = "Address = 0 ?!";
   InitDeviceTable();
 }

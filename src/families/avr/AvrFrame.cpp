@@ -446,7 +446,7 @@ void TAvrFrame::ReadFuseClick() {
 
 void TAvrFrame::Button2Click() {
   Operation op(*this);
-  if (!op || !Guard()) return;
+  if (!op || !(IdWithoutCurrentCheck ? EnterProgramMode() != 0 : Guard())) return;
   for (int i = 0; i < 3; ++i) ReadSignatureByte(i);
   SuppliesOff();
   if (!FetchReply(UsbReply)) return;

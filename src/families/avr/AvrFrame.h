@@ -145,6 +145,8 @@ class TAvrFrame : public TFamilyWindow {
   bool StopAfterSecurity = false;
   // Erase shows its first message before the entry (else after the current check).
   bool EraseMessageFirst = false;
+  // ID enters the chip without the current check.
+  bool IdWithoutCurrentCheck = false;
 
   // --- the window's entry and primitives --------------------------------------------
   // Powers the chip and enters programming mode: 1, or 0 when a check refused

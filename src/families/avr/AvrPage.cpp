@@ -6,13 +6,13 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QProgressBar>
 #include <QVBoxLayout>
 #include <cstdio>
 
 #include "buffer/DataBuffer.h"
 #include "devicelist/RadioGroup.h"
-#include "devicelist/Selection.h"
 #include "link/Ep3.h"
 #include "link/LinkGlobals.h"
 #include "link/UsbCmd.h"
@@ -33,6 +33,7 @@ TAvrPageFrame::TAvrPageFrame(QWidget* parent) : TAvrLineFrame(parent) {
   FlushInReadWord = true;
   WriteDoneWaits = 4;
   EraseMessageFirst = true;
+  IdWithoutCurrentCheck = true;
   RadioGroup1->hide();
   Speed->hide();
 
@@ -104,6 +105,39 @@ void TAvrPageFrame::SetLockCaptions(const std::array<const char*, 8>& captions) 
 
 void TAvrPageFrame::SetExtendedCaptions(const std::array<const char*, 3>& captions) {
   for (int i = 0; i < 3; ++i) Box(25 + i)->setText(QString::fromUtf8(captions[static_cast<std::size_t>(i)]));
+}
+
+void TAvrPageFrame::OfferFrequencies(std::vector<std::pair<const char*, int>> items, const char* text) {
+  Frequencies = std::move(items);
+  ComboBox1->clear();
+  for (const auto& f : Frequencies) ComboBox1->addItem(f.first);
+  ComboBox1->setEditText(text);
+}
+
+void TAvrPageFrame::UseShortForm() {
+  Edit6->hide();
+  CancelBtn->hide();
+  Label1->setText("RC Address");
+  Label2->setText("Frequncy");
+  Read1->setText("Read code");
+  Write->setText("Programe");
+  ReadFuse->setText("Read Fuse ");
+  WtFuse->setText("Fuse");
+  RdData->setText("Read EE");
+  WrData->setText("Pro EE");
+  Button1->setText("Run");
+  GroupBox2->setTitle("Run item");
+  CheckBoxCalibrate->setText("Read RC");
+  CheckBoxWrite->setText("Programe");
+  CheckBoxrWrData->setText("Pro EE");
+  CheckBoxFuse->setText("Fuse");
+  GroupBox1->setTitle("Fuse(Checked=0)");
+  GroupBox3->setTitle("Lock");
+  Texts.readStart = "Read code...";
+  Texts.verifyDone = "OK!";
+  Texts.writeDataStart = "Programe EEPROM...";
+  Texts.runDone = "Achieved";
+  PageTexts.fuseRead = "Fuse low=%02x,Fuse Hi=%02x,Fuse Ext=%02x,Lock=%02x";
 }
 
 void TAvrPageFrame::WithExtendedFuse(const char* title) {
@@ -311,18 +345,6 @@ void TAvrPageFrame::ReadFuseClick() {
 }
 
 // --- signature and calibration -------------------------------------------------------------------
-
-void TAvrPageFrame::Button2Click() {
-  Operation op(*this);
-  if (!op || !EnterProgramMode()) return;
-  for (int i = 0; i < 3; ++i) ReadSignatureByte(i);
-  SuppliesOff();
-  if (!FetchReply(UsbReply)) return;
-  for (int i = 0; i < 3; ++i) ReadIdBytes[i] = UsbReply[i];
-  char text[64];
-  std::snprintf(text, sizeof text, Texts.id, ReadIdBytes[0], ReadIdBytes[1], ReadIdBytes[2]);
-  op.Done(QString::fromLatin1(text));
-}
 
 int TAvrPageFrame::CalibrationIndex(const QString& text) const {
   for (const auto& [item, index] : Frequencies)

@@ -96,7 +96,6 @@ class TAvrPageFrame : public TAvrLineFrame {
   void WtFuseClick() override;
   void SecrityClick() override;
   void ReadFuseClick() override;
-  void Button2Click() override;
   void RdCalibrateClick() override;
 
  protected:
@@ -114,6 +113,12 @@ class TAvrPageFrame : public TAvrLineFrame {
   void SetFuseCaptions(const std::array<const char*, 16>& captions);
   void SetLockCaptions(const std::array<const char*, 8>& captions);
   void SetExtendedCaptions(const std::array<const char*, 3>& captions);
+  // The frequencies ComboBox1 lists (with the index of each one's calibration
+  // byte) and the text it starts with.
+  void OfferFrequencies(std::vector<std::pair<const char*, int>> items, const char* text);
+  // The form of the ATmega48 and ATtiny2313 windows: no address edit, the
+  // short captions, the texts they share.
+  void UseShortForm();
   // Shows the extended-fuse group (the windows with three fuse bytes).
   void WithExtendedFuse(const char* title);
 
