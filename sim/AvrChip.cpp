@@ -126,6 +126,11 @@ AvrSpec PageModeSpec(const std::string& name) {
       {"atmega88", 0x2000, 512, 64, 4, {0x1E, 0x93, 0x0A}, 0x62, 0xDF, 0xF9, 0x07, 28},
       {"atmega168", 0x4000, 512, 128, 4, {0x1E, 0x94, 0x06}, 0x62, 0xDF, 0xF9, 0x07, 28},
       {"attiny2313", 0x800, 128, 32, 4, {0x1E, 0x91, 0x0A}, 0x64, 0xDF, 0xFF, 0x01, 20},
+      // Byte-wise EEPROM writes; the ATmega161 has one fuse byte, the ATmega163 a
+      // three-bit high fuse byte.
+      {"atmega161", 0x4000, 512, 128, 0, {0x1E, 0x94, 0x01}, 0xDA, 0xFF, 0xFF, 0x00, 8515},
+      {"atmega162", 0x4000, 512, 128, 0, {0x1E, 0x94, 0x04}, 0x62, 0x99, 0xFF, 0x1E, 8515},
+      {"atmega163", 0x4000, 512, 128, 0, {0x1E, 0x94, 0x02}, 0xD2, 0xFF, 0xFF, 0x00, 8535},
   };
   AvrSpec s;
   s.name.clear();
@@ -168,6 +173,22 @@ AvrSpec PageModeSpec(const std::string& name) {
     }
   }
   if (name == "atmega48" || name == "atmega88" || name == "atmega168") s.calibrations = {0x9A};
+  if (name == "atmega161" || name == "atmega162" || name == "atmega163") {
+    // No clocks needed to enter; one calibration byte; EEPROM bytes take their 3 ms.
+    s.entryXtalPulses = 0;
+    s.calibrations = {0xA5};
+    s.eepromWriteUs = 2500;
+  }
+  if (name == "atmega161") {
+    s.fuseMask = 0x77;  // CKSEL0-2, SUT, SPIEN, BOOTRST
+    s.highFuseMask = 0;
+    s.eesaveBit = -1;
+  }
+  if (name == "atmega163") {
+    s.fuseMask = 0xEF;  // CKSEL0-3, SPIEN, BODEN, BODLEVEL
+    s.highFuseMask = 0x07;  // BOOTRST, BOOTSZ0-1
+    s.eesaveBit = -1;
+  }
   if (name == "attiny2313") {
     // The 4 MHz and the 8 MHz byte; no XTAL1 needed to enter.
     s.calibrations = {0x5C, 0x61};
@@ -455,7 +476,7 @@ void PlaceAvr(VirtualProgrammer& vp, AvrSpec spec) { Place(vp, std::make_shared<
     RegisterSocketChip("at90s1200", [](VirtualProgrammer& vp) { PlaceAvr(vp, At90s1200Spec(0x400)); }) &&
     RegisterSocketChip("at90s2313", [](VirtualProgrammer& vp) { PlaceAvr(vp, At90s1200Spec(0x800)); }) && [] {
       for (const char* name : {"atmega8", "atmega16", "atmega32", "atmega64", "atmega128", "atmega8515", "atmega8535",
-                               "atmega48", "atmega88", "atmega168", "attiny2313"})
+                               "atmega48", "atmega88", "atmega168", "attiny2313", "atmega161", "atmega162", "atmega163"})
         RegisterSocketChip(name, [name = std::string(name)](VirtualProgrammer& vp) { PlaceAvr(vp, PageModeSpec(name)); });
       return true;
     }();

@@ -21,7 +21,7 @@
 // BURNIX_SOCKET names: at90s8515, at90s8515p44, at90s8535, at90s2333,
 // at90s4433, attiny28, at90s1200, at90s2313, atmega8, atmega16, atmega32,
 // atmega64, atmega128, atmega8515, atmega8535, atmega48, atmega88, atmega168,
-// attiny2313.
+// attiny2313, atmega161, atmega162, atmega163.
 #include <array>
 #include <cstdint>
 #include <string>

@@ -14,9 +14,15 @@ TAvrLineFrame::TAvrLineFrame(QWidget* parent) : TAvrFrame(parent) {}
 
 // --- the line level ------------------------------------------------------------------------
 
-void TAvrLineFrame::SetCtlLine(int line) { SetReg12Flag(line); }
+void TAvrLineFrame::SetCtlLine(int line) {
+  if (StepEveryLine) UsbPut1(LineStep);
+  SetReg12Flag(line);
+}
 
-void TAvrLineFrame::ClearCtlLine(int line) { SetReg12(line); }
+void TAvrLineFrame::ClearCtlLine(int line) {
+  if (StepEveryLine) UsbPut1(LineStep);
+  SetReg12(line);
+}
 
 void TAvrLineFrame::SetBusRead(int flag) {
   if (BusReadStep) UsbPut1(LineStep);

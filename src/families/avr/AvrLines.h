@@ -42,6 +42,8 @@ class TAvrLineFrame : public TAvrFrame {
   // --- knobs ------------------------------------------------------------------------------
   // SetBusRead queues a line step first.
   bool BusReadStep = true;
+  // Every line change queues a line step first (SetBusRead one more).
+  bool StepEveryLine = false;
   // ReadFlashWord sends its loads before it samples.
   bool FlushInReadWord = true;
   // The fuse and lock byte is read with BS1 high (one byte with the lock bits

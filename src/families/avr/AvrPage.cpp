@@ -24,7 +24,6 @@ namespace {
 
 const char* const NoSuchFrequencyText = "No calibration byte for this frequency!";
 constexpr int EntryXtalPulses = 10;
-constexpr int PageWaits = 10;
 
 }  // namespace
 
@@ -218,7 +217,7 @@ void TAvrPageFrame::ProgramFlash() {
     }
     ClearCtlLine(LineBs1);
     WrPulse();
-    for (int i = 0; i < PageWaits; ++i) Ep3->Pause1ms();
+    for (int i = 0; i < FlashPageWaits(); ++i) Ep3->Pause1ms();
     ShowProgress(a);
     UsbFlush();
   }
@@ -245,7 +244,7 @@ void TAvrPageFrame::WriteEeprom() {
       PagelPulse();
     }
     WrPulse();
-    for (int i = 0; i < PageWaits; ++i) Ep3->Pause1ms();
+    for (int i = 0; i < 10; ++i) Ep3->Pause1ms();
     ShowProgress(a);
     UsbFlush();
   }
@@ -299,6 +298,26 @@ void TAvrPageFrame::SecrityClick() {
   op.Done(PageTexts.lockDone ? PageTexts.lockDone : PageTexts.lockWritten);
 }
 
+std::vector<TAvrPageFrame::FuseSample> TAvrPageFrame::FuseSamples() const {
+  if (FuseByteCount == 3) return {{false, false, 0}, {true, true, 1}, {false, true, 2}, {true, false, 3}};
+  return {{false, false, 0}, {true, true, 1}, {true, false, 3}};
+}
+
+QString TAvrPageFrame::FuseReadMessage() const {
+  char text[96];
+  if (FuseByteCount == 3)
+    std::snprintf(text, sizeof text, PageTexts.fuseRead, FuseLow, FuseHigh, FuseExt, LockBits);
+  else
+    std::snprintf(text, sizeof text, PageTexts.fuseRead, FuseLow, FuseHigh, LockBits);
+  return QString::fromLatin1(text);
+}
+
+void TAvrPageFrame::ShowFuseRead() {
+  ShowBoxByte(1, 8, FuseLow);
+  ShowBoxByte(9, 8, FuseHigh);
+  ShowBoxByte(17, 8, LockBits);
+}
+
 void TAvrPageFrame::ReadFuseClick() {
   Operation op(*this);
   if (!op || !EnterProgramMode()) return;
@@ -312,36 +331,23 @@ void TAvrPageFrame::ReadFuseClick() {
   if (Bs2Line == LineXa1) ClearCtlLine(Bs2Line);
   ClearCtlLine(LineOe);
   SetBusRead(1);
-  UsbFlush();
-  SampleBus();  // low fuse: BS1 and BS2 low
-  struct Select {
-    bool bs1, bs2;
-  };
-  const std::vector<Select> next = FuseByteCount == 3
-                                       ? std::vector<Select>{{true, true}, {false, true}, {true, false}}
-                                       : std::vector<Select>{{true, true}, {true, false}};
-  for (const Select& s : next) {
-    s.bs1 ? SetCtlLine(LineBs1) : ClearCtlLine(LineBs1);
-    s.bs2 ? SetCtlLine(Bs2Line) : ClearCtlLine(Bs2Line);
+  const std::vector<FuseSample> samples = FuseSamples();
+  for (std::size_t i = 0; i < samples.size(); ++i) {
+    // The first byte is the one the lines select already (BS1 and BS2 low).
+    if (i > 0) {
+      samples[i].bs1 ? SetCtlLine(LineBs1) : ClearCtlLine(LineBs1);
+      samples[i].bs2 ? SetCtlLine(Bs2Line) : ClearCtlLine(Bs2Line);
+    }
     UsbFlush();
     SampleBus();
   }
   SetCtlLine(LineOe);
   SuppliesOff();
   if (!FetchReply(UsbReply)) return;
-  FuseLow = UsbReply[0];
-  FuseHigh = UsbReply[1];
-  FuseExt = FuseByteCount == 3 ? UsbReply[2] : 0xFF;
-  LockBits = UsbReply[FuseByteCount];
-  char text[96];
-  if (FuseByteCount == 3)
-    std::snprintf(text, sizeof text, PageTexts.fuseRead, FuseLow, FuseHigh, FuseExt, LockBits);
-  else
-    std::snprintf(text, sizeof text, PageTexts.fuseRead, FuseLow, FuseHigh, LockBits);
-  ShowBoxByte(1, 8, FuseLow);
-  ShowBoxByte(9, 8, FuseHigh);
-  ShowBoxByte(17, 8, LockBits);
-  op.Done(QString::fromLatin1(text));
+  std::uint8_t* read[] = {&FuseLow, &FuseHigh, &FuseExt, &LockBits};
+  for (std::size_t i = 0; i < samples.size(); ++i) *read[samples[i].slot & 3] = UsbReply[i];
+  ShowFuseRead();
+  op.Done(FuseReadMessage());
 }
 
 // --- signature and calibration -------------------------------------------------------------------
@@ -410,7 +416,7 @@ RunTable TAvrPageFrame::RunItems() {
 }
 
 std::vector<FormatText> TAvrPageFrame::FormatTexts() const {
-  return {{"fuseRead", PageTexts.fuseRead, FuseByteCount == 3 ? "iiii" : "iii"},
+  return {{"fuseRead", PageTexts.fuseRead, FuseReadArgs ? FuseReadArgs : FuseByteCount == 3 ? "iiii" : "iii"},
           {"calibration", PageTexts.calibration, "si"},
           {"id", Texts.id, "iii"},
           {"note", Texts.note, "i"}};

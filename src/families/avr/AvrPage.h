@@ -124,6 +124,20 @@ class TAvrPageFrame : public TAvrLineFrame {
 
   // The lines of the entry between the supplies and VPP.
   virtual void EntryLines();
+  // The fuse read's samples: the lines BS1 and BS2, and the byte each gives
+  // (0 low, 1 high, 2 extended, 3 lock); the first is taken with both low.
+  struct FuseSample {
+    bool bs1, bs2;
+    int slot;
+  };
+  virtual std::vector<FuseSample> FuseSamples() const;
+  virtual QString FuseReadMessage() const;
+  // The arguments FuseReadMessage hands the text (nullptr: one a fuse byte and the lock).
+  const char* FuseReadArgs = nullptr;
+  // Ticks the boxes from the bytes read.
+  virtual void ShowFuseRead();
+  // The 1 ms waits after a flash page's WR.
+  virtual int FlashPageWaits() const { return 10; }
   // What a lock write refuses before it runs (false: refused, reported).
   virtual bool LockAllowed(std::uint8_t /*lock*/) { return true; }
 

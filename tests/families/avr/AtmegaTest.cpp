@@ -10,6 +10,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <algorithm>
+#include <functional>
 #include <memory>
 
 #include "buffer/DataBuffer.h"
@@ -18,6 +19,9 @@
 #include "devicelist/Selection.h"
 #include "families/avr/AtmegX.h"
 #include "families/avr/Atiny2313.h"
+#include "families/avr/Atmega161.h"
+#include "families/avr/Atmega162.h"
+#include "families/avr/Atmega163.h"
 #include "families/avr/Atmega48.h"
 #include "families/avr/AvrStreams.h"
 #include "families/memory/ParallelWindowSupport.h"
@@ -119,18 +123,21 @@ class AtmegaTest : public test::ParallelWindowTest {
     EXPECT_TRUE(SuppliesOff()) << name << " read";
 
     // Fuses: written from the boxes, read back into cleared boxes.
-    const bool extended = !w.GroupBox4->isHidden();
+    // The extended byte in CheckBox25.. (the ATmega162 keeps it elsewhere: its own test).
+    const bool extended = !w.GroupBox4->isHidden() && w.CheckBox25->text() != "BODLVEVL2";
+    const bool high = !w.CheckBox9->isHidden() && chip.spec.highFuseMask != 0;
+    const auto written = [](int value, int mask) { return (value & mask) | (~mask & 0xFF); };
     TickFor(w, 1, 8, 0xE4);
     TickFor(w, 9, 8, 0xC9);
     TickFor(w, 25, 3, 0x06);
     w.WtFuseClick();
-    EXPECT_EQ(chip.fuses, 0xE4) << name;
-    EXPECT_EQ(chip.fuseHigh, 0xC9) << name;
+    EXPECT_EQ(chip.fuses, written(0xE4, chip.spec.fuseMask)) << name;
+    if (high) EXPECT_EQ(chip.fuseHigh, written(0xC9, chip.spec.highFuseMask)) << name;
     if (extended) EXPECT_EQ(chip.fuseExt, 0xFE) << name;
     TickFor(w, 1, 24, 0xFFFFFF);
     w.ReadFuseClick();
-    EXPECT_EQ(w.BoxByte(1, 8), 0xE4) << name;
-    EXPECT_EQ(w.BoxByte(9, 8), 0xC9) << name;
+    EXPECT_EQ(w.BoxByte(1, 8), chip.fuses) << name;
+    if (high) EXPECT_EQ(w.BoxByte(9, 8), chip.fuseHigh) << name;
     if (extended) EXPECT_EQ(w.FuseExt, 0xFE) << name;
     EXPECT_TRUE(SuppliesOff()) << name << " fuses";
 
@@ -139,14 +146,16 @@ class AtmegaTest : public test::ParallelWindowTest {
     EXPECT_EQ(ReadIdBytes[1], chip.spec.signature[1]) << name;
     EXPECT_EQ(ReadIdBytes[2], chip.spec.signature[2]) << name;
 
-    // The frequency of the chip's last calibration byte.
+    // The frequency of the chip's last calibration byte (windows that read one).
     for (int i = 0; i < w.ComboBox1->count(); ++i)
       if (w.CalibrationIndex(w.ComboBox1->itemText(i)) == static_cast<int>(chip.spec.calibrations.size()) - 1)
         w.ComboBox1->setEditText(w.ComboBox1->itemText(i));
-    w.Edit1->setText("10");
-    w.RdCalibrateClick();
-    EXPECT_EQ(DataBuffer[0x10], chip.spec.calibrations.back()) << name;
-    EXPECT_EQ(OpAbort, 0) << name;
+    if (!w.RdCalibrate->isHidden()) {
+      w.Edit1->setText("10");
+      w.RdCalibrateClick();
+      EXPECT_EQ(DataBuffer[0x10], chip.spec.calibrations.back()) << name;
+      EXPECT_EQ(OpAbort, 0) << name;
+    }
 
     // LB1 alone: no further programming.
     TickFor(w, 17, 8, 0xFE);
@@ -662,6 +671,124 @@ TEST_F(AtmegaTest, ProgramWithoutABufferWindowIsRefusedInEveryPageWindow) {
     w->WriteClick();
     EXPECT_EQ(dialogs.LastText(), "必须打开文件才能执行写操作！");
     EXPECT_TRUE(Trace().empty());
+  }
+}
+
+// --- ATmega161, ATmega162 and ATmega163 ------------------------------------------------------------------
+
+TEST_F(AtmegaTest, RoundTripsOfThe161162And163Windows) {
+  struct Case {
+    std::function<TAvrPageFrame*()> make;
+    const char* params;
+    const char* title;
+    const char* chip;
+    const char* design;
+  } cases[] = {
+      {[] { return new TAtmega163x; }, "ATMEGA163 3", "ATMEL: ATMEGA163", "atmega163", "at90s8535dip40"},
+      {[] { return new TAtmega161x; }, "ATMEGA161 1", "ATMEL: ATMEGA161", "atmega161", "at90s8515dip40"},
+      {[] { return new TAtmega162x; }, "ATMEGA162 2", "ATMEL: ATMEGA162", "atmega162", "at90s8515dip40"},
+      {[] { return new TAtmega162x; }, "ATMEGA162 2", "ATMEL: ATMEGA162*Q44", "atmega162", "at90s8515plcc44"},
+  };
+  for (const Case& c : cases) {
+    ConnectProgrammer(3900);
+    std::unique_ptr<TAvrPageFrame> w(c.make());
+    Start(*w, c.params, c.title);
+    EXPECT_EQ(vp->Design(), c.design) << c.title;
+    auto chip = Insert(c.chip, *w);
+    RoundTrip(*w, *chip, c.title);
+  }
+}
+
+TEST_F(AtmegaTest, Atmega163WindowStepsBeforeEveryLine) {
+  TAtmega163x w;
+  Start(w, "ATMEGA163 3", "ATMEL: ATMEGA163");
+  EXPECT_EQ(pictures, 1);
+  w.LoadCommand(0x02);
+  EXPECT_EQ(Trace(), (std::vector<std::string>{"34", "34", C(5), "34", S(6), "10 02", "34", S(7), "34", C(7)}));
+  vp->ClearTrace();
+  w.SetBusRead(1);
+  EXPECT_EQ(Trace(), (std::vector<std::string>{"34", "34", S(1)}));
+  // No clocks at the entry, lines 9 and 10 untouched.
+  Insert("atmega163", w);
+  vp->ClearTrace();
+  ASSERT_EQ(w.EnterProgramMode(), 1);
+  const auto entry = Trace();
+  EXPECT_EQ(test::Count(entry, S(7)), 0);
+  EXPECT_EQ(test::Count(entry, C(9)) + test::Count(entry, C(10)), 0);
+  EXPECT_EQ(test::Count(entry, "0e 15 1e 00"), 2);
+}
+
+TEST_F(AtmegaTest, Atmega161And162RefuseTheAtmega163Row) {
+  TAtmega161x a;
+  TAtmega162x b;
+  for (TAvrPageFrame* w : std::initializer_list<TAvrPageFrame*>{&a, &b}) {
+    Start(*w, w == &a ? "ATMEGA161 3" : "ATMEGA162 3", "ATMEL: ATMEGA163");
+    EXPECT_EQ(w->CurrentRow(), -1);
+    EXPECT_NE(Msg(*w).find("ATmega163"), std::string::npos) << Msg(*w);
+    w->ReadRom();
+    EXPECT_EQ(OpAbort, 1);
+    EXPECT_TRUE(Trace().empty());
+  }
+}
+
+TEST_F(AtmegaTest, Atmega162DisabledFuseBoxesKeepTheChipsBits) {
+  TAtmega162x w;
+  Start(w, "ATMEGA162 2", "ATMEL: ATMEGA162");
+  auto chip = Insert("atmega162", w);
+  // Untouched boxes: the disabled ones stand as shipped, so SPIEN, JTAGEN and SUT0 stay programmed.
+  w.WtFuseClick();
+  EXPECT_EQ(Msg(w), "OK!");
+  EXPECT_EQ(chip->fuses & 0x10, 0);
+  EXPECT_EQ(chip->fuseHigh & 0x60, 0);
+  EXPECT_EQ(chip->fuseWrites, 3);
+  EXPECT_EQ(test::Count(Trace(), "0e 14 09 00"), 3) << "an entry a byte";
+  // After a read they stand as the chip has them.
+  chip->fuseHigh = 0xD9;  // JTAGEN unprogrammed
+  w.ReadFuseClick();
+  EXPECT_FALSE(w.CheckBox15->isChecked());
+  EXPECT_TRUE(w.CheckBox14->isChecked());
+  w.WtFuseClick();
+  EXPECT_EQ(chip->fuseHigh & 0xF8, 0xD8);
+}
+
+TEST_F(AtmegaTest, Atmega162ExtendedFuseInItsFourBoxes) {
+  TAtmega162x w;
+  Start(w, "ATMEGA162 2", "ATMEL: ATMEGA162");
+  auto chip = Insert("atmega162", w);
+  TickFor(w, 23, 4, 0x07);  // M161C programmed
+  w.WtFuseClick();
+  EXPECT_EQ(chip->fuseExt, 0xEF);
+  TickFor(w, 23, 4, 0x00);
+  w.ReadFuseClick();
+  EXPECT_EQ(Msg(w), "Fuse low=62,Fuse Hi=99,Lock=ff,Ext Fuse=ef");
+  EXPECT_EQ(w.BoxByte(23, 4), 0x07);
+}
+
+TEST_F(AtmegaTest, FastSpeedTextShortensThePageWait) {
+  struct Case {
+    std::function<TAvrPageFrame*()> make;
+    const char* params;
+    const char* chip;
+    const char* speed;
+    int waits;
+  } cases[] = {
+      {[] { return new TAtmega161x; }, "ATMEGA161 1", "atmega161", "Quick", 30},
+      {[] { return new TAtmega161x; }, "ATMEGA161 1", "atmega161", "快速写", 20},
+      {[] { return new TAtmega162x; }, "ATMEGA162 2", "atmega162", "Quick", 10},
+      {[] { return new TAtmega162x; }, "ATMEGA162 2", "atmega162", "快速写", 5},
+      {[] { return new TAtmega163x; }, "ATMEGA163 3", "atmega163", "快速写", 30},
+  };
+  for (const Case& c : cases) {
+    std::unique_ptr<TAvrPageFrame> w(c.make());
+    Start(*w, c.params, "ATMEL: ATMEGA16x");
+    auto chip = Insert(c.chip, *w);
+    w->Speed->setEditText(QString::fromUtf8(c.speed));
+    vp->ClearTrace();
+    Pattern(0, 0x4000, 2);
+    w->WriteClick();
+    EXPECT_EQ(test::Count(Trace(), "1a"), 128 * c.waits) << c.params << " " << c.speed;
+    EXPECT_TRUE(std::equal(chip->flash.begin(), chip->flash.end(), DataBuffer)) << c.params;
+    vp->ClearSocket();
   }
 }
 
