@@ -10,11 +10,14 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <algorithm>
+#include <fstream>
+#include <sstream>
 #include <functional>
 #include <memory>
 
 #include "buffer/DataBuffer.h"
 #include "buffer/FileWin.h"
+#include "buffer/IntelHex.h"
 #include "devicelist/Dispatcher.h"
 #include "devicelist/Selection.h"
 #include "families/avr/AtmegX.h"
@@ -790,6 +793,33 @@ TEST_F(AtmegaTest, FastSpeedTextShortensThePageWait) {
     EXPECT_TRUE(std::equal(chip->flash.begin(), chip->flash.end(), DataBuffer)) << c.params;
     vp->ClearSocket();
   }
+}
+
+// --- a real program --------------------------------------------------------------------------------
+
+// tests/fixtures/atmega8_blink.c built by gcc-avr: its code and its EEPROM data
+// (moved to 0x2000) go into an ATmega8 by Run.
+TEST_F(AtmegaTest, GccAvrHexFileGoesIntoAnAtmega8) {
+  std::ifstream in(std::string(BURNIX_SOURCE_DIR) + "/tests/fixtures/atmega8_blink.hex", std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  ASSERT_FALSE(text.str().empty());
+  std::fill(DataBuffer, DataBuffer + 0x2200, 0xFF);
+  ASSERT_EQ(ParseIntelHex(text.str().data(), text.str().size(), 0).status, HexReadStatus::Ok);
+  EXPECT_EQ(DataBuffer[0], 0x12);  // rjmp to the start-up code
+  EXPECT_EQ(DataBuffer[1], 0xC0);
+  TAtmegax w;
+  Start(w, "ATMEGAX 1 pkg=28", "ATMEL: ATMEGA8");
+  auto chip = Insert("atmega8", w);
+  w.CheckBoxCalibrate->setChecked(false);
+  w.Button1Click();
+  EXPECT_EQ(Msg(w), "Achieved");
+  EXPECT_TRUE(std::equal(chip->flash.begin(), chip->flash.end(), DataBuffer));
+  EXPECT_EQ(chip->flash[0x80], 0xFF);  // the last word of the program: rjmp to itself
+  EXPECT_EQ(chip->flash[0x81], 0xCF);
+  const std::uint8_t steps[] = {0x12, 0x34, 0x56, 0x78};
+  EXPECT_TRUE(std::equal(steps, steps + 4, chip->eeprom.begin()));
+  EXPECT_EQ(chip->eeprom[4], 0xFF);
 }
 
 }  // namespace
