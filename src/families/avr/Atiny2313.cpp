@@ -33,6 +33,7 @@ TAtiny2313x::TAtiny2313x(QWidget* parent) : TAvrPageFrame(parent) {
   PagelLine = AvrBits::LineBs1;
   Bs2Line = AvrBits::LineXa1;
   WriteDoneWaits = 2;
+  WrHighBeforeFuses = true;
   EraseMessageFirst = false;
   SetFuseCaptions({"CKSEL0", "CKSEL1", "CKSEL2", "CKSEL3", "SUT0", "SUT1", "CKOUT", "CKDIV8", "RSTDISBL",
                    "BOTLEVELR0", "BOTLEVELR1", "BOTLEVELR2", "WDTON", "SPIEN", "EESAVE", "DWEN"});
@@ -86,40 +87,6 @@ int TAtiny2313x::EnterProgramMode() {
   SetCtlLine(LineWr);
   UsbFlush();
   return 1;
-}
-
-void TAtiny2313x::WriteFuses(std::uint8_t low, std::uint8_t high, std::uint8_t extended) {
-  using namespace AvrBits;
-  Operation op(*this);
-  if (!op || !Guard()) return;
-  Ep3->Pause100ms();
-  SetCtlLine(LineWr);
-  SetCtlLine(LineOe);
-  LoadCommand(WriteFuse);
-  LoadDataByte(low);
-  ClearCtlLine(LineXa1);
-  ClearCtlLine(LineBs1);
-  SetCtlLine(LineWr);
-  WrPulse();
-  WaitWriteDone();
-  Ep3->Pause100ms();
-  SetCtlLine(LineOe);
-  LoadCommand(WriteFuse);
-  LoadDataByte(high);
-  ClearCtlLine(LineXa1);
-  SetCtlLine(LineBs1);
-  WrPulse();
-  WaitWriteDone();
-  ClearCtlLine(LineBs1);
-  Ep3->Pause100ms();
-  LoadCommand(WriteFuse);
-  LoadDataByte(extended);
-  SetCtlLine(LineXa1);
-  ClearCtlLine(LineBs1);
-  WrPulse();
-  WaitWriteDone();
-  SuppliesOff();
-  op.Done(PageTexts.fuseWritten);
 }
 
 bool TAtiny2313x::LockAllowed(std::uint8_t /*lock*/) {

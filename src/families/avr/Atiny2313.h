@@ -11,7 +11,6 @@ class TAtiny2313x : public TAvrPageFrame {
 
   void InitDeviceTable() override;
   int EnterProgramMode() override;
-  void WriteFuses(std::uint8_t low, std::uint8_t high, std::uint8_t extended) override;
 
  protected:
   void StartPackage() override;

@@ -62,34 +62,3 @@ void TAtmega48x::StartPackage() {
   else
     SetExtendedCaptions({"BOOTRST", "BOOTSZ0", "BOOTSZ1"});
 }
-
-void TAtmega48x::WriteFuses(std::uint8_t low, std::uint8_t high, std::uint8_t extended) {
-  using namespace AvrBits;
-  Operation op(*this);
-  if (!op || !Guard()) return;
-  SetCtlLine(LineOe);
-  LoadCommand(WriteFuse);
-  LoadDataByte(low);
-  ClearCtlLine(LineBs2);
-  ClearCtlLine(LineBs1);
-  WrPulse();
-  WaitWriteDone();
-  Ep3->Pause100ms();
-  SetCtlLine(LineOe);
-  LoadCommand(WriteFuse);
-  LoadDataByte(high);
-  ClearCtlLine(LineBs2);
-  SetCtlLine(LineBs1);
-  WrPulse();
-  WaitWriteDone();
-  ClearCtlLine(LineBs1);
-  Ep3->Pause100ms();
-  LoadCommand(WriteFuse);
-  LoadDataByte(extended);
-  SetCtlLine(LineBs2);
-  ClearCtlLine(LineBs1);
-  WrPulse();
-  WaitWriteDone();
-  SuppliesOff();
-  op.Done(PageTexts.fuseWritten);
-}

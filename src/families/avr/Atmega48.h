@@ -10,7 +10,6 @@ class TAtmega48x : public TAvrPageFrame {
   ~TAtmega48x() override;
 
   void InitDeviceTable() override;
-  void WriteFuses(std::uint8_t low, std::uint8_t high, std::uint8_t extended) override;
 
  protected:
   void StartPackage() override;

@@ -19,6 +19,7 @@
 #include "devicelist/Selection.h"
 #include "link/Ep3.h"
 #include "link/LinkGlobals.h"
+#include "link/Place.h"
 #include "link/UsbCmd.h"
 #include "platform/Dialogs.h"
 #include "protocol/CommandBytes.h"
@@ -162,6 +163,21 @@ std::string TAvrFrame::DeviceRowName(int row) const {
 
 bool TAvrFrame::Has44PinMarker(const std::string& title) {
   return title.find("*P44") != std::string::npos || title.find("*Q44") != std::string::npos;
+}
+
+void TAvrFrame::UseAt90s8515Place() {
+  // Both pictures when the title carries both markers.
+  if (DeviceTitle.find("*P44") != std::string::npos) ShowPlacePicture("p44.bmp");
+  if (DeviceTitle.find("*Q44") != std::string::npos) ShowPlacePicture("qfp44.bmp");
+  const bool plcc = Has44PinMarker(DeviceTitle);
+  OwnBitstream = plcc ? "at90s8515plcc44.bit" : "at90s8515dip40.bit";
+  LoadBitstream(OwnBitstream);
+  DeviceRow& row = Devices.At(CurrentRow());
+  row.ResetPin = plcc ? 8 : 9;
+  row.VccPin = plcc ? 42 : 40;
+  row.GndPin = 20;
+  row.PinMaskLo = plcc ? 0x7feffdff : 0xffffffff;
+  row.PinMaskHi = plcc ? 0x83ff : 0xff;
 }
 
 std::uint64_t TAvrFrame::ContactMask() const { return PinMask(Row().PinMaskLo, Row().PinMaskHi); }

@@ -133,6 +133,9 @@ class TAvrFrame : public TFamilyWindow {
 
   // The 44-pin package: the title carries "*P44" or "*Q44" (case-sensitive).
   static bool Has44PinMarker(const std::string& title);
+  // The AT90S8515 place, DIP40 or the 44-pin adapter by the title's marker:
+  // its pictures and bitstream, and the chosen row's pins and mask.
+  void UseAt90s8515Place();
 
   // --- what a window states -------------------------------------------------------
   AvrTexts Texts;

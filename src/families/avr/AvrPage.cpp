@@ -255,14 +255,19 @@ void TAvrPageFrame::WriteEeprom() {
 
 // --- fuses and lock ------------------------------------------------------------------------------
 
-void TAvrPageFrame::WriteFuses(std::uint8_t low, std::uint8_t high, std::uint8_t /*extended*/) {
+void TAvrPageFrame::WriteFuses(std::uint8_t low, std::uint8_t high, std::uint8_t extended) {
   Operation op(*this);
   if (!op || !Guard()) return;
+  if (WrHighBeforeFuses) {
+    Ep3->Pause100ms();
+    SetCtlLine(LineWr);
+  }
   SetCtlLine(LineOe);
   LoadCommand(AvrBits::WriteFuse);
   LoadDataByte(low);
   ClearCtlLine(Bs2Line);
   ClearCtlLine(LineBs1);
+  if (WrHighBeforeFuses) SetCtlLine(LineWr);
   WrPulse();
   WaitWriteDone();
   Ep3->Pause100ms();
@@ -272,7 +277,18 @@ void TAvrPageFrame::WriteFuses(std::uint8_t low, std::uint8_t high, std::uint8_t
   ClearCtlLine(Bs2Line);
   SetCtlLine(LineBs1);
   WrPulse();
-  ClearCtlLine(LineBs1);
+  if (FuseByteCount == 3) {
+    WaitWriteDone();
+    ClearCtlLine(LineBs1);
+    Ep3->Pause100ms();
+    LoadCommand(AvrBits::WriteFuse);
+    LoadDataByte(extended);
+    SetCtlLine(Bs2Line);
+    ClearCtlLine(LineBs1);
+    WrPulse();
+  } else {
+    ClearCtlLine(LineBs1);
+  }
   WaitWriteDone();
   SuppliesOff();
   op.Done(PageTexts.fuseWritten);

@@ -103,6 +103,9 @@ class TAvrPageFrame : public TAvrLineFrame {
   // The line that carries PAGEL and the one that carries BS2.
   int PagelLine = AvrBits::LinePagel;
   int Bs2Line = AvrBits::LineBs2;
+  // The fuse write raises WR after a 100 ms wait first, and again before the
+  // first pulse (a chip whose entry leaves WR low until then).
+  bool WrHighBeforeFuses = false;
   // Fuse bytes beside the lock byte: 2 (low, high) or 3 (and extended).
   int FuseByteCount = 2;
   // The frequencies ComboBox1 offers, their index in the chip's calibration row.

@@ -128,16 +128,6 @@ bool TAvrPage163Frame::Place8515Package() {
     OwnBitstream.clear();
     return false;
   }
-  if (DeviceTitle.find("*P44") != std::string::npos) ShowPlacePicture("p44.bmp");
-  if (DeviceTitle.find("*Q44") != std::string::npos) ShowPlacePicture("qfp44.bmp");
-  const bool plcc = Has44PinMarker(DeviceTitle);
-  OwnBitstream = plcc ? "at90s8515plcc44.bit" : "at90s8515dip40.bit";
-  LoadBitstream(OwnBitstream);
-  DeviceRow& row = Devices.At(CurrentRow());
-  row.ResetPin = plcc ? 8 : 9;
-  row.VccPin = plcc ? 42 : 40;
-  row.GndPin = 20;
-  row.PinMaskLo = plcc ? 0x7FEFFDFF : 0xFFFFFFFF;
-  row.PinMaskHi = plcc ? 0x83FF : 0xFF;
+  UseAt90s8515Place();
   return true;
 }
