@@ -26,7 +26,7 @@
 #include "families/avr/Atmega162.h"
 #include "families/avr/Atmega163.h"
 #include "families/avr/Atmega48.h"
-#include "families/avr/AvrStreams.h"
+#include "families/avr/AvrWindowSupport.h"
 #include "families/memory/ParallelWindowSupport.h"
 #include "link/LinkGlobals.h"
 #include "platform/Modal.h"
@@ -36,51 +36,12 @@ namespace {
 
 using namespace avrstream;
 
-class AtmegaTest : public test::ParallelWindowTest {
+class AtmegaTest : public test::AvrWindowTest {
  protected:
-  void SetUp() override {
-    test::ParallelWindowTest::SetUp();
-    platform::SetModalHandler([this](QDialog&) {
-      ++pictures;
-      return int(QDialog::Rejected);
-    });
-  }
-  void TearDown() override {
-    platform::SetModalHandler(nullptr);
-    test::ParallelWindowTest::TearDown();
-  }
-  int pictures = 0;
-
-  void Start(TAvrPageFrame& w, const std::string& params, const std::string& title) {
-    Choose(params, title);
-    SelectedDeviceName = title.substr(title.find(": ") + 2);
-    w.StartSession();
-    UsbFlush();
-    vp->ClearTrace();
-  }
+  using AvrWindowTest::Insert;
   // The chip by its socket name, where the window's chosen row puts it.
   std::shared_ptr<sim::AvrChip> Insert(const std::string& name, const TAvrFrame& w) {
-    sim::AvrSpec spec = sim::PageModeSpec(name);
-    spec.reset = w.Row().ResetPin;
-    spec.vcc = w.Row().VccPin;
-    spec.gnd = w.Row().GndPin;
-    auto chip = std::make_shared<sim::AvrChip>(spec);
-    vp->Insert(chip);
-    auto socket = std::make_shared<sim::ContactSocket>();
-    std::uint64_t legs = 0;
-    for (int pin = 1; pin <= 48; ++pin)
-      if (chip->Contacts(pin)) legs |= sim::ContactSocket::Pin(pin);
-    socket->Place(legs);
-    vp->Insert(socket);
-    return chip;
-  }
-  std::vector<std::string> Trace() const {
-    UsbFlush();
-    return vp->CommandTexts();
-  }
-  bool SuppliesOff() const { return vp->VppPin() == 0 && vp->VccPin() == 0; }
-  static void Pattern(int offset, int length, int seed) {
-    for (int i = 0; i < length; ++i) DataBuffer[offset + i] = static_cast<unsigned char>((i * 37 + seed) ^ (i >> 8));
+    return Insert(Placed(sim::PageModeSpec(name), w));
   }
   static std::string Msg(const TAvrFrame& w) { return w.Msg->text().toStdString(); }
 
