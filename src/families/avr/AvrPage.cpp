@@ -159,20 +159,24 @@ void TAvrPageFrame::PagelPulse() {
 
 int TAvrPageFrame::EnterProgramMode() {
   if (!ContactCheck()) return 0;
-  for (int i = 0; i < 2; ++i) {
+  for (int i = 0; i < SupplyPairs; ++i) {
     Ep3->SelectGndPin(Row().GndPin);
     Ep3->SelectVccPin(Row().VccPin);
   }
-  Ep3->Pause100us();
-  SetBusRead(0);
+  if (ClockedEntry) Ep3->Pause100us();
+  ClearCtlLine(LineBusRead);
   UsbPut1(LineStep);
   for (int line : {LineBusRead, LineOe}) ClearCtlLine(line);
   SetCtlLine(LineWr);
-  for (int line : {LineXtal1, LineXa0, LineXa1, LineReset, LineBs1, LineBs2, LinePagel}) ClearCtlLine(line);
-  // Clocks for a chip whose fuses select an external clock: it sees RESET low.
-  for (int i = 0; i < EntryXtalPulses; ++i) {
-    SetCtlLine(LineXtal1);
-    ClearCtlLine(LineXtal1);
+  for (int line : {LineXtal1, LineXa0, LineXa1, LineReset, LineBs1}) ClearCtlLine(line);
+  if (ClockedEntry) {
+    ClearCtlLine(LineBs2);
+    ClearCtlLine(LinePagel);
+    // Clocks for a chip whose fuses select an external clock: it sees RESET low.
+    for (int i = 0; i < EntryXtalPulses; ++i) {
+      SetCtlLine(LineXtal1);
+      ClearCtlLine(LineXtal1);
+    }
   }
   Ep3->Pause100us();
   Ep3->SelectVppPin(Row().ResetPin);

@@ -103,6 +103,10 @@ class TAvrPageFrame : public TAvrLineFrame {
   // The line that carries PAGEL and the one that carries BS2.
   int PagelLine = AvrBits::LinePagel;
   int Bs2Line = AvrBits::LineBs2;
+  // GND and VCC go on twice at the entry (once in the ATmega161 window).
+  int SupplyPairs = 2;
+  // The entry clocks XTAL1 with RESET low and sets PAGEL and BS2 low.
+  bool ClockedEntry = true;
   // The fuse write raises WR after a 100 ms wait first, and again before the
   // first pulse (a chip whose entry leaves WR low until then).
   bool WrHighBeforeFuses = false;

@@ -34,6 +34,7 @@ TAvrPage163Frame::TAvrPage163Frame(QWidget* parent) : TAvrPageFrame(parent) {
   WriteDoneWaits = 2;
   EraseMessageFirst = false;
   IdWithoutCurrentCheck = false;
+  ClockedEntry = false;
   Speed->show();
   Button1->setText("Run");
   GroupBox1->setTitle("Config Fuse(Cheoked=0)");
@@ -48,26 +49,6 @@ TAvrPage163Frame::TAvrPage163Frame(QWidget* parent) : TAvrPageFrame(parent) {
 }
 
 void TAvrPage163Frame::InitDeviceTable() { Devices.Fill(kRows); }
-
-int TAvrPage163Frame::EnterProgramMode() {
-  if (!ContactCheck()) return 0;
-  for (int i = 0; i < SupplyPairs; ++i) {
-    Ep3->SelectGndPin(Row().GndPin);
-    Ep3->SelectVccPin(Row().VccPin);
-  }
-  ClearCtlLine(LineBusRead);
-  UsbPut1(LineStep);
-  for (int line : {LineBusRead, LineOe}) ClearCtlLine(line);
-  SetCtlLine(LineWr);
-  for (int line : {LineXtal1, LineXa0, LineXa1, LineReset, LineBs1}) ClearCtlLine(line);
-  Ep3->Pause100us();
-  Ep3->SelectVppPin(Row().ResetPin);
-  UsbPut1(LineStep);
-  SetCtlLine(LineReset);
-  Ep3->Pause100ms();
-  UsbFlush();
-  return 1;
-}
 
 int TAvrPage163Frame::FlashPageWaits() const {
   return Speed->currentText() == QString::fromUtf8("快速写") ? FastPageWaits : PageWaits;

@@ -18,7 +18,6 @@ class TAvrPage163Frame : public TAvrPageFrame {
   QLineEdit* TypeNum = nullptr;  // the device name (the frame's Edit7)
 
   void InitDeviceTable() override;
-  int EnterProgramMode() override;
   void WriteFuses(std::uint8_t low, std::uint8_t high, std::uint8_t extended) override;
 
  public slots:
@@ -33,8 +32,6 @@ class TAvrPage163Frame : public TAvrPageFrame {
   // The bytes WtFuseClick writes, from the boxes and the given bytes.
   virtual std::vector<FuseByteWrite> FuseByteWrites(std::uint8_t low, std::uint8_t high, std::uint8_t extended) const;
 
-  // GND and VCC go on twice at the entry (once in the ATmega161 window).
-  int SupplyPairs = 2;
   // The page wait, and the one when Speed reads "快速写".
   int PageWaits = 30, FastPageWaits = 30;
   int FlashPageWaits() const override;
