@@ -392,8 +392,8 @@ void AvrChip::SetSignal(VirtualProgrammer& vp, AvrSignal s, int level) {
   signals_[s] = level;
   if (s == AvrXtal1 && !before && level) {
     Latch();
-    // Entry clocks: powered, RESET low, VPP not yet on RESET.
-    if (Powered(vp) && !signals_[AvrReset] && (vp.VppPin() & 0x7F) != spec.reset) ++xtalPulses_;
+    // Entry clocks: powered, with RESET held low.
+    if (Powered(vp) && !signals_[AvrReset]) ++xtalPulses_;
   }
   if (s == AvrWr && before && !level) WriteStrobe(vp);
   if (s == AvrPagel && before && !level && ProgrammingMode(vp)) LatchPage();

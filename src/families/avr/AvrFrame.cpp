@@ -191,7 +191,8 @@ void TAvrFrame::StartSession() {
   InitDeviceTable();
   if (!AcceptSelectedRow()) return;
   StartPackage();
-  if (Texts.connected) SetMessage(QString::fromUtf8(Texts.connected));
+  // A start the package refused keeps its reason in the message edit.
+  if (Texts.connected && CurrentRow() >= 0) SetMessage(QString::fromUtf8(Texts.connected));
   if (MainForm)
     MainForm->FileNew();
   else

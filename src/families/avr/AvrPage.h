@@ -129,8 +129,6 @@ class TAvrPageFrame : public TAvrLineFrame {
   // Shows the extended-fuse group (the windows with three fuse bytes).
   void WithExtendedFuse(const char* title);
 
-  // The lines of the entry between the supplies and VPP.
-  virtual void EntryLines();
   // The fuse read's samples: the lines BS1 and BS2, and the byte each gives
   // (0 low, 1 high, 2 extended, 3 lock); the first is taken with both low.
   struct FuseSample {

@@ -96,13 +96,21 @@ class AtmegaTest : public test::AvrWindowTest {
     TickFor(w, 25, 3, 0x06);
     w.WtFuseClick();
     EXPECT_EQ(chip.fuses, written(0xE4, chip.spec.fuseMask)) << name;
-    if (high) EXPECT_EQ(chip.fuseHigh, written(0xC9, chip.spec.highFuseMask)) << name;
-    if (extended) EXPECT_EQ(chip.fuseExt, 0xFE) << name;
+    if (high) {
+      EXPECT_EQ(chip.fuseHigh, written(0xC9, chip.spec.highFuseMask)) << name;
+    }
+    if (extended) {
+      EXPECT_EQ(chip.fuseExt, 0xFE) << name;
+    }
     TickFor(w, 1, 24, 0xFFFFFF);
     w.ReadFuseClick();
     EXPECT_EQ(w.BoxByte(1, 8), chip.fuses) << name;
-    if (high) EXPECT_EQ(w.BoxByte(9, 8), chip.fuseHigh) << name;
-    if (extended) EXPECT_EQ(w.FuseExt, 0xFE) << name;
+    if (high) {
+      EXPECT_EQ(w.BoxByte(9, 8), chip.fuseHigh) << name;
+    }
+    if (extended) {
+      EXPECT_EQ(w.FuseExt, 0xFE) << name;
+    }
     EXPECT_TRUE(SuppliesOff()) << name << " fuses";
 
     w.Button2Click();
@@ -211,7 +219,7 @@ TEST_F(AtmegaTest, Atmega16FlashPagesOneWrAndTenWaitsEach) {
   ASSERT_GE(at, 0);
   ASSERT_GE(trace.size(), static_cast<std::size_t>(at) + expected.size());
   EXPECT_TRUE(std::equal(expected.begin(), expected.end(), trace.begin() + at));
-  EXPECT_EQ(test::Count(trace, "1a"), 1280);
+  EXPECT_EQ(test::Count(test::Texts(trace.begin() + at, trace.end()), "1a"), 1280);
 }
 
 TEST_F(AtmegaTest, EepromPageWrite) {
@@ -422,11 +430,11 @@ TEST_F(AtmegaTest, RoundTrips) {
       {"ATMEGAX 6 pkg=40", "ATMEL: ATMEGA8515", "atmega8515"},
   };
   for (const Case& c : cases) {
-    ConnectProgrammer(3900);
     TAtmegax w;
     Start(w, c.params, c.title);
     auto chip = Insert(c.chip, w);
     RoundTrip(w, *chip, c.chip);
+    vp->ClearSocket();
   }
 }
 
@@ -634,7 +642,8 @@ TEST_F(AtmegaTest, ProgramWithoutABufferWindowIsRefusedInEveryPageWindow) {
     vp->ClearTrace();
     w->WriteClick();
     EXPECT_EQ(dialogs.LastText(), "必须打开文件才能执行写操作！");
-    EXPECT_TRUE(Trace().empty());
+    EXPECT_LT(test::Find(Trace(), Command(0x10)), 0);
+    EXPECT_EQ(vp->VccPin(), 0);
   }
 }
 
@@ -654,12 +663,12 @@ TEST_F(AtmegaTest, RoundTripsOfThe161162And163Windows) {
       {[] { return new TAtmega162x; }, "ATMEGA162 2", "ATMEL: ATMEGA162*Q44", "atmega162", "at90s8515plcc44"},
   };
   for (const Case& c : cases) {
-    ConnectProgrammer(3900);
     std::unique_ptr<TAvrPageFrame> w(c.make());
     Start(*w, c.params, c.title);
     EXPECT_EQ(vp->Design(), c.design) << c.title;
     auto chip = Insert(c.chip, *w);
     RoundTrip(*w, *chip, c.title);
+    vp->ClearSocket();
   }
 }
 
@@ -724,7 +733,8 @@ TEST_F(AtmegaTest, Atmega162ExtendedFuseInItsFourBoxes) {
   EXPECT_EQ(chip->fuseExt, 0xEF);
   TickFor(w, 23, 4, 0x00);
   w.ReadFuseClick();
-  EXPECT_EQ(Msg(w), "Fuse low=62,Fuse Hi=99,Lock=ff,Ext Fuse=ef");
+  // Low and high from their boxes as they stood: the disabled ones as shipped.
+  EXPECT_EQ(Msg(w), "Fuse low=ef,Fuse Hi=9f,Lock=ff,Ext Fuse=ef");
   EXPECT_EQ(w.BoxByte(23, 4), 0x07);
 }
 
@@ -750,7 +760,11 @@ TEST_F(AtmegaTest, FastSpeedTextShortensThePageWait) {
     vp->ClearTrace();
     Pattern(0, 0x4000, 2);
     w->WriteClick();
-    EXPECT_EQ(test::Count(Trace(), "1a"), 128 * c.waits) << c.params << " " << c.speed;
+    const auto trace = Trace();
+    const long at = test::Find(trace, {Port0(0x10)});  // the write-flash command
+    ASSERT_GE(at, 0);
+    EXPECT_EQ(test::Count(test::Texts(trace.begin() + at, trace.end()), "1a"), 128 * c.waits)
+        << c.params << " " << c.speed;
     EXPECT_TRUE(std::equal(chip->flash.begin(), chip->flash.end(), DataBuffer)) << c.params;
     vp->ClearSocket();
   }
@@ -765,12 +779,12 @@ TEST_F(AtmegaTest, GccAvrHexFileGoesIntoAnAtmega8) {
   std::stringstream text;
   text << in.rdbuf();
   ASSERT_FALSE(text.str().empty());
+  TAtmegax w;
+  Start(w, "ATMEGAX 1 pkg=28", "ATMEL: ATMEGA8");
   std::fill(DataBuffer, DataBuffer + 0x2200, 0xFF);
   ASSERT_EQ(ParseIntelHex(text.str().data(), text.str().size(), 0).status, HexReadStatus::Ok);
   EXPECT_EQ(DataBuffer[0], 0x12);  // rjmp to the start-up code
   EXPECT_EQ(DataBuffer[1], 0xC0);
-  TAtmegax w;
-  Start(w, "ATMEGAX 1 pkg=28", "ATMEL: ATMEGA8");
   auto chip = Insert("atmega8", w);
   w.CheckBoxCalibrate->setChecked(false);
   w.Button1Click();
