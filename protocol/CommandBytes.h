@@ -225,6 +225,8 @@ inline constexpr int LineXa0 = 5;
 inline constexpr int LineXa1 = 6;
 inline constexpr int LineXtal1 = 7;
 inline constexpr int LineReset = 8;    // the RESET level around VPP
+inline constexpr int LinePagel = 9;    // page-mode chips: latches a word into the page buffer
+inline constexpr int LineBs2 = 10;     // page-mode chips: byte select 2 (extended fuse)
 
 // The commands the chip latches on XTAL1 with XA1 high and XA0 low.
 inline constexpr std::uint8_t ChipErase = 0x80;

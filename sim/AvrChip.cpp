@@ -105,23 +105,142 @@ AvrSpec At90s1200Spec(int flashBytes) {
   return s;
 }
 
+AvrSpec PageModeSpec(const std::string& name) {
+  struct Part {
+    const char* name;
+    int flash, eeprom, flashPage, eepromPage;
+    std::array<std::uint8_t, 3> signature;
+    std::uint8_t low, high, ext, extMask;
+    int place;  // 28: DIP28 (7-34), 8515: the AT90S8515 place, 8535: the AT90S8535 place, 20: DIP20 (11-30)
+  };
+  // Sizes, pages, signatures and fuses as shipped, from the data sheets.
+  static const Part parts[] = {
+      {"atmega8", 0x2000, 512, 64, 4, {0x1E, 0x93, 0x07}, 0xE1, 0xD9, 0xFF, 0x00, 28},
+      {"atmega16", 0x4000, 512, 128, 4, {0x1E, 0x94, 0x03}, 0xE1, 0x99, 0xFF, 0x00, 8535},
+      {"atmega32", 0x8000, 1024, 128, 4, {0x1E, 0x95, 0x02}, 0xE1, 0x99, 0xFF, 0x00, 8535},
+      {"atmega64", 0x10000, 2048, 256, 8, {0x1E, 0x96, 0x02}, 0xE1, 0x99, 0xFD, 0x03, 8535},
+      {"atmega128", 0x20000, 4096, 256, 8, {0x1E, 0x97, 0x02}, 0xE1, 0x99, 0xFD, 0x03, 8535},
+      {"atmega8515", 0x2000, 512, 64, 4, {0x1E, 0x93, 0x06}, 0xE1, 0xD9, 0xFF, 0x00, 8515},
+      {"atmega8535", 0x2000, 512, 64, 4, {0x1E, 0x93, 0x08}, 0xE1, 0xD9, 0xFF, 0x00, 8535},
+      {"atmega48", 0x1000, 256, 64, 4, {0x1E, 0x92, 0x05}, 0x62, 0xDF, 0xFF, 0x01, 28},
+      {"atmega88", 0x2000, 512, 64, 4, {0x1E, 0x93, 0x0A}, 0x62, 0xDF, 0xF9, 0x07, 28},
+      {"atmega168", 0x4000, 512, 128, 4, {0x1E, 0x94, 0x06}, 0x62, 0xDF, 0xF9, 0x07, 28},
+      {"attiny2313", 0x800, 128, 32, 4, {0x1E, 0x91, 0x0A}, 0x64, 0xDF, 0xFF, 0x01, 20},
+      // Byte-wise EEPROM writes; the ATmega161 has one fuse byte, the ATmega163 a
+      // three-bit high fuse byte.
+      {"atmega161", 0x4000, 512, 128, 0, {0x1E, 0x94, 0x01}, 0xDA, 0xFF, 0xFF, 0x00, 8515},
+      {"atmega162", 0x4000, 512, 128, 0, {0x1E, 0x94, 0x04}, 0x62, 0x99, 0xFF, 0x1E, 8515},
+      {"atmega163", 0x4000, 512, 128, 0, {0x1E, 0x94, 0x02}, 0xD2, 0xFF, 0xFF, 0x00, 8535},
+  };
+  AvrSpec s;
+  s.name.clear();
+  for (const Part& p : parts) {
+    if (name != p.name) continue;
+    s.name = p.name;
+    s.flashBytes = p.flash;
+    s.eepromBytes = p.eeprom;
+    s.flashPageBytes = p.flashPage;
+    s.eepromPageBytes = p.eepromPage;
+    s.signature = p.signature;
+    s.fuseMask = 0xFF;
+    s.fuses = p.low;
+    s.highFuseMask = 0xFF;
+    s.highFuses = p.high;
+    s.extFuseMask = p.extMask;
+    s.extFuses = p.ext;
+    s.fuseLockOneByte = false;
+    s.lockMask = 0x3F;
+    s.lb1Bit = 0;
+    s.lb2Bit = 1;
+    s.eesaveBit = 3;
+    s.entryXtalPulses = 6;
+    // One factory byte per calibrated frequency (1, 2, 4, 8 MHz).
+    s.calibrations = {0xAB, 0xA7, 0xA2, 0x9E};
+    s.pins = {};
+    s.flashWriteUs = s.eepromWriteUs = s.fuseWriteUs = 4500;
+    s.eraseUs = 9000;
+    switch (p.place) {
+      case 28:
+        s.reset = 7, s.vcc = 13, s.gnd = 14;
+        s.legs = PinsFrom(7, 34);
+        break;
+      case 8535: s.reset = 29, s.vcc = 30, s.gnd = 31; break;
+      case 20:
+        s.reset = 11, s.vcc = 30, s.gnd = 20;
+        s.legs = PinsFrom(11, 30);
+        break;
+      default: break;
+    }
+  }
+  if (name == "atmega48" || name == "atmega88" || name == "atmega168") s.calibrations = {0x9A};
+  if (name == "atmega161" || name == "atmega162" || name == "atmega163") {
+    // No clocks needed to enter; one calibration byte; EEPROM bytes take their 3 ms.
+    s.entryXtalPulses = 0;
+    s.calibrations = {0xA5};
+    s.eepromWriteUs = 2500;
+  }
+  if (name == "atmega161") {
+    s.fuseMask = 0x77;  // CKSEL0-2, SUT, SPIEN, BOOTRST
+    s.highFuseMask = 0;
+    s.eesaveBit = -1;
+  }
+  if (name == "atmega163") {
+    s.fuseMask = 0xEF;  // CKSEL0-3, SPIEN, BODEN, BODLEVEL
+    s.highFuseMask = 0x07;  // BOOTRST, BOOTSZ0-1
+    s.eesaveBit = -1;
+  }
+  if (name == "attiny2313") {
+    // The 4 MHz and the 8 MHz byte; no XTAL1 needed to enter.
+    s.calibrations = {0x5C, 0x61};
+    s.entryXtalPulses = 0;
+    s.sharedLines = true;
+    s.eesaveBit = 6;
+  }
+  return s;
+}
+
 AvrChip::AvrChip(AvrSpec chipSpec)
     : spec(std::move(chipSpec)),
       flash(static_cast<std::size_t>(spec.flashBytes), 0xFF),
       eeprom(static_cast<std::size_t>(spec.eepromBytes), 0xFF),
-      fuses(spec.fuses) {}
+      fuses(spec.fuses),
+      fuseHigh(spec.highFuses),
+      fuseExt(spec.extFuses),
+      lock(spec.lockMask),
+      flashPage_(static_cast<std::size_t>(spec.flashPageBytes), 0xFF),
+      eepromPage_(static_cast<std::size_t>(spec.eepromPageBytes), 0xFF),
+      eepromLoaded_(static_cast<std::size_t>(spec.eepromPageBytes), false) {}
 
 bool AvrChip::Powered(const VirtualProgrammer& vp) const {
   return vp.GndPin() == spec.gnd && vp.VccPin() == spec.vcc && vp.VccMv() >= 2700;
 }
 
-bool AvrChip::ProgrammingMode(const VirtualProgrammer& vp) const {
+bool AvrChip::RawProgrammingMode(const VirtualProgrammer& vp) const {
   return Powered(vp) && (vp.VppPin() & 0x7F) == spec.reset && vp.VppMv() >= 11500 && signals_[AvrReset] == 1;
+}
+
+bool AvrChip::ProgrammingMode(const VirtualProgrammer& vp) const { return RawProgrammingMode(vp) && entered_; }
+
+void AvrChip::Track(const VirtualProgrammer& vp) {
+  const bool raw = RawProgrammingMode(vp);
+  if (raw && !wasRaw_) entered_ = xtalPulses_ >= spec.entryXtalPulses;
+  if (!raw && wasRaw_) {
+    // Leaving programming mode resets the chip's interface.
+    entered_ = false;
+    xtalPulses_ = 0;
+    command_ = addrLow_ = addrHigh_ = 0;
+    data_ = dataLow_ = dataHigh_ = 0xFF;
+    std::fill(flashPage_.begin(), flashPage_.end(), 0xFF);
+    std::fill(eepromLoaded_.begin(), eepromLoaded_.end(), false);
+  }
+  if (!Powered(vp)) xtalPulses_ = 0;
+  wasRaw_ = raw;
 }
 
 std::uint8_t AvrChip::Output(const VirtualProgrammer& vp) const {
   if (!ProgrammingMode(vp) || signals_[AvrOe] != 0) return 0xFF;
   const bool high = signals_[AvrBs1] != 0;
+  const bool bs2 = signals_[AvrBs2] != 0;
   switch (command_) {
     case AvrBits::ReadFlash: {
       if (ReadsLocked()) return 0x00;
@@ -135,14 +254,21 @@ std::uint8_t AvrChip::Output(const VirtualProgrammer& vp) const {
       return eeprom[static_cast<std::size_t>(a)];
     }
     case AvrBits::ReadSignature:
-      if (high) return spec.calibration;
+      if (high) {
+        if (spec.calibrations.empty()) return spec.calibration;
+        return addrLow_ < spec.calibrations.size() ? spec.calibrations[addrLow_] : 0xFF;
+      }
       return addrLow_ < 3 ? spec.signature[addrLow_] : 0xFF;
-    case AvrBits::ReadFuseLock:
+    case AvrBits::ReadFuseLock: {
       if (spec.fuseLockOneByte) {
         if (!high) return 0xFF;
         return static_cast<std::uint8_t>((fuses & 0x3F) | ((lock >> 1) & 1) << 7 | ((lock >> 2) & 1) << 6);
       }
-      return high ? static_cast<std::uint8_t>(lock | 0xF9) : fuses;
+      const auto lockByte = static_cast<std::uint8_t>(lock | ~spec.lockMask);
+      if (high && bs2 && spec.highFuseMask) return static_cast<std::uint8_t>(fuseHigh | ~spec.highFuseMask);
+      if (!high && bs2 && spec.extFuseMask) return static_cast<std::uint8_t>(fuseExt | ~spec.extFuseMask);
+      return high ? lockByte : fuses;
+    }
     default: return 0xFF;
   }
 }
@@ -155,10 +281,29 @@ void AvrChip::Latch() {
     (signals_[AvrBs1] ? addrHigh_ : addrLow_) = bus_;
   } else if (!xa1 && xa0) {
     data_ = bus_;
+    (signals_[AvrBs1] ? dataHigh_ : dataLow_) = bus_;
+  }
+}
+
+void AvrChip::LatchPage() {
+  if (command_ == AvrBits::WriteFlash && spec.flashPageBytes > 0) {
+    const int k = addrLow_ & (spec.flashPageBytes / 2 - 1);
+    flashPage_[static_cast<std::size_t>(2 * k)] = dataLow_;
+    flashPage_[static_cast<std::size_t>(2 * k + 1)] = dataHigh_;
+  } else if (command_ == AvrBits::WriteEeprom && spec.eepromPageBytes > 0) {
+    const int k = addrLow_ & (spec.eepromPageBytes - 1);
+    eepromPage_[static_cast<std::size_t>(k)] = dataLow_;
+    eepromLoaded_[static_cast<std::size_t>(k)] = true;
   }
 }
 
 void AvrChip::WriteStrobe(VirtualProgrammer& vp) {
+  switch (command_) {
+    case AvrBits::ChipErase: case AvrBits::WriteFlash: case AvrBits::WriteEeprom: case AvrBits::WriteFuse:
+    case AvrBits::WriteLock:
+      break;
+    default: return;  // WR with no write command latched does nothing
+  }
   if (!ProgrammingMode(vp)) {
     ++refusedWrites;
     return;
@@ -169,20 +314,32 @@ void AvrChip::WriteStrobe(VirtualProgrammer& vp) {
   }
   int busy = 0;
   switch (command_) {
-    case AvrBits::ChipErase:
+    case AvrBits::ChipErase: {
       std::fill(flash.begin(), flash.end(), 0xFF);
-      std::fill(eeprom.begin(), eeprom.end(), 0xFF);
-      lock = 0x06;
+      const bool keepEeprom = spec.eesaveBit >= 0 && (fuseHigh >> spec.eesaveBit & 1) == 0;
+      if (!keepEeprom) std::fill(eeprom.begin(), eeprom.end(), 0xFF);
+      lock = spec.lockMask;
       ++erases;
       busy = spec.eraseUs;
       break;
+    }
     case AvrBits::WriteFlash: {
       if (WritesLocked()) {
         ++refusedWrites;
         return;
       }
-      const int word = ((addrHigh_ << 8) | addrLow_) % std::max(1, spec.flashBytes / 2);
-      flash[static_cast<std::size_t>(2 * word + (signals_[AvrBs1] ? 1 : 0))] &= data_;
+      const int words = std::max(1, spec.flashBytes / 2);
+      const int word = ((addrHigh_ << 8) | addrLow_) % words;
+      if (spec.flashPageBytes > 0) {
+        // The page the address names takes the buffer; the buffer is then empty.
+        const int pageWords = spec.flashPageBytes / 2;
+        const int base = word & ~(pageWords - 1);
+        for (int k = 0; k < spec.flashPageBytes; ++k)
+          flash[static_cast<std::size_t>(2 * base + k)] &= flashPage_[static_cast<std::size_t>(k)];
+        std::fill(flashPage_.begin(), flashPage_.end(), 0xFF);
+      } else {
+        flash[static_cast<std::size_t>(2 * word + (signals_[AvrBs1] ? 1 : 0))] &= data_;
+      }
       ++flashWrites;
       busy = spec.flashWriteUs;
       break;
@@ -192,19 +349,35 @@ void AvrChip::WriteStrobe(VirtualProgrammer& vp) {
         ++refusedWrites;
         return;
       }
-      eeprom[static_cast<std::size_t>(((addrHigh_ << 8) | addrLow_) % spec.eepromBytes)] = data_;
+      const int a = ((addrHigh_ << 8) | addrLow_) % spec.eepromBytes;
+      if (spec.eepromPageBytes > 0) {
+        const int base = a & ~(spec.eepromPageBytes - 1);
+        for (int k = 0; k < spec.eepromPageBytes; ++k)
+          if (eepromLoaded_[static_cast<std::size_t>(k)])
+            eeprom[static_cast<std::size_t>(base + k)] = eepromPage_[static_cast<std::size_t>(k)];
+        std::fill(eepromLoaded_.begin(), eepromLoaded_.end(), false);
+      } else {
+        eeprom[static_cast<std::size_t>(a)] = data_;
+      }
       ++eepromWrites;
       busy = spec.eepromWriteUs;
       break;
     }
-    case AvrBits::WriteFuse:
-      fuses = static_cast<std::uint8_t>((data_ & spec.fuseMask) | ~spec.fuseMask);
+    case AvrBits::WriteFuse: {
+      const bool bs1 = signals_[AvrBs1] != 0, bs2 = signals_[AvrBs2] != 0;
+      if (bs2 && !bs1 && spec.extFuseMask)
+        fuseExt = static_cast<std::uint8_t>((data_ & spec.extFuseMask) | ~spec.extFuseMask);
+      else if (bs1 && !bs2 && spec.highFuseMask)
+        fuseHigh = static_cast<std::uint8_t>((data_ & spec.highFuseMask) | ~spec.highFuseMask);
+      else
+        fuses = static_cast<std::uint8_t>((data_ & spec.fuseMask) | ~spec.fuseMask);
       ++fuseWrites;
       busy = spec.fuseWriteUs;
       break;
+    }
     case AvrBits::WriteLock:
       // Lock bits are only ever programmed; the chip erase clears them.
-      lock &= static_cast<std::uint8_t>(data_ | ~0x06);
+      lock &= static_cast<std::uint8_t>(data_ | ~spec.lockMask);
       ++lockWrites;
       busy = spec.fuseWriteUs;
       break;
@@ -217,17 +390,36 @@ void AvrChip::WriteStrobe(VirtualProgrammer& vp) {
 void AvrChip::SetSignal(VirtualProgrammer& vp, AvrSignal s, int level) {
   const int before = signals_[s];
   signals_[s] = level;
-  if (s == AvrXtal1 && !before && level) Latch();
+  if (s == AvrXtal1 && !before && level) {
+    Latch();
+    // Entry clocks: powered, with RESET held low.
+    if (Powered(vp) && !signals_[AvrReset]) ++xtalPulses_;
+  }
   if (s == AvrWr && before && !level) WriteStrobe(vp);
+  if (s == AvrPagel && before && !level && ProgrammingMode(vp)) LatchPage();
+}
+
+void AvrChip::SetLine(VirtualProgrammer& vp, int line, int level) {
+  if (spec.sharedLines) {
+    if (line == 9 || line == 10) return;
+    if (line == 4) SetSignal(vp, AvrPagel, level);
+    if (line == 6) SetSignal(vp, AvrBs2, level);
+  }
+  if (line == 9) return SetSignal(vp, AvrPagel, level);
+  if (line == 10) return SetSignal(vp, AvrBs2, level);
+  if (line >= 1 && line <= 8 && kLineSignal[line] >= 0) SetSignal(vp, static_cast<AvrSignal>(kLineSignal[line]), level);
 }
 
 void AvrChip::OnCommand(VirtualProgrammer& vp, const Command& c) {
+  Handle(vp, c);
+  Track(vp);
+}
+
+void AvrChip::Handle(VirtualProgrammer& vp, const Command& c) {
   if (c.kind != Command::Normal) return;
   const std::uint8_t op = c.op();
   if (op == Cmd::WriteRegister && c.arg(0) == Reg::Lines && AvrDesign(vp)) {
-    const int line = c.arg(1) & 0x7F;
-    if (line >= 1 && line <= 8 && kLineSignal[line] >= 0)
-      SetSignal(vp, static_cast<AvrSignal>(kLineSignal[line]), (c.arg(1) & Reg::LineOn) ? 1 : 0);
+    SetLine(vp, c.arg(1) & 0x7F, (c.arg(1) & Reg::LineOn) ? 1 : 0);
     return;
   }
   if (op == Cmd::PinHigh || op == Cmd::PinLow) {
@@ -282,7 +474,12 @@ void PlaceAvr(VirtualProgrammer& vp, AvrSpec spec) { Place(vp, std::make_shared<
     RegisterSocketChip("at90s4433", [](VirtualProgrammer& vp) { PlaceAvr(vp, At90s2333Spec(0x1000)); }) &&
     RegisterSocketChip("attiny28", [](VirtualProgrammer& vp) { PlaceAvr(vp, Attiny28Spec()); }) &&
     RegisterSocketChip("at90s1200", [](VirtualProgrammer& vp) { PlaceAvr(vp, At90s1200Spec(0x400)); }) &&
-    RegisterSocketChip("at90s2313", [](VirtualProgrammer& vp) { PlaceAvr(vp, At90s1200Spec(0x800)); });
+    RegisterSocketChip("at90s2313", [](VirtualProgrammer& vp) { PlaceAvr(vp, At90s1200Spec(0x800)); }) && [] {
+      for (const char* name : {"atmega8", "atmega16", "atmega32", "atmega64", "atmega128", "atmega8515", "atmega8535",
+                               "atmega48", "atmega88", "atmega168", "attiny2313", "atmega161", "atmega162", "atmega163"})
+        RegisterSocketChip(name, [name = std::string(name)](VirtualProgrammer& vp) { PlaceAvr(vp, PageModeSpec(name)); });
+      return true;
+    }();
 
 }  // namespace
 }  // namespace sim

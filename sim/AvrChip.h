@@ -13,8 +13,15 @@
 // signature (calibration byte with BS1 high), 0x04 fuse and lock bits. The
 // capture 0x02 of the AVR bitstreams reads a placement status whose bit 0
 // follows XTAL1 when the chip sits right and is powered.
+// Page-mode chips (ATmega, ATtiny2313) latch each loaded word (or EEPROM
+// byte) into a page buffer on the falling end of a PAGEL pulse and write the
+// whole page on WR; BS2 picks the extended fuse; they enter programming mode
+// only after a few XTAL1 pulses with RESET low where their data sheet asks
+// for them; a chip erase keeps the EEPROM when EESAVE is programmed.
 // BURNIX_SOCKET names: at90s8515, at90s8515p44, at90s8535, at90s2333,
-// at90s4433, attiny28, at90s1200, at90s2313.
+// at90s4433, attiny28, at90s1200, at90s2313, atmega8, atmega16, atmega32,
+// atmega64, atmega128, atmega8515, atmega8535, atmega48, atmega88, atmega168,
+// attiny2313, atmega161, atmega162, atmega163.
 #include <array>
 #include <cstdint>
 #include <string>
@@ -24,7 +31,7 @@
 
 namespace sim {
 
-enum AvrSignal { AvrReset, AvrRdyBsy, AvrOe, AvrWr, AvrBs1, AvrXa0, AvrXa1, AvrXtal1 };
+enum AvrSignal { AvrReset, AvrRdyBsy, AvrOe, AvrWr, AvrBs1, AvrXa0, AvrXa1, AvrXtal1, AvrPagel, AvrBs2 };
 
 struct AvrSpec {
   std::string name;
@@ -32,11 +39,26 @@ struct AvrSpec {
   int eepromBytes = 0x200;
   std::array<std::uint8_t, 3> signature{0x1E, 0x93, 0x01};
   std::uint8_t calibration = 0xFF;   // the RC calibration byte (ATtiny28)
+  // Chips with a calibration row: the byte at each address (BS1 high).
+  std::vector<std::uint8_t> calibrations;
   std::uint8_t fuseMask = 0x21;      // the fuse bits the chip has
   std::uint8_t fuses = 0xDF;         // as shipped (0 = programmed)
   // 0x04 with BS1 high answers the fuse bits with LB1 in bit 7 and LB2 in
   // bit 6 (AT90S8515 type); else BS1 low the fuse bits, BS1 high the lock bits.
   bool fuseLockOneByte = true;
+  // High and extended fuse bytes (mask 0: the chip has none), as shipped.
+  std::uint8_t highFuseMask = 0, highFuses = 0xFF, extFuseMask = 0, extFuses = 0xFF;
+  // The lock bits the chip has, and the bits of LB1 and LB2 among them.
+  std::uint8_t lockMask = 0x06;
+  int lb1Bit = 1, lb2Bit = 2;
+  // The high-fuse bit of EESAVE (-1: none).
+  int eesaveBit = -1;
+  // Page sizes in bytes (0: the chip writes byte by byte).
+  int flashPageBytes = 0, eepromPageBytes = 0;
+  // XTAL1 pulses with RESET low the chip needs before VPP.
+  int entryXtalPulses = 0;
+  // BS1 and PAGEL share a pin, and XA1 and BS2 (ATtiny2313).
+  bool sharedLines = false;
   // Where the chip sits: its RESET, VCC and GND socket pins, the socket pins
   // its legs touch (bit i-1 = pin i), and the socket pin of each signal when
   // the windows drive them as pins (RESET level, RDY/BSY, OE, WR, BS1, XA0,
@@ -55,6 +77,9 @@ AvrSpec At90s8535Spec();                // DIP40 in the "at90s8535dip40" placeme
 AvrSpec At90s2333Spec(int flashBytes = 0x800);  // 0x1000: the AT90S4433
 AvrSpec Attiny28Spec();
 AvrSpec At90s1200Spec(int flashBytes = 0x400);  // 0x800: the AT90S2313
+// The page-mode parts by their socket names ("atmega16", "attiny2313", ...);
+// an unknown name gives an empty name.
+AvrSpec PageModeSpec(const std::string& name);
 
 class AvrChip : public SocketModel {
  public:
@@ -63,7 +88,8 @@ class AvrChip : public SocketModel {
   AvrSpec spec;
   std::vector<std::uint8_t> flash, eeprom;
   std::uint8_t fuses = 0xFF;
-  std::uint8_t lock = 0x06;  // bit 1 LB1, bit 2 LB2; 0 = programmed
+  std::uint8_t fuseHigh = 0xFF, fuseExt = 0xFF;
+  std::uint8_t lock = 0x06;  // the bits of spec.lockMask; 0 = programmed
 
   int erases = 0;
   int flashWrites = 0, eepromWrites = 0, fuseWrites = 0, lockWrites = 0;
@@ -81,14 +107,25 @@ class AvrChip : public SocketModel {
   bool Contacts(int pin) const override;
 
  private:
+  void Handle(VirtualProgrammer& vp, const Command& c);
   void SetSignal(VirtualProgrammer& vp, AvrSignal s, int level);
+  void SetLine(VirtualProgrammer& vp, int line, int level);
   void Latch();
+  void LatchPage();
   void WriteStrobe(VirtualProgrammer& vp);
-  bool WritesLocked() const { return (lock & 0x02) == 0; }
-  bool ReadsLocked() const { return (lock & 0x06) == 0; }
+  bool RawProgrammingMode(const VirtualProgrammer& vp) const;
+  // Follows the entry into and the exit from programming mode.
+  void Track(const VirtualProgrammer& vp);
+  bool WritesLocked() const { return (lock >> spec.lb1Bit & 1) == 0; }
+  bool ReadsLocked() const { return WritesLocked() && (lock >> spec.lb2Bit & 1) == 0; }
 
-  std::array<int, 8> signals_{1, 1, 1, 1, 0, 0, 0, 0};
+  std::array<int, 10> signals_{1, 1, 1, 1, 0, 0, 0, 0, 0, 0};
   std::uint8_t bus_ = 0xFF, command_ = 0, addrLow_ = 0, addrHigh_ = 0, data_ = 0xFF;
+  std::uint8_t dataLow_ = 0xFF, dataHigh_ = 0xFF;
+  std::vector<std::uint8_t> flashPage_, eepromPage_;
+  std::vector<bool> eepromLoaded_;
+  int xtalPulses_ = 0;
+  bool wasRaw_ = false, entered_ = false;
   long long busyUntil_ = 0;
 };
 

@@ -4,7 +4,6 @@
 
 #include "devicelist/Selection.h"
 #include "link/Ep3.h"
-#include "link/Place.h"
 
 TAt90s8515x* At90s8515x = nullptr;
 
@@ -37,20 +36,7 @@ TAt90s8515x::~TAt90s8515x() {
 
 void TAt90s8515x::InitDeviceTable() { FillAt90s8515Rows(Devices); }
 
-void TAt90s8515x::StartPackage() {
-  // Both pictures when the title carries both markers.
-  if (DeviceTitle.find("*P44") != std::string::npos) ShowPlacePicture("p44.bmp");
-  if (DeviceTitle.find("*Q44") != std::string::npos) ShowPlacePicture("qfp44.bmp");
-  const bool plcc = Has44PinMarker(DeviceTitle);
-  OwnBitstream = plcc ? "at90s8515plcc44.bit" : "at90s8515dip40.bit";
-  LoadBitstream(OwnBitstream);
-  DeviceRow& row = Devices.At(CurrentRow());
-  row.ResetPin = plcc ? 8 : 9;
-  row.VccPin = plcc ? 42 : 40;
-  row.GndPin = 20;
-  row.PinMaskLo = plcc ? 0x7feffdff : 0xffffffff;
-  row.PinMaskHi = plcc ? 0x83ff : 0xff;
-}
+void TAt90s8515x::StartPackage() { UseAt90s8515Place(); }
 
 int TAt90s8515x::EnterProgramMode() {
   if (!ContactCheck()) return 0;

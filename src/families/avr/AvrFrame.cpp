@@ -19,6 +19,7 @@
 #include "devicelist/Selection.h"
 #include "link/Ep3.h"
 #include "link/LinkGlobals.h"
+#include "link/Place.h"
 #include "link/UsbCmd.h"
 #include "platform/Dialogs.h"
 #include "protocol/CommandBytes.h"
@@ -164,6 +165,21 @@ bool TAvrFrame::Has44PinMarker(const std::string& title) {
   return title.find("*P44") != std::string::npos || title.find("*Q44") != std::string::npos;
 }
 
+void TAvrFrame::UseAt90s8515Place() {
+  // Both pictures when the title carries both markers.
+  if (DeviceTitle.find("*P44") != std::string::npos) ShowPlacePicture("p44.bmp");
+  if (DeviceTitle.find("*Q44") != std::string::npos) ShowPlacePicture("qfp44.bmp");
+  const bool plcc = Has44PinMarker(DeviceTitle);
+  OwnBitstream = plcc ? "at90s8515plcc44.bit" : "at90s8515dip40.bit";
+  LoadBitstream(OwnBitstream);
+  DeviceRow& row = Devices.At(CurrentRow());
+  row.ResetPin = plcc ? 8 : 9;
+  row.VccPin = plcc ? 42 : 40;
+  row.GndPin = 20;
+  row.PinMaskLo = plcc ? 0x7feffdff : 0xffffffff;
+  row.PinMaskHi = plcc ? 0x83ff : 0xff;
+}
+
 std::uint64_t TAvrFrame::ContactMask() const { return PinMask(Row().PinMaskLo, Row().PinMaskHi); }
 
 // --- start -------------------------------------------------------------------------------
@@ -175,7 +191,8 @@ void TAvrFrame::StartSession() {
   InitDeviceTable();
   if (!AcceptSelectedRow()) return;
   StartPackage();
-  if (Texts.connected) SetMessage(QString::fromUtf8(Texts.connected));
+  // A start the package refused keeps its reason in the message edit.
+  if (Texts.connected && CurrentRow() >= 0) SetMessage(QString::fromUtf8(Texts.connected));
   if (MainForm)
     MainForm->FileNew();
   else
@@ -446,7 +463,7 @@ void TAvrFrame::ReadFuseClick() {
 
 void TAvrFrame::Button2Click() {
   Operation op(*this);
-  if (!op || !Guard()) return;
+  if (!op || !(IdWithoutCurrentCheck ? EnterProgramMode() != 0 : Guard())) return;
   for (int i = 0; i < 3; ++i) ReadSignatureByte(i);
   SuppliesOff();
   if (!FetchReply(UsbReply)) return;

@@ -75,6 +75,10 @@ class TAvrFrame : public TFamilyWindow {
     int EepromLast = 0;
     std::array<std::uint8_t, 8> Pins{};
     std::uint32_t PinMaskLo = 0, PinMaskHi = 0;
+    // Page-mode chips: the EEPROM and flash page in bytes (0: byte-wise).
+    int EepromPageSize = 0, FlashPageSize = 0;
+    // The row's own bitstream (windows that take it from the row).
+    const char* BitstreamName = nullptr;
   };
   enum PinSignal { ResetLevel, RdyBsy, Oe, Wr, Bs1, Xa0, Xa1, Xtal1 };
 
@@ -129,6 +133,9 @@ class TAvrFrame : public TFamilyWindow {
 
   // The 44-pin package: the title carries "*P44" or "*Q44" (case-sensitive).
   static bool Has44PinMarker(const std::string& title);
+  // The AT90S8515 place, DIP40 or the 44-pin adapter by the title's marker:
+  // its pictures and bitstream, and the chosen row's pins and mask.
+  void UseAt90s8515Place();
 
   // --- what a window states -------------------------------------------------------
   AvrTexts Texts;
@@ -141,6 +148,8 @@ class TAvrFrame : public TFamilyWindow {
   bool StopAfterSecurity = false;
   // Erase shows its first message before the entry (else after the current check).
   bool EraseMessageFirst = false;
+  // ID enters the chip without the current check.
+  bool IdWithoutCurrentCheck = false;
 
   // --- the window's entry and primitives --------------------------------------------
   // Powers the chip and enters programming mode: 1, or 0 when a check refused
@@ -177,15 +186,15 @@ class TAvrFrame : public TFamilyWindow {
   void ReadRom();
   void BlankClick();
   void VerifyClick();
-  void WriteClick();
-  void EraseClick();
-  void SecrityClick();
-  void ReadFuseClick();
-  void WtFuseClick();
+  virtual void WriteClick();
+  virtual void EraseClick();
+  virtual void SecrityClick();
+  virtual void ReadFuseClick();
+  virtual void WtFuseClick();
   void RdDataClick();
   void WrDataClick();
-  void Button2Click();
-  void RdCalibrateClick();
+  virtual void Button2Click();
+  virtual void RdCalibrateClick();
   void Button1Click();
 
  protected:
@@ -233,9 +242,9 @@ class TAvrFrame : public TFamilyWindow {
   // The loops; each returns false when it failed (it has reported).
   bool ReadFlash();
   bool CompareFlash(bool blank);
-  void ProgramFlash();
+  virtual void ProgramFlash();
   bool ReadEeprom();
-  void WriteEeprom();
+  virtual void WriteEeprom();
 
   // Run: Erase, Blank, Program, Verify, Write Data, Write Fuse, Security.
   virtual RunTable RunItems();

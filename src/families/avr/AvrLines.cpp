@@ -14,9 +14,15 @@ TAvrLineFrame::TAvrLineFrame(QWidget* parent) : TAvrFrame(parent) {}
 
 // --- the line level ------------------------------------------------------------------------
 
-void TAvrLineFrame::SetCtlLine(int line) { SetReg12Flag(line); }
+void TAvrLineFrame::SetCtlLine(int line) {
+  if (StepEveryLine) UsbPut1(LineStep);
+  SetReg12Flag(line);
+}
 
-void TAvrLineFrame::ClearCtlLine(int line) { SetReg12(line); }
+void TAvrLineFrame::ClearCtlLine(int line) {
+  if (StepEveryLine) UsbPut1(LineStep);
+  SetReg12(line);
+}
 
 void TAvrLineFrame::SetBusRead(int flag) {
   if (BusReadStep) UsbPut1(LineStep);
@@ -55,7 +61,7 @@ void TAvrLineFrame::LoadDataByte(std::uint8_t value) {
 void TAvrLineFrame::SampleBus() { UsbPut1(BusSample); }
 
 int TAvrLineFrame::WaitWriteDone() {
-  const int waits = Speed->currentText() == "Slow" ? 4 : 2;
+  const int waits = WriteDoneWaits + (Speed->currentText() == "Slow" ? 2 : 0);
   for (int i = 0; i < waits; ++i) Ep3->Pause1ms();
   return 1;
 }

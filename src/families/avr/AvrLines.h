@@ -42,11 +42,15 @@ class TAvrLineFrame : public TAvrFrame {
   // --- knobs ------------------------------------------------------------------------------
   // SetBusRead queues a line step first.
   bool BusReadStep = true;
+  // Every line change queues a line step first (SetBusRead one more).
+  bool StepEveryLine = false;
   // ReadFlashWord sends its loads before it samples.
   bool FlushInReadWord = true;
   // The fuse and lock byte is read with BS1 high (one byte with the lock bits
   // in bits 7 and 6); false: BS1 low, the fuse bits alone.
   bool FuseReadBs1High = false;
+  // The 1 ms waits after a fuse, lock or flash-byte write; "Slow" adds two.
+  int WriteDoneWaits = 2;
   // The waits after the erase pulse.
   std::vector<std::uint8_t> EraseWaits{0x1C};
 
