@@ -212,7 +212,7 @@ void I2cBus::Pins(VirtualProgrammer& vp, const Command& c) {
   sdaWire_ = WireSda(vp);
 }
 
-void I2cBus::PinClockRises(VirtualProgrammer& vp, bool sda) {
+void I2cBus::PinClockRises(VirtualProgrammer& /*vp*/, bool sda) {
   switch (phase_) {
     case Phase::MasterBits:
       if (bits_ < 8) shift_ = (shift_ << 1 | (sda ? 1u : 0u)) & 0xFF;

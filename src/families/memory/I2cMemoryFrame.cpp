@@ -3,6 +3,7 @@
 #include <QCheckBox>
 #include <QGroupBox>
 #include <QPushButton>
+#include <QVBoxLayout>
 
 #include "devicelist/RadioGroup.h"
 #include "link/LinkGlobals.h"

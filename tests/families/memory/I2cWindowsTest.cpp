@@ -17,6 +17,7 @@
 #include "families/memory/I2c24c.h"
 #include "families/memory/P24c617.h"
 #include "families/memory/SerialWindowSupport.h"
+#include "link/Ep3.h"
 #include "link/LinkGlobals.h"
 #include "link/UsbCmd.h"
 #include "sim/I2cEeprom.h"
@@ -34,12 +35,18 @@ std::vector<std::string> BitsOf(int b) {
 class I2cWindowsTest : public test::SerialWindowTestOf<TI2cMemoryFrame> {
  protected:
   TP24c0x& Engine(const std::string& params) {
-    if (vp->model != 3900) ConnectProgrammer(3900);
+    if (vp->model != 3900) Reconnect(3900);
     return StartOn<TP24c0x>(params);
   }
   TP24c0x617& On617(const std::string& params) {
-    if (vp->model != 617) ConnectProgrammer(617);
+    if (vp->model != 617) Reconnect(617);
     return StartOn<TP24c0x617>(params);
+  }
+  // Another box: its FPGA holds nothing yet.
+  void Reconnect(int model) {
+    ConnectProgrammer(model);
+    LastBitstreamPath.clear();
+    LoadedBitstream.clear();
   }
   std::shared_ptr<sim::I2cEeprom> Insert(const char* name) {
     chip = sim::MakeI2cEeprom(name);
@@ -229,14 +236,17 @@ TEST_F(I2cWindowsTest, PageParameterMustBeAPowerOfTwoThatFitsTheChip) {
       EXPECT_NE(Msg().find("pag="), std::string::npos) << Msg();
       continue;
     }
-    // Every byte of the chip goes out once, none past its end.
+    // Every byte of the chip goes out once, none past its end. The chip
+    // has the page the entry gives.
     Insert(c.row == 1 ? "24c01a" : "24c02");
+    chip->pageBytes = std::atoi(c.pag + 4);
     FillRandom(512, 3);
     p24.RadioGroup1->SetItemIndex(0);
     Bus().keepLog = true;
     p24.WriteClick();
     const long long size = p24.Row().LastAddress + 1;
     EXPECT_TRUE(std::equal(chip->cells.begin(), chip->cells.end(), DataBuffer)) << c.pag;
+    EXPECT_EQ(chip->droppedWrites + chip->protectedWrites, 0) << c.pag;
     long long dataBytes = 0;
     for (const auto& [b, ack] : Bus().log) dataBytes += ack ? 1 : 0;
     const long long pages = size / std::min<long long>(size, std::atoi(c.pag + 4));
@@ -320,7 +330,11 @@ TEST_P(I2cRoundTrip, RunWritesAndVerifiesThenReadBringsTheChipBack) {
   EXPECT_EQ(OpAbort, 0);
   EXPECT_EQ(Msg(), "OK!");
   EXPECT_EQ(MainForm->Edit1->text(), "1");
-  EXPECT_EQ(Bus().nacks, 0) << "every byte reached the chip";
+  // Every byte reached the chip; on the 24C01A row the X24C01 transfer
+  // before each standard one goes unanswered, as it should.
+  if (t.row != 1) {
+    EXPECT_EQ(Bus().nacks, 0);
+  }
 
   std::fill(DataBuffer, DataBuffer + size + 64, 0x00);
   win.ReadRom();
@@ -493,12 +507,15 @@ TEST_F(I2cWindowsTest, The617WritesEachByteInAFlushOfItsOwnWithThePauseChosen) {
     Insert("24c01a");
     FillRandom(128, 2);
     p617.WriteClick();
-    const auto texts = vp->WriteTexts();
-    const long long perByte = std::count_if(texts.begin(), texts.end(), [&](const std::string& t) {
-      return t.size() >= 4 && t.compare(t.size() - 2, 2, "1a") == 0;
-    });
-    EXPECT_EQ(perByte, 128) << "item " << item;
-    EXPECT_EQ(Count(Trace(), "1a"), 128 * pauses) << "item " << item;
+    // The writes that clock the bus and end with pauses: one per byte.
+    long long byteWrites = 0, byteWritePauses = 0;
+    for (const std::string& t : vp->WriteTexts()) {
+      if (t.find("08 16") == std::string::npos || t.size() < 2 || t.compare(t.size() - 2, 2, "1a") != 0) continue;
+      ++byteWrites;
+      for (auto at = t.find("1a"); at != std::string::npos; at = t.find("1a", at + 1)) ++byteWritePauses;
+    }
+    EXPECT_EQ(byteWrites, 128) << "item " << item;
+    EXPECT_EQ(byteWritePauses, 128 * pauses) << "item " << item;
     // 1 ms is too short for the chip's 5 ms write cycle: bytes are lost.
     if (pauses < 5)
       EXPECT_FALSE(std::equal(chip->cells.begin(), chip->cells.end(), DataBuffer)) << "item " << item;
@@ -517,10 +534,10 @@ TEST_F(I2cWindowsTest, The617ReadThrowsTheFirstReplyAwayAndEndsWithVccOff) {
   EXPECT_EQ(Msg(), "OK!");
   EXPECT_EQ(vp->VccPin(), 0);
   const auto t = Trace();
-  // The current check, then a reply taken before the first pin of the bus.
-  const auto firstReply = std::find(t.begin(), t.end(), "07");
-  const auto firstStart = std::find(t.begin(), t.end(), "09 15");
-  EXPECT_LT(firstReply, firstStart);
+  // The current check's reply, then at once a reply that nothing asked for.
+  const auto checkReply = std::find(t.begin(), t.end(), "07");
+  ASSERT_LT(checkReply + 1, t.end());
+  EXPECT_EQ(*(checkReply + 1), "07");
   EXPECT_EQ(Count(t, "07"), 1 + 256 / 8 + 1);  // the current check's, the stale one, one per 8 bytes
 }
 
