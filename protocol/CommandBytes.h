@@ -268,6 +268,23 @@ constexpr int CommandLength(std::uint8_t op) {
 constexpr bool IsSample(std::uint8_t op) { return op == PinSample || op == Capture || op == ShiftInByte; }
 }  // namespace SerialBits
 
+// The I2C bitstream "i2c24c.bit": the serial engine of SerialBits (0x38 b puts
+// a byte on SDA, 0x39 takes one into the read-back stream) plus the bus
+// conditions. The engine's lines of register 0x12: line 1 is SDA, line 2 SCL
+// (a STOP is SDA low, SCL high, SDA high), line 3 the chip's WP input.
+namespace I2cBits {
+inline constexpr std::uint8_t Start = 0x1E;     // START condition
+inline constexpr std::uint8_t AckClock = 0x1F;  // the ninth clock after a byte; nothing is read back
+inline constexpr int LineSda = 1;
+inline constexpr int LineScl = 2;
+inline constexpr int LineWp = 3;
+
+constexpr int CommandLength(std::uint8_t op) {
+  return op == Start || op == AckClock ? 1 : SerialBits::CommandLength(op);
+}
+constexpr bool IsSample(std::uint8_t op) { return SerialBits::IsSample(op); }
+}  // namespace I2cBits
+
 // The P87LP76x bitstream "lp76x.bit": a serial programming engine driven by
 // sub-commands, and the read of one cell.
 namespace Lp76xBits {

@@ -11,15 +11,17 @@ namespace {
 void AvrParallel(Vocabulary& v) { v.Take(AvrBits::CommandLength, AvrBits::IsSample); }
 void SerialEngine(Vocabulary& v) { v.Take(SerialBits::CommandLength, SerialBits::IsSample); }
 void Lp76x(Vocabulary& v) { v.Take(Lp76xBits::CommandLength, Lp76xBits::IsSample); }
+void I2cEngine(Vocabulary& v) { v.Take(I2cBits::CommandLength, I2cBits::IsSample); }
 
 [[maybe_unused]] const bool declared = [] {
   for (const char* name : {"at90s8515dip40", "at90s8515plcc44", "at90s8535dip40", "at90s8535plcc44", "atmega8dip28",
                            "Atiny2313dip20"})
     RegisterDesign(name, AvrParallel);
   for (const char* name : {"at90s2323", "ATdip20spi", "Atiny12", "lpc901", "lpc910", "p89lpc932", "w79e82x", "at25spi",
-                           "p93cxxx", "i2c24c", "ak6420std", "ak6420af", "x5045dip08", "x5045dip14"})
+                           "p93cxxx", "ak6420std", "ak6420af", "x5045dip08", "x5045dip14"})
     RegisterDesign(name, SerialEngine);
   RegisterDesign("lp76x", Lp76x);
+  RegisterDesign("i2c24c", I2cEngine);
   return true;
 }();
 

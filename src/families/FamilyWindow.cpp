@@ -391,6 +391,7 @@ int TFamilyWindow::RunPass(const RunTable& table) {
     if (s.stopAfter && OpAbort != 0) return 0;
   }
   if (OpAbort != 0 || passRefused_) return 0;
+  if (ran && table.passGood && !table.passGood()) return 0;
   return ran ? 1 : -1;
 }
 

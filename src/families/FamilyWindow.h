@@ -102,6 +102,10 @@ struct RunTable {
   QString noBufferText = QString::fromUtf8("必须打开文件才能执行写操作！");
   CountRule count = CountRule::EachGoodPass;
   QString successText;
+  // After the steps of a pass that left OpAbort 0: false makes it no good
+  // pass (nothing counted, Run ends, the last step's text stays), as for a
+  // write that no read-back confirmed; unset = every such pass is good.
+  std::function<bool()> passGood = nullptr;
 };
 
 class TFamilyWindow : public TFamilyForm {

@@ -202,7 +202,14 @@ void ExpectRowNamesDevice(TFamilyForm& w, const DeviceEntry& entry, const Parsed
   // bitstream), the device is the entry's density: their own tests start the
   // window on every entry.
   if (p.key == "P29F640" || p.key == "F640" || p.key == "I27CX" || p.key == "MX29X161X") return;
-  EXPECT_EQ(Comparable(RowDevice(rowName)), Comparable(ListDevice(entry.device)))
+  std::string device = ListDevice(entry.device);
+  // Microchip writes its 24Cxx parts 24LC, with a generation letter after
+  // the size ("24LC16B" is the 24C16 of the I2C rows).
+  if (entry.manufacturer == "MICROCHIP" && device.rfind("24LC", 0) == 0) {
+    device = "24C" + device.substr(4);
+    if (device.back() == 'A' || device.back() == 'B') device.pop_back();
+  }
+  EXPECT_EQ(Comparable(RowDevice(rowName)), Comparable(device))
       << "row " << p.row << " of " << p.key << " is \"" << rowName << "\": " << where;
 }
 

@@ -82,7 +82,7 @@ TEST_F(FamilyWindowPictureTest, EveryBuiltWindowOpensOnOneOfItsRowsAndDrawsItsel
   }
   for (const char* key : {"P89C51", "P89C5WD", "AT89X8252", "AT89S5X", "P16C84", "P16F87X", "P16F628", "P16F7X",
                           "P16C61", "P93", "P93X16", "ST93S", "P93C617", "P93C617X16", "AT25SPI", "SST25",
-                          "ACTRANS25", "AK64SCI", "BR90", "X5045", "P27", "PW27", "SST27SF", "DSRAM", "TESTRAM",
+                          "ACTRANS25", "AK64SCI", "BR90", "X5045", "P24", "P24C617", "P27", "PW27", "SST27SF", "DSRAM", "TESTRAM",
                           "P29F640", "F640", "MX29X161X", "SST49LF008", "I82802",
                           "I27CX", "HN29AND", "PHI8758", "PHI87591", "V87C58", "IS89C52",
                           "AT28C256", "AT28CX", "P2816", "PI28F", "SST28VF040", "PI28F001", "X28C", "AT90S8515", "AT90S8535",

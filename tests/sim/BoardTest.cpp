@@ -28,9 +28,15 @@ class BoardTest : public test::BurnixTest {
 
 TEST_F(BoardTest, EveryProgrammerHasOneAndClearingTheSocketKeepsIt) {
   auto& box = ConnectProgrammer(3900);
-  ASSERT_EQ(box.equipment.size(), 1u);
+  const sim::SocketModel* board = nullptr;
+  int boards = 0;
+  for (const auto& part : box.equipment)
+    if (dynamic_cast<sim::Board*>(part.get())) board = part.get(), ++boards;
+  ASSERT_EQ(boards, 1);
+  const std::size_t parts = box.equipment.size();
   box.ClearSocket();
-  EXPECT_EQ(&sim::BoardOf(box), box.equipment[0].get());
+  EXPECT_EQ(&sim::BoardOf(box), board);
+  EXPECT_EQ(box.equipment.size(), parts);
 }
 
 TEST_F(BoardTest, WithoutThePinTestDesignPinsReadAsTheCoreSaysTheyDo) {
