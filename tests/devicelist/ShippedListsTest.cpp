@@ -2,6 +2,7 @@
 #include <cstdio>
 #include <map>
 #include <regex>
+#include <set>
 #include <string>
 
 #include "devicelist/DeviceList.h"
@@ -58,9 +59,26 @@ const Spelling kSpellings[] = {
     {"PIC16F627", "P16F628", 1, "1: PICF627 (1k)"},
 };
 
+// Windows whose rows are defaults that the entry's parameters overwrite: the
+// entry, not the row, describes the chip, so it must size the program memory
+// and name a package.
+const std::set<std::string> kCatalogueKeys = {"PIC16FEE", "PIC1687XA", "PIC16F",    "P16CXXX",  "PIC16F630",
+                                              "PIC12F",   "P16F628A",  "PIC12F6XX", "PIC16F882"};
+
+int Param(const std::string& params, const char* key) {
+  const std::regex value(std::string("(^|\\s)") + key + "(\\d+)");
+  std::smatch m;
+  return std::regex_search(params, m, value) ? std::stoi(m[2].str()) : 0;
+}
+
 // The row an entry names must be the device the entry names: an index one off
 // lands on a neighbour with another name.
 void ExpectRowNamesDevice(TFamilyForm& w, const DeviceEntry& entry, const ParsedParams& p, const std::string& where) {
+  if (kCatalogueKeys.count(p.key)) {
+    EXPECT_GT(Param(entry.params, "fla="), 0) << where;
+    EXPECT_GT(Param(entry.params, "pkg="), 0) << where;
+    return;
+  }
   const std::string rowName = w.DeviceRowName(p.row);
   for (const auto& s : kSpellings) {
     if (entry.device != s.device) continue;

@@ -1,6 +1,7 @@
 // Every family window that is built opens offscreen on one of its device-list
 // entries and draws itself: a window that cannot lay out, start or paint on
 // the rows its entries name shows up here before a user meets it.
+#include <QDialog>
 #include <QDir>
 #include <QImage>
 #include <QPixmap>
@@ -15,6 +16,7 @@
 #include "devicelist/Selection.h"
 #include "devicelist/TypeDlg.h"
 #include "link/UsbCmd.h"
+#include "platform/Modal.h"
 #include "support/Fixture.h"
 
 namespace {
@@ -42,6 +44,11 @@ std::vector<DeviceEntry> OneEntryPerKey() {
 }
 
 TEST_F(FamilyWindowPictureTest, EveryBuiltWindowOpensOnOneOfItsRowsAndDrawsItself) {
+  // A start that shows where the chip goes in the socket is closed as a user would.
+  platform::SetModalHandler([](QDialog& d) {
+    d.accept();
+    return d.result();
+  });
   UseShippedData();
   ConnectProgrammer(3900);
   const auto entries = OneEntryPerKey();
@@ -76,7 +83,8 @@ TEST_F(FamilyWindowPictureTest, EveryBuiltWindowOpensOnOneOfItsRowsAndDrawsItsel
     opened.insert(p.key);
   }
   for (const char* key :
-       {"P89C51", "P89C5WD", "AT89X8252", "AT89S5X", "P16C84", "P16F87X", "P16F628", "P16F7X", "P16C61"})
+       {"P89C51", "P89C5WD", "AT89X8252", "AT89S5X", "P16C84", "P16F87X", "P16F628", "P16F7X", "P16C61", "PIC16FEE",
+        "PIC1687XA", "PIC16F", "P16CXXX", "PIC16F630", "PIC12F", "P16F628A", "PIC12F6XX", "PIC16F882"})
     EXPECT_EQ(opened.count(key), 1u) << key;
   DestroyFamilyWindows();
 }
