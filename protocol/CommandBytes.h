@@ -141,13 +141,20 @@ inline constexpr std::uint8_t AddressStep = 0x28;   // the address counter steps
 inline constexpr std::uint8_t Cycle5555 = 0x29;     // d: write cycle of d at 0x5555
 inline constexpr std::uint8_t Cycle2AAA = 0x2A;     // d: write cycle of d at 0x2AAA
 inline constexpr std::uint8_t WriteStrobe = 0x2B;   // WE# low pulse with the set address and data
+// The same pulse on another socket pin (the RAM windows' WE#; on pin 7 it is also
+// the 28-pin page-write flash's page-load strobe).
+inline constexpr std::uint8_t WriteStrobe33 = 0x2C;
+inline constexpr std::uint8_t WriteStrobe5 = 0x2D;
+inline constexpr std::uint8_t WriteStrobe7 = 0x2E;
+inline constexpr std::uint8_t PageLoad = 0x53;      // d: page load of d at the counter's address, then the counter steps
 inline constexpr int BlockSize = 1024;
 
 constexpr int CommandLength(std::uint8_t op) {
   switch (op) {
     case DataSample: case StrobeSample: case ReadStep: case ReadBlock1K: case AddressStep: case WriteStrobe:
+    case WriteStrobe33: case WriteStrobe5: case WriteStrobe7:
       return 1;
-    case DataOut: case BusByte: case Cycle5555: case Cycle2AAA:
+    case DataOut: case BusByte: case Cycle5555: case Cycle2AAA: case PageLoad:
       return 2;
     default:
       return 0;
@@ -285,3 +292,42 @@ inline constexpr int ConfigBase = 0x2000;
 inline constexpr int DeviceIdAddress = 0x2006;
 inline constexpr int ConfigWordAddress = 0x2007;
 }  // namespace Pic14
+
+// The second-generation memory bitstreams ("tsop48p29.bit", "sop44p29.bit",
+// "mbm29f080sop44.bit", ... one per package and bus): the chip address sits in
+// three registers that the box advances itself, the chip's control signals are
+// lines of register 0x12, and whole bus sequences run inside the box.
+namespace Gen2Bits {
+inline constexpr std::uint8_t AddressLow = 0x15;    // registers: address bits 0-7,
+inline constexpr std::uint8_t AddressMid = 0x16;    //   8-15
+inline constexpr std::uint8_t AddressHigh = 0x17;   //   16-23
+inline constexpr std::uint8_t Lines = Reg::Lines;   // n | 0x80 sets line n, n clears it, n*16+7 runs bus cycle n
+inline constexpr std::uint8_t LineOn = Reg::LineOn;
+inline constexpr int CycleCode = 7;                 // low nibble of a line value that runs a bus cycle
+inline constexpr int StrobeLine = 4;                // the write strobe: clear, then set
+
+inline constexpr std::uint8_t Status = 0x03;        // the chip's status byte into the read-back stream
+inline constexpr std::uint8_t EpromIdRead = 0x37;   // 1024 bytes of the EPROM ID cycle, bulk read
+inline constexpr std::uint8_t ReadBlocks = 0x41;    // n: n x 64 bytes from the address, advancing; bulk read
+inline constexpr std::uint8_t ProgramWord = 0x42;   // lo hi: program a 16-bit word, advance
+inline constexpr std::uint8_t ProgramByte = 0x43;   // b: program a byte, advance
+inline constexpr std::uint8_t Timing = 0x44;        // v: a timing value of the design
+inline constexpr std::uint8_t BusWord = 0x45;       // lo hi: put a word on the data bus (a strobe follows)
+inline constexpr std::uint8_t EpromStepEnd = 0x46;  // close one EPROM program step
+inline constexpr std::uint8_t CommandWord = 0x47;   // lo hi: command-set program of a word, advance
+inline constexpr std::uint8_t CommandByte = 0x48;   // b: command-set program of a byte, advance
+
+inline constexpr int ReadUnit = 64;                 // bytes per unit of ReadBlocks
+inline constexpr int DataBlocks = 128;              // ReadBlocks operand of the data reads (8192 bytes)
+inline constexpr int IdBlocks = 8;                  // ReadBlocks operand of the ID reads (512 bytes)
+
+constexpr int CommandLength(std::uint8_t op) {
+  switch (op) {
+    case Status: case EpromIdRead: case EpromStepEnd: return 1;
+    case ReadBlocks: case ProgramByte: case Timing: case CommandByte: return 2;
+    case ProgramWord: case BusWord: case CommandWord: return 3;
+    default: return 0;
+  }
+}
+constexpr bool IsSample(std::uint8_t op) { return op == Status; }
+}  // namespace Gen2Bits

@@ -38,6 +38,32 @@ ParallelPinMap Jedec32PinMap() {
   return m;
 }
 
+ParallelPinMap PageWrite28PinMap() {
+  ParallelPinMap m;
+  m.highAddressPins = {31, 30, 27, 29, 8, 32, 33};
+  m.ce = 26;
+  m.oe = 28;
+  m.we = 7;
+  m.vcc = 34;
+  m.gnd = 20;
+  m.a9 = 30;
+  m.pins = 28;
+  return m;
+}
+
+ParallelPinMap Eprom27PinMap(int pins) {
+  ParallelPinMap m;
+  m.highAddressPins = {31, 30, 27, 29, 8, 32, 33, 7, 6, 34, 35, 5};
+  m.ce = 26;
+  m.oe = 28;
+  m.we = 0;
+  m.vcc = 20 + pins / 2;
+  m.gnd = 20;
+  m.a9 = 30;
+  m.pins = pins;
+  return m;
+}
+
 void InstallBaseBitstream(VirtualProgrammer& vp) { vp.UseDesign(kBaseDesign); }
 
 namespace {
@@ -79,7 +105,7 @@ int ParallelMemory::Address(const VirtualProgrammer& vp) const {
   int a = vp.ports[1] < 0 ? 0 : Reverse(static_cast<std::uint8_t>(vp.ports[1]));
   for (std::size_t bit = 0; bit < map.highAddressPins.size(); ++bit)
     if (Level(vp, map.highAddressPins[bit])) a |= 1 << (8 + bit);
-  return a & static_cast<int>(cells.size() - 1);
+  return (a + stepped) & static_cast<int>(cells.size() - 1);
 }
 
 bool ParallelMemory::Powered(const VirtualProgrammer& vp) const {
@@ -124,6 +150,8 @@ std::uint8_t ParallelMemory::DataSample(const VirtualProgrammer& vp) const {
 void ParallelMemory::OnCommand(VirtualProgrammer& vp, const Command& c) {
   if (c.kind != Command::Normal) return;
   const std::uint8_t op = c.op();
+  if (op == Cmd::WritePort(1)) stepped = 0;
+  if (op == BaseBits::AddressStep && vp.Speaks(kBaseDesign)) ++stepped;
   if (op != BaseBits::Cycle5555 && op != BaseBits::Cycle2AAA && op != BaseBits::WriteStrobe) return;
   if (!vp.Speaks(kBaseDesign) || !Writable(vp)) return;
   if (op == BaseBits::WriteStrobe && !Selected(vp)) return;
@@ -155,7 +183,8 @@ void JedecFlash::Write(VirtualProgrammer& vp, int address, std::uint8_t data) {
         eraseArmed_ = true;
         step_ = 0;
       } else if (a == 0x5555 && data == 0x10 && eraseArmed_) {
-        std::fill(cells.begin(), cells.end(), 0xFF);
+        for (std::size_t i = 0; i < cells.size(); ++i)
+          if (!Protected(vp, static_cast<int>(i))) cells[i] = 0xFF;
         ++erases;
         cycle.Start(vp, eraseUs, 0x00);
         eraseArmed_ = false;
@@ -167,6 +196,11 @@ void JedecFlash::Write(VirtualProgrammer& vp, int address, std::uint8_t data) {
       return;
     case 3: {
       const int at = address & static_cast<int>(cells.size() - 1);
+      step_ = 0;
+      if (Protected(vp, at)) {
+        ++refusedWrites;
+        return;
+      }
       cells[static_cast<std::size_t>(at)] &= data;
       ++programmed;
       if (lowestProgrammed < 0 || at < lowestProgrammed) lowestProgrammed = at;
@@ -178,16 +212,233 @@ void JedecFlash::Write(VirtualProgrammer& vp, int address, std::uint8_t data) {
   }
 }
 
-UvEprom::UvEprom(ParallelPinMap pinMap, int size, int pin, int mv)
-    : ParallelMemory(std::move(pinMap), size), vppPin(pin), vppMv(mv) {}
+bool JedecFlash::Protected(const VirtualProgrammer& vp, int address) const {
+  if (unprotectPin != 0 && vp.VppPin() == unprotectPin && vp.VppMv() >= 11500) return false;
+  for (const Sector& s : protectedSectors)
+    if (address >= s.first && address <= s.last) return true;
+  return false;
+}
 
-void UvEprom::Write(VirtualProgrammer& vp, int address, std::uint8_t data) {
-  if (vp.VppPin() != vppPin || vp.VppMv() != vppMv) {
+std::shared_ptr<JedecFlash> MakeBootBlockFlash(ParallelPinMap map, int size, bool top) {
+  auto chip = std::make_shared<JedecFlash>(std::move(map), size);
+  constexpr int kBoot = 16 * 1024;
+  chip->protectedSectors.push_back(top ? JedecFlash::Sector{size - kBoot, size - 1} : JedecFlash::Sector{0, kBoot - 1});
+  chip->unprotectPin = 5;
+  chip->protectCode = 0x01;
+  return chip;
+}
+
+// --- page-write flash ------------------------------------------------------------------
+
+PageWriteFlash::PageWriteFlash(ParallelPinMap pinMap, int size, int page)
+    : ParallelMemory(std::move(pinMap), size), pageSize(page) {}
+
+std::uint8_t PageWriteFlash::ReadAt(const VirtualProgrammer& vp, int address) const {
+  Settle(vp);
+  if (Powered(vp) && Selected(vp) && OutputEnabled(vp) && vp.NowUs() < busyUntil_) {
+    // DQ6 toggles while the page or erase is written.
+    return cycle.Poll();
+  }
+  return ParallelMemory::ReadAt(vp, address);
+}
+
+void PageWriteFlash::Settle(const VirtualProgrammer& vp) const {
+  const long long now = vp.NowUs();
+  if (pageOpen_) {
+    const bool weHigh = !heldByWe_ || Level(vp, map.we) == 1;
+    if (weHigh && now - lastLoadUs_ >= loadWindowUs) Commit();
+  } else if (commandOpened_ && now - commandUs_ >= loadWindowUs) {
+    // An SDP command that no byte followed: its write ends with nothing to write.
+    commandOpened_ = false;
+  }
+}
+
+void PageWriteFlash::Commit() const {
+  pageOpen_ = false;
+  auto& self = const_cast<PageWriteFlash&>(*this);
+  if (sdp && !commandOpened_) {
+    ++self.refusedPages;
+    loaded_.clear();
+    return;
+  }
+  commandOpened_ = false;
+  for (int i = 0; i < pageSize; ++i) self.cells[static_cast<std::size_t>(pageBase_ + i)] = 0xFF;
+  for (const auto& [a, d] : loaded_) self.cells[static_cast<std::size_t>(a)] = d;
+  loaded_.clear();
+  ++self.pagesWritten;
+  self.pageStarts.push_back(pageBase_);
+  busyUntil_ = lastLoadUs_ + loadWindowUs + pageWriteUs;
+}
+
+void PageWriteFlash::Load(VirtualProgrammer& vp, int address, std::uint8_t data, bool heldByWe) {
+  Settle(vp);
+  if (vp.NowUs() < busyUntil_) return;  // a load during the write cycle is lost
+  const int a = address & static_cast<int>(cells.size() - 1);
+  const int base = a & ~(pageSize - 1);
+  if (pageOpen_ && base != pageBase_) Commit();
+  if (!pageOpen_) {
+    pageOpen_ = true;
+    pageBase_ = base;
+    heldByWe_ = heldByWe;
+  }
+  loaded_.emplace_back(a, data);
+  lastLoadUs_ = vp.NowUs();
+}
+
+void PageWriteFlash::Write(VirtualProgrammer& vp, int address, std::uint8_t data) {
+  step_ = 0;
+  Load(vp, address, data, false);
+}
+
+void PageWriteFlash::Cycle(VirtualProgrammer& vp, int a, std::uint8_t data) {
+  // The command cycles at 0x5555 and 0x2AAA.
+  switch (step_) {
+    case 0:
+      if (a == 0x5555 && data == 0xAA) step_ = 1;
+      return;
+    case 1:
+      step_ = 0;
+      if (a == 0x2AAA && data == 0x55) step_ = 2;
+      return;
+    case 2:
+      step_ = 0;
+      if (a != 0x5555) return;
+      if (data == 0xA0 && !eraseArmed_) {
+        sdp = true;
+        commandOpened_ = true;
+        commandUs_ = vp.NowUs();
+      } else if (data == 0x80 && !eraseArmed_) {
+        eraseArmed_ = true;
+      } else if (data == 0x20 && eraseArmed_) {
+        sdp = false;
+        eraseArmed_ = false;
+        commandOpened_ = true;
+        commandUs_ = vp.NowUs();
+      } else if (data == 0x10 && eraseArmed_) {
+        std::fill(cells.begin(), cells.end(), 0xFF);
+        ++erases;
+        eraseArmed_ = false;
+        busyUntil_ = vp.NowUs() + eraseUs;
+      } else {
+        eraseArmed_ = false;
+      }
+      return;
+  }
+}
+
+void PageWriteFlash::OnCommand(VirtualProgrammer& vp, const Command& c) {
+  if (c.kind != Command::Normal || !vp.Speaks(kBaseDesign)) return;
+  const std::uint8_t op = c.op();
+  const auto port2 = [&] { return static_cast<std::uint8_t>(vp.ports[2] < 0 ? 0xFF : vp.ports[2]); };
+  if (op == Cmd::WritePort(1)) {
+    counter_ = 0;  // setting the address loads the counter
+  } else if (op == BaseBits::AddressStep) {
+    ++counter_;
+  } else if (op == BaseBits::Cycle5555 || op == BaseBits::Cycle2AAA) {
+    if (Writable(vp)) Cycle(vp, op == BaseBits::Cycle5555 ? 0x5555 : 0x2AAA, c.arg(0));
+  } else if (op == BaseBits::WriteStrobe) {
+    if (Writable(vp) && Selected(vp)) Write(vp, Address(vp) + counter_, port2());
+  } else if (op == BaseBits::WriteStrobe7) {
+    if (Writable(vp) && Selected(vp)) Load(vp, Address(vp) + counter_, port2(), false);
+  } else if (op == BaseBits::PageLoad) {
+    // The bitstream strobes CE# itself while the window holds WE# low.
+    if (Powered(vp) && map.we != 0 && Level(vp, map.we) == 0) Load(vp, Address(vp) + counter_, c.arg(0), true);
+    ++counter_;
+  }
+  if (hvErasePin != 0) {
+    const bool low = Powered(vp) && Selected(vp) && vp.VppPin() == map.oe && vp.VppMv() >= 11500 &&
+                     Level(vp, hvErasePin) == 0;
+    if (low && !hvLow_) {
+      std::fill(cells.begin(), cells.end(), 0xFF);
+      ++erases;
+    }
+    hvLow_ = low;
+  }
+  Settle(vp);
+}
+
+UvEprom::UvEprom(ParallelPinMap pinMap, int size, int pin, int mv, int pgm, bool activeHigh)
+    : ParallelMemory(std::move(pinMap), size), vppPin(pin), vppMv(mv), pgmPin(pgm), pgmActiveHigh(activeHigh) {}
+
+void UvEprom::Write(VirtualProgrammer&, int, std::uint8_t) { ++refused; }
+
+void UvEprom::OnCommand(VirtualProgrammer& vp, const Command& c) {
+  ParallelMemory::OnCommand(vp, c);
+  if (c.kind != Command::Normal || (c.op() != Cmd::PinHigh && c.op() != Cmd::PinLow) || c.arg(0) != pgmPin) return;
+  const bool active = (c.op() == Cmd::PinHigh) == pgmActiveHigh;
+  if (active && !pulseActive_) {
+    pulseActive_ = true;
+    pulseStartUs_ = vp.NowUs();
+  } else if (!active && pulseActive_) {
+    pulseActive_ = false;
+    Pulse(vp, vp.NowUs() - pulseStartUs_);
+  }
+}
+
+bool UvEprom::ProgramConditions(const VirtualProgrammer& vp) const {
+  // CE# must be low unless the program pin is CE itself; OE# high.
+  const bool selected = map.ce == pgmPin || Selected(vp);
+  return Powered(vp) && !OutputEnabled(vp) && selected && vp.Speaks(kBaseDesign);
+}
+
+void UvEprom::Pulse(VirtualProgrammer& vp, long long lengthUs) {
+  if (!ProgramConditions(vp) || vp.VppPin() != vppPin || vp.VppMv() != vppMv) {
     ++refused;
     return;
   }
-  cells[static_cast<std::size_t>(address & static_cast<int>(cells.size() - 1))] &= data;
+  const std::uint8_t data = static_cast<std::uint8_t>(vp.ports[2] < 0 ? 0xFF : vp.ports[2]);
+  cells[static_cast<std::size_t>(Address(vp))] &= data;
   ++programmed;
+  pulseUs.push_back(lengthUs);
+}
+
+ElectricEprom::ElectricEprom(ParallelPinMap pinMap, int size, int pin, int mv, int pgm, int erase)
+    : UvEprom(std::move(pinMap), size, pin, mv, pgm), eraseMv(erase) {}
+
+void ElectricEprom::Pulse(VirtualProgrammer& vp, long long lengthUs) {
+  // The pin control's bit 7 (VPP on A9 as well) is kept by the larger models only.
+  const bool onA9 = map.a9 != 0 && (vp.VppPin() & 0x7F) == map.a9;
+  if (onA9 && vp.VppMv() == eraseMv && Powered(vp) && vp.Speaks(kBaseDesign)) {
+    Erase();
+    ++erases;
+    return;
+  }
+  UvEprom::Pulse(vp, lengthUs);
+}
+
+StaticRam::StaticRam(ParallelPinMap pinMap, int size, bool keeps)
+    : ParallelMemory(std::move(pinMap), size), nonVolatile(keeps) {}
+
+void StaticRam::Store(const VirtualProgrammer& vp) {
+  if (!Powered(vp) || !Selected(vp) || OutputEnabled(vp)) return;
+  cells[static_cast<std::size_t>(Address(vp))] = static_cast<std::uint8_t>(vp.ports[2] < 0 ? 0xFF : vp.ports[2]);
+  ++writes;
+}
+
+void StaticRam::OnCommand(VirtualProgrammer& vp, const Command& c) {
+  ParallelMemory::OnCommand(vp, c);
+  if (c.kind != Command::Normal) return;
+  const std::uint8_t op = c.op();
+  const bool speaks = vp.Speaks(kBaseDesign);
+  const int strobePin = op == BaseBits::WriteStrobe ? 35
+                        : op == BaseBits::WriteStrobe33 ? 33
+                        : op == BaseBits::WriteStrobe5 ? 5
+                        : op == BaseBits::WriteStrobe7 ? 7 : 0;
+  if (speaks && strobePin != 0 && strobePin == map.we) Store(vp);
+  if ((op == Cmd::PinLow || op == Cmd::PinHigh) && c.arg(0) == map.we) {
+    if (op == Cmd::PinLow) weLow_ = true;
+    else if (weLow_) {
+      weLow_ = false;
+      Store(vp);
+    }
+  }
+  const bool powered = Powered(vp);
+  if (wasPowered_ && !powered && !nonVolatile) {
+    // What a RAM holds after power-up is no pattern the program wrote.
+    for (std::size_t i = 0; i < cells.size(); ++i) cells[i] = static_cast<std::uint8_t>(i * 37 + 11);
+    ++losses;
+  }
+  wasPowered_ = powered;
 }
 
 }  // namespace sim

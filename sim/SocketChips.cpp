@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <map>
+#include <tuple>
 
 #include "sim/ContactSocket.h"
 #include "sim/LogicIc.h"
@@ -34,6 +35,68 @@ void PlaceJedecFlash(VirtualProgrammer& vp, int size) {
     RegisterSocketChip("29f010", [](VirtualProgrammer& vp) { PlaceJedecFlash(vp, 0x20000); }) &&
     RegisterSocketChip("29f020", [](VirtualProgrammer& vp) { PlaceJedecFlash(vp, 0x40000); }) &&
     RegisterSocketChip("29f040", [](VirtualProgrammer& vp) { PlaceJedecFlash(vp, 0x80000); });
+
+// Boot-block parts: the 16 KB boot sector protected (12 V on device pin 1 lifts it).
+[[maybe_unused]] const bool bootBlocks = [] {
+  for (const auto& [name, size] : std::initializer_list<std::pair<const char*, int>>{
+           {"29f001", 0x20000}, {"29f002", 0x40000}, {"29f004", 0x80000}}) {
+    RegisterSocketChip(std::string(name) + "t",
+                       [size](VirtualProgrammer& vp) { Place(vp, MakeBootBlockFlash(Jedec32PinMap(), size, true)); });
+    RegisterSocketChip(std::string(name) + "b",
+                       [size](VirtualProgrammer& vp) { Place(vp, MakeBootBlockFlash(Jedec32PinMap(), size, false)); });
+  }
+  return true;
+}();
+
+// 5 V page-write flash, erased, software data protection off: 32-pin DIP, and
+// the 28-pin 29C256 that erases with 12 V on OE#.
+[[maybe_unused]] const bool pageWrites = [] {
+  for (const auto& [name, size, page] : std::initializer_list<std::tuple<const char*, int, int>>{
+           {"29c257", 0x8000, 64}, {"29c512", 0x10000, 128}, {"29c010", 0x20000, 128}, {"29c020", 0x40000, 256},
+           {"29c040", 0x80000, 256}, {"29ee010", 0x20000, 128}, {"29ee020", 0x40000, 128},
+           {"w29c010", 0x20000, 128}, {"w29c020", 0x40000, 128}, {"w29c040", 0x80000, 256},
+           {"em29sf002", 0x40000, 128}})
+    RegisterSocketChip(name, [size, page](VirtualProgrammer& vp) {
+      Place(vp, std::make_shared<PageWriteFlash>(Jedec32PinMap(), size, page));
+    });
+  RegisterSocketChip("29c256", [](VirtualProgrammer& vp) {
+    auto chip = std::make_shared<PageWriteFlash>(PageWrite28PinMap(), 0x8000, 64);
+    chip->hvErasePin = 7;
+    Place(vp, chip);
+  });
+  return true;
+}();
+
+// EPROMs as the P27, PW27 and SST27SF windows' rows wire them: legs, VPP
+// pin, program pin, programming level (mV).
+void PlaceUvEprom(VirtualProgrammer& vp, int size, int pins, int vpp, int pgm, int mv) {
+  Place(vp, std::make_shared<UvEprom>(Eprom27PinMap(pins), size, vpp, mv, pgm, size == 0x800));
+}
+void PlaceElectricEprom(VirtualProgrammer& vp, int size, int pins, int vpp, int pgm, int mv, int eraseMv) {
+  Place(vp, std::make_shared<ElectricEprom>(Eprom27PinMap(pins), size, vpp, mv, pgm, eraseMv));
+}
+
+// UV EPROMs, erased.
+[[maybe_unused]] const bool uvEproms =
+    RegisterSocketChip("2716", [](VirtualProgrammer& vp) { PlaceUvEprom(vp, 0x800, 24, 29, 26, 25000); }) &&
+    RegisterSocketChip("2732", [](VirtualProgrammer& vp) { PlaceUvEprom(vp, 0x1000, 24, 28, 26, 21000); }) &&
+    RegisterSocketChip("2764", [](VirtualProgrammer& vp) { PlaceUvEprom(vp, 0x2000, 28, 7, 33, 12700); }) &&
+    RegisterSocketChip("27128", [](VirtualProgrammer& vp) { PlaceUvEprom(vp, 0x4000, 28, 7, 33, 12700); }) &&
+    RegisterSocketChip("27c256", [](VirtualProgrammer& vp) { PlaceUvEprom(vp, 0x8000, 28, 7, 26, 12700); }) &&
+    RegisterSocketChip("27c512", [](VirtualProgrammer& vp) { PlaceUvEprom(vp, 0x10000, 28, 28, 26, 12700); }) &&
+    RegisterSocketChip("27c010", [](VirtualProgrammer& vp) { PlaceUvEprom(vp, 0x20000, 32, 5, 35, 12700); }) &&
+    RegisterSocketChip("27c020", [](VirtualProgrammer& vp) { PlaceUvEprom(vp, 0x40000, 32, 5, 35, 12700); }) &&
+    RegisterSocketChip("27c040", [](VirtualProgrammer& vp) { PlaceUvEprom(vp, 0x80000, 32, 5, 26, 12700); }) &&
+    RegisterSocketChip("27c080", [](VirtualProgrammer& vp) { PlaceUvEprom(vp, 0x100000, 32, 28, 26, 12700); });
+
+// Electrically erasable EPROMs: W27E erase at 14 V, SST27SF at 12 V.
+[[maybe_unused]] const bool electricEproms =
+    RegisterSocketChip("w27e256", [](VirtualProgrammer& vp) { PlaceElectricEprom(vp, 0x8000, 28, 7, 26, 12000, 14000); }) &&
+    RegisterSocketChip("w27e512", [](VirtualProgrammer& vp) { PlaceElectricEprom(vp, 0x10000, 28, 28, 26, 12000, 14000); }) &&
+    RegisterSocketChip("w27e010", [](VirtualProgrammer& vp) { PlaceElectricEprom(vp, 0x20000, 32, 5, 35, 12000, 14000); }) &&
+    RegisterSocketChip("sst27sf256", [](VirtualProgrammer& vp) { PlaceElectricEprom(vp, 0x8000, 28, 7, 26, 12000, 12000); }) &&
+    RegisterSocketChip("sst27sf512", [](VirtualProgrammer& vp) { PlaceElectricEprom(vp, 0x10000, 28, 28, 26, 12000, 12000); }) &&
+    RegisterSocketChip("sst27sf010", [](VirtualProgrammer& vp) { PlaceElectricEprom(vp, 0x20000, 32, 5, 35, 12000, 12000); });
 
 // Every logic IC the tester's models know, by its part number.
 [[maybe_unused]] const bool logicIcs = [] {

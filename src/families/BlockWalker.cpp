@@ -45,21 +45,22 @@ std::function<bool(unsigned char*, int)> BulkBlockRead(TFamilyWindow& window, st
   };
 }
 
-std::function<bool(unsigned char*, int)> Reply256Read() {
-  return [](unsigned char* dest, int bytes) {
+std::function<bool(unsigned char*, int)> Reply256Read(TFamilyWindow& window) {
+  return [&window](unsigned char* dest, int bytes) {
     for (int done = 0; done < bytes; done += 256) {
-      UsbRead256(UsbReply);
+      if (!UsbTryRead256(UsbReply)) return window.FailShortRead();
       std::copy_n(UsbReply, std::min(256, bytes - done), dest + done);
     }
     return true;
   };
 }
 
-std::function<bool(unsigned char*, int)> Reply64Read(std::function<void()> perUnit, int unitsPerReply) {
-  return [perUnit = std::move(perUnit), unitsPerReply](unsigned char* dest, int bytes) {
+std::function<bool(unsigned char*, int)> Reply64Read(TFamilyWindow& window, std::function<void()> perUnit,
+                                                     int unitsPerReply) {
+  return [&window, perUnit = std::move(perUnit), unitsPerReply](unsigned char* dest, int bytes) {
     for (int done = 0; done < bytes; done += 64) {
       for (int u = 0; u < unitsPerReply; ++u) perUnit();
-      UsbRead64(UsbReply);
+      if (!UsbTryRead64(UsbReply)) return window.FailShortRead();
       std::copy_n(UsbReply, std::min(64, bytes - done), dest + done);
     }
     return true;

@@ -6,7 +6,7 @@
 // A window describes each area of its chip as a MemoryRegion, then walks it:
 //   BlockWalk walk{Code, first, last, 256};
 //   walk.before = [&](long long a) { SetAddress(a); ShowProgress(a); };
-//   walk.fetch = Reply256Read();
+//   walk.fetch = Reply256Read(*this);
 //   walk.visit = CompareWithBuffer(*this, Code, VerifyErrorText);
 //   if (!WalkBlocks(walk)) return;
 // WalkBlocks (TFamilyWindow) checks the span against the region and DataBuffer
@@ -70,12 +70,16 @@ class TFamilyWindow;
 // firmware hub's 0x37, 8 KB 0x41 128): request queues the command; the kit
 // flushes, reads and fails the operation on a short read.
 std::function<bool(unsigned char*, int)> BulkBlockRead(TFamilyWindow& window, std::function<void()> request);
-// 256-byte replies, the programmer stepping the address itself (UsbRead256).
-std::function<bool(unsigned char*, int)> Reply256Read();
+// 256-byte replies, the programmer stepping the address itself (the bytes of
+// UsbRead256). A short reply fails the operation (TFamilyWindow::FailShortRead),
+// never the program.
+std::function<bool(unsigned char*, int)> Reply256Read(TFamilyWindow& window);
 // 64-byte replies: perUnit queued `units` times (a sample command per byte,
 // a read-and-increment per word), then one UsbRead64 of the replies. Blocks
-// larger than 64 bytes are fetched in as many replies.
-std::function<bool(unsigned char*, int)> Reply64Read(std::function<void()> perUnit, int unitsPerReply);
+// larger than 64 bytes are fetched in as many replies. A short reply fails the
+// operation, as for Reply256Read.
+std::function<bool(unsigned char*, int)> Reply64Read(TFamilyWindow& window, std::function<void()> perUnit,
+                                                     int unitsPerReply);
 
 // --- visitors (BlockWalk::visit) ----------------------------------------------------
 // Stores the fetched words of the span into DataBuffer (masked).

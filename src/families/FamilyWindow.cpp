@@ -153,7 +153,8 @@ TFamilyWindow::Operation::~Operation() {
   if (!accepted_) return;
   // No supply stays on a chip the user may pull, whatever way the handler left.
   if (VppPinInUse != 0) Ep3->SelectVppPin(0);
-  if (VccPinInUse != 0 && !keepVcc_) Ep3->SelectVccPin(0);
+  const bool keepVcc = keepVcc_ || (window_.KeepVccBetweenOperations() && OpAbort == 0 && !WriteFailed());
+  if (VccPinInUse != 0 && !keepVcc) Ep3->SelectVccPin(0);
   if (WriteFailed()) {
     window_.SetMessage(WriteFailedText);
     OpAbort = 1;
@@ -261,6 +262,10 @@ bool TFamilyWindow::CheckBufferRange(long long offset, long long length) {
 bool TFamilyWindow::ReadBlock(unsigned char* dest, int length) {
   const int got = UsbBulkRead(dest, static_cast<unsigned>(length));
   if (got == length) return true;
+  return FailShortRead();
+}
+
+bool TFamilyWindow::FailShortRead() {
   SetMessage(ShortReadText);
   Ep3->SelectVppPin(0);
   Ep3->SelectVccPin(0);

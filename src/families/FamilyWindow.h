@@ -43,6 +43,7 @@
 
 #include "devicelist/Dispatcher.h"
 #include "devicelist/FamilyForm.h"
+#include "families/TextFormats.h"
 
 class QCheckBox;
 class QLineEdit;
@@ -156,6 +157,14 @@ class TFamilyWindow : public TFamilyForm {
   // Reads one block of length bytes (after the command that asked for it) into
   // dest; a short read fails the operation: message, VCC off, OpAbort := 1.
   bool ReadBlock(unsigned char* dest, int length);
+  // Fails the operation after a reply that came back short: the message, VPP
+  // and VCC off, OpAbort := 1; returns false (for a walker's fetch).
+  bool FailShortRead();
+
+  // The window's texts that are printf formats, with the arguments its code
+  // passes (TextFormats.h); a frame lists its text table here, a window adds
+  // the formats of its own sequences. Checked by a test over every window.
+  virtual std::vector<FormatText> FormatTexts() const { return {}; }
 
   // The window's own bitstream (bare name, e.g. "vela3100.bit"); empty for a
   // window that loads none. An operation loads it again when the programmer
@@ -244,6 +253,10 @@ class TFamilyWindow : public TFamilyForm {
   // the auto-run wait (0: the row has no contact mask).
   virtual int ContactGndPin() const { return 20; }
   virtual std::uint64_t ContactMask() const { return 0; }
+  // Whether VCC stays on after an operation that ended without a failure
+  // (a static RAM keeps its contents only while powered). A failed or
+  // refused operation takes it off all the same.
+  virtual bool KeepVccBetweenOperations() const { return false; }
   // The supplies of PowerUp (default: VCC on the row's pin is the window's job).
   virtual void PowerUpChip() {}
   // After the kit loaded the window's bitstream again inside an operation: the

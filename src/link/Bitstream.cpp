@@ -18,7 +18,8 @@ constexpr int kFirstGenPackets = 136;   // 3200, 3300, 3800
 constexpr int kSecondGenPackets = 533;  // 3400 and later
 
 // Reads no more of the file than a load can send.
-bool ReadBitstreamFile(const std::string& path, int maxPackets, std::vector<unsigned char>& bytes) {
+bool ReadBitstreamFile(const std::string& requested, int maxPackets, std::vector<unsigned char>& bytes) {
+  const std::string path = platform::ExistingFileNoCase(requested);
   if (!platform::FileExists(path)) return false;
   std::ifstream in(path, std::ios::binary);
   if (!in) return false;

@@ -6,6 +6,7 @@
 #include "link/LinkGlobals.h"
 #include "link/UsbTransport.h"
 #include "platform/Dialogs.h"
+#include "protocol/CommandBytes.h"
 
 unsigned char UsbCmdBuffer[UsbCmdBufferSize];
 int UsbCmdCount = 0;
@@ -32,15 +33,20 @@ void PutCommand(const unsigned char* bytes, int k) {
   UsbCmdCount += k;
 }
 
-unsigned char ReadReply(unsigned char request, unsigned char* dest, int size, const char* shortText) {
+bool ReadFullReply(unsigned char request, unsigned char* dest, int size) {
   UsbPut1(request);
   UsbFlush();
-  const int got = UsbBulkRead(dest, static_cast<unsigned>(size));
-  if (got < size) {
+  if (UsbBulkRead(dest, static_cast<unsigned>(size)) >= size) return true;
+  // The next operation refuses as not connected, whoever reports this reply.
+  if (ProgrammerUnplugged.load()) NoteProgrammerUnplugged();
+  return false;
+}
+
+unsigned char ReadReply(unsigned char request, unsigned char* dest, int size, const char* shortText) {
+  if (!ReadFullReply(request, dest, size)) {
     // An unplugged programmer ends the operation, not the program: the
     // user's buffer stays, and the next operation refuses as not connected.
     if (ProgrammerUnplugged.load()) {
-      NoteProgrammerUnplugged();
       std::memset(dest, 0, static_cast<std::size_t>(size));
       OpAbort = 1;
       if (!g_unplugShown) {
@@ -83,9 +89,13 @@ void UsbFlush() {
   UsbCmdCount = 0;
 }
 
-unsigned char UsbRead64(unsigned char* dest) { return ReadReply(0x07, dest, 64, "Read USB bad!"); }
+unsigned char UsbRead64(unsigned char* dest) { return ReadReply(Cmd::Reply64, dest, 64, "Read USB bad!"); }
 
-unsigned char UsbRead256(unsigned char* dest) { return ReadReply(0x20, dest, 256, "Read error"); }
+unsigned char UsbRead256(unsigned char* dest) { return ReadReply(Cmd::Reply256, dest, 256, "Read error"); }
+
+bool UsbTryRead64(unsigned char* dest) { return ReadFullReply(Cmd::Reply64, dest, 64); }
+
+bool UsbTryRead256(unsigned char* dest) { return ReadFullReply(Cmd::Reply256, dest, 256); }
 
 void ResetUsbCmdGlobals() {
   std::memset(UsbCmdBuffer, 0, sizeof UsbCmdBuffer);

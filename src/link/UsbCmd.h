@@ -19,6 +19,11 @@ void UsbFlush();
 // reply into dest; a short reply ends the program. Returns dest[0].
 unsigned char UsbRead64(unsigned char* dest);
 unsigned char UsbRead256(unsigned char* dest);
+// The same requests and bytes, but a short reply is the caller's to report
+// (the family kit's block walker fails the operation, not the program):
+// false when fewer bytes than asked came back.
+bool UsbTryRead64(unsigned char* dest);
+bool UsbTryRead256(unsigned char* dest);
 
 // Start values, for tests.
 void ResetUsbCmdGlobals();

@@ -113,9 +113,17 @@ TEST_F(DispatcherTest, KeysAreComparedWithTheirLetterCase) {
 // A family the table knows but this version does not build says so, instead
 // of doing nothing at all; the adapter label is still set.
 TEST_F(DispatcherTest, KeyWithoutABuiltWindowSaysTheFamilyIsNotAvailable) {
-  Dispatch("PW27 3", "WINBOND: W27E512 32PLCC");
-  EXPECT_EQ(ExistingFamilyWindow("PW27"), nullptr);
-  EXPECT_FALSE(FamilyWindowBuilt("PW27"));
+  // Any key of the table whose window is not built yet: the families land one
+  // by one, and this must not name one that has.
+  std::string key;
+  for (const FamilyKeyRow& row : FamilyKeyTable())
+    if (!FamilyWindowBuilt(row.key)) {
+      key = row.key;
+      break;
+    }
+  ASSERT_FALSE(key.empty()) << "every family is built: the text has nothing left to say";
+  Dispatch(key + " 3", "WINBOND: W27E512 32PLCC");
+  EXPECT_EQ(ExistingFamilyWindow(key), nullptr);
   EXPECT_EQ(SelectedDeviceIndex, 3);
   EXPECT_EQ(dialogs.Texts(), std::vector<std::string>{NotBuiltFamilyText});
   EXPECT_EQ(label4.text().toStdString(), "ADX-GEN-32PLCC");

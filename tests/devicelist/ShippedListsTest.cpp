@@ -55,6 +55,64 @@ const Spelling kSpellings[] = {
     {"AM29F001T", "AMD29f040", 6, "29f001 BX-T "}, {"AM29F001B", "AMD29f040", 7, "29f001 BX-B "},
     {"AM29F002T", "AMD29f040", 8, "29f002 Bx-T "}, {"AM29F002B", "AMD29f040", 9, "29f002 Bx-B "},
     {"AM29F004T", "AMD29f040", 10, "29f004 Bx-T "}, {"AM29F004B", "AMD29f040", 11, "29f004 Bx-B "},
+    {"29F001T", "P29F", 6, "29f001 BX-T "},
+    {"29F001B", "P29F", 7, "29f001 BX-B "},
+    {"29F002T", "P29F", 8, "29f002 Bx-T "},
+    {"29F002B", "P29F", 9, "29f002 Bx-B "},
+    {"29F004T", "P29F", 10, "29f004 Bx-T "},
+    {"29F004B", "P29F", 11, "29f004 Bx-B "},
+    {"MX29F010", "MX29F", 1, "Mx29f010/001"},
+    {"MX29F020", "MX29F", 2, "Mx29f020/002"},
+    {"MX29F040", "MX29F", 3, "Mx29f040/004"},
+    {"MX29F001T", "MX29F", 4, "29f001 BX-T "},
+    {"MX29F001B", "MX29F", 5, "29f001 BX-B "},
+    {"MX29F002T", "MX29F", 6, "29f002 Bx-T "},
+    {"MX29F002B", "MX29F", 7, "29f002 Bx-B "},
+    {"MX29F004T", "MX29F", 8, "29f004 Bx-T "},
+    {"MX29F004B", "MX29F", 9, "29f004 Bx-B "},
+    {"AT49F010", "AT49F", 1, "AT49f010/001"},
+    {"AT49F001", "AT49F", 1, "AT49f010/001"},
+    {"AT49F020", "AT49F", 2, "AT49f020/002"},
+    {"AT49F002", "AT49F", 2, "AT49f020/002"},
+    {"AT49F040", "AT49F", 3, "AT49f040/004"},
+    {"SST29SF512", "SST29XF", 2, "2: 29f512"},
+    {"SST29SF010", "SST29XF", 3, "3: 29F010"},
+    {"SST39SF010A", "SST29XF", 3, "3: 29F010"},
+    {"SST29SF020", "SST29XF", 4, "4: 29F020"},
+    {"SST39SF020A", "SST29XF", 4, "4: 29F020"},
+    {"SST29SF040", "SST29XF", 5, "5: 29F040"},
+    {"SST39SF040", "SST29XF", 5, "5: 29F040"},
+    {"SST39VF512", "SST29XF", 6, "6: 39LF/VF512"},
+    {"SST39VF010", "SST29XF", 7, "7: 39LF/VF010"},
+    {"SST39VF020", "SST29XF", 8, "8: 39LF/VF020"},
+    {"SST39VF040", "SST29XF", 9, "9: 39LF/VF040"},
+    {"V29C51000T", "V29C51004", 2, "V29C51000T/B"},
+    {"V29C51000B", "V29C51004", 2, "V29C51000T/B"},
+    {"V29C51001T", "V29C51004", 3, "V29C51001T/B"},
+    {"V29C51001B", "V29C51004", 3, "V29C51001T/B"},
+    {"V29C51002T", "V29C51004", 4, "V29C51002T/B"},
+    {"V29C51002B", "V29C51004", 4, "V29C51002T/B"},
+    {"V29C51004T", "V29C51004", 5, "V29C51004T/B"},
+    {"V29C51004B", "V29C51004", 5, "V29C51004T/B"},
+    {"AT29C256", "AT29CX", 1, "29C256 (32K)"},
+    {"AT29C257", "AT29CX", 2, "29C257 (32K)"},
+    {"AT29C512", "AT29CX", 3, "29C512 (64K)"},
+    {"AT29C010A", "AT29CX", 4, "29C010A (128K)"},
+    {"AT29C020", "AT29CX", 5, "29C020 (256K)"},
+    {"AT29C040", "AT29CX", 6, "29C040  (512K)"},
+    {"AT29C040A", "AT29CX", 7, "29C040A (512K)"},
+    {"AT29C256 (12V erase)", "AT29C256", 1, "29C256 (32K)"},
+    {"SST29EE512", "SST29EE", 3, "29ee512 (64K)"},
+    {"SST29EE010", "SST29EE", 4, "29ee010 (128K)"},
+    {"SST29EE020", "SST29EE", 5, "29ee020 (256K)"},
+    {"SST29LE010", "P29EEX", 4, "29ee010 (128K)"},
+    {"SST29LE020", "P29EEX", 5, "29ee020 (256K)"},
+    {"W29C512", "W29C", 3, "W29C512 (64K)"},
+    {"W29C011", "W29C", 4, "W29C010 (128K)"},
+    {"W29C020", "W29C", 5, "W29C020 (256K)"},
+    {"W29C040", "W29C", 6, "W29C040 (512K)"},
+    {"EM28SF001", "EMTC29SF002", 4, "EM28SF001 (128K)"},
+    {"EM29SF002", "EMTC29SF002", 5, "EM29SF002 (256K)"},
     {"AT89C55WD", "P89C5WD", 0, "0: AT89/87"},        {"PIC16C84", "P16C84", 2, "2: PIC16C/F84 (1k)"},
     {"PIC16F627", "P16F628", 1, "1: PICF627 (1k)"},
 };
@@ -71,6 +129,14 @@ int Param(const std::string& params, const char* key) {
   return std::regex_search(params, m, value) ? std::stoi(m[2].str()) : 0;
 }
 
+// Windows whose rows are packages, not chips (the size comes with the entry):
+// an entry for the 14-pin package must meet a 14-pin row, the AF package the
+// AF row, every other entry an 8-pin row.
+const char* const kPackageRowKeys[] = {"AT25SPI", "SST25", "ACTRANS25", "AK64SCI", "BR90", "X5045"};
+bool EndsWith(const std::string& s, const std::string& tail) {
+  return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
+}
+
 // The row an entry names must be the device the entry names: an index one off
 // lands on a neighbour with another name.
 void ExpectRowNamesDevice(TFamilyForm& w, const DeviceEntry& entry, const ParsedParams& p, const std::string& where) {
@@ -80,6 +146,14 @@ void ExpectRowNamesDevice(TFamilyForm& w, const DeviceEntry& entry, const Parsed
     return;
   }
   const std::string rowName = w.DeviceRowName(p.row);
+  for (const char* key : kPackageRowKeys) {
+    if (p.key != key) continue;
+    EXPECT_EQ(rowName.find("14") != std::string::npos, EndsWith(entry.device, " SO14"))
+        << "row " << p.row << " of " << p.key << " is \"" << rowName << "\": " << where;
+    EXPECT_EQ(EndsWith(rowName, " AF"), EndsWith(entry.device, "AF"))
+        << "row " << p.row << " of " << p.key << " is \"" << rowName << "\": " << where;
+    return;
+  }
   for (const auto& s : kSpellings) {
     if (entry.device != s.device) continue;
     EXPECT_EQ(p.key, s.key) << where;
@@ -87,6 +161,10 @@ void ExpectRowNamesDevice(TFamilyForm& w, const DeviceEntry& entry, const Parsed
     EXPECT_EQ(rowName, s.rowName) << where;
     return;
   }
+  // The rows of the gen-2 windows are packages and buses (named by their
+  // bitstream), the device is the entry's density: their own tests start the
+  // window on every entry.
+  if (p.key == "P29F640" || p.key == "F640" || p.key == "I27CX") return;
   EXPECT_EQ(Comparable(RowDevice(rowName)), Comparable(ListDevice(entry.device)))
       << "row " << p.row << " of " << p.key << " is \"" << rowName << "\": " << where;
 }

@@ -23,11 +23,10 @@ namespace {
 
 class FamilyWindowPictureTest : public test::BurnixTest {};
 
-// The first entry of the 3900 list for each family key.
-std::vector<DeviceEntry> OneEntryPerKey() {
+// The first entry of the model's list for each family key not seen yet.
+std::vector<DeviceEntry> OneEntryPerKey(int model, std::set<std::string>& seen) {
   std::vector<DeviceEntry> entries;
-  std::set<std::string> seen;
-  const std::string path = std::string(BURNIX_LISTS_DIR) + "/device3900.lst";
+  const std::string path = std::string(BURNIX_LISTS_DIR) + "/device" + std::to_string(model) + ".lst";
   std::FILE* f = std::fopen(path.c_str(), "r");
   if (!f) return entries;
   std::string line;
@@ -50,41 +49,45 @@ TEST_F(FamilyWindowPictureTest, EveryBuiltWindowOpensOnOneOfItsRowsAndDrawsItsel
     return d.result();
   });
   UseShippedData();
-  ConnectProgrammer(3900);
-  const auto entries = OneEntryPerKey();
-  std::set<std::string> opened;
-  for (const DeviceEntry& e : entries) {
-    const ParsedParams p = ParseDeviceParams(e.params.c_str());
-    if (!FamilyWindowBuilt(p.key)) continue;
-    SetDeviceParams(e.params);
-    SelectedDeviceIndex = p.row;
-    std::memcpy(ExpectedIdBytes, p.id, sizeof ExpectedIdBytes);
-    DeviceTitle = e.manufacturer + ": " + e.device;
-    TFamilyForm* w = FamilyWindowFor(p.key);
-    ASSERT_NE(w, nullptr) << p.key;
-    w->show();
-    w->StartSession();
-    UsbFlush();
-    const QPixmap picture = w->grab();
-    ASSERT_FALSE(picture.isNull()) << p.key;
-    EXPECT_GT(picture.width(), 100) << p.key;
-    EXPECT_GT(picture.height(), 100) << p.key;
-    // Not one flat colour: the controls were drawn.
-    const QImage image = picture.toImage();
-    std::set<QRgb> colours;
-    for (int y = 0; y < image.height() && colours.size() < 3; y += 7)
-      for (int x = 0; x < image.width() && colours.size() < 3; x += 7) colours.insert(image.pixel(x, y));
-    EXPECT_GE(colours.size(), 3u) << p.key;
-    // BURNIX_PICTURE_DIR keeps the pictures for a look; else they go with AppDir.
-    const char* dir = std::getenv("BURNIX_PICTURE_DIR");
-    const std::string folder = dir && *dir ? std::string(dir) + "/" : appDir;
-    EXPECT_TRUE(picture.save(QString::fromStdString(folder + p.key + ".png"))) << p.key;
-    w->hide();
-    opened.insert(p.key);
+  std::set<std::string> seen, opened;
+  // The 3900 list carries most families; the 617's own windows are on its list.
+  for (int model : {3900, 617}) {
+    ConnectProgrammer(model);
+    for (const DeviceEntry& e : OneEntryPerKey(model, seen)) {
+      const ParsedParams p = ParseDeviceParams(e.params.c_str());
+      if (!FamilyWindowBuilt(p.key)) continue;
+      SetDeviceParams(e.params);
+      SelectedDeviceIndex = p.row;
+      std::memcpy(ExpectedIdBytes, p.id, sizeof ExpectedIdBytes);
+      DeviceTitle = e.manufacturer + ": " + e.device;
+      TFamilyForm* w = FamilyWindowFor(p.key);
+      ASSERT_NE(w, nullptr) << p.key;
+      w->show();
+      w->StartSession();
+      UsbFlush();
+      const QPixmap picture = w->grab();
+      ASSERT_FALSE(picture.isNull()) << p.key;
+      EXPECT_GT(picture.width(), 100) << p.key;
+      EXPECT_GT(picture.height(), 100) << p.key;
+      // Not one flat colour: the controls were drawn.
+      const QImage image = picture.toImage();
+      std::set<QRgb> colours;
+      for (int y = 0; y < image.height() && colours.size() < 3; y += 7)
+        for (int x = 0; x < image.width() && colours.size() < 3; x += 7) colours.insert(image.pixel(x, y));
+      EXPECT_GE(colours.size(), 3u) << p.key;
+      // BURNIX_PICTURE_DIR keeps the pictures for a look; else they go with AppDir.
+      const char* dir = std::getenv("BURNIX_PICTURE_DIR");
+      const std::string folder = dir && *dir ? std::string(dir) + "/" : appDir;
+      EXPECT_TRUE(picture.save(QString::fromStdString(folder + p.key + ".png"))) << p.key;
+      w->hide();
+      opened.insert(p.key);
+    }
   }
-  for (const char* key :
-       {"P89C51", "P89C5WD", "AT89X8252", "AT89S5X", "P16C84", "P16F87X", "P16F628", "P16F7X", "P16C61", "PIC16FEE",
-        "PIC1687XA", "PIC16F", "P16CXXX", "PIC16F630", "PIC12F", "P16F628A", "PIC12F6XX", "PIC16F882"})
+  for (const char* key : {"P89C51", "P89C5WD", "AT89X8252", "AT89S5X", "P16C84", "P16F87X", "P16F628", "P16F7X",
+                          "P16C61", "PIC16FEE", "PIC1687XA", "PIC16F", "P16CXXX", "PIC16F630", "PIC12F", "P16F628A",
+                          "PIC12F6XX", "PIC16F882", "P93", "P93X16", "ST93S", "P93C617", "P93C617X16", "AT25SPI",
+                          "SST25", "ACTRANS25", "AK64SCI", "BR90", "X5045", "P27", "PW27", "SST27SF", "DSRAM",
+                          "TESTRAM", "P29F640", "F640"})
     EXPECT_EQ(opened.count(key), 1u) << key;
   DestroyFamilyWindows();
 }

@@ -162,17 +162,22 @@ std::ostream& operator<<(std::ostream& os, const ShortCase& c) {
   return os << (c.big ? "UsbRead256" : "UsbRead64") << " with " << c.bytes << " bytes";
 }
 
-class UsbCmdShortReplyTest : public test::BurnixTest, public ::testing::WithParamInterface<ShortCase> {};
+class UsbCmdShortReplyTest : public test::BurnixTest, public ::testing::WithParamInterface<ShortCase> {
+ protected:
+  static void Misbehave(sim::VirtualProgrammer& box, const ShortCase& c) {
+    if (c.bytes < 0)
+      box.faults.detached = true;
+    else if (c.bytes == 0)
+      box.faults.noReply = true;
+    else
+      box.faults.shortReply = c.bytes;
+  }
+};
 
 TEST_P(UsbCmdShortReplyTest, EndsTheProgram) {
   const ShortCase c = GetParam();
   auto& box = Attach();
-  if (c.bytes < 0)
-    box.faults.detached = true;
-  else if (c.bytes == 0)
-    box.faults.noReply = true;
-  else
-    box.faults.shortReply = c.bytes;
+  Misbehave(box, c);
   if (c.big) {
     EXPECT_PROGRAM_ENDS(UsbRead256(UsbReply), 1);
   } else {
@@ -185,6 +190,26 @@ INSTANTIATE_TEST_SUITE_P(Table, UsbCmdShortReplyTest,
                          ::testing::Values(ShortCase{false, -1, "Read USB bad!"}, ShortCase{false, 0, "Read USB bad!"},
                                            ShortCase{false, 63, "Read USB bad!"}, ShortCase{true, -1, "Read error"},
                                            ShortCase{true, 64, "Read error"}, ShortCase{true, 255, "Read error"}), test::ParamName());
+
+// The non-fatal reads send what the fatal ones send and leave a short reply
+// to the caller: false, nothing shown, the program goes on.
+TEST_P(UsbCmdShortReplyTest, TheTryReadsReportItInstead) {
+  const ShortCase c = GetParam();
+  auto& box = Attach();
+  UsbPut2(0x08, 5);
+  Misbehave(box, c);
+  EXPECT_FALSE(c.big ? UsbTryRead256(UsbReply) : UsbTryRead64(UsbReply));
+  EXPECT_TRUE(dialogs.Texts().empty());
+  EXPECT_EQ(UsbCmdCount, 0);
+  box.faults = {};
+  UsbPut2(0x08, 5);
+  EXPECT_TRUE(c.big ? UsbTryRead256(UsbReply) : UsbTryRead64(UsbReply));
+  if (c.bytes >= 0) {
+    const std::string request = c.big ? "08 05 | 20" : "08 05 | 07";
+    EXPECT_EQ(box.WriteTexts(), (std::vector<std::string>{request, request}));
+    EXPECT_EQ(box.transfers.back().requested, c.big ? 256 : 64);
+  }
+}
 
 TEST_F(UsbCmdTest, NoProgrammerAtAllEndsTheFirstRead) {
   EXPECT_PROGRAM_ENDS(UsbRead64(UsbReply), 1);

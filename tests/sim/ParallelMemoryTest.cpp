@@ -116,9 +116,10 @@ TEST_F(ParallelMemoryTest, EmptySocketReadsAsFloatingBus) {
   EXPECT_EQ(block[1023], 0xFF);
 }
 
-TEST_F(ParallelMemoryTest, UvEpromProgramsOnlyAtItsVppLevelOnItsPin) {
+TEST_F(ParallelMemoryTest, UvEpromProgramsOnlyByAPulseAtItsVppLevelOnItsPin) {
   vp->ClearSocket();
-  auto eprom = std::make_shared<sim::UvEprom>(sim::Jedec32PinMap(), 0x10000, 1, 12500);
+  // PGM# on socket pin 35, VPP on pin 5 (a 27C010).
+  auto eprom = std::make_shared<sim::UvEprom>(sim::Jedec32PinMap(), 0x10000, 5, 12500, 35);
   vp->Insert(eprom);
   Ep3->SelectGndPin(20);
   Ep3->SelectVccPin(36);
@@ -126,16 +127,51 @@ TEST_F(ParallelMemoryTest, UvEpromProgramsOnlyAtItsVppLevelOnItsPin) {
   Ep3->PinHigh(28);
   Address(0x10);
   Ep3->WritePort(2, 0x0F);
-  UsbPut1(BaseBits::WriteStrobe);  // no VPP: refused
+  auto pulse = [] {
+    Ep3->PinLow(35);
+    Ep3->Pause100us();
+    Ep3->PinHigh(35);
+  };
+  pulse();  // no VPP: refused
+  UsbPut1(BaseBits::WriteStrobe);  // a strobe never programs an EPROM
   Ep3->SetVpp(12500);
-  Ep3->SelectVppPin(1);
+  Ep3->SelectVppPin(5);
   Ep3->WritePort(2, 0x3C);
-  UsbPut1(BaseBits::WriteStrobe);
+  pulse();
+  Address(0x10);
   Ep3->WritePort(2, 0xF0);
-  UsbPut1(BaseBits::WriteStrobe);  // programming only clears bits
+  pulse();  // programming only clears bits
+  // The address counter steps after a byte, with carry into the high bits.
+  Address(0xFF);
+  UsbPut1(BaseBits::AddressStep);
+  Ep3->WritePort(2, 0x12);
+  pulse();
   UsbFlush();
-  EXPECT_EQ(eprom->refused, 1);
+  EXPECT_EQ(eprom->refused, 2);
   EXPECT_EQ(eprom->cells[0x10], 0x30);
+  EXPECT_EQ(eprom->cells[0x100], 0x12);
+  EXPECT_EQ(eprom->pulseUs, (std::vector<long long>{100, 100, 100}));
+}
+
+TEST_F(ParallelMemoryTest, ElectricEpromErasesOnAPulseWithItsLevelOnVppAndA9) {
+  vp->ClearSocket();
+  auto eprom = std::make_shared<sim::ElectricEprom>(sim::Eprom27PinMap(28), 0x10000, 28, 12000, 26, 14000);
+  vp->Insert(eprom);
+  std::fill(eprom->cells.begin(), eprom->cells.end(), 0x00);
+  Ep3->SelectGndPin(20);
+  Ep3->SelectVccPin(34);
+  Ep3->SetVpp(12000);
+  Ep3->SelectVppPin(28);
+  Ep3->SelectVppPin(0x80 | 30);
+  Ep3->PinLow(26);
+  Ep3->PinHigh(26);  // the programming level on A9 erases nothing
+  Ep3->SetVpp(14000);
+  Ep3->PinLow(26);
+  Ep3->Pause100ms();
+  Ep3->PinHigh(26);
+  UsbFlush();
+  EXPECT_EQ(eprom->erases, 1);
+  EXPECT_EQ(eprom->cells[0x1234], 0xFF);
 }
 
 }  // namespace
@@ -158,7 +194,7 @@ TEST_F(SocketChipsTest, NamedChipSitsWithAllLegsTouching) {
   EXPECT_TRUE(legs->Contacts(5));
   EXPECT_TRUE(legs->Contacts(36));
   EXPECT_FALSE(legs->Contacts(37));
-  EXPECT_FALSE(sim::InsertSocketChip(*vp, "27c010"));
+  EXPECT_FALSE(sim::InsertSocketChip(*vp, "27c999"));
   EXPECT_EQ(vp->socket.size(), 2u);
 }
 

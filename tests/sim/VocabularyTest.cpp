@@ -306,7 +306,7 @@ TEST_F(SocketChipTest, EveryLogicIcModelHasAName) {
   const auto names = sim::SocketChipNames();
   for (const auto& part : sim::LogicIc::Parts())
     EXPECT_NE(std::find(names.begin(), names.end(), part), names.end()) << part;
-  EXPECT_FALSE(sim::InsertSocketChip(*vp, "27c010"));
+  EXPECT_FALSE(sim::InsertSocketChip(*vp, "no such chip"));
   EXPECT_TRUE(vp->socket.empty());
   EXPECT_FALSE(sim::RegisterSocketChip("29F040", [](sim::VirtualProgrammer&) {})) << "a name keeps its first chip";
 }

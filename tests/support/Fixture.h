@@ -8,6 +8,7 @@
 #include <string>
 
 #include "devicelist/Dispatcher.h"
+#include "devicelist/FamilyForm.h"
 #include "platform/Clock.h"
 #include "sim/VirtualProgrammer.h"
 #include "support/ScriptedDialogs.h"

@@ -93,6 +93,14 @@ class TMcs51Frame : public TFamilyWindow {
   std::array<int, 5> ModePins{27, 28, 13, 16, 17};  // P2.6, P2.7, P3.3, P3.6, P3.7
   const char* ConnectedText = "OK ";
   Mcs51Texts Texts;
+  // Texts with the arguments the frame's walks pass them: a failing walk
+  // passes address, buffer (or erased) byte, chip byte to either error text.
+  std::vector<FormatText> FormatTexts() const override {
+    return {{"readDone", Texts.readDone, ""},          {"blankDone", Texts.blankDone, ""},
+            {"blankError", Texts.blankError, "iii"},   {"verifyDone", Texts.verifyDone, ""},
+            {"verifyError", Texts.verifyError, "iii"}, {"runDone", Texts.runDone, ""},
+            {"ConnectedText", ConnectedText, ""}};
+  }
 
   // The package of the chosen device: PLCC44 when the title carries "*P44"
   // or "*Q44" (case-sensitive).

@@ -8,6 +8,7 @@
 
 #include "devicelist/Selection.h"
 #include "families/DeviceParams.h"
+#include "families/memory/JedecCommands.h"
 #include "link/Ep3.h"
 #include "protocol/CommandBytes.h"
 #include "link/UsbCmd.h"
@@ -37,10 +38,6 @@ const std::array<TParallelMemoryFrame::DeviceRecord, 12> kRows = {{
     {.Name = "29f004 Bx-T ", .LastAddress = 0x7FFFF, .PinMaskLo = kMask010Lo, .PinMaskHi = kMask010Hi},
     {.Name = "29f004 Bx-B ", .LastAddress = 0x7FFFF, .PinMaskLo = 0xFFFFFFF0, .PinMaskHi = 0x0F},
 }};
-
-// JEDEC command cycles: at 0x5555 (0x29) and 0x2AAA (0x2A).
-void Cycle5555(unsigned char data) { UsbPut2(BaseBits::Cycle5555, data); }
-void Cycle2AAA(unsigned char data) { UsbPut2(BaseBits::Cycle2AAA, data); }
 
 }  // namespace
 
@@ -90,16 +87,7 @@ void TAMD29f040x::FamilyOptions() {
 }
 
 void TAMD29f040x::ProgramByte(int address, unsigned char data) {
-  Cycle5555(0xAA);
-  Cycle2AAA(0x55);
-  Cycle5555(0xA0);
-  SetAddress(address);
-  Ep3->WritePort(2, data);
-  UsbPut1(BaseBits::WriteStrobe);
-  // The chip's byte-program time.
-  Ep3->Pause30us();
-  Ep3->Pause30us();
-  Ep3->Pause30us();
+  jedec::ProgramByte(*this, address, data, jedec::AfterStrobe::ThreeFillers);
 }
 
 void TAMD29f040x::EraseClick() {
@@ -117,12 +105,7 @@ void TAMD29f040x::EraseClick() {
   Ep3->SetBusMode(15);
   Ep3->PinHigh(OePin);
   Ep3->PinLow(CePin);
-  Cycle5555(0xAA);
-  Cycle2AAA(0x55);
-  Cycle5555(0x80);
-  Cycle5555(0xAA);
-  Cycle2AAA(0x55);
-  Cycle5555(0x10);
+  jedec::ChipErase();
   for (int i = 0; i < 30; ++i) {
     RdBar->setValue(i);
     LetRepaint();

@@ -6,6 +6,7 @@
 #include <array>
 
 #include "families/DeviceTable.h"
+#include "families/memory/JedecCommands.h"
 #include "families/memory/ParallelMemoryFrame.h"
 
 class TAMD29f040x : public TParallelMemoryFrame {
@@ -15,7 +16,7 @@ class TAMD29f040x : public TParallelMemoryFrame {
   ~TAMD29f040x() override;
 
   // The 32-pin JEDEC layout in the 40-pin socket.
-  static constexpr std::array<int, 11> JedecAddressPins = {31, 30, 27, 29, 8, 32, 33, 7, 6, 34, 5};
+  static constexpr std::array<int, 11> JedecAddressPins = jedec::AddressPins32;
   static constexpr int A9Pin = 30;
 
   QPushButton* UnProtectChip = nullptr;  // "Unprotect"

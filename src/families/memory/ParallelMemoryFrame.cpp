@@ -93,11 +93,11 @@ TParallelMemoryFrame::TParallelMemoryFrame(QWidget* parent) : TFamilyWindow(pare
   // A fixed-size dialog, whatever controls the family adds.
   grid->setSizeConstraint(QLayout::SetFixedSize);
 
-  connect(ReadButton, &QPushButton::clicked, this, &TParallelMemoryFrame::ReadClick);
-  connect(Blank, &QPushButton::clicked, this, &TParallelMemoryFrame::BlankClick);
+  connect(ReadButton, &QPushButton::clicked, this, [this] { ReadClick(); });
+  connect(Blank, &QPushButton::clicked, this, [this] { BlankClick(); });
   connect(Erase, &QPushButton::clicked, this, [this] { EraseClick(); });
   connect(Write, &QPushButton::clicked, this, [this] { WriteClick(); });
-  connect(Verify, &QPushButton::clicked, this, &TParallelMemoryFrame::VerifyClick);
+  connect(Verify, &QPushButton::clicked, this, [this] { VerifyClick(); });
   connect(MFG, &QPushButton::clicked, this, [this] { MFGClick(); });
   connect(Button1, &QPushButton::clicked, this, [this] { Button1Click(); });
   connect(Edit1, &QLineEdit::editingFinished, this, &TParallelMemoryFrame::OnExit1);
@@ -123,6 +123,29 @@ MemoryRegion TParallelMemoryFrame::ChipRegion() const {
   return r;
 }
 
+bool TParallelMemoryFrame::ContactCheckBefore(ChipOp op) {
+  if (!(ContactCheckedOps & static_cast<unsigned>(op))) return true;
+  return ContactCheck();
+}
+
+bool TParallelMemoryFrame::VccFromEntryAtLeast(int floor, int& vcc) {
+  if (TTypeDlg::DevParam("vcc=") < floor) {
+    vcc = 5000;
+    return true;
+  }
+  return DeviceLevel("vcc=", 5000, floor, 6500, vcc);
+}
+
+std::optional<QString> TParallelMemoryFrame::RowRefusal() const {
+  const long long size = static_cast<long long>(Record().LastAddress) + 1;
+  if (PinsReach(AddressPins.size(), size)) return std::nullopt;
+  return QString("%1: this window drives address lines A0 to A%2 only; a chip of %3 KB needs more, "
+                 "its upper part would read and program the lower. Not supported!")
+      .arg(QString::fromUtf8(Record().Name).trimmed())
+      .arg(7 + AddressPins.size())
+      .arg(size / 1024);
+}
+
 QString TParallelMemoryFrame::SessionCaption() const {
   return QString("0 to %1").arg(static_cast<unsigned>(Record().LastAddress), 0, 16);
 }
@@ -135,8 +158,12 @@ void TParallelMemoryFrame::StartSession() {
   if (!ProgrammerConnected()) return;
   InitDeviceTable();
   if (!AcceptSelectedRow()) return;
+  if (const auto refusal = RowRefusal()) {
+    RefuseStart(*refusal);
+    return;
+  }
   int vcc = 5000;
-  if (!DeviceLevel("vcc=", 5000, 1800, 6500, vcc)) return;
+  if (!StartVccLevel(vcc)) return;
   VccLevel = vcc;
   Ep3->ResetPinSetup();
   SetMessage("OK ");
@@ -220,7 +247,7 @@ long long ReadSpanLast(int dataLength, int lastAddress) {
 
 void TParallelMemoryFrame::ReadClick() {
   Operation op(*this);
-  if (!op || !ContactCheck()) return;
+  if (!op || !ContactCheckBefore(ChipOp::Read)) return;
   SetMessage(Texts.readStart);
   Ep3->PinLow(CePin);
   Ep3->PinLow(OePin);
@@ -261,7 +288,7 @@ void TParallelMemoryFrame::ReadClick() {
 
 void TParallelMemoryFrame::BlankClick() {
   Operation op(*this);
-  if (!op || !ContactCheck()) return;
+  if (!op || !ContactCheckBefore(ChipOp::Blank)) return;
   SetMessage(Texts.blankStart);
   Ep3->SelectGndPin(GndPin);
   if (!op.PowerUp()) return;
@@ -298,7 +325,7 @@ void TParallelMemoryFrame::VerifyClick() {
   int first = 0;
   int lastByte = 0;
   if (!ChipSpan(first, lastByte) || !CheckBufferRange(BufferStart, static_cast<long long>(lastByte) - first + 1)) return;
-  if (!ContactCheck()) return;
+  if (!ContactCheckBefore(ChipOp::Verify)) return;
   SetMessage(Texts.verifyStart);
   Ep3->SelectGndPin(GndPin);
   if (!op.PowerUp()) return;
@@ -349,7 +376,7 @@ void TParallelMemoryFrame::WriteClick() {
   int lastByte = 0;
   if (!ChipSpan(first, lastByte)) return;
   if (!CheckBufferRange(ChipToBuffer(first), static_cast<long long>(lastByte) - first + 1)) return;
-  if (!ContactCheck()) return;
+  if (!ContactCheckBefore(ChipOp::Program)) return;
   SetMessage(Texts.programStart);
   if (!op.PowerUp()) return;
   OpAbort = 0;
@@ -364,6 +391,7 @@ void TParallelMemoryFrame::WriteClick() {
   walk.checkBuffer = false;  // checked above
   long long lastBlock = first;
   walk.before = [&](long long a) {
+    BeforeProgramBlock(static_cast<int>(a));
     SetAddress(static_cast<int>(a));
     ShowProgress(ChipToBuffer(a));
     lastBlock = a;
@@ -373,7 +401,7 @@ void TParallelMemoryFrame::WriteClick() {
     const int blockLast = static_cast<int>(std::min<long long>(a + BlockSize - 1, lastByte));
     ProgramBlock(static_cast<int>(a), blockFirst, blockLast);
     UsbFlush();
-    return true;
+    return AfterProgramBlock(static_cast<int>(a), blockFirst, blockLast);
   };
   if (!WalkBlocks(walk)) return;
   ShowProgress(ChipToBuffer(lastBlock + BlockSize) - 1);
@@ -388,7 +416,7 @@ void TParallelMemoryFrame::WriteClick() {
 
 void TParallelMemoryFrame::MFGClick() {
   Operation op(*this);
-  if (!op || !ContactCheck()) return;
+  if (!op || !ContactCheckBefore(ChipOp::Id)) return;
   if (!TypeDlg) return;
   TypeDlg->MFRClick();
   Edit4->setText(TypeDlg->Edit1->text());

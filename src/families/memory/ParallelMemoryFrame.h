@@ -116,11 +116,21 @@ class TParallelMemoryFrame : public TFamilyWindow {
   // Whether ResetSocketPins and the end of Program take VPP off its pin.
   bool UsesVppPin = true;
   ParallelMemoryTexts Texts;
+  // Texts with the arguments the frame's walks pass them.
+  std::vector<FormatText> FormatTexts() const override {
+    return {{"readStart", Texts.readStart, ""},       {"readDone", Texts.readDone, ""},
+            {"blankStart", Texts.blankStart, ""},     {"blankDone", Texts.blankDone, ""},
+            {"blankError", Texts.blankError, "ii"},   // chip address, byte read
+            {"verifyStart", Texts.verifyStart, ""},   {"verifyDone", Texts.verifyDone, ""},
+            {"verifyError", Texts.verifyError, "iii"},  // buffer offset, buffer byte, chip byte
+            {"programStart", Texts.programStart, ""}, {"programDone", Texts.programDone, ""},
+            {"runDone", Texts.runDone, ""}};
+  }
 
  public slots:
-  void ReadClick();
-  void BlankClick();
-  void VerifyClick();
+  virtual void ReadClick();
+  virtual void BlankClick();
+  virtual void VerifyClick();
   virtual void WriteClick();
   virtual void EraseClick() {}
   virtual void MFGClick();
@@ -145,12 +155,32 @@ class TParallelMemoryFrame : public TFamilyWindow {
   MemoryRegion ChipRegion() const;
   // Buffer offset of chip address a for Program and Verify.
   long long ChipToBuffer(long long address) const { return static_cast<long long>(BufferStart) - DeviceStart + address; }
+  // The frame's operations that open with the contact check (families that
+  // check only in some leave the others out).
+  enum class ChipOp : unsigned { Read = 1, Blank = 2, Verify = 4, Program = 8, Id = 16, Erase = 32, Sdp = 64 };
+  unsigned ContactCheckedOps = ~0u;
+  bool ContactCheckBefore(ChipOp op);
   // Extra pin levels before Read, Blank and Verify read (queued).
   virtual void BeforeRead() {}
   // Queues the program sequence of one block: the bytes at chip addresses
   // [first, last] (inside the block at blockAddress of BlockSize bytes). The
   // default queues ProgramByte for each; page-write families override it.
   virtual void ProgramBlock(int blockAddress, int first, int last);
+  // Around each block of Program: before the frame drives its address (bus
+  // mode, pin levels of families that set them per block), and after its
+  // flush (a read-back); false ends Program.
+  virtual void BeforeProgramBlock(int blockAddress) { (void)blockAddress; }
+  virtual bool AfterProgramBlock(int blockAddress, int first, int last) {
+    (void)blockAddress, (void)first, (void)last;
+    return true;
+  }
+  // Why the chosen row cannot be worked in this window (a start refuses it
+  // with this text), or nothing. The default refuses a row whose addresses
+  // reach beyond the pins of AddressPins: its upper part would alias onto the
+  // lower.
+  virtual std::optional<QString> RowRefusal() const;
+  // Whether the family's pins reach every address of a chip of `size` bytes.
+  static bool PinsReach(std::size_t addressPins, long long size) { return size <= (1LL << (8 + addressPins)); }
   // Aligns a value typed into Edit1 (field 1), Edit2 (2) or Edit3 (3); the
   // default keeps it. See PageDown and PageOrMask.
   virtual int AlignEditValue(int field, int value) { (void)field; return value; }
@@ -165,6 +195,12 @@ class TParallelMemoryFrame : public TFamilyWindow {
   virtual QString SessionCaption() const;
   // What a start writes into Edit7 (a window without Edit7 leaves it hidden).
   virtual QString SessionDeviceText() const;
+  // The VCC level of a start: the default takes "vcc=" (absent or 0: 5000 mV,
+  // else 1800 to 6500 mV); false refuses the start (the reason shown).
+  virtual bool StartVccLevel(int& vcc) { return DeviceLevel("vcc=", 5000, 1800, 6500, vcc); }
+  // The rule of the families that take "vcc=" only from a floor up: below it
+  // (or absent) 5000 mV, above the programmer's range refused.
+  bool VccFromEntryAtLeast(int floor, int& vcc);
   // Family options read at each start (protect buttons and the like).
   virtual void FamilyOptions() {}
   // Run: the default is Erase, Blank, Program, Verify, auto-run form, each

@@ -5,6 +5,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 
+#include "devicelist/Dispatcher.h"
 #include "app/MainForm.h"
 #include "buffer/DataBuffer.h"
 #include "devicelist/Dispatcher.h"

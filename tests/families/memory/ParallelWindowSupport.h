@@ -11,14 +11,19 @@
 #include <string>
 #include <vector>
 
+#include "devicelist/Dispatcher.h"
+#include "devicelist/FamilyForm.h"
 #include "devicelist/Selection.h"
 #include "families/DeviceTable.h"
+#include "families/memory/JedecCommands.h"
+#include "families/memory/EpromFrame.h"
 #include "families/memory/ParallelMemoryFrame.h"
 #include "link/AutoRunLink.h"
 #include "link/Ep3.h"
 #include "link/UsbCmd.h"
 #include "sim/ContactSocket.h"
 #include "sim/ParallelMemory.h"
+#include "sim/SocketChips.h"
 #include "support/Fixture.h"
 
 namespace test {
@@ -51,7 +56,7 @@ class ScriptedAutoRun : public AutoRunPanel {
 class TTestJedecWindow : public TParallelMemoryFrame {
  public:
   TTestJedecWindow() {
-    AddressPins = {31, 30, 27, 29, 8, 32, 33, 7, 6, 34, 5};
+    AddressPins.assign(jedec::AddressPins32.begin(), jedec::AddressPins32.end());
     UsesVppPin = false;
     for (QCheckBox* box : {CheckBox1, CheckBox2, CheckBox3, CheckBox4}) box->setChecked(true);
   }
@@ -81,16 +86,41 @@ class TTestJedecWindow : public TParallelMemoryFrame {
 
  protected:
   void ProgramByte(int address, unsigned char data) override {
-    UsbPut2(0x29, 0xAA);
-    UsbPut2(0x2A, 0x55);
-    UsbPut2(0x29, 0xA0);
-    SetAddress(address);
-    Ep3->WritePort(2, data);
-    UsbPut1(0x2B);
+    jedec::ProgramByte(*this, address, data, jedec::AfterStrobe::Nothing);
   }
 };
 
 // The chip's map from the window's constants and the chosen row.
+// An EPROM wired from the window's chosen row: its legs (from its VCC pin),
+// the window's address pins, its VPP pin and level, its program pin (active
+// high on the 2716 rows); erasable at eraseMv when that is not 0.
+inline std::shared_ptr<sim::UvEprom> InsertEprom(sim::VirtualProgrammer& vp, const TEpromFrame& w, int vppMv,
+                                                 int eraseMv = 0) {
+  const auto& row = w.Row();
+  sim::ParallelPinMap map = sim::Eprom27PinMap((row.VccPin - 20) * 2);
+  map.highAddressPins = w.AddressPins;
+  map.ce = w.CePin;
+  map.oe = w.OePin;
+  std::shared_ptr<sim::UvEprom> chip;
+  if (eraseMv)
+    chip = std::make_shared<sim::ElectricEprom>(map, row.LastAddress + 1, row.VppPin, vppMv, row.PgmPin, eraseMv);
+  else
+    chip = std::make_shared<sim::UvEprom>(map, row.LastAddress + 1, row.VppPin, vppMv, row.PgmPin,
+                                          row.LastAddress == 0x7FF);
+  sim::Place(vp, chip);
+  return chip;
+}
+
+// Sets the three edit fields as a user would: typed, then left.
+inline void TypeFields(TParallelMemoryFrame& w, int bufferStart, int deviceStart, int length) {
+  w.Edit1->setText(QString::number(bufferStart, 16));
+  w.OnExit1();
+  w.Edit2->setText(QString::number(deviceStart, 16));
+  w.OnExit2();
+  w.Edit3->setText(QString::number(length, 16));
+  w.OnExit3();
+}
+
 inline sim::ParallelPinMap PinMapOf(const TParallelMemoryFrame& w, int a9) {
   sim::ParallelPinMap map;
   map.highAddressPins = w.AddressPins;
@@ -132,6 +162,22 @@ class ParallelWindowTest : public BurnixTest {
     w.StartSession();
     UsbFlush();
     vp->ClearTrace();
+  }
+
+  // The window of the entry's family key (the dispatcher's instance), started on it.
+  template <class Window = TParallelMemoryFrame>
+  Window& OpenByKey(const std::string& params) {
+    const std::string key = params.substr(0, params.find(' '));
+    auto* w = dynamic_cast<Window*>(FamilyWindowFor(key));
+    EXPECT_NE(w, nullptr) << key;
+    Start(*w, params);
+    return *w;
+  }
+
+  // Everything sent, after sending what is still queued.
+  std::vector<std::string> Trace() const {
+    UsbFlush();
+    return vp->CommandTexts();
   }
 
   // A JEDEC flash of the chosen row's size, wired as the window drives it,

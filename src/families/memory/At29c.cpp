@@ -1,0 +1,71 @@
+#include "families/memory/At29c.h"
+
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+#include "link/Ep3.h"
+#include "link/UsbCmd.h"
+
+TP29cx* P29cx = nullptr;
+
+BURNIX_FAMILY_WINDOW("AT29CX", TP29cx)
+
+namespace {
+
+using F = TPageWriteFlashFrame;
+const std::array<F::PageRecord, 8> kRows = {{
+    F::Row({.Name = "???", .SizeMask = 0, .VccPin = 0}, 0, 0),
+    F::Row({.Name = "29C256 (32K)", .LastAddress = 0x7FFF, .VccPin = 34}, 0x3F, 7),
+    F::Row({.Name = "29C257 (32K)", .LastAddress = 0x7FFF}, 0x3F, 35),
+    F::Row({.Name = "29C512 (64K)", .LastAddress = 0xFFFF, .PinMaskLo = 0xFFFFFFC0, .PinMaskHi = 0xD}, 0x7F, 35),
+    F::Row({.Name = "29C010A (128K)", .LastAddress = 0x1FFFF, .PinMaskLo = 0xFFFFFFE0, .PinMaskHi = 0xD}, 0x7F, 35),
+    F::Row({.Name = "29C020 (256K)", .LastAddress = 0x3FFFF, .PinMaskLo = 0xFFFFFFE0, .PinMaskHi = 0xF}, 0xFF, 35),
+    F::Row({.Name = "29C040  (512K)", .LastAddress = 0x7FFFF, .PinMaskLo = 0xFFFFFFE0, .PinMaskHi = 0xF}, 0xFF, 35),
+    F::Row({.Name = "29C040A (512K)", .LastAddress = 0x7FFFF, .PinMaskLo = 0xFFFFFFE0, .PinMaskHi = 0xF}, 0xFF, 35),
+}};
+
+}  // namespace
+
+TP29cx::TP29cx(QWidget* parent) : TPageWriteFlashFrame(parent) {
+  P29cx = this;
+  // Only Read (and Erase) check the contacts.
+  ContactCheckedOps = static_cast<unsigned>(ChipOp::Read);
+  MFG->setText("Rred MFG");
+  Edit3->setText("");
+  AddSpeed("Speed", {"Stand", "Mid", "Slow"});
+}
+
+TP29cx::~TP29cx() {
+  if (P29cx == this) P29cx = nullptr;
+}
+
+void TP29cx::InitDeviceTable() { Devices.Fill(kRows); }
+
+int TP29cx::DeviceRowCount() const { return static_cast<int>(kRows.size()); }
+
+void TP29cx::EraseClick() {
+  Operation op(*this);
+  if (!op || !ContactCheck()) return;
+  SetMessage("Erase...");
+  if (!SdpOff()) return;
+  Ep3->SelectGndPin(GndPin);
+  Ep3->SetBusMode(15);
+  Ep3->SelectVccPin(0);
+  Ep3->SetAllPins(0);
+  Ep3->SetAllPins(0xFF);
+  Ep3->PinHigh(36);
+  if (!op.PowerUp()) return;
+  SetAddress(0);
+  Ep3->PinHigh(OePin);
+  Ep3->PinLow(CePin);
+  Ep3->Pause100ms();
+  jedec::ChipErase();
+  Ep3->Pause100ms();
+  UsbFlush();
+  Ep3->SelectVccPin(0);
+  Ep3->SetAllPins(0);
+  op.Done("OK");
+}

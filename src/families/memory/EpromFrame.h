@@ -1,0 +1,63 @@
+#pragma once
+// What the 27-series EPROM windows share (TP27x, TPW27x, TP27sfx): a row with
+// its VPP and program pins, address driving without a WE# step, the blank
+// check from DeviceStart over the whole device, the EPROM read, the verify of
+// exactly the requested bytes, the pulse-per-byte block program with read-back
+// of aligned blocks, and the close that takes every supply and pin down.
+#include <functional>
+
+#include "families/DeviceTable.h"
+#include "families/memory/ParallelMemoryFrame.h"
+
+class TEpromFrame : public TParallelMemoryFrame {
+  Q_OBJECT
+ public:
+  explicit TEpromFrame(QWidget* parent = nullptr);
+
+  // Fixed pins of every EPROM row.
+  static constexpr int A9Pin = 30;
+
+  struct EpromRecord : DeviceRecord {
+    int VppPin = 0;     // socket pin of VPP while programming and erasing
+    int PgmPin = 0;     // socket pin of the program pulse (PGM#, or CE#)
+    int PulseTime = 0;  // below 10: 100 us pulse units, else 1 ms (TP27x)
+    int VppLevel = 0;   // mV, set at start (TP27x)
+  };
+
+  virtual const EpromRecord& Row() const = 0;
+  const DeviceRecord& Record() const override { return Row(); }
+
+ public slots:
+  void ReadClick() override;
+  void BlankClick() override;
+  void OnClose() override;
+
+ protected:
+  // The EPROM start up to the buffer window: programmer, row, bitstream, VCC
+  // level, bus modes, caption, title. False when the start was refused.
+  bool BeginStart(bool loadBitstream);
+  // Verify of the requested bytes: DataLength bytes from DeviceStart against
+  // the buffer from BufferStart.
+  void VerifyRequested();
+  // The block program, one pulse per byte and 0x28 after it; a block that
+  // starts on a 1 KB boundary is read back right after it.
+  struct BlockProgram {
+    bool settleFirst = false;  // PGM high, 0x1B and a second current check before the loop; PGM high per block
+    bool throughLast = false;  // the loop runs while d <= LastAddress (else while d < LastAddress)
+    std::function<void()> pulse;
+  };
+  void ProgramBlocks(const BlockProgram& how);
+  // The read-back of one block from chip address a against the buffer from
+  // offset o, for the chip bytes before end; on a difference the error text,
+  // VCC off, OpAbort := 1, false.
+  bool ReadBack(long long a, long long o, long long end);
+  // The bytes the requested span touches in the buffer (at most the device).
+  long long RequestedBytes() const;
+
+  void ProgramByte(int, unsigned char) override {}
+  RunTable RunItems() override;
+
+  // TP27x: Read covers the whole device and pauses 0x1B before the bus mode.
+  bool ReadWithSettle = false;
+  const char* ReadDoneText = "OK!";
+};

@@ -1,0 +1,122 @@
+#pragma once
+// What the page-write flash windows share (AT29C, SST29EE, W29C, EM29SF,
+// AT29C256): a table with the page size and the WE# pin of each row, 28-pin
+// and 32-pin chips in one table (VccPin 34 picks the 28-pin address map),
+// edits aligned to the page, Program by whole pages with a wait the user
+// picks, one page in every 1 KB read back where the family does, and the
+// software-data-protection sequences with the reload of page 0.
+#include <QString>
+#include <array>
+#include <string>
+#include <vector>
+
+#include "families/DeviceTable.h"
+#include "families/memory/JedecCommands.h"
+#include "families/memory/ParallelMemoryFrame.h"
+
+class QRadioButton;
+
+class TPageWriteFlashFrame : public TParallelMemoryFrame {
+  Q_OBJECT
+ public:
+  explicit TPageWriteFlashFrame(QWidget* parent = nullptr);
+
+  struct PageRecord : DeviceRecord {
+    int PageMask = 0;  // page size - 1
+    int WePin = 0;     // socket pin of the chip's WE#, held low while a page is loaded
+  };
+  static PageRecord Row(const DeviceRecord& common, int pageMask, int wePin) {
+    PageRecord r;
+    static_cast<DeviceRecord&>(r) = common;
+    r.PageMask = pageMask;
+    r.WePin = wePin;
+    return r;
+  }
+
+  DeviceTable<PageRecord, 8> Devices;
+  const DeviceRecord& Record() const override { return Devices[CurrentRow()]; }
+  const PageRecord& Chosen() const { return Devices[CurrentRow()]; }
+  bool DeviceRowFilled(int index) const override { return Devices.IsDevice(index); }
+  // The name of a row, also before the first start (the table is then filled
+  // from the window's constants, as a start would).
+  std::string DeviceRowName(int row) const override {
+    if (Devices.Written() == 0) const_cast<TPageWriteFlashFrame*>(this)->InitDeviceTable();
+    if (row < 0 || row >= Devices.Written()) return {};
+    return std::string(family::RowName(Devices[row]));
+  }
+  int Page() const { return Chosen().PageMask + 1; }
+  bool TwentyEightPins() const { return Record().VccPin == 34; }
+
+  // "Speed" ("Delay" in some windows): the wait after each page, its item
+  // index + 2 pauses of 10 ms. Null in windows without it.
+  QGroupBox* Speed = nullptr;
+  std::vector<QRadioButton*> SpeedItems;
+  int SpeedIndex() const;
+
+  QCheckBox* CheckBox5 = nullptr;   // "Unprotect" (Run item)
+  QCheckBox* CheckBox6 = nullptr;   // "Protect" (Run item)
+  QPushButton* Protect = nullptr;    // "Protect"
+  QPushButton* Unprotect = nullptr;  // "Unprotect"
+
+  // Address maps: 28-pin chips drive bits 8-14 and end with VCC and WE# high.
+  std::vector<int> AddressPins32{jedec::AddressPins32.begin(), jedec::AddressPins32.end()};
+  int HighAfter32 = 35;
+  void SetAddress(int address) override;
+
+ public slots:
+  void WriteClick() override;
+  void UnprotectClick();
+  void ProtectClick();
+
+ protected:
+  struct PageTexts {
+    const char* readBackError = "%06x:Error: (File=%02x,Device=%02x)";  // buffer offset, buffer byte, chip byte
+    const char* sdpOffDone = "已解除保护!";
+    const char* sdpOnDone = "已加保护!";
+  } PageText;
+
+  // Where the long wait (100 ms) of the SDP sequences goes.
+  enum class SdpWait { BeforeRead, BeforeCycles, None };
+  SdpWait SdpLongWait = SdpWait::BeforeRead;
+  // Ground pin selected again by Program and by the SDP sequences.
+  bool GroundInProgram = true;
+  bool GroundInSdp = true;
+  // One page in every 1 KB is read back right after it is programmed.
+  bool ReadBackPages = true;
+  // Pauses of 10 ms after each page.
+  virtual int PageWaits() const { return SpeedIndex() + 2; }
+  // Before the first page (bus mode, address, levels), after the power check.
+  virtual void BeforePages(int address) { (void)address; }
+  // Queues the load of one page: chip address a, buffer offset f.
+  virtual void QueuePage(int a, int f);
+  // After a page read back well.
+  virtual void AfterPageReadBack() {}
+  // The socket pin whose pulse writes a byte of a page (the WE# of the row;
+  // 0: not checked).
+  virtual int ProgramStrobePin() const { return Chosen().WePin; }
+  // The SDP sequences (with their own power-up); false when the power check failed.
+  bool SdpOff();
+  bool SdpOn();
+
+  // Program writes whole pages (WriteClick); there is no byte step.
+  void ProgramByte(int, unsigned char) override {}
+  std::optional<QString> RowRefusal() const override;
+  int AlignEditValue(int field, int value) override;
+  QString SessionDeviceText() const override;
+  RunTable RunItems() override;
+  // Adds the "Speed" group with these items (first selected).
+  void AddSpeed(const char* caption, std::initializer_list<const char*> items);
+
+ private:
+  // Reads the first 1 KB (the caller has set the pins) into saved.
+  bool ReadFirstBlock(unsigned char* saved);
+  // The start of both SDP sequences: contact check where the family checks,
+  // ground and VCC, the current check, CE# and OE# low, page 0 read into saved.
+  bool SdpBegin(Operation& op, unsigned char* saved);
+  // After the reload: CE# high, 20 ms, OE# low.
+  void SdpEnd();
+  // Writes page 0 back from saved: every byte of it, as the SDP command
+  // leaves a page write open that loses what is not reloaded.
+  void ReloadPage0(const unsigned char* saved);
+  bool ReadBackPage(int a, int f);
+};

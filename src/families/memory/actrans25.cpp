@@ -1,0 +1,125 @@
+#include "families/memory/actrans25.h"
+
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "link/Ep3.h"
+#include "link/UsbCmd.h"
+
+BURNIX_FAMILY_WINDOW("ACTRANS25", TActrans25x)
+
+namespace {
+const std::array<EngineRow, 4> kRows = {{
+    {.Name = "Exit"},
+    {.Name = "1: DIP8", .VccPin = 24, .GndPin = 20, .EraseOpcode = 0xC7, .ContactMask = 0xFF0000},
+    {.Name = "2: DIP8", .VccPin = 24, .GndPin = 20, .EraseOpcode = 0x62, .ContactMask = 0xFF0000},
+    {.Name = "2: DIP14", .VccPin = 24, .GndPin = 20},
+}};
+// Status polls after the erase time ran out (100 ms apart).
+constexpr int kErasePolls = 100;
+}  // namespace
+
+TActrans25x::TActrans25x(QWidget* parent) : TEngineMemoryFrame(parent) {
+  setWindowTitle("Actrans25x");
+  OwnBitstream = "at25spi.bit";
+  Reads = {.delay = true, .page = true, .erase = true};
+  Button5 = new QPushButton("ID", ExtraRow);
+  Button3 = new QPushButton("STATUS", ExtraRow);
+  Button2 = new QPushButton("Pro Sta", ExtraRow);
+  Button4 = new QPushButton("Unprotect", ExtraRow);
+  for (QPushButton* b : {Button5, Button3, Button2, Button4}) ExtraLayout->addWidget(b);
+  GroupBox1 = AddSideGroup("Status(Checked=1)");
+  auto* status = new QVBoxLayout(GroupBox1);
+  CheckBox2 = new QCheckBox("BP0", GroupBox1);
+  CheckBox3 = new QCheckBox("BP1", GroupBox1);
+  CheckBox4 = new QCheckBox("WPEN", GroupBox1);
+  for (QCheckBox* b : {CheckBox2, CheckBox3, CheckBox4}) status->addWidget(b);
+  GroupBox2 = RunGroup;
+  CheckBoxWrite = AddRunBox("Programe");
+  CheckBoxVer = AddRunBox("Verify");
+  CheckBox1 = AddRunBox("Pro Sta");
+  CheckBox5 = AddRunBox("Unprotect");
+  CheckBox6 = AddRunBox("Erase");
+  CheckBox7 = AddRunBox("Blank");
+  Texts.readStart = "Reading...";
+  Texts.programStart = "Programe...";
+  Texts.eraseStart = "ERASE...";
+  Texts.blankError = "Not blank device!";
+  connect(Button5, &QPushButton::clicked, this, &TActrans25x::Button5Click);
+  connect(Button3, &QPushButton::clicked, this, &TActrans25x::Button3Click);
+  connect(Button2, &QPushButton::clicked, this, &TActrans25x::Button2Click);
+  connect(Button4, &QPushButton::clicked, this, &TActrans25x::Button4Click);
+  InitDeviceTable();
+}
+
+void TActrans25x::InitDeviceTable() { Devices.Fill(kRows); }
+
+// A row that names no erase or ID command has none to send: its buttons and
+// Run's erase step are off rather than sending 0x00 as a command.
+bool TActrans25x::StartParameters() {
+  if (!TEngineMemoryFrame::StartParameters()) return false;
+  const bool erases = Row().EraseOpcode != 0;
+  Erase->setEnabled(erases);
+  CheckBox6->setEnabled(erases);
+  Button5->setEnabled(Row().IdOpcode != 0);
+  return true;
+}
+
+void TActrans25x::ReadRom() { ReadChip(Texts.readStart, Texts.readDone, {.size = Size()}); }
+
+void TActrans25x::VerifyClick() {
+  CheckChip(Texts.verifyStart, Texts.verifyError, Texts.verifyDone,
+            {.size = Size(), .use = BlockUse::Compare, .repliesPerBlock = 2}, true);
+}
+
+void TActrans25x::BlankClick() {
+  CheckChip(Texts.blankStart, Texts.blankError, Texts.blankDone, {.size = Size(), .use = BlockUse::Blank}, false);
+}
+
+void TActrans25x::WriteClick() { ProgramPages(Texts.programStart, Texts.programDone); }
+
+void TActrans25x::EraseClick() {
+  if (Row().EraseOpcode == 0) return;
+  Operation op(*this);
+  if (!op || !ContactCheck()) return;
+  PowerUpEngine();
+  SetMessage(Texts.eraseStart);
+  Command(SpiOp::WriteEnable);
+  Command(Row().EraseOpcode);
+  for (int i = EraseTime / 100 + 1; i > 0; --i) {
+    Ep3->Pause100ms();
+    UsbFlush();
+  }
+  // The erase time of the list is what the chip usually takes; it is done
+  // only when its busy bit says so.
+  if (!WaitUntilReady(kErasePolls)) return;
+  PowerDown();
+  op.Done(Texts.eraseDone);
+}
+
+void TActrans25x::Button5Click() {
+  if (Row().IdOpcode != 0) ShowId(Row().IdOpcode);
+}
+
+void TActrans25x::Button3Click() { ShowStatus("Status..."); }
+
+void TActrans25x::Button2Click() {
+  WriteStatusValue("Write Status...", StatusFromBoxes(CheckBox2, CheckBox3, CheckBox4), &TEp3::Pause100ms);
+}
+
+void TActrans25x::Button4Click() { WriteStatusValue("Unprotect...", 0, &TEp3::Pause100ms); }
+
+RunTable TActrans25x::RunItems() {
+  RunTable run;
+  run.steps = {{.box = CheckBox6, .run = [this] { EraseClick(); }},
+               {.box = CheckBox7, .run = [this] { BlankClick(); }},
+               {.box = CheckBox5, .run = [this] { Button4Click(); }, .stopAfter = false},
+               {.box = CheckBoxWrite, .run = [this] { WriteClick(); }},
+               {.box = CheckBoxVer, .run = [this] { VerifyClick(); }}};
+  run.opener = PassOpener::None;
+  run.repeat = false;
+  run.successText = QString::fromUtf8(Texts.runDone);
+  return run;
+}
