@@ -232,19 +232,21 @@ void Pic14Serial::OnCommand(VirtualProgrammer& vp, const Command& c) {
   if (op == Cmd::WriteControl && (c.arg(0) == Ctl::VccPin || c.arg(0) == Ctl::VppPin || c.arg(0) == Ctl::GndPin)) {
     Settle(vp);
     SettleBulk(vp, false);
-    if (!Powered(vp)) inProgramMode = false;
+    if (!Powered(vp)) {
+      inProgramMode = false;
+      if (vp.VccPin() != vccPin) startGiven_ = false;
+    } else if (startGiven_ && !inProgramMode) {
+      // The start came before the supply (VPP before VCC): the chip enters
+      // program mode as its VCC comes up.
+      EnterProgramMode();
+    }
     return;
   }
   if (op == PicBits::Start) {
     Settle(vp);
     SettleBulk(vp, false);
-    if (!Powered(vp)) return;
-    inProgramMode = true;
-    ++starts;
-    address = 0;
-    setupStage_ = 0;
-    bulkArmed_ = false;
-    chipEraseArmed_ = false;
+    startGiven_ = true;
+    if (Powered(vp)) EnterProgramMode();
     return;
   }
   if (op != PicBits::Command && op != PicBits::ReadWord && op != PicBits::LoadWord) return;
@@ -262,6 +264,15 @@ void Pic14Serial::OnCommand(VirtualProgrammer& vp, const Command& c) {
   const bool isLoad = op == PicBits::LoadWord;
   if (!(command == Pic14::BeginEraseProgram && bulkArmed_)) SettleBulk(vp, isLoad);
   Serial(vp, command, isLoad, (frame >> 1) & 0x3FFF);
+}
+
+void Pic14Serial::EnterProgramMode() {
+  inProgramMode = true;
+  ++starts;
+  address = 0;
+  setupStage_ = 0;
+  bulkArmed_ = false;
+  chipEraseArmed_ = false;
 }
 
 void Pic14Serial::Serial(VirtualProgrammer& vp, int command, bool hasData, int data) {

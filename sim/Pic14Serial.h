@@ -116,6 +116,8 @@ class Pic14Serial : public SocketModel {
   bool bulkAtConfig_ = false;
   long long bulkArmedAt_ = 0;
   bool chipEraseArmed_ = false;
+  bool startGiven_ = false;  // 0x34 came while the chip had no VCC yet
+  void EnterProgramMode();
   // A self-timed bulk erase armed by its command ends at the next event.
   void SettleBulk(const VirtualProgrammer& vp, bool byLoad);
   Cycle BulkCycle() const;

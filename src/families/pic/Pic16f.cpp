@@ -144,7 +144,7 @@ void TP16fx::EraseClick() {
 void TP16fx::RdConfigClick() {
   TPicFrame::RdConfigClick();
   if (OpAbort) return;
-  ConfigWord2 = ConfigArea[17] * 256 + ConfigArea[16];
+  ConfigWord2 = (ConfigArea[17] & 0x3F) * 256 + ConfigArea[16];
   ConfigWordToBoxes();
   SetMessage(ConfigWordText());
 }

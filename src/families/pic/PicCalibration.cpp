@@ -20,6 +20,26 @@ TPicCalibrationFrame::TPicCalibrationFrame(QWidget* parent) : TPicCatalogueFrame
   BlankConfigMask = 0x31FF;
 }
 
+void TPicCalibrationFrame::TakeCareOfCalibration() {
+  Texts.notConnected = "Error!!!";
+  Texts.configNotBlank = "Config error!";
+  Texts.codeNotBlank = "Blank error!";
+  Texts.programDone = QString::fromUtf8("终止");
+  Texts.verifyError = "Error!";
+  Texts.configStart = "Confige...";
+  Texts.eeWriteError = "Error!!!";
+  NotConnectedText = Texts.notConnected;
+  ProgramChecksBufferWindow = true;
+  EeWriteChecksBufferWindow = true;
+  BlankConfigMask = 0x01FF;
+  ChecksSkipLastWord = true;
+  // The buffer's last word is no calibration the chip can use: Program
+  // leaves the chip's own.
+  ProgramSkipsLastWord = true;
+  EraseKind = EraseStyle::KeepCalibration;
+  ConfigKeepsBandGap = true;
+}
+
 void TPicCalibrationFrame::InitDeviceTable() { Devices.Fill(PicCatalogueDefaultRows(Pic16F87xRowNames, true)); }
 
 void TPicCalibrationFrame::EnterProgramMode() {

@@ -39,6 +39,10 @@ class TPicCalibrationFrame : public TPicCatalogueFrame {
   // End Programming after the waits (0: none).
   int EndProgrammingCommand = 0;
 
+  // The texts and rules of the windows whose parts are delivered with a
+  // calibration word (TP16f630x and its member TP12fxxx).
+  void TakeCareOfCalibration();
+
   // Erase steps: each a program-mode entry, the bulk erase, its wait(s), power-down.
   bool EraseProgram() override;
   bool EraseData() override;

@@ -30,20 +30,7 @@ const std::vector<PicPackageRow> kPackages = {
 TP12fxxx::TP12fxxx(QWidget* parent) : TPicCalibrationFrame(parent) {
   P12fxxx = this;
   setWindowTitle("P12fxxx");
-  Texts.notConnected = "Error!!!";
-  Texts.configNotBlank = "Config error!";
-  Texts.codeNotBlank = "Blank error!";
-  Texts.programDone = QString::fromUtf8("终止");
-  Texts.verifyError = "Error!";
-  Texts.configStart = "Confige...";
-  Texts.eeWriteError = "Error!!!";
-  NotConnectedText = Texts.notConnected;
-  ProgramChecksBufferWindow = true;
-  EeWriteChecksBufferWindow = true;
-  BlankConfigMask = 0x01FF;
-  BlankConfigMask = 0x01FF;
-  ChecksSkipLastWord = true;
-  ProgramSkipsLastWord = true;
+  TakeCareOfCalibration();
   ConfigTextBeforeGuard = true;
 
   Label1->setText("User ID");

@@ -32,21 +32,7 @@ const std::vector<PicPackageRow> kPackages = {
 TP16f630x::TP16f630x(QWidget* parent) : TPicCalibrationFrame(parent) {
   P16f630x = this;
   setWindowTitle("P16f630x");
-  Texts.notConnected = "Error!!!";
-  Texts.configNotBlank = "Config error!";
-  Texts.codeNotBlank = "Blank error!";
-  Texts.programDone = QString::fromUtf8("终止");
-  Texts.verifyError = "Error!";
-  Texts.configStart = "Confige...";
-  Texts.eeWriteError = "Error!!!";
-  NotConnectedText = Texts.notConnected;
-  ProgramChecksBufferWindow = true;
-  EeWriteChecksBufferWindow = true;
-  BlankConfigMask = 0x01FF;
-  BlankConfigMask = 0x01FF;
-  ChecksSkipLastWord = true;
-  // The buffer's last word is no calibration the chip can use.
-  ProgramSkipsLastWord = true;
+  TakeCareOfCalibration();
 
   CancelBtn->hide();
   Label1->setText("ID(R/W)");

@@ -58,7 +58,9 @@ TEST_F(PicCalibrationTest, CalibrationSurvivesEraseProgramAndConfigOnA16F630) {
     w.EraseClick();
     EXPECT_EQ(chip->program[1023], 0x345C) << mode;
     EXPECT_EQ(chip->ConfigWord(), 0x1FFF) << mode;
-    if (mode != 1) EXPECT_EQ(chip->program[5], 0x3FFF) << mode;
+    if (mode != 1) {
+      EXPECT_EQ(chip->program[5], 0x3FFF) << mode;
+    }
   }
   w.BlankClick();
   EXPECT_EQ(w.Msg->text().toStdString(), "OK");
