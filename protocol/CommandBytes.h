@@ -161,6 +161,25 @@ constexpr int CommandLength(std::uint8_t op) {
   }
 }
 constexpr bool IsSample(std::uint8_t op) { return op == DataSample || op == StrobeSample || op == ReadStep; }
+// The socket pin a write strobe pulses (0x2B to 0x2E), 0 for another command.
+constexpr int StrobedPin(std::uint8_t op) {
+  switch (op) {
+    case WriteStrobe: return 35;
+    case WriteStrobe33: return 33;
+    case WriteStrobe5: return 5;
+    case WriteStrobe7: return 7;
+    default: return 0;
+  }
+}
+// The strobe command of a WE# pin (0x2B for pin 35 and any other pin).
+constexpr std::uint8_t StrobeFor(int wePin) {
+  switch (wePin) {
+    case 33: return WriteStrobe33;
+    case 5: return WriteStrobe5;
+    case 7: return WriteStrobe7;
+    default: return WriteStrobe;
+  }
+}
 }  // namespace BaseBits
 
 // The 8051 designs "p51dip40.bit" and "p51plcc44.bit", and the 40-pin 8051
@@ -194,6 +213,29 @@ namespace AvrBits {
 inline constexpr std::uint8_t BusSample = 0x01;     // the data bus into the read-back stream
 inline constexpr std::uint8_t Capture = 0x02;       // the chip's output into the read-back stream
 inline constexpr std::uint8_t LineStep = 0x34;
+inline constexpr int DataPort = 0;                  // the chip's data bus
+
+// Control lines (register 0x12: n | 0x80 sets line n, n clears it) and the
+// signals of the chip's parallel programming interface they carry.
+inline constexpr int LineBusRead = 1;  // set: the chip drives the bus, the box samples
+inline constexpr int LineOe = 2;
+inline constexpr int LineWr = 3;
+inline constexpr int LineBs1 = 4;
+inline constexpr int LineXa0 = 5;
+inline constexpr int LineXa1 = 6;
+inline constexpr int LineXtal1 = 7;
+inline constexpr int LineReset = 8;    // the RESET level around VPP
+
+// The commands the chip latches on XTAL1 with XA1 high and XA0 low.
+inline constexpr std::uint8_t ChipErase = 0x80;
+inline constexpr std::uint8_t WriteFuse = 0x40;
+inline constexpr std::uint8_t WriteLock = 0x20;
+inline constexpr std::uint8_t WriteFlash = 0x10;
+inline constexpr std::uint8_t WriteEeprom = 0x11;
+inline constexpr std::uint8_t ReadSignature = 0x08;
+inline constexpr std::uint8_t ReadFuseLock = 0x04;
+inline constexpr std::uint8_t ReadFlash = 0x02;
+inline constexpr std::uint8_t ReadEeprom = 0x03;
 
 constexpr int CommandLength(std::uint8_t op) {
   return op == BusSample || op == Capture || op == LineStep ? 1 : 0;
@@ -233,6 +275,48 @@ inline constexpr std::uint8_t ReadCell = 0x30;      // the cell read into the re
 constexpr int CommandLength(std::uint8_t op) { return op == Engine ? 2 : op == ReadCell ? 1 : 0; }
 constexpr bool IsSample(std::uint8_t op) { return op == ReadCell; }
 }  // namespace Lp76xBits
+
+// The firmware-hub bitstream "i82802.bit": the chip address on ports 3 (bits
+// 0-7), 4 (8-15) and 5 (16-23), loaded into an address counter; the data of a
+// write cycle on port 0; the bus's control lines on the lines of register 0x12
+// (Reg::Lines), where values with 9 in the low nibble ask for a write cycle:
+// the first value of a pair names where (CycleAtSet, CycleAt5555,
+// CycleAt2AAA), the second (the same with bit 4 clear) lets it run, and line 4
+// going off and on again strobes it with the byte on port 0.
+namespace FwhBits {
+inline constexpr std::uint8_t ReadBlock1K = 0x37;   // 1024 bytes from the counter on, bulk read; the counter steps past them
+inline constexpr std::uint8_t ProgramJedec = 0x3C;  // d: program d at the counter (JEDEC cycles), step the counter
+inline constexpr std::uint8_t ProgramSingle = 0x3D; // d: program d at the counter (single-cycle command), step the counter
+inline constexpr std::uint8_t WriteCycle = 0x4C;    // d: one write cycle of d at the counter
+inline constexpr int AddressPortLow = 3;            // ports 3, 4, 5: address bits 0-7, 8-15, 16-23
+inline constexpr int DataPort = 0;
+inline constexpr int BlockSize = 1024;
+
+// Control lines of register 0x12.
+inline constexpr int LineRead = 1;    // on with LineWrite off: read mode
+inline constexpr int LineStrobe2 = 2;
+inline constexpr int LineWrite = 3;   // on with LineRead off: write mode
+inline constexpr int LineStrobe = 4;  // off and on again: the write cycle that is let run
+inline constexpr int Line5 = 5;
+inline constexpr int LineReset = 6;   // off and on again: the chip resets
+inline constexpr int Line7 = 7;
+
+// Register 0x12 values of the write-cycle pairs.
+inline constexpr int CycleAtSet = 0x19;   // then 0x09: at the address that is set
+inline constexpr int CycleAt5555 = 0x39;  // then 0x29: at chip address 0x5555
+inline constexpr int CycleAt2AAA = 0x59;  // then 0x49: at chip address 0x2AAA
+inline constexpr int CycleGo = 0x10;      // the bit the second value of a pair clears
+constexpr bool IsCycleValue(int v) { return (v & 0x8F) == 0x09; }
+
+constexpr int CommandLength(std::uint8_t op) {
+  switch (op) {
+    case ReadBlock1K: return 1;
+    case ProgramJedec: case ProgramSingle: case WriteCycle: return 2;
+    default: return 0;
+  }
+}
+constexpr bool IsSample(std::uint8_t) { return false; }
+}  // namespace FwhBits
 
 // The IC tester window's names for its port reads.
 namespace Cmd {

@@ -31,7 +31,6 @@ namespace {
 
 CommandSetFlash::CommandSetFlash(Gen2Pins p, int w, int size, int small, int big, unsigned mfr, unsigned device)
     : Gen2Chip(p, w, size),
-      cells(static_cast<std::size_t>(size), 0xFF),
       mfrCode(mfr),
       deviceCode(device),
       smallBlock(small),
@@ -57,22 +56,6 @@ int CommandSetFlash::BlockSize(int address) const {
 void CommandSetFlash::Lock(int address, bool on) {
   const int first = BlockStart(address);
   for (int a = first; a < first + BlockSize(address); a += smallBlock) locked[static_cast<std::size_t>(a / smallBlock)] = on;
-}
-
-unsigned CommandSetFlash::UnitAt(int address) const {
-  const int a = address % Units();
-  if (width == 8) return cells[static_cast<std::size_t>(a)];
-  return cells[static_cast<std::size_t>(2 * a)] | (static_cast<unsigned>(cells[static_cast<std::size_t>(2 * a + 1)]) << 8);
-}
-
-void CommandSetFlash::SetUnit(int address, unsigned value) {
-  const int a = address % Units();
-  if (width == 8) {
-    cells[static_cast<std::size_t>(a)] = static_cast<std::uint8_t>(value);
-    return;
-  }
-  cells[static_cast<std::size_t>(2 * a)] = static_cast<std::uint8_t>(value & 0xFF);
-  cells[static_cast<std::size_t>(2 * a + 1)] = static_cast<std::uint8_t>(value >> 8);
 }
 
 std::uint8_t CommandSetFlash::StatusByte(const VirtualProgrammer& vp) const {

@@ -22,7 +22,6 @@ class CommandSetFlash : public Gen2Chip {
  public:
   CommandSetFlash(Gen2Pins pins, int width, int size, int smallBlock, int mainBlock, unsigned mfr, unsigned device);
 
-  std::vector<std::uint8_t> cells;  // low byte first on 16-bit chips
   unsigned mfrCode;
   unsigned deviceCode;
   int smallBlock;
@@ -41,8 +40,6 @@ class CommandSetFlash : public Gen2Chip {
   int BlockSize(int address) const;
   bool Locked(int address) const { return locked[static_cast<std::size_t>(address / smallBlock)]; }
   void Lock(int address, bool on);
-  unsigned UnitAt(int address) const;
-  void SetUnit(int address, unsigned value);
   bool ProtectionRegisterLocked() const { return (protectionRegister[0] & 2) == 0; }
   std::uint8_t StatusByte(const VirtualProgrammer& vp) const override;
 
@@ -53,7 +50,6 @@ class CommandSetFlash : public Gen2Chip {
 
  private:
   bool VppOn(const VirtualProgrammer& vp) const;
-  unsigned Mask() const { return width == 16 ? 0xFFFF : 0xFF; }
   unsigned pending_ = 0;  // first word of a two-word command
 };
 

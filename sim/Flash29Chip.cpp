@@ -7,11 +7,12 @@
 namespace sim {
 namespace {
 
-// The bitstreams of the 29F/29LV window's rows.
+// The bitstreams of the 29F/29LV window's rows and of the parameter-driven
+// window's packages.
 [[maybe_unused]] const bool designs = [] {
   for (const char* name : {"tsop48at49f321", "tsop48p29", "mbm29f008tsop40", "sop44p29", "mbm29f080sop44",
                            "am29lv160sop44", "at29c040dip32", "mbm29f080tsop40", "mbm29f016tsop48", "mbm29f008tsop48",
-                           "mbm29f008dip34"})
+                           "mbm29f008dip34", "tsop29cmd2aa", "tsop29cmd2aaa", "mx44sop02", "mbm44sop08"})
     RegisterGen2Design(name);
   return true;
 }();
@@ -40,7 +41,7 @@ bool AtUnlock2(int a) { return (a & 0x7FF) == 0x2AA; }
 }  // namespace
 
 Flash29Chip::Flash29Chip(Gen2Pins p, int w, int size, unsigned mfr, unsigned device)
-    : Gen2Chip(p, w, size), cells(static_cast<std::size_t>(size), 0xFF), mfrCode(mfr), deviceCode(device) {
+    : Gen2Chip(p, w, size), mfrCode(mfr), deviceCode(device) {
   protectedSectors.assign(static_cast<std::size_t>(std::max(1, size / sectorBytes)), false);
   protectionRegister.fill(w == 16 ? 0xFFFF : 0xFF);
   // The factory words of the register.
@@ -53,22 +54,6 @@ int Flash29Chip::SectorOf(int address) const {
 }
 
 void Flash29Chip::ProtectAll(bool on) { std::fill(protectedSectors.begin(), protectedSectors.end(), on); }
-
-unsigned Flash29Chip::UnitAt(int address) const {
-  const int a = address % Units();
-  if (width == 8) return cells[static_cast<std::size_t>(a)];
-  return cells[static_cast<std::size_t>(2 * a)] | (static_cast<unsigned>(cells[static_cast<std::size_t>(2 * a + 1)]) << 8);
-}
-
-void Flash29Chip::SetUnit(int address, unsigned value) {
-  const int a = address % Units();
-  if (width == 8) {
-    cells[static_cast<std::size_t>(a)] = static_cast<std::uint8_t>(value);
-    return;
-  }
-  cells[static_cast<std::size_t>(2 * a)] = static_cast<std::uint8_t>(value & 0xFF);
-  cells[static_cast<std::size_t>(2 * a + 1)] = static_cast<std::uint8_t>(value >> 8);
-}
 
 unsigned Flash29Chip::ReadUnit(const VirtualProgrammer& vp, int address) {
   if (!ReadState(vp)) return Mask();

@@ -30,7 +30,6 @@ class Flash29Chip : public Gen2Chip {
  public:
   Flash29Chip(Gen2Pins pins, int width, int size, unsigned mfr, unsigned device);
 
-  std::vector<std::uint8_t> cells;  // the contents, low byte first on 16-bit chips
   unsigned mfrCode;
   unsigned deviceCode;
   int sectorBytes = 0x10000;
@@ -50,8 +49,6 @@ class Flash29Chip : public Gen2Chip {
   int SectorOf(int address) const;  // sector of an address unit
   bool SectorProtected(int address) const { return protectedSectors[static_cast<std::size_t>(SectorOf(address))]; }
   void ProtectAll(bool on);
-  unsigned UnitAt(int address) const;   // the cell value of an address unit
-  void SetUnit(int address, unsigned value);
   bool ProtectionRegisterLocked() const { return (protectionRegister[0] & 2) == 0; }
   // First and last user address of the protection register.
   int UserFirst() const { return 0x85; }
@@ -68,7 +65,6 @@ class Flash29Chip : public Gen2Chip {
   void Write(VirtualProgrammer& vp, int address, unsigned data);
   bool TemporarilyUnprotected(const VirtualProgrammer& vp) const { return HighVoltageOn(vp, pins.vpp); }
   void ProgramUnit(VirtualProgrammer& vp, int address, unsigned value);
-  unsigned Mask() const { return width == 16 ? 0xFFFF : 0xFF; }
 
   enum class Armed { None, Program, ProtectionRegister };
   int step_ = 0;  // unlock cycles seen: 0, 1 (AA), 2 (AA 55)

@@ -76,7 +76,26 @@ Gen2Chip* Gen2ChipIn(VirtualProgrammer& vp) {
   return nullptr;
 }
 
-Gen2Chip::Gen2Chip(Gen2Pins p, int w, int size) : pins(p), width(w), size_(size) { lines.fill(1); }
+Gen2Chip::Gen2Chip(Gen2Pins p, int w, int size)
+    : pins(p), width(w), cells(static_cast<std::size_t>(size), 0xFF), size_(size) {
+  lines.fill(1);
+}
+
+unsigned Gen2Chip::UnitAt(int address) const {
+  const int a = address % Units();
+  if (width == 8) return cells[static_cast<std::size_t>(a)];
+  return cells[static_cast<std::size_t>(2 * a)] | (static_cast<unsigned>(cells[static_cast<std::size_t>(2 * a + 1)]) << 8);
+}
+
+void Gen2Chip::SetUnit(int address, unsigned value) {
+  const int a = address % Units();
+  if (width == 8) {
+    cells[static_cast<std::size_t>(a)] = static_cast<std::uint8_t>(value);
+    return;
+  }
+  cells[static_cast<std::size_t>(2 * a)] = static_cast<std::uint8_t>(value & 0xFF);
+  cells[static_cast<std::size_t>(2 * a + 1)] = static_cast<std::uint8_t>(value >> 8);
+}
 
 bool Gen2Chip::Powered(const VirtualProgrammer& vp) const {
   if (vp.VccPin() != pins.vcc || vp.VccMv() < 2700) return false;

@@ -48,9 +48,14 @@ class Gen2Chip : public SocketModel {
 
   Gen2Pins pins;
   int width;
+  std::vector<std::uint8_t> cells;  // the contents (erased), low byte first on 16-bit chips
   // Address units (bytes on 8-bit chips, words on 16-bit chips).
   int Units() const { return static_cast<int>(size_ / (width / 8)); }
   int Size() const { return size_; }
+  // The value of an address unit, and setting it; every bit a unit has.
+  unsigned UnitAt(int address) const;
+  void SetUnit(int address, unsigned value);
+  unsigned Mask() const { return width == 16 ? 0xFFFF : 0xFF; }
 
   // Line levels as register 0x12 left them (1 = set); lines start set.
   std::array<int, 8> lines{};

@@ -14,11 +14,39 @@ constexpr int X = -1;
 
 std::vector<int> Pins21To26() { return {21, 22, 23, 24, 25, 26}; }
 
-bool IsRead(Mcs51Op op) { return op == Mcs51Op::ReadCode || op == Mcs51Op::ReadSignature || op == Mcs51Op::ReadLockBits; }
+bool IsRead(Mcs51Op op) {
+  return op == Mcs51Op::ReadCode || op == Mcs51Op::ReadSignature || op == Mcs51Op::ReadLockBits ||
+         op == Mcs51Op::ReadConfig || op == Mcs51Op::ReadSecurity;
+}
 
 bool IsWrite(Mcs51Op op) {
   return op == Mcs51Op::ProgramCode || op == Mcs51Op::ChipErase || op == Mcs51Op::LockBit1 ||
-         op == Mcs51Op::LockBit2 || op == Mcs51Op::LockBit3 || op == Mcs51Op::WriteLockByte;
+         op == Mcs51Op::LockBit2 || op == Mcs51Op::LockBit3 || op == Mcs51Op::WriteLockByte ||
+         op == Mcs51Op::WriteClockBit;
+}
+
+// The EPROM parts: A8..A13 on P2.0..P2.5, A14 and A15 on P3.4 and P3.5; modes
+// on P2.6, P2.7, P3.6, P3.7, P3.1, P3.3. P2.7 is the read strobe of the
+// verify modes, so the read modes do not look at it.
+Mcs51Spec EpromBase(const char* name, int size, std::array<std::uint8_t, 3> signature) {
+  Mcs51Spec s;
+  s.name = name;
+  s.size = size;
+  s.otp = true;
+  s.highAddressPins = Pins21To26();
+  s.highAddressPins.push_back(14);
+  s.highAddressPins.push_back(15);
+  s.modePins = {27, 28, 16, 17, 11, 13};
+  s.modes = {{Mcs51Op::ProgramCode, {0, 1, 1, 1, X, X}}, {Mcs51Op::LockBit1, {1, 1, 1, 1, X, X}},
+             {Mcs51Op::LockBit2, {1, 1, 0, 0, X, X}},    {Mcs51Op::LockBit3, {1, 0, 1, 0, X, X}},
+             {Mcs51Op::ReadConfig, {0, X, 1, 0, X, 1}},  {Mcs51Op::ReadSignature, {0, X, 0, 0, X, X}},
+             {Mcs51Op::ReadCode, {0, X, 1, 1, X, X}}};
+  s.signatureAt = {0x30, 0x31, 0x60};
+  s.signature = signature;
+  s.programMv = 12500;
+  s.outputEnable = 28;
+  s.pulsesToProgram = 5;
+  return s;
 }
 
 // The write modes and lock bits that the 89S-type parts (and the C55WD) share.
@@ -90,13 +118,51 @@ Mcs51Spec At89s5xSpec(int size) {
   return s;
 }
 
+Mcs51Spec Eprom87c5xSpec(int size, std::array<std::uint8_t, 3> signature, int pulses, bool clockBit) {
+  Mcs51Spec s = EpromBase(clockBit ? "87C5xX2" : "87C5x", size, signature);
+  s.pulsesToProgram = pulses;
+  // The X2 parts: the 6-clock bit, written once with P3.6 low and P3.7 high.
+  if (clockBit) s.modes.insert(s.modes.begin() + 4, {Mcs51Op::WriteClockBit, {0, 0, 0, 1, 1, 0}});
+  return s;
+}
+
+Mcs51Spec P87c591Spec() {
+  // Signature bytes of our stand-in part (Philips' manufacturer byte first).
+  Mcs51Spec s = EpromBase("87C591", 0x4000, {0x15, 0xC7, 0xC1});
+  s.rstLevel = 0;
+  s.modes.insert(s.modes.begin() + 4, {Mcs51Op::ReadSecurity, {0, X, 0, 1, 1, 0}});
+  return s;
+}
+
+Mcs51Spec V87c5xSpec(int size) {
+  return EpromBase("V87C5x", size,
+                   size > 0x4000 ? std::array<std::uint8_t, 3>{0x15, 0xBD, 0xC2} : std::array<std::uint8_t, 3>{0x15, 0xBB, 0xC1});
+}
+
+Mcs51Spec Is89c5xaSpec(int size, bool twelveVolt) {
+  Mcs51Spec s;
+  s.name = twelveVolt ? "IS89C5xA" : "IS89LV5xA";
+  s.size = size;
+  s.highAddressPins = {21, 22, 23, 24, 25};
+  s.signatureAt = {0x30, 0x31, 0x32};
+  // The third byte tells the parts programmed at 12 V (AAh) from those
+  // programmed at the supply level.
+  s.signature = {0xD5, 0x52, static_cast<std::uint8_t>(twelveVolt ? 0xAA : 0xFF)};
+  s.programMv = twelveVolt ? 12000 : 0;
+  s.outputEnable = 28;
+  return s;
+}
+
 void MoveToPlcc44(Mcs51Spec& spec) {
   spec.vcc = 42;
   spec.eaVpp = 33;
   spec.legs = 0xFF7FEFFDFFull;
 }
 
-Mcs51Chip::Mcs51Chip(Mcs51Spec chipSpec) : spec(std::move(chipSpec)), cells(static_cast<std::size_t>(spec.size), 0xFF) {}
+Mcs51Chip::Mcs51Chip(Mcs51Spec chipSpec)
+    : spec(std::move(chipSpec)),
+      cells(static_cast<std::size_t>(spec.size), 0xFF),
+      pulses(static_cast<std::size_t>(spec.size), 0) {}
 
 int Mcs51Chip::Level(const VirtualProgrammer& vp, int pin) const {
   if (pin <= 0 || pin > 48) return 0;
@@ -115,8 +181,12 @@ bool Mcs51Chip::ProgrammingVoltage(const VirtualProgrammer& vp) const {
   return (vp.VppPin() & 0x7F) == spec.eaVpp && vp.VppMv() >= spec.programMv - 500;
 }
 
+bool Mcs51Chip::OutputEnabled(const VirtualProgrammer& vp) const {
+  return spec.outputEnable == 0 || Level(vp, spec.outputEnable) == 0;
+}
+
 Mcs51Op Mcs51Chip::Mode(const VirtualProgrammer& vp) const {
-  if (!Level(vp, spec.rst) || Level(vp, spec.psen)) return Mcs51Op::None;
+  if (Level(vp, spec.rst) != spec.rstLevel || Level(vp, spec.psen)) return Mcs51Op::None;
   for (const Mcs51Mode& m : spec.modes) {
     bool match = true;
     for (std::size_t i = 0; i < m.levels.size() && i < spec.modePins.size(); ++i)
@@ -133,8 +203,15 @@ int Mcs51Chip::Address(const VirtualProgrammer& vp) const {
   return a;
 }
 
+std::array<std::uint8_t, 2> Mcs51Chip::SecurityBytes() const {
+  // LB1, LB2, LB3 in bits 5, 4, 3 of the second byte.
+  return {0x00, static_cast<std::uint8_t>((locks & 1) << 5 | (locks & 2) << 3 | (locks & 4) << 1)};
+}
+
 std::uint8_t Mcs51Chip::ReadAt(const VirtualProgrammer& vp, int address) const {
   if (!Powered(vp)) return NoPowerByte;
+  // Its outputs off, the chip leaves the data port to the pull-ups.
+  if (!OutputEnabled(vp)) return 0xFF;
   switch (Mode(vp)) {
     case Mcs51Op::ReadCode:
       if (locks & 2) return LockedByte;
@@ -144,8 +221,18 @@ std::uint8_t Mcs51Chip::ReadAt(const VirtualProgrammer& vp, int address) const {
         if (address == spec.signatureAt[i]) return spec.signature[i];
       return 0xFF;
     case Mcs51Op::ReadLockBits: return static_cast<std::uint8_t>((locks & 7) << 2);
+    case Mcs51Op::ReadConfig: return sixClock ? 0xEF : 0xFF;  // bit 4 set: 12 clocks
+    case Mcs51Op::ReadSecurity: return SecurityBytes()[0];
     default: return 0xFF;
   }
+}
+
+void Mcs51Chip::ProgramCell(int a) {
+  if (a < 0 || a >= spec.size || (locks & 1)) return;
+  cells[static_cast<std::size_t>(a)] &= data_;
+  ++programmed;
+  if (lowestProgrammed < 0 || a < lowestProgrammed) lowestProgrammed = a;
+  highestProgrammed = std::max(highestProgrammed, a);
 }
 
 void Mcs51Chip::Write(VirtualProgrammer& vp, Mcs51Op op) {
@@ -156,13 +243,22 @@ void Mcs51Chip::Write(VirtualProgrammer& vp, Mcs51Op op) {
   switch (op) {
     case Mcs51Op::ProgramCode: {
       const int a = Address(vp);
-      if (a >= spec.size || (locks & 1)) break;
-      cells[static_cast<std::size_t>(a)] &= data_;
-      ++programmed;
-      if (lowestProgrammed < 0 || a < lowestProgrammed) lowestProgrammed = a;
-      highestProgrammed = std::max(highestProgrammed, a);
+      if (a >= 0 && a < spec.size) ++pulses[static_cast<std::size_t>(a)];
+      // A cell takes the byte after the train of pulses its part needs.
+      if (a == pulseAddress_ && data_ == pulseData_) {
+        ++pulseRun_;
+      } else {
+        pulseAddress_ = a;
+        pulseData_ = data_;
+        pulseRun_ = 1;
+      }
+      if (pulseRun_ >= spec.pulsesToProgram) ProgramCell(a);
       break;
     }
+    case Mcs51Op::WriteClockBit:
+      ++clockWrites;
+      sixClock = true;
+      break;
     case Mcs51Op::ChipErase:
       if (spec.otp) break;
       std::fill(cells.begin(), cells.end(), 0xFF);
@@ -195,6 +291,12 @@ void Mcs51Chip::OnCommand(VirtualProgrammer& vp, const Command& c) {
 bool Mcs51Chip::Contacts(int pin) const { return pin >= 1 && pin <= 48 && (spec.legs >> (pin - 1) & 1) != 0; }
 
 void Mcs51Chip::BeforeReply(VirtualProgrammer& vp, int size) {
+  // The security read answers its two bytes in every 64-byte reply.
+  if (size == 64 && Powered(vp) && Mode(vp) == Mcs51Op::ReadSecurity) {
+    const auto bytes = SecurityBytes();
+    vp.SetReply({bytes[0], bytes[1]});
+    return;
+  }
   if (size != Mcs51Bits::BlockSize) return;
   const int start = Address(vp);
   if (Powered(vp) && IsRead(Mode(vp))) blockReads.push_back(start);
@@ -202,6 +304,54 @@ void Mcs51Chip::BeforeReply(VirtualProgrammer& vp, int size) {
   for (int i = 0; i < size; ++i)
     block[static_cast<std::size_t>(i)] = ReadAt(vp, (start & ~0xFF) | ((start + i) & 0xFF));
   vp.SetReply(block);
+}
+
+Is89c52Chip::Is89c52Chip(Mcs51Spec chipSpec) : Mcs51Chip(std::move(chipSpec)) {}
+
+std::uint8_t Is89c52Chip::ReadAt(const VirtualProgrammer& vp, int address) const {
+  if (!Powered(vp)) return NoPowerByte;
+  if (!OutputEnabled(vp) || Level(vp, spec.rst) != spec.rstLevel || Level(vp, spec.psen)) return 0xFF;
+  if (command == 0xC0) {
+    if (locks & 2) return LockedByte;
+    return address >= 0 && address < spec.size ? cells[static_cast<std::size_t>(address)] : 0xFF;
+  }
+  if (command == 0x90)
+    for (std::size_t i = 0; i < spec.signatureAt.size(); ++i)
+      if (address == spec.signatureAt[i]) return spec.signature[i];
+  return 0xFF;
+}
+
+void Is89c52Chip::OnCommand(VirtualProgrammer& vp, const Command& c) {
+  if (c.kind != Command::Normal) return;
+  if (c.op() == Mcs51Bits::DataOut && vp.CommandLength(c.op()) == 2) data_ = c.arg(0);
+  if (c.op() == Mcs51Bits::StrobeSample && vp.IsSample(c.op())) vp.Sample(ReadAt(vp, Address(vp)));
+  const bool powered = Powered(vp) && Level(vp, spec.rst) == spec.rstLevel;
+  const int latch = Level(vp, 27);
+  const int prog = Level(vp, spec.prog);
+  // P2.6 going high latches the data port as the command.
+  if (powered && latch && !latch_) {
+    command = data_;
+    commands.push_back(command);
+  }
+  // ALE/PROG going low carries out the latched command.
+  if (powered && !prog && prog_) {
+    const bool confirmed = data_ == 0xD0;
+    const bool write = command == 0x40 || (confirmed && (command == 0x20 || command == 0x60 || command == 0x70 ||
+                                                         command == 0x80));
+    if (write && !ProgrammingVoltage(vp)) {
+      ++refused;
+    } else if (command == 0x40) {
+      ProgramCell(Address(vp));
+    } else if (write && command == 0x20) {
+      std::fill(cells.begin(), cells.end(), 0xFF);
+      locks = 0;
+      ++erases;
+    } else if (write) {
+      locks |= 1 << ((command - 0x60) >> 4);
+    }
+  }
+  latch_ = latch;
+  prog_ = prog;
 }
 
 namespace {
@@ -224,7 +374,20 @@ void PlaceMcs51(VirtualProgrammer& vp, Mcs51Spec spec, bool plcc) {
     RegisterSocketChip("at89c55wd", [](VirtualProgrammer& vp) { PlaceMcs51(vp, At89c55wdSpec(), false); }) &&
     RegisterSocketChip("at89ls8252", [](VirtualProgrammer& vp) { PlaceMcs51(vp, At89ls8252Spec(), false); }) &&
     RegisterSocketChip("at89s52", [](VirtualProgrammer& vp) { PlaceMcs51(vp, At89s5xSpec(0x2000), false); }) &&
-    RegisterSocketChip("at89s52p44", [](VirtualProgrammer& vp) { PlaceMcs51(vp, At89s5xSpec(0x2000), true); });
+    RegisterSocketChip("at89s52p44", [](VirtualProgrammer& vp) { PlaceMcs51(vp, At89s5xSpec(0x2000), true); }) &&
+    // Unprogrammed EPROM/OTP parts: an 87C52, an 87C54X2 with its 6-clock
+    // bit, a 97C51 that takes 25 pulses a byte, the 87C591 and the V87C5x.
+    RegisterSocketChip("87c52", [](VirtualProgrammer& vp) { PlaceMcs51(vp, Eprom87c5xSpec(0x2000, {0x15, 0x97, 0xC0}, 5), false); }) &&
+    RegisterSocketChip("87c54x2", [](VirtualProgrammer& vp) {
+      PlaceMcs51(vp, Eprom87c5xSpec(0x4000, {0x15, 0xBB, 0xC1}, 5, true), false);
+    }) &&
+    RegisterSocketChip("97c51", [](VirtualProgrammer& vp) { PlaceMcs51(vp, Eprom87c5xSpec(0x1000, {0x15, 0x92, 0x92}, 25), false); }) &&
+    RegisterSocketChip("87c591", [](VirtualProgrammer& vp) { PlaceMcs51(vp, P87c591Spec(), false); }) &&
+    RegisterSocketChip("v87c54", [](VirtualProgrammer& vp) { PlaceMcs51(vp, V87c5xSpec(0x4000), false); }) &&
+    RegisterSocketChip("v87c58", [](VirtualProgrammer& vp) { PlaceMcs51(vp, V87c5xSpec(0x8000), false); }) &&
+    // Erased IS89C52A (12 V) and IS89LV52A (3.3 V, programmed at the supply level).
+    RegisterSocketChip("is89c52a", [](VirtualProgrammer& vp) { Place(vp, std::make_shared<Is89c52Chip>(Is89c5xaSpec(0x2000, true))); }) &&
+    RegisterSocketChip("is89lv52a", [](VirtualProgrammer& vp) { Place(vp, std::make_shared<Is89c52Chip>(Is89c5xaSpec(0x2000, false))); });
 
 }  // namespace
 }  // namespace sim

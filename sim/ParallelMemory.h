@@ -77,7 +77,7 @@ class ParallelMemory : public SocketModel {
   // polling pattern during a write cycle).
   virtual std::uint8_t ReadAt(const VirtualProgrammer& vp, int address) const;
   // What the data sample (0x03) reads: the ID codes of the code detection.
-  std::uint8_t DataSample(const VirtualProgrammer& vp) const;
+  virtual std::uint8_t DataSample(const VirtualProgrammer& vp) const;
 
   void OnCommand(VirtualProgrammer& vp, const Command& c) override;
   bool Contacts(int pin) const override;

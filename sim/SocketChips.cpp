@@ -8,6 +8,7 @@
 
 #include "sim/ContactSocket.h"
 #include "sim/LogicIc.h"
+#include "sim/Parallel28.h"
 #include "sim/ParallelMemory.h"
 
 namespace sim {
@@ -64,6 +65,13 @@ void PlaceJedecFlash(VirtualProgrammer& vp, int size) {
     chip->hvErasePin = 7;
     Place(vp, chip);
   });
+  return true;
+}();
+
+// The 28C EEPROMs and 28F flash, erased (the SST part protected, as delivered).
+[[maybe_unused]] const bool parts28 = [] {
+  for (const std::string& part : Parts28())
+    RegisterSocketChip(part, [part](VirtualProgrammer& vp) { Place(vp, MakePart28(part)); });
   return true;
 }();
 

@@ -178,14 +178,17 @@ void VirtualProgrammer::Rebuild() {
     }
     if (overrides_[b].length) {
       e.length = overrides_[b].length;
+      e.sample = overrides_[b].sample;
+      e.idle = overrides_[b].idle;
       if (overrides_[b].handler) e.handler = &overrides_[b].handler;
     }
     table_[b] = e;
   }
 }
 
-void VirtualProgrammer::DefineCommand(std::uint8_t op, int length, Handler handler) {
+void VirtualProgrammer::DefineCommand(std::uint8_t op, int length, Handler handler, bool sample) {
   overrides_[op].length = length;
+  overrides_[op].sample = sample;
   overrides_[op].handler = std::move(handler);
   Rebuild();
 }

@@ -170,8 +170,9 @@ class VirtualProgrammer {
   // --- the command vocabulary ------------------------------------------------
   using Handler = sim::Handler;
   // Gives a command byte a length (1 to 4) and a handler on this box, whatever
-  // design is loaded; it wins over the design's own meaning of the byte.
-  void DefineCommand(std::uint8_t op, int length, Handler handler = {});
+  // design is loaded; it wins over the design's own meaning of the byte. A
+  // sample adds one byte to the read-back stream (0xFF when nobody answers).
+  void DefineCommand(std::uint8_t op, int length, Handler handler = {}, bool sample = false);
   int CommandLength(std::uint8_t op) const { return table_[op].length; }
   bool IsSample(std::uint8_t op) const { return table_[op].sample; }
   // Handler run after a control write (0x0E r v 0) for control r.

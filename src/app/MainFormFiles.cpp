@@ -10,6 +10,7 @@
 #include "buffer/DataBuffer.h"
 #include "buffer/FileFormat.h"
 #include "buffer/FileWin.h"
+#include "buffer/PldWindows.h"
 #include "devicelist/DeviceList.h"
 #include "devicelist/TypeDlg.h"
 #include "link/Ep3.h"
@@ -22,9 +23,14 @@ MainFormFileHost::MainFormFileHost(TMainForm& form)
     : FileCommandHost(form.FileName, form.LoadStartAddress, form.LoadedLastIndex) {}
 
 bool MainFormFileHost::HexWindowOpen() const { return FileWin != nullptr; }
-// The PLD buffer windows come with the programmable-logic windows.
-bool MainFormFileHost::FuseMapWindowOpen() const { return false; }
-bool MainFormFileHost::LargeJedWindowOpen() const { return false; }
+bool MainFormFileHost::FuseMapWindowOpen() const {
+  const PldWindowHooks* pld = PldWindows();
+  return pld && pld->fuseMapOpen();
+}
+bool MainFormFileHost::LargeJedWindowOpen() const {
+  const PldWindowHooks* pld = PldWindows();
+  return pld && pld->largeTextOpen();
+}
 int MainFormFileHost::HexLastAddress() const { return FileWin ? FileWin->LastAddress : 0; }
 
 void MainFormFileHost::SetHexLastAddress(long long last) {
@@ -50,10 +56,30 @@ void MainFormFileHost::ShowHexFromStart() {
   FileWin->ShowBuffer();
 }
 
-bool MainFormFileHost::OpenJedInFuseMap(const std::string&) { return false; }
-bool MainFormFileHost::OpenJedInLargeText(const std::string&) { return false; }
-bool MainFormFileHost::SaveJedFromFuseMap(const std::string&) { return false; }
-bool MainFormFileHost::SaveJedFromLargeText(const std::string&) { return false; }
+// The PLD buffer windows come with the programmable-logic windows, which
+// register them; false when none are built in.
+namespace {
+template <typename Call>
+bool WithPldWindows(Call call) {
+  const PldWindowHooks* pld = PldWindows();
+  if (!pld) return false;
+  call(*pld);
+  return true;
+}
+}  // namespace
+
+bool MainFormFileHost::OpenJedInFuseMap(const std::string& path) {
+  return WithPldWindows([&](const PldWindowHooks& pld) { pld.openInFuseMap(path); });
+}
+bool MainFormFileHost::OpenJedInLargeText(const std::string& path) {
+  return WithPldWindows([&](const PldWindowHooks& pld) { pld.openInLargeText(path); });
+}
+bool MainFormFileHost::SaveJedFromFuseMap(const std::string& path) {
+  return WithPldWindows([&](const PldWindowHooks& pld) { pld.saveFuseMap(path); });
+}
+bool MainFormFileHost::SaveJedFromLargeText(const std::string& path) {
+  return WithPldWindows([&](const PldWindowHooks& pld) { pld.saveLargeText(path); });
+}
 
 int StateFileModel() { return Ep3 ? Ep3->ProgrammerModel : 0; }
 

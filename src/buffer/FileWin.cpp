@@ -1,5 +1,7 @@
 #include "buffer/FileWin.h"
 
+#include "buffer/PldWindows.h"
+
 #include <QAction>
 #include <QCloseEvent>
 #include <QFontDatabase>
@@ -343,8 +345,30 @@ void TFileWin::closeEvent(QCloseEvent* event) {
   // The close box only puts the window aside; the buffer window lives until
   // another kind of buffer window replaces it or the program ends.
   event->ignore();
-  if (auto* frame = qobject_cast<QMdiSubWindow*>(parentWidget())) frame->showMinimized();
-  else showMinimized();
+  SetBufferWindowAside(this);
+}
+
+void ShowBufferWindow(QWidget* window) {
+  if (auto* frame = qobject_cast<QMdiSubWindow*>(window->parentWidget())) {
+    if (frame->isMinimized()) frame->showNormal();
+    else frame->show();
+    window->show();
+    if (g_host) g_host->setActiveSubWindow(frame);
+    frame->raise();
+  } else {
+    window->show();
+    window->raise();
+  }
+}
+
+void SetBufferWindowAside(QWidget* window) {
+  if (auto* frame = qobject_cast<QMdiSubWindow*>(window->parentWidget())) frame->showMinimized();
+  else window->showMinimized();
+}
+
+void DestroyBufferWindow(QWidget* window) {
+  if (auto* frame = qobject_cast<QMdiSubWindow*>(window->parentWidget())) delete frame;
+  else delete window;
 }
 
 namespace {
@@ -368,6 +392,16 @@ void FitHostTo(QMdiArea& host, QSize frame) {
 
 }  // namespace
 
+void PlaceBufferWindow(QWidget* window, int width, int height) {
+  if (!g_host) return;
+  QMdiSubWindow* frame = g_host->addSubWindow(window);
+  // Never narrower than its controls: the edits and the scroll bar sit at
+  // the right edge.
+  frame->resize(QSize(width, height).expandedTo(frame->minimumSizeHint()));
+  frame->move(0, 0);
+  FitHostTo(*g_host, frame->size());
+}
+
 void SetBufferWindowHost(QMdiArea* host) { g_host = host; }
 QMdiArea* BufferWindowHost() { return g_host; }
 
@@ -375,14 +409,7 @@ bool OpenBufferWindow(bool reset) {
   if (!FileWin) {
     CloseBufferWindows();
     FileWin = new TFileWin;
-    if (g_host) {
-      QMdiSubWindow* frame = g_host->addSubWindow(FileWin);
-      // Never narrower than its controls: the address edit and the scroll
-      // bar sit at the right edge.
-      frame->resize(QSize(640, 340).expandedTo(frame->minimumSizeHint()));
-      frame->move(0, 0);
-      FitHostTo(*g_host, frame->size());
-    }
+    PlaceBufferWindow(FileWin, 640, 340);
     reset = true;
   }
   if (reset) {
@@ -390,17 +417,7 @@ bool OpenBufferWindow(bool reset) {
     FileWin->setWindowTitle("noname.bin");
     FileWin->SetLastAddress(0xFFFF);
   }
-  QWidget* shown = FileWin;
-  if (auto* frame = qobject_cast<QMdiSubWindow*>(FileWin->parentWidget())) {
-    shown = frame;
-    if (frame->isMinimized()) frame->showNormal();
-    else frame->show();
-    FileWin->show();
-    if (g_host) g_host->setActiveSubWindow(frame);
-  } else {
-    FileWin->show();
-  }
-  shown->raise();
+  ShowBufferWindow(FileWin);
   if (reset) FileWin->ShowBuffer();
   return reset;
 }
@@ -409,9 +426,9 @@ void CloseBufferWindows() {
   if (FileWin) {
     TFileWin* win = FileWin;
     FileWin = nullptr;
-    if (auto* frame = qobject_cast<QMdiSubWindow*>(win->parentWidget())) delete frame;
-    else delete win;
+    DestroyBufferWindow(win);
   }
+  if (const PldWindowHooks* pld = PldWindows(); pld && pld->closeAll) pld->closeAll();
   for (const auto& close : Closers()) close();
 }
 

@@ -105,6 +105,14 @@ extern TFileWin* FileWin;
 void SetBufferWindowHost(QMdiArea* host);
 QMdiArea* BufferWindowHost();
 
+// What every kind of buffer window does as an MDI child: placed in the host
+// (when there is one) at its size, shown and raised; put aside, not closed,
+// by its close box; destroyed with its frame.
+void PlaceBufferWindow(QWidget* window, int width, int height);
+void ShowBufferWindow(QWidget* window);
+void SetBufferWindowAside(QWidget* window);
+void DestroyBufferWindow(QWidget* window);
+
 // Opens the buffer window when none exists (closing the other buffer-window
 // kinds first) and shows it. A new window, or reset, fills DataBuffer with
 // 0xFF, names it "noname.bin", sets LastAddress 0xFFFF and redraws; an

@@ -5,6 +5,7 @@
 // reach outside the table.
 #include <array>
 #include <cstddef>
+#include <string>
 #include <string_view>
 #include <type_traits>
 
@@ -17,6 +18,14 @@ std::string_view RowName(const Row& row) {
     return row.Name ? std::string_view(row.Name) : std::string_view();
   else
     return std::string_view(row.Name);
+}
+
+// The name of row `row` of a window's constant rows, as the device lists must
+// spell it; empty outside them.
+template <typename Row, std::size_t N>
+std::string RowNameAt(const std::array<Row, N>& rows, int row) {
+  if (row < 0 || row >= static_cast<int>(N)) return {};
+  return std::string(RowName(rows[static_cast<std::size_t>(row)]));
 }
 
 }  // namespace family

@@ -119,15 +119,6 @@ TEST_F(MainFormFilesTest, BinaryLargerThanTheBufferIsLoadedUpToItsEndAndSaysSo) 
   EXPECT_EQ(FileWin->windowTitle().toStdString(), path);
 }
 
-TEST_F(MainFormFilesTest, JedLoadSaysItHasNoPldWindowAndChangesNoWindow) {
-  MainForm->FileNew();
-  TFileWin* before = FileWin;
-  dialogs.files.push_back(WriteFile("gal.jed", "QF2194*"));
-  MainForm->LoadFileClick();
-  EXPECT_EQ(dialogs.Texts(), std::vector<std::string>{JedNotAvailableText});
-  EXPECT_EQ(FileWin, before);
-}
-
 TEST_F(MainFormFilesTest, StartUpCreatesTheFileFormatDialogInItsPlace) {
   delete MainForm;
   delete FileFormat;

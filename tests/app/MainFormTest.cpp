@@ -261,17 +261,22 @@ TEST_P(MainFormExitTest, EndsTheProgramWithAFamilyWindowOpen) {
   QWidget family(nullptr, Qt::Window);
   family.show();
   const bool byMenu = GetParam();
-  QTimer::singleShot(0, [byMenu] {
+  QTimer::singleShot(0, &family, [byMenu] {
     if (byMenu)
       MainForm->FileExit1->trigger();
     else
       MainForm->close();
   });
+  // The guard belongs to the test: a timer without an owner would fire in a
+  // later test's event loop, write into this frame long gone and end that loop.
   bool stillRunning = false;
-  QTimer::singleShot(3000, [&stillRunning] {
+  QTimer guard;
+  guard.setSingleShot(true);
+  QObject::connect(&guard, &QTimer::timeout, [&stillRunning] {
     stillRunning = true;
     QCoreApplication::exit(1);
   });
+  guard.start(3000);
   EXPECT_EQ(QApplication::exec(), 0);
   EXPECT_FALSE(stillRunning) << "the program went on after its main window closed";
   EXPECT_TRUE(std::filesystem::exists(std::filesystem::path(appDir) / "vela3900.cfg"));

@@ -16,9 +16,12 @@ namespace {
 
 class ShippedDeviceList : public test::BurnixTest, public ::testing::WithParamInterface<const char*> {};
 
-// A name as compared: upper case, without blanks, without the manufacturer's
-// letters before the first digit ("AM29F256" and "AM29f256 " read "29F256").
-std::string Comparable(const std::string& name) {
+// A name as compared: upper case, without blanks, without a row's leading
+// index ("3: "), the package marker ("*P44", "*Q44") and notes in brackets
+// ("(OTP)", "(8K)"), without the manufacturer's letters before the first digit
+// ("AM29F256" and "AM29f256 " read "29F256").
+std::string Comparable(std::string name) {
+  name = std::regex_replace(name, std::regex(R"(^\d+:\s*|\*[PQ]44|\([^)]*\))"), "");
   std::string out;
   for (char c : name)
     if (c != ' ') out.push_back(static_cast<char>(std::toupper(static_cast<unsigned char>(c))));
@@ -36,10 +39,11 @@ std::string RowDevice(const std::string& rowName) {
   return end == std::string::npos ? name : name.substr(0, end);
 }
 
-// The device a list entry names, without the package ("AT89C51*P44") or the
-// size ("AT89LS8252(8K)") that tells two entries of one row apart.
+// The device a list entry names, without the package ("AT89C51*P44"), the
+// size ("AT89LS8252(8K)", "AT93C46 128x8") or the programming voltage
+// ("2716 21v") that tells two entries of one part apart.
 std::string ListDevice(const std::string& device) {
-  const auto end = device.find_first_of("*(");
+  const auto end = device.find_first_of("*( ");
   return end == std::string::npos ? device : device.substr(0, end);
 }
 
@@ -113,8 +117,54 @@ const Spelling kSpellings[] = {
     {"W29C040", "W29C", 6, "W29C040 (512K)"},
     {"EM28SF001", "EMTC29SF002", 4, "EM28SF001 (128K)"},
     {"EM29SF002", "EMTC29SF002", 5, "EM29SF002 (256K)"},
+    {"AT28C64B", "AT28C256", 1, "AT28C64B (8K)"},
+    {"AT28C256", "AT28C256", 2, "28C256 (32K)"},
+    {"28C256", "AT28CX", 1, "28C256 (32K)"},
+    {"28C257", "AT28CX", 2, "28C257 (32K)"},
+    {"28C512", "AT28CX", 3, "28C512 (64K)"},
+    {"28C010", "AT28CX", 4, "28C010 (128K)"},
+    {"28C020", "AT28CX", 5, "28C020 (256K)"},
+    {"28C040", "AT28CX", 6, "28C040 (512K)"},
+    {"28C040A", "AT28CX", 7, "28C040A (512K)"},
+    {"2816A", "P2816", 2, "2816A   5v"},
+    {"28C16", "P2816", 3, "28c16   5v"},
+    {"2817A", "P2816", 4, "2817A   5v"},
+    {"28C17", "P2816", 5, "28c17   5v"},
+    {"2864A", "P2816", 6, "2864A   5v"},
+    {"28C64", "P2816", 7, "28c64   5v"},
+    {"28F256", "PI28F", 1, "i28f256"},
+    {"28F256A", "PI28F", 2, "i28f257"},
+    {"28F512", "PI28F", 3, "i28f512"},
+    {"28F010", "PI28F", 4, "i28f010"},
+    {"28F020", "PI28F", 5, "i28f020"},
+    {"28F040", "PI28F", 6, "i28f040"},
+    {"28F004BX-T", "PI28F", 11, "28f004 BX-T"},
+    {"87C51X2", "PHI8758", 2, "2: 87C51"},   {"87C52X2", "PHI8758", 4, "4: 87C52"},
+    {"87C54X2", "PHI8758", 5, "5: 87C54"},   {"87C58X2", "PHI8758", 6, "6: 87C58"},
+    {"28F004BX-B", "PI28F", 12, "28f004 Bx-B"},
+    {"SST28SF040A", "SST28VF040", 6, "28f040A"},
+    {"SST28VF040A", "SST28VF040", 6, "28f040A"},
+    {"28F001BX-T", "PI28F001", 1, "i28f001 BX-T "},
+    {"28F001BX-B", "PI28F001", 2, "i28f001 BX-B "},
+    {"28F002BC-T", "PI28F001", 3, "i28f002 BC-T "},
+    {"28F002BC-B", "PI28F001", 4, "i28f002 BC-B "},
+    {"X28C256", "X28C", 1, "X28C256 (32K)"},
+    {"X28C257", "X28C", 2, "X28C257 (32K)"},
+    {"X28C512", "X28C", 3, "X28C512 (64K)"},
+    {"X28C010", "X28C", 4, "X28C010 (128K)"},
+    {"X28C020", "X28C", 5, "X28C020 (256K)"},
+    {"X28C040", "X28C", 6, "X28C040 (512K)"},
+    {"X28C040A", "X28C", 7, "X28C040A (512K)"},
+    {"X28C64B", "X28C", 8, "X28C64B (8K)"},
     {"AT89C55WD", "P89C5WD", 0, "0: AT89/87"},        {"PIC16C84", "P16C84", 2, "2: PIC16C/F84 (1k)"},
     {"PIC16F627", "P16F628", 1, "1: PICF627 (1k)"},
+    {"AT90S2313", "AT90S", 2, "2: AT90S2312"}, {"ATTINY28", "ATTINY28", 1, "1: ATINY28L/V"},
+    {"GAL16V8", "GAL3M", 1, "1: 16V8 16.5V"},        {"GAL16V8A", "GAL3M", 2, "2: 16V8A 12V"},
+    {"GAL16V8B", "GAL3M", 3, "3: 16V8B 12V"},         {"GAL16V8D", "GAL3M", 10, "10: GAL16V8D 10.0V"},
+    {"GAL20V8", "GAL3M", 4, "4: 20V8 16.5V"},         {"GAL20V8A", "GAL3M", 5, "5: 20V8A 12V"},
+    {"GAL20V8B", "GAL3M", 6, "6: 20V8B 12V"},         {"ATF16V8B", "GAL3M", 8, "8: ATF16V8 12.0V"},
+    {"ATF20V8B", "GAL3M", 9, "9: ATF20V8 12.0V"},     {"PALCE16V8H", "PALCEGAL", 1, "1: PALCE16V8H 10V"},
+    {"HN29V25611(TSOP48)", "HN29AND", 1, "1.HN29V25611 "},
 };
 
 // Windows whose rows are defaults that the entry's parameters overwrite: the

@@ -62,7 +62,7 @@ TEST_F(FamilyTextFormatsTest, EveryRegisteredWindowsFormattedTextsSuitTheirArgum
   // pass this test with nothing checked).
   for (const char* cls :
        {"TAMD29f040x", "TAt89c5x", "TAt89c5xwd", "TAt89x8252x", "TAt89s5x1", "TP93cxx", "TSt93sxx", "TAt25spi1",
-        "TSst25xxx", "TActrans25x", "TAk6420x", "TBr9016x", "TX5045x"})
+        "TSst25xxx", "TActrans25x", "TAk6420x", "TBr9016x", "TX5045x", "TSst49lf008x", "TI82802ax"})
     EXPECT_EQ(declared.count(cls), 1u) << cls;
   DestroyFamilyWindows();
 }

@@ -43,13 +43,10 @@ std::vector<DeviceEntry> OneEntryPerKey(int model, std::set<std::string>& seen) 
 }
 
 TEST_F(FamilyWindowPictureTest, EveryBuiltWindowOpensOnOneOfItsRowsAndDrawsItself) {
-  // A start that shows where the chip goes in the socket is closed as a user would.
-  platform::SetModalHandler([](QDialog& d) {
-    d.accept();
-    return d.result();
-  });
   UseShippedData();
   std::set<std::string> seen, opened;
+  // Placement pictures a start shows are closed at once.
+  platform::SetModalHandler([](QDialog&) { return int(QDialog::Rejected); });
   // The 3900 list carries most families; the 617's own windows are on its list.
   for (int model : {3900, 617}) {
     ConnectProgrammer(model);
@@ -85,11 +82,15 @@ TEST_F(FamilyWindowPictureTest, EveryBuiltWindowOpensOnOneOfItsRowsAndDrawsItsel
   }
   for (const char* key : {"P89C51", "P89C5WD", "AT89X8252", "AT89S5X", "P16C84", "P16F87X", "P16F628", "P16F7X",
                           "P16C61", "PIC16FEE", "PIC1687XA", "PIC16F", "P16CXXX", "PIC16F630", "PIC12F", "P16F628A",
-                          "PIC12F6XX", "PIC16F882", "P93", "P93X16", "ST93S", "P93C617", "P93C617X16", "AT25SPI",
-                          "SST25", "ACTRANS25", "AK64SCI", "BR90", "X5045", "P27", "PW27", "SST27SF", "DSRAM",
-                          "TESTRAM", "P29F640", "F640"})
+                          "PIC12F6XX", "PIC16F882", "P93", "P93X16", "ST93S", "P93C617", "P93C617X16", "AT25SPI", "SST25",
+                          "ACTRANS25", "AK64SCI", "BR90", "X5045", "P27", "PW27", "SST27SF", "DSRAM", "TESTRAM",
+                          "P29F640", "F640", "SST49LF008", "I82802",
+                          "I27CX", "HN29AND", "PHI8758", "PHI87591", "V87C58", "IS89C52",
+                          "AT28C256", "AT28CX", "P2816", "PI28F", "SST28VF040", "PI28F001", "X28C", "AT90S8515", "AT90S8535",
+                          "AT90S2333", "ATTINY28", "AT90S", "AT90S8515S"})
     EXPECT_EQ(opened.count(key), 1u) << key;
   DestroyFamilyWindows();
+  platform::SetModalHandler(nullptr);
 }
 
 }  // namespace

@@ -153,4 +153,112 @@ TEST_F(Mcs51ChipTest, TheEightyFiftyOneDesignsSpeakTheDataBytes) {
   }
 }
 
+// The EPROM parts: modes on P2.6, P2.7, P3.6, P3.7, P3.1, P3.3; P2.7 low is
+// the read strobe; a byte needs its train of PROG pulses at 12.5 V.
+class EpromChipTest : public Mcs51ChipTest {
+ protected:
+  void SetUp() override {
+    Mcs51ChipTest::SetUp();
+    vp->ClearSocket();
+    eprom = std::make_shared<sim::Mcs51Chip>(sim::Eprom87c5xSpec(0x2000, {0x15, 0x97, 0xC0}, 5));
+    vp->Insert(eprom);
+    PowerUp();
+  }
+  void Pins(int p26, int p27, int p36, int p37) {
+    SetPin(p26, 27);
+    SetPin(p27, 28);
+    SetPin(p36, 16);
+    SetPin(p37, 17);
+  }
+  std::shared_ptr<sim::Mcs51Chip> eprom;
+};
+
+TEST_F(EpromChipTest, DrivesItsDataOnlyWhileP27IsLow) {
+  eprom->cells[0x30] = 0x3C;
+  Pins(0, 1, 1, 1);
+  Address(0x30);
+  UsbPut1(Mcs51Bits::StrobeSample);  // P2.7 high: outputs off
+  Ep3->PinLow(28);
+  UsbPut1(Mcs51Bits::StrobeSample);
+  Pins(0, 0, 0, 0);
+  UsbPut1(Mcs51Bits::StrobeSample);  // the signature at 30h
+  UsbRead64(UsbReply);
+  EXPECT_EQ(UsbReply[0], 0xFF);
+  EXPECT_EQ(UsbReply[1], 0x3C);
+  EXPECT_EQ(UsbReply[2], 0x15);
+}
+
+TEST_F(EpromChipTest, AByteTakesFivePulsesAtOneAddressWithOneByte) {
+  Ep3->SetVpp(12500);
+  Ep3->SelectVppPin(31);
+  Pins(0, 1, 1, 1);
+  Address(0x10);
+  UsbPut2(Mcs51Bits::DataOut, 0x0F);
+  for (int i = 0; i < 4; ++i) Strobe();
+  UsbFlush();
+  EXPECT_EQ(eprom->cells[0x10], 0xFF);
+  Strobe();
+  UsbFlush();
+  EXPECT_EQ(eprom->cells[0x10], 0x0F);
+  // Four pulses of other data on top: not enough to take it.
+  UsbPut2(Mcs51Bits::DataOut, 0xF0);
+  for (int i = 0; i < 4; ++i) Strobe();
+  UsbFlush();
+  EXPECT_EQ(eprom->cells[0x10], 0x0F);
+  EXPECT_EQ(eprom->pulses[0x10], 9);
+}
+
+TEST_F(EpromChipTest, TheSixClockBitOnlyOnTheX2Parts) {
+  for (bool x2 : {false, true}) {
+    vp->ClearSocket();
+    eprom = std::make_shared<sim::Mcs51Chip>(sim::Eprom87c5xSpec(0x4000, {0x15, 0xBB, 0xC1}, 5, x2));
+    vp->Insert(eprom);
+    Ep3->SetVpp(12500);
+    Ep3->SelectVppPin(31);
+    Pins(0, 0, 0, 1);
+    SetPin(1, 11);
+    SetPin(0, 13);
+    Strobe();
+    UsbFlush();
+    EXPECT_EQ(eprom->sixClock, x2);
+  }
+}
+
+// The IS89C52A: commands latched by P2.6 going high, carried out by ALE/PROG low.
+TEST_F(Mcs51ChipTest, Is89c52aCommandsLatchedAndConfirmed) {
+  vp->ClearSocket();
+  auto is89 = std::make_shared<sim::Is89c52Chip>(sim::Is89c5xaSpec(0x2000, true));
+  vp->Insert(is89);
+  PowerUp();
+  auto latch = [](std::uint8_t command) {
+    UsbPut2(Mcs51Bits::DataOut, command);
+    Ep3->PinLow(27);
+    Ep3->PinHigh(27);
+  };
+  Ep3->SetVpp(12000);
+  Ep3->SelectVppPin(31);
+  Address(0x1234 & 0x1FFF);
+  latch(0x40);
+  UsbPut2(Mcs51Bits::DataOut, 0x81);
+  Strobe();
+  latch(0x70);  // LB2, but not confirmed
+  UsbPut2(Mcs51Bits::DataOut, 0x00);
+  Strobe();
+  UsbFlush();
+  EXPECT_EQ(is89->cells[0x1234], 0x81);
+  EXPECT_EQ(is89->locks, 0);
+  latch(0x70);
+  UsbPut2(Mcs51Bits::DataOut, 0xD0);
+  Strobe();
+  latch(0x90);
+  Ep3->PinLow(28);
+  Address(0);
+  UsbRead256(UsbReply);
+  EXPECT_EQ(is89->locks, 2);
+  EXPECT_EQ(UsbReply[0x30], 0xD5);
+  EXPECT_EQ(UsbReply[0x31], 0x52);
+  EXPECT_EQ(UsbReply[0x32], 0xAA);
+  EXPECT_EQ(is89->commands, (std::vector<std::uint8_t>{0x40, 0x70, 0x70, 0x90}));
+}
+
 }  // namespace

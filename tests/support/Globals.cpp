@@ -7,6 +7,8 @@
 #include "buffer/DataBuffer.h"
 #include "buffer/FileCommands.h"
 #include "buffer/FileWin.h"
+#include "families/pld/LargePldFile.h"
+#include "families/pld/PldFile.h"
 #include "devicelist/Dispatcher.h"
 #include "devicelist/Selection.h"
 #include "devicelist/TypeDlg.h"
@@ -34,6 +36,8 @@ void ResetAllGlobals() {
   ResetPlaceGlobals();
   ResetStartupGlobals();
   ResetMainFormGlobals();
+  ResetPldFileGlobals();
+  ResetLargePldFileGlobals();
   ResetBufferWindowGlobals();
   // A modal dialog a test did not script would wait for a user forever.
   platform::SetModalHandler([](QDialog&) {

@@ -76,10 +76,7 @@ int TAt89s5x1::EnterProgramMode() {
 }
 
 int TAt89s5x1::GuardChip() {
-  Ep3->SelectGndPin(SocketGndPin);
-  Ep3->SelectVccPin(SocketVccPin);
-  Ep3->PinHigh(RstPin);
-  Ep3->PinLow(RstPin);
+  ResetPulse();
   UsbFlush();
   return 1;
 }

@@ -56,10 +56,7 @@ int TAt89x8252x::EnterProgramMode() {
 }
 
 int TAt89x8252x::GuardChip() {
-  Ep3->SelectGndPin(SocketGndPin);
-  Ep3->SelectVccPin(SocketVccPin);
-  Ep3->PinHigh(RstPin);
-  Ep3->PinLow(RstPin);
+  ResetPulse();
   return 1;
 }
 

@@ -24,7 +24,6 @@
 
 namespace {
 
-const char* const NoBufferWindowText = "必须打开文件才能执行写操作！";
 const char* const OtpEraseText = "OTP device: no erase!";
 
 }  // namespace
@@ -85,6 +84,14 @@ TMcs51Frame::TMcs51Frame(QWidget* parent) : TFamilyWindow(parent) {
 
 void TMcs51Frame::AddOptionGroup(QWidget* group) { optionColumn_->insertWidget(optionColumn_->count() - 1, group); }
 
+void TMcs51Frame::ReplaceRadioGroup1(const char* title, std::initializer_list<const char*> items, int chosen) {
+  const int at = optionColumn_->indexOf(RadioGroup1);
+  delete RadioGroup1;
+  RadioGroup1 = new TRadioGroup(QString::fromUtf8(title), static_cast<int>(items.size()), this);
+  SetChoices(RadioGroup1, title, items, chosen);
+  optionColumn_->insertWidget(at < 0 ? 0 : at, RadioGroup1);
+}
+
 // --- start ----------------------------------------------------------------------------
 
 bool TMcs51Frame::IsPlcc44(const std::string& title) {
@@ -109,7 +116,7 @@ void TMcs51Frame::StartSession() {
   SocketVppPin = package.vppPin;
   ContactMaskLo = package.maskLo;
   ContactMaskHi = package.maskHi;
-  Edit7->setText(QString::fromStdString(DeviceTitle));
+  Edit7->setText(DeviceLabel());
   SetMessage(QString::fromUtf8(ConnectedText));
   if (MainForm)
     MainForm->FileNew();
@@ -118,12 +125,18 @@ void TMcs51Frame::StartSession() {
   show();
   raise();
   if (FileWin) {
-    FileWin->SetLastAddress(Row().LastAddress);
+    FileWin->SetLastAddress(RowLastAddress());
     FileWin->ShowBuffer();
   }
+  StartControls();
+  StartLevels();
+}
+
+QString TMcs51Frame::DeviceLabel() const { return QString::fromStdString(DeviceTitle); }
+
+void TMcs51Frame::StartControls() {
   Erase->setEnabled(Row().Otp == 0);
   CheckBox1->setEnabled(Row().Otp == 0);
-  StartLevels();
 }
 
 void TMcs51Frame::StartLevels() {
@@ -147,7 +160,7 @@ void TMcs51Frame::NextAddress() {
 
 void TMcs51Frame::SetMode(const Mcs51Mode& mode) {
   for (std::size_t i = 0; i < ModePins.size(); ++i) {
-    if (mode.levels[i] < 0) continue;
+    if (mode.levels[i] < 0 || ModePins[i] <= 0) continue;
     SetPin(mode.levels[i], ModePins[i]);
   }
 }
@@ -162,6 +175,13 @@ void TMcs51Frame::IdleControlPins() {
 void TMcs51Frame::SuppliesOff() {
   Ep3->SelectVppPin(0);
   Ep3->SelectVccPin(0);
+}
+
+void TMcs51Frame::ResetPulse() {
+  Ep3->SelectGndPin(SocketGndPin);
+  Ep3->SelectVccPin(SocketVccPin);
+  Ep3->PinHigh(RstPin);
+  Ep3->PinLow(RstPin);
 }
 
 void TMcs51Frame::ClockChip() {
@@ -199,9 +219,9 @@ bool TMcs51Frame::Confirmed(const char* text) {
          platform::mrYes;
 }
 
-bool TMcs51Frame::NeedBufferWindow() {
+bool TMcs51Frame::NeedBufferWindow(const char* text) {
   if (FileWin) return true;
-  platform::ShowBox(NoBufferWindowText);
+  platform::ShowBox(text);
   OpAbort = 1;
   return false;
 }
@@ -216,7 +236,7 @@ bool TMcs51Frame::ErasableRow() {
 // --- walks -------------------------------------------------------------------------------
 
 int TMcs51Frame::WalkLimit() const {
-  const int last = Row().LastAddress;
+  const int last = RowLastAddress();
   return FileWin ? std::min(last, FileWin->LastAddress) : last;
 }
 
@@ -226,19 +246,20 @@ bool TMcs51Frame::ReadChip256(unsigned char* dest) {
   return ReadBlock(dest, BlockSize);
 }
 
-BlockWalk TMcs51Frame::ChipWalk() {
-  const int last = Row().LastAddress;
+BlockWalk TMcs51Frame::ChipWalk() { return ChipWalkOf(BlockSize, BulkBlockRead(*this, [] { UsbPut1(Cmd::Reply256); })); }
+
+BlockWalk TMcs51Frame::ChipWalkOf(int blockSize, std::function<bool(unsigned char*, int)> fetch) {
+  const int last = RowLastAddress();
   BlockWalk walk;
   walk.region.size = last + 1;
   walk.first = 0;
-  // Every block that starts at or below the buffer window's last address, whole.
-  walk.last = std::min(last, WalkLimit() | (BlockSize - 1));
-  walk.blockWords = BlockSize;
+  walk.last = std::min(last, WalkLimit() | (blockSize - 1));
+  walk.blockWords = blockSize;
   walk.before = [this](long long a) {
     ShowProgress(a);
     SetAddress(static_cast<int>(a));
   };
-  walk.fetch = BulkBlockRead(*this, [] { UsbPut1(Cmd::Reply256); });
+  walk.fetch = std::move(fetch);
   return walk;
 }
 
@@ -246,7 +267,7 @@ bool TMcs51Frame::ReadBlocks() {
   BlockWalk walk = ChipWalk();
   walk.visit = StoreToBuffer(walk);
   if (!WalkBlocks(walk)) return false;
-  ShowProgress(Row().LastAddress);
+  ShowProgress(RowLastAddress());
   SuppliesOff();
   SetMessage(Texts.readDone);
   if (FileWin) FileWin->ShowBuffer();
@@ -283,11 +304,11 @@ void TMcs51Frame::WalkPassed(const char* text) {
   SuppliesOff();
   SetMessage(QString::fromUtf8(text));
   OpAbort = 0;
-  ShowProgress(Row().LastAddress);
+  ShowProgress(RowLastAddress());
 }
 
 void TMcs51Frame::ProgramBlocks() {
-  const int last = Row().LastAddress;
+  const int last = RowLastAddress();
   const int limit = WalkLimit();
   for (int a = 0; a <= last; ++a) {
     if ((a & 0xFF) == 0) {
@@ -300,6 +321,21 @@ void TMcs51Frame::ProgramBlocks() {
     NextAddress();
   }
   UsbFlush();
+  ShowProgress(last);
+}
+
+void TMcs51Frame::ProgramWholeBlocks() {
+  const int last = RowLastAddress();
+  const int limit = WalkLimit();
+  for (int a = 0; a < last && a <= limit; a += BlockSize) {
+    ShowProgress(a);
+    SetAddress(a);
+    for (int i = 0; i < BlockSize; ++i) {
+      ProgramByte(DataBuffer[a + i]);
+      NextAddress();
+    }
+    UsbFlush();
+  }
   ShowProgress(last);
 }
 

@@ -22,9 +22,10 @@ class QVBoxLayout;
 class TRadioGroup;
 
 // A mode of the chip: the level of each mode pin in the window's drive order
-// (1 high, 0 low, -1 not driven: keeps its last level).
+// (1 high, 0 low, -1 not driven: keeps its last level). A window with five
+// mode pins leaves the sixth level unused.
 struct Mcs51Mode {
-  std::array<int, 5> levels{-1, -1, -1, -1, -1};
+  std::array<int, 6> levels{-1, -1, -1, -1, -1, -1};
 };
 
 // Where a package puts the chip: its design and the socket globals.
@@ -79,18 +80,22 @@ class TMcs51Frame : public TFamilyWindow {
   QPushButton* Button1 = nullptr;  // "Run"
   TRadioGroup* RadioGroup1 = nullptr;  // the security choice
 
+  // The AT89-type table; windows whose rows hold other fields keep a table
+  // of their own and override the row accessors below.
   DeviceTable<DeviceRow, 16> Devices;
   const DeviceRow& Row() const { return Devices[CurrentRow()]; }
   bool DeviceRowFilled(int index) const override { return Devices.IsDevice(index); }
   int DeviceRowCount() const override { return Devices.Written(); }
-  std::string DeviceRowName(int row) const override { return std::string(family::RowName(Devices[row])); }
+  std::string DeviceRowName(int index) const override { return std::string(family::RowName(Devices[index])); }
+  // What the frame reads of the chosen row: its inclusive last code address.
+  virtual int RowLastAddress() const { return Row().LastAddress; }
 
   // --- what a window states ---------------------------------------------------
   Mcs51Package Dip40{"vela3100.bit", 20, 40, 31, 0xFFFFFFFF, 0xFF};
   Mcs51Package Plcc44{"vela3100at51plcc44.bit", 20, 42, 33, 0x7FEFFDFF, 0xFF};
   bool TestsPackage = true;             // false: DIP40 whatever the title
   std::vector<int> AddressPins;         // socket pin of A8, A9, ...
-  std::array<int, 5> ModePins{27, 28, 13, 16, 17};  // P2.6, P2.7, P3.3, P3.6, P3.7
+  std::array<int, 6> ModePins{27, 28, 13, 16, 17, 0};  // P2.6, P2.7, P3.3, P3.6, P3.7 (0: no pin)
   const char* ConnectedText = "OK ";
   Mcs51Texts Texts;
   // Texts with the arguments the frame's walks pass them: a failing walk
@@ -120,6 +125,8 @@ class TMcs51Frame : public TFamilyWindow {
   void IdleControlPins();
   // VPP pin and VCC pin none.
   void SuppliesOff();
+  // Ground and VCC on the chip's pins, then a pulse on RST (queued).
+  void ResetPulse();
   // The clock and pins of the programming state: bus mode 7, XTAL2 and XTAL1
   // to the design, the clock on XTAL1, VPP pin none, control pins idle; sent.
   void ClockChip();
@@ -139,7 +146,7 @@ class TMcs51Frame : public TFamilyWindow {
   virtual void Button1Click();
 
  protected:
-  long long ProgressMax() const override { return Row().LastAddress; }
+  long long ProgressMax() const override { return RowLastAddress(); }
   int ContactGndPin() const override;
   // The mask of the contact check and the auto-run wait: the socket globals
   // unless the window passes the DIP40 mask whatever the package.
@@ -152,10 +159,16 @@ class TMcs51Frame : public TFamilyWindow {
   // start), and the levels left programmed for the operations.
   virtual bool AdaptRow() { return true; }
   virtual void StartLevels();
+  // What the start shows in Edit7 (the device title) and the controls it sets
+  // for the row (Erase and its Run step only for a row that can be erased).
+  virtual QString DeviceLabel() const;
+  virtual void StartControls();
 
   std::uint64_t Dip40Mask() const;
-  // Program and Verify need the buffer window; false (message, OpAbort) without one.
-  bool NeedBufferWindow();
+  // Program and Verify need the buffer window; false (the window's message in
+  // a box, OpAbort) without one.
+  bool NeedBufferWindow(const char* text = NoBufferWindowText);
+  static constexpr const char* NoBufferWindowText = "必须打开文件才能执行写操作！";
   // Refuses an erase of a one-time-programmable row; false ends the handler.
   bool ErasableRow();
 
@@ -179,6 +192,11 @@ class TMcs51Frame : public TFamilyWindow {
   // ProgramByte and NextAddress per byte, up to the row's last address and
   // no further than the buffer window's.
   void ProgramBlocks();
+  // The program loop of the windows that program whole 256-byte blocks: for
+  // each block that starts below the row's last address and at or below the
+  // buffer window's, progress, address, ProgramByte and NextAddress per byte,
+  // one flush per block; progress at the row's end.
+  void ProgramWholeBlocks();
   virtual void ProgramByte(std::uint8_t data) = 0;
 
   // Signature reads in signature mode, into ReadIdBytes[0..2]: the bytes at
@@ -189,7 +207,7 @@ class TMcs51Frame : public TFamilyWindow {
   bool ReadSignaturePages();
   // Reads the signature and asks before a chip that does not match: 1 go on,
   // 0 refused.
-  int CheckSignature();
+  virtual int CheckSignature();
   // Title, items and chosen item of a radio group.
   static void SetChoices(TRadioGroup* group, const char* title, std::initializer_list<const char*> items, int chosen);
 
@@ -202,10 +220,18 @@ class TMcs51Frame : public TFamilyWindow {
 
   // Puts a window's own option group (speed and the like) under RadioGroup1.
   void AddOptionGroup(QWidget* group);
+  // RadioGroup1 again with another number of items, in the same place.
+  void ReplaceRadioGroup1(const char* title, std::initializer_list<const char*> items, int chosen);
+
+  // The walk over the chip's code in 256-byte replies, up to the buffer
+  // window's end; windows that read otherwise give their own fetch and step.
+  virtual BlockWalk ChipWalk();
+  // The walk over the chip's code in blocks of blockSize bytes, each fetched by
+  // fetch after its progress and address: every block that starts at or below
+  // the buffer window's last address, whole.
+  BlockWalk ChipWalkOf(int blockSize, std::function<bool(unsigned char*, int)> fetch);
 
  private:
-  // The walk over the chip's code in 256-byte replies, up to the buffer window's end.
-  BlockWalk ChipWalk();
   bool CompareBlocks(bool blank);
   QVBoxLayout* optionColumn_ = nullptr;
 };

@@ -73,10 +73,7 @@ void TAMD29f040x::InitDeviceTable() { Devices.Fill(kRows); }
 
 int TAMD29f040x::DeviceRowCount() const { return static_cast<int>(kRows.size()); }
 
-std::string TAMD29f040x::DeviceRowName(int row) const {
-  if (row < 0 || row >= DeviceRowCount()) return {};
-  return std::string(family::RowName(kRows[static_cast<std::size_t>(row)]));
-}
+std::string TAMD29f040x::DeviceRowName(int row) const { return family::RowNameAt(kRows, row); }
 
 void TAMD29f040x::FamilyOptions() {
   // An unknown mode would send only the closing steps and say "OK".

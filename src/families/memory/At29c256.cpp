@@ -64,18 +64,7 @@ void TP29c256::PowerUpChip() {
 
 void TP29c256::BeforePages(int) { Ep3->SetBusMode(WriteBusMode); }
 
-void TP29c256::QueuePage(int a, int f) {
-  Ep3->SetBusMode(WriteBusMode);
-  SetAddress(a);
-  ShowProgress(f);
-  Ep3->PinLow(CePin);
-  Ep3->PinHigh(OePin);
-  for (int k = 0; k < Page(); ++k) {
-    Ep3->WritePort(2, DataBuffer[f + k]);
-    UsbPut1(BaseBits::WriteStrobe7);
-    UsbPut1(BaseBits::AddressStep);
-  }
-}
+void TP29c256::QueuePage(int a, int f) { QueueStrobedPage(a, f, BaseBits::WriteStrobe7); }
 
 void TP29c256::AfterPageReadBack() {
   Ep3->PinLow(OePin);

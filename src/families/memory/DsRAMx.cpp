@@ -111,10 +111,7 @@ void TDsRAM::InitDeviceTable() { Devices.Fill(kRows); }
 
 int TDsRAM::DeviceRowCount() const { return static_cast<int>(kRows.size()); }
 
-std::string TDsRAM::DeviceRowName(int row) const {
-  if (row < 0 || row >= DeviceRowCount()) return {};
-  return kRows[static_cast<std::size_t>(row)].Name;
-}
+std::string TDsRAM::DeviceRowName(int row) const { return family::RowNameAt(kRows, row); }
 
 void TDsRAM::StartSession() {
   Ep3->ResetPinSetup();
@@ -308,15 +305,8 @@ void TDsRAM::Button3Click() {
   CountSuccess();
 }
 
-RunTable TDsRAM::RunItems() {
-  RunTable run;
-  run.steps = {{CheckBox3, [this] { WriteClick(); }}, {CheckBox4, [this] { VerifyClick(); }}};
-  run.opener = PassOpener::None;
-  run.repeat = false;
-  run.needsBufferWindow = CheckBox3;
-  run.successText = QString::fromUtf8(Texts.runDone);
-  return run;
-}
+// Write and Verify are its only items (Erase and Blank are hidden).
+RunTable TDsRAM::RunItems() { return SinglePassRunItems(); }
 
 void TDsRAM::OnClose() {
   if (Ep3 && Ep3->Connected) {

@@ -1,6 +1,11 @@
 #include "families/memory/EngineMemoryFrame.h"
 
 #include <QCheckBox>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QPushButton>
+#include <QVBoxLayout>
+#include <utility>
 
 #include "buffer/DataBuffer.h"
 #include "families/DeviceParams.h"
@@ -13,6 +18,46 @@ TEngineMemoryFrame::TEngineMemoryFrame(QWidget* parent) : TSerialMemoryFrame(par
   Start.supplies = StartOptions::Supplies::AtEnd;
   Write->setText("Programe");
   CancelBtn->hide();
+  GroupBox2 = RunGroup;
+  CheckBoxWrite = AddRunBox("Programe");
+  CheckBoxVer = AddRunBox("Verify");
+}
+
+void TEngineMemoryFrame::AddFlashControls() {
+  Button5 = new QPushButton("ID", ExtraRow);
+  ExtraLayout->insertWidget(0, Button5);
+  CheckBox6 = AddRunBox("Erase");
+  CheckBox7 = AddRunBox("Blank");
+  connect(Button5, &QPushButton::clicked, this, [this] { Button5Click(); });
+}
+
+RunTable TEngineMemoryFrame::OnePass(std::vector<RunStep> steps) const {
+  RunTable run;
+  run.steps = std::move(steps);
+  run.opener = PassOpener::None;
+  run.repeat = false;
+  run.successText = QString::fromUtf8(Texts.runDone);
+  return run;
+}
+
+void TEngineMemoryFrame::AddStatusControls(const StatusControls& c) {
+  Button3 = new QPushButton(c.read, ExtraRow);
+  Button2 = new QPushButton(c.write, ExtraRow);
+  ExtraLayout->addWidget(Button3);
+  ExtraLayout->addWidget(Button2);
+  if (c.unprotect) {
+    Button4 = new QPushButton(c.unprotect, ExtraRow);
+    ExtraLayout->addWidget(Button4);
+    connect(Button4, &QPushButton::clicked, this, &TEngineMemoryFrame::Button4Click);
+  }
+  GroupBox1 = AddSideGroup(c.title);
+  auto* bits = new QVBoxLayout(GroupBox1);
+  CheckBox2 = new QCheckBox("BP0", GroupBox1);
+  CheckBox3 = new QCheckBox("BP1", GroupBox1);
+  CheckBox4 = new QCheckBox(c.third, GroupBox1);
+  for (QCheckBox* b : {CheckBox2, CheckBox3, CheckBox4}) bits->addWidget(b);
+  connect(Button3, &QPushButton::clicked, this, &TEngineMemoryFrame::Button3Click);
+  connect(Button2, &QPushButton::clicked, this, &TEngineMemoryFrame::Button2Click);
 }
 
 std::string TEngineMemoryFrame::DeviceRowName(int index) const {
@@ -93,9 +138,29 @@ void TEngineMemoryFrame::Command(std::uint8_t opcode) {
   EngineDeselect();
 }
 
-void TEngineMemoryFrame::ReadChip(const QString& start, const QString& done, const EngineBlocks& blocks) {
+void TEngineMemoryFrame::ReadRom() { ReadChip({.size = Size()}); }
+
+void TEngineMemoryFrame::VerifyClick() {
+  CheckChip({.size = Size(), .use = BlockUse::Compare, .repliesPerBlock = 2}, true);
+}
+
+void TEngineMemoryFrame::BlankClick() {
+  CheckChip({.size = Size(), .use = BlockUse::Blank}, false);
+}
+
+void TEngineMemoryFrame::Button3Click() { ShowStatus("Status..."); }
+
+void TEngineMemoryFrame::Button2Click() {
+  WriteStatusValue("Write Status...", StatusFromBoxes());
+}
+
+void TEngineMemoryFrame::Button4Click() {
+  WriteStatusValue("Unprotect...", 0);
+}
+
+void TEngineMemoryFrame::ReadChip(const EngineBlocks& blocks) {
   Operation op(*this);
-  if (!op || !CheckBufferRange(0, Size()) || !Open(op, start)) return;
+  if (!op || !CheckBufferRange(0, Size()) || !Open(op, Texts.readStart)) return;
   UsbFlush();
   EngineSelect();
   StartStream();
@@ -103,14 +168,13 @@ void TEngineMemoryFrame::ReadChip(const QString& start, const QString& done, con
   EngineDeselect();
   ShowProgress(Size());
   PowerDown();
-  op.Done(done);
+  op.Done(Texts.readDone);
   ShowReadResult();
 }
 
-void TEngineMemoryFrame::CheckChip(const QString& start, const QString& error, const QString& done,
-                                   const EngineBlocks& blocks, bool verify) {
+void TEngineMemoryFrame::CheckChip(const EngineBlocks& blocks, bool verify) {
   Operation op(*this);
-  if (!op || !CheckBufferRange(0, Size()) || !Open(op, start)) return;
+  if (!op || !CheckBufferRange(0, Size()) || !Open(op, verify ? Texts.verifyStart : Texts.blankStart)) return;
   UsbFlush();
   EngineSelect();
   StartStream();
@@ -119,19 +183,17 @@ void TEngineMemoryFrame::CheckChip(const QString& start, const QString& error, c
     if (at < 0) return;  // a short reply: reported
     // The chip is left selected: the next operation's power-up deselects it.
     if (!verify) EngineDeselect();
-    SetMessage(error);
-    // A failed verify or blank check ends Run: nothing is programmed over a
-    // chip that is not blank, nothing counted that does not match.
-    OpAbort = 1;
-    if (verify) ShowProgress(at / 64 * 64);
-    PowerDown();
+    if (verify)
+      CheckFailed(Texts.verifyError, at / 64 * 64);
+    else
+      CheckFailed(Texts.blankError);
     return;
   }
   EngineDeselect();
-  if (verify) OpAbort = 0;
+  if (verify) return VerifyPassed(op);
   ShowProgress(Size());
   PowerDown();
-  op.Done(done);
+  op.Done(Texts.blankDone);
 }
 
 void TEngineMemoryFrame::ProgramPages(const QString& start, const QString& done) {
@@ -169,13 +231,16 @@ int TEngineMemoryFrame::StatusByte() {
   return UsbReply[0];
 }
 
-void TEngineMemoryFrame::SendStatus(std::uint8_t value, void (*pause)()) {
+void TEngineMemoryFrame::SendStatus(std::uint8_t value) {
   Command(SpiOp::WriteEnable);
   EngineSelect();
   EngineOut(SpiOp::WriteStatus);
   EngineOut(value);
   EngineDeselect();
-  pause();
+  if (StatusEndsWith100ms)
+    Ep3->Pause100ms();
+  else
+    Ep3->Pause10ms();
 }
 
 void TEngineMemoryFrame::ShowStatus(const QString& start) {
@@ -187,12 +252,12 @@ void TEngineMemoryFrame::ShowStatus(const QString& start) {
   op.Done(QString::asprintf("Status=%02x", status));
 }
 
-void TEngineMemoryFrame::WriteStatusValue(const QString& start, std::uint8_t value, void (*pause)()) {
+void TEngineMemoryFrame::WriteStatusValue(const QString& start, std::uint8_t value) {
   Operation op(*this);
   if (!op) return;
   SetMessage(start);
   if (!Open(op, QString())) return;
-  SendStatus(value, pause);
+  SendStatus(value);
   PowerDown();
   op.Done("OK");
 }
@@ -224,7 +289,7 @@ bool TEngineMemoryFrame::WaitUntilReady(int polls) {
   return false;
 }
 
-std::uint8_t TEngineMemoryFrame::StatusFromBoxes(QCheckBox* bp0, QCheckBox* bp1, QCheckBox* wpen) const {
-  return static_cast<std::uint8_t>((bp0->isChecked() ? 0x04 : 0) | (bp1->isChecked() ? 0x08 : 0) |
-                                   (wpen->isChecked() ? 0x80 : 0));
+std::uint8_t TEngineMemoryFrame::StatusFromBoxes() const {
+  return static_cast<std::uint8_t>((CheckBox2->isChecked() ? 0x04 : 0) | (CheckBox3->isChecked() ? 0x08 : 0) |
+                                   (CheckBox4->isChecked() ? 0x80 : 0));
 }

@@ -45,6 +45,24 @@ class TEngineMemoryFrame : public TSerialMemoryFrame {
  public:
   explicit TEngineMemoryFrame(QWidget* parent = nullptr);
 
+  QGroupBox* GroupBox2 = nullptr;      // the Run group
+  QCheckBox* CheckBoxWrite = nullptr;  // "Programe"
+  QCheckBox* CheckBoxVer = nullptr;    // "Verify"
+
+  // The status register controls of the SPI windows (AddStatusControls).
+  QPushButton* Button3 = nullptr;  // reads the status
+  QPushButton* Button2 = nullptr;  // writes the ticked bits
+  QPushButton* Button4 = nullptr;  // "Unprotect": writes 0
+  QGroupBox* GroupBox1 = nullptr;  // the bits
+  QCheckBox* CheckBox2 = nullptr;  // "BP0"
+  QCheckBox* CheckBox3 = nullptr;  // "BP1"
+  QCheckBox* CheckBox4 = nullptr;  // "WPEN" (or the window's third bit)
+
+  // The SPI flash windows' controls (AddFlashControls).
+  QPushButton* Button5 = nullptr;  // "ID"
+  QCheckBox* CheckBox6 = nullptr;  // Run's "Erase"
+  QCheckBox* CheckBox7 = nullptr;  // Run's "Blank"
+
   DeviceTable<EngineRow, 16> Devices;
   const EngineRow& Row() const { return Devices[CurrentRow()]; }
   int Size() const { return Row().Size; }
@@ -64,8 +82,16 @@ class TEngineMemoryFrame : public TSerialMemoryFrame {
   bool EnterProgramMode() override;
 
  public slots:
+  // Read and Verify from address 0, Verify with two reply requests per block
+  // (the second compared); the blank check with one.
+  void ReadRom() override;
+  void VerifyClick() override;
+  void BlankClick() override;
   void EraseClick() override {}
-  void BlankClick() override {}
+  void Button3Click();
+  void Button2Click();
+  void Button4Click();
+  virtual void Button5Click() {}
 
  protected:
   // The parameters the window reads at start, besides "len=" and "vcc=".
@@ -101,11 +127,10 @@ class TEngineMemoryFrame : public TSerialMemoryFrame {
   // One command of its own between select and deselect.
   void Command(std::uint8_t opcode);
   // The whole chip from address 0 into the buffer.
-  void ReadChip(const QString& start, const QString& done, const EngineBlocks& blocks);
-  // Compares the chip with the buffer (or with 0xFF for a blank check):
-  // the failure text, OpAbort := 1, VCC off on a difference.
-  void CheckChip(const QString& start, const QString& error, const QString& done, const EngineBlocks& blocks,
-                 bool verify);
+  void ReadChip(const EngineBlocks& blocks);
+  // Verify: compares the chip with the buffer; blank check: with 0xFF. The
+  // frame's failure on a difference (a verify leaves the chip selected).
+  void CheckChip(const EngineBlocks& blocks, bool verify);
   // The read opcode with address 0 (SendAddress), after select.
   virtual void StartStream() { SendAddress(SpiOp::Read, 0); }
   // Writes the buffer page by page: write enable, the WRITE command with the
@@ -114,17 +139,33 @@ class TEngineMemoryFrame : public TSerialMemoryFrame {
   // Reads the status register; -1 after a short reply (reported).
   int StatusByte();
   // Write enable, then WRSR value; the pause that ends it.
-  void SendStatus(std::uint8_t value, void (*pause)());
+  void SendStatus(std::uint8_t value);
   // The status register: read, written from the boxes, cleared.
   void ShowStatus(const QString& start);
-  void WriteStatusValue(const QString& start, std::uint8_t value, void (*pause)());
+  void WriteStatusValue(const QString& start, std::uint8_t value);
   // The chip's four identification bytes after opcode and three zero bytes.
   void ShowId(std::uint8_t opcode);
   // Polls the busy bit, a 100 ms pause between reads, at most `polls` times;
   // false (with the message) when the chip is still busy.
   bool WaitUntilReady(int polls);
   // The status value from the BP0, BP1 and WPEN boxes.
-  std::uint8_t StatusFromBoxes(QCheckBox* bp0, QCheckBox* bp1, QCheckBox* wpen) const;
+  std::uint8_t StatusFromBoxes() const;
+
+  // The status controls: button captions (unprotect null: none), the group's
+  // title and its third box; the pause that ends a status write.
+  struct StatusControls {
+    const char* read = "Read Sta";
+    const char* write = "Pro Status";
+    const char* unprotect = "Unprotect";
+    const char* title = "Status(Checked=1)";
+    const char* third = "WPEN";
+  };
+  void AddStatusControls(const StatusControls& c);
+  bool StatusEndsWith100ms = false;
+  // The ID button and Run's Erase and Blank boxes.
+  void AddFlashControls();
+  // A Run of one pass through the steps, with the window's success text.
+  RunTable OnePass(std::vector<RunStep> steps) const;
 
   // Shown when an erase has not finished in the time allowed.
   const char* EraseTimeoutText = "Erase timeout!";

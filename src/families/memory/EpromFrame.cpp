@@ -231,26 +231,9 @@ void TEpromFrame::ProgramBlocks(const BlockProgram& how) {
 
 // --- Run, close ----------------------------------------------------------------------------
 
-RunTable TEpromFrame::RunItems() {
-  RunTable run;
-  run.steps = {{CheckBox1, [this] { EraseClick(); }},
-               {CheckBox2, [this] { BlankClick(); }},
-               {CheckBox3, [this] { WriteClick(); }},
-               {CheckBox4, [this] { VerifyClick(); }}};
-  run.opener = PassOpener::None;
-  run.repeat = false;
-  run.needsBufferWindow = CheckBox3;
-  run.successText = QString::fromUtf8(Texts.runDone);
-  return run;
-}
+RunTable TEpromFrame::RunItems() { return SinglePassRunItems(); }
 
 void TEpromFrame::OnClose() {
-  if (Ep3 && Ep3->Connected) {
-    Ep3->PowerOff();
-    Ep3->SetVpp(0);
-    Ep3->SelectVppPin(0);
-    Ep3->SetAllPins(0);
-    UsbFlush();
-  }
+  PowerDownSocket();
   SaveOptionFile();
 }

@@ -23,6 +23,21 @@ class TEpromFrame : public TParallelMemoryFrame {
     int PulseTime = 0;  // below 10: 100 us pulse units, else 1 ms (TP27x)
     int VppLevel = 0;   // mV, set at start (TP27x)
   };
+  // A row by its size: the size mask follows the last address; the masks,
+  // supply pin and VPP/PGM pins are the package's.
+  static EpromRecord MakeRow(const char* name, int last, int vcc, int vpp, int pgm, std::uint32_t lo,
+                             std::uint32_t hi) {
+    EpromRecord r;
+    r.Name = name;
+    r.LastAddress = last;
+    r.SizeMask = ~static_cast<std::uint32_t>(last);
+    r.VccPin = vcc;
+    r.PinMaskLo = lo;
+    r.PinMaskHi = hi;
+    r.VppPin = vpp;
+    r.PgmPin = pgm;
+    return r;
+  }
 
   virtual const EpromRecord& Row() const = 0;
   const DeviceRecord& Record() const override { return Row(); }

@@ -7,6 +7,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <algorithm>
+#include <climits>
 #include <cstdio>
 #include <cstring>
 
@@ -73,9 +74,8 @@ void TGen2MemoryFrame::StartSession() {
   if (!params.TableIndex("mem=", sizes, density)) return;
   DensityIndex = density;
   Chip.LastAddress = Chip.LastAddressByDensity[static_cast<std::size_t>(DensityIndex)];
-  // No level suits both the 5 V and the 3 V chips of a row: the entry names it.
   int vcc = 0;
-  if (!params.Level("vcc=", 0, 1800, 6500, vcc) || !ReadWindowParams()) return;
+  if (!ReadVccLevel(vcc) || !ReadWindowParams()) return;
   VccSetting = vcc;
   view_ = DeviceRecord{.Name = Chip.Name, .LastAddress = Chip.LastAddress, .SizeMask = 0, .VccPin = Chip.VccPin,
                        .PinMaskLo = static_cast<std::uint32_t>(ContactMask()),
@@ -88,7 +88,7 @@ void TGen2MemoryFrame::StartSession() {
   else
     OpenBufferWindow(false);
   show();
-  OwnBitstream = Chip.BitstreamFile();
+  OwnBitstream = RowBitstream();
   LoadBitstream(OwnBitstream);
   StartSupplies();
   if (FileWin) {
@@ -98,14 +98,15 @@ void TGen2MemoryFrame::StartSession() {
   show();
   raise();
   DeviceEnd = Chip.LastAddress;
+  DataLength = Chip.LastAddress;
   ShowHexValue(Edit1, BufferStart);
   ShowHexValue(Edit2, DeviceStart);
-  ShowHexValue(Edit3, DeviceEnd);
+  ShowHexValue(Edit3, EndIsLength ? DataLength : DeviceEnd);
   Ep3->SetVcc(vcc);
   Ep3->SelectGndPin(Chip.GndPin);
 }
 
-void TGen2MemoryFrame::LoadRowBitstream() { LoadBitstream(Chip.BitstreamFile()); }
+void TGen2MemoryFrame::LoadRowBitstream() { LoadBitstream(RowBitstream()); }
 
 // --- bus helpers ------------------------------------------------------------------------
 
@@ -147,16 +148,72 @@ void TGen2MemoryFrame::ReleaseBus() { SetControlBit(2); }
 
 // --- contact and ID check ---------------------------------------------------------------
 
-bool TGen2MemoryFrame::CheckSignature() { return RunActive() || SignatureCheck(); }
+bool TGen2MemoryFrame::CheckSignature() { return (RunActive() && CheckOnceInRun()) || SignatureCheck(); }
+
+bool TGen2MemoryFrame::ReadVccLevel(int& vcc) {
+  // No level suits both the 5 V and the 3 V chips of a row: the entry names it.
+  return ParamReader(*this).Level("vcc=", 0, 1800, 6500, vcc);
+}
+
+bool TGen2MemoryFrame::ProgramModeSequence(bool vccOffFirst, int line6) {
+  if (vccOffFirst) {
+    Ep3->SelectVccPin(0);
+    UsbPut1(Cmd::Pause10ms);
+  }
+  Ep3->SelectVccPin(Chip.VccPin);
+  UsbPut1(Cmd::Pause10ms);
+  if (!Ep3->CheckCurrent()) return false;
+  JedecCycle(0);
+  for (int line : {2, 4, 3, 5}) SetControlBit(line);
+  if (line6 == 1) SetControlBit(6);
+  if (line6 == 0) ClearControlBit(6);
+  SetAddress(0);
+  SetControlBit(1);
+  ClearControlBit(3);
+  Ep3->SetBusMode(0);
+  UsbFlush();
+  return true;
+}
+
+void TGen2MemoryFrame::ShowEraseSeconds(int i, int delay) {
+  RdBar->setRange(0, delay);
+  RdBar->setValue(i);
+  Edit6->setText(QString::number(i / 10 + 1) + " Sec");
+  LetRepaint();
+}
+
+void TGen2MemoryFrame::ChipEraseAndWait(Operation& op, int delay) {
+  for (int n : {1, 2, 4, 1, 2, 5}) JedecCycle(n);
+  for (int i = 0; i < delay; ++i) {
+    UsbPut1(Cmd::Pause100ms);
+    UsbFlush();
+    if (op.WriteFailed()) return;
+    ShowEraseSeconds(i, delay);
+  }
+  ReleaseBus();
+  UsbFlush();
+  Ep3->SelectVppPin(0);
+  Ep3->SelectVccPin(0);
+  op.Done("OK");
+}
+
+void TGen2MemoryFrame::MFGClick() {
+  Operation op(*this);
+  if (!op) return;
+  ReadChipId();
+  UsbFlush();
+}
 
 bool TGen2MemoryFrame::SignatureCheck() {
   if (!SignatureCheckWanted()) return true;
-  const bool chkpin = UsesChkpin(Ep3->ProgrammerModel);
-  if (chkpin) LoadBitstream("chkpin.bit");
-  const int result = Ep3->CheckPinContact(Chip.GndPin, 0, 0, ContactMask());
-  if (chkpin) LoadRowBitstream();
-  Ep3->SelectGndPin(Chip.GndPin);
-  if (result == 0) return false;
+  if (ContactCheckWanted()) {
+    const bool chkpin = UsesChkpin(Ep3->ProgrammerModel);
+    if (chkpin) LoadBitstream("chkpin.bit");
+    const int result = Ep3->CheckPinContact(Chip.GndPin, 0, 0, ContactMask());
+    if (chkpin) LoadRowBitstream();
+    Ep3->SelectGndPin(Chip.GndPin);
+    if (result == 0) return false;
+  }
   if (ExpectedIdBytes[0] == 0) return true;
   if (!ReadChipId()) return false;
   const int n = IdBytesCompared();
@@ -170,15 +227,26 @@ bool TGen2MemoryFrame::SignatureCheck() {
 
 // --- spans and reads ------------------------------------------------------------------------
 
-bool TGen2MemoryFrame::Gen2Span(int& first, int& last) {
-  if (!TakeHexEdit(Edit1, BufferStart) || !TakeHexEdit(Edit2, DeviceStart) || !TakeHexEdit(Edit3, DeviceEnd)) {
+int TGen2MemoryFrame::SpanEnd(bool) const {
+  return EndIsLength ? static_cast<int>(std::min<long long>(static_cast<long long>(DeviceStart) + DataLength, INT_MAX))
+                     : DeviceEnd;
+}
+
+bool TGen2MemoryFrame::Gen2Span(int& first, int& last, bool forProgram) {
+  if (!TakeHexEdit(Edit1, BufferStart) || !TakeHexEdit(Edit2, DeviceStart) ||
+      !TakeHexEdit(Edit3, EndIsLength ? DataLength : DeviceEnd)) {
     OpAbort = 1;
     return false;
   }
-  if (DeviceStart > Chip.LastAddress || DeviceEnd < DeviceStart) {
+  BufferStart = AlignEditValue(1, BufferStart);
+  DeviceStart = AlignEditValue(2, DeviceStart);
+  ShowHexValue(Edit1, BufferStart);
+  ShowHexValue(Edit2, DeviceStart);
+  const int end = SpanEnd(forProgram);
+  if (DeviceStart > Chip.LastAddress || end < DeviceStart) {
     SetMessage(QString("Device start %1 to end %2 is not inside the device (0 to %3)!")
                    .arg(static_cast<unsigned>(DeviceStart), 0, 16)
-                   .arg(static_cast<unsigned>(DeviceEnd), 0, 16)
+                   .arg(static_cast<unsigned>(end), 0, 16)
                    .arg(Chip.LastAddress, 0, 16));
     OpAbort = 1;
     return false;
@@ -189,7 +257,7 @@ bool TGen2MemoryFrame::Gen2Span(int& first, int& last) {
     return false;
   }
   first = DeviceStart;
-  last = std::min(DeviceEnd, Chip.LastAddress);
+  last = std::min(end, Chip.LastAddress);
   return true;
 }
 
@@ -220,7 +288,7 @@ void TGen2MemoryFrame::ReadClick() {
   ReadState();
   MemoryRegion region = ChipRegion();
   region.bufferOffset = ChipToBuffer(0);
-  BlockWalk walk{region, first, last, Gen2BlockSize};
+  BlockWalk walk{region, first, last, ReadBlockSize()};
   long long reached = first;
   walk.before = [&](long long a) {
     ShowProgress(a);
@@ -230,7 +298,7 @@ void TGen2MemoryFrame::ReadClick() {
   walk.visit = StoreToBuffer(walk);
   if (!WalkBlocks(walk)) return;
   Ep3->SelectVccPin(0);
-  ShowProgress(std::min<long long>(reached + Gen2BlockSize, last + 1) - 1);
+  ShowProgress(std::min<long long>(reached + ReadBlockSize(), last + 1) - 1);
   if (FileWin) FileWin->ShowBuffer();
   op.Done(Texts.readDone);
 }
@@ -311,7 +379,7 @@ void TGen2MemoryFrame::WriteClick() {
   Operation op(*this);
   int first = 0;
   int last = 0;
-  if (!op || !Gen2Span(first, last)) return;
+  if (!op || !Gen2Span(first, last, true)) return;
   // A 16-bit row programs whole words: the span ends on a word's high byte.
   if (Chip.DataWidth == 16) last |= 1;
   if (!CheckBufferRange(ChipToBuffer(first), static_cast<long long>(last) - first + 1)) return;
@@ -343,8 +411,8 @@ void TGen2MemoryFrame::ShowIdBytes() {
     SetMessage(QString::asprintf("MFG ID=%02x,%02x", ReadIdBytes[0], ReadIdBytes[1]));
 }
 
-TGen2MemoryFrame::ProtectionRegisterControls TGen2MemoryFrame::MakeProtectionRegister(QWidget* parent) {
-  ProtectionRegisterControls c;
+const TGen2MemoryFrame::ProtectionRegisterControls& TGen2MemoryFrame::MakeProtectionRegister(QWidget* parent) {
+  ProtectionRegisterControls& c = RegisterControls;
   c.group = new QGroupBox("Protection Register", parent);
   auto* grid = new QGridLayout(c.group);
   int column = 0;
@@ -362,8 +430,9 @@ TGen2MemoryFrame::ProtectionRegisterControls TGen2MemoryFrame::MakeProtectionReg
   return c;
 }
 
-bool TGen2MemoryFrame::TakeRegisterWords(const ProtectionRegisterControls& controls, int words[4]) {
-  QLineEdit* edits[4] = {controls.R1, controls.R2, controls.R3, controls.R4};
+bool TGen2MemoryFrame::TakeRegisterWords(int words[4]) {
+  const ProtectionRegisterControls& c = RegisterControls;
+  QLineEdit* edits[4] = {c.R1, c.R2, c.R3, c.R4};
   for (int k = 0; k < 4; ++k) {
     long long v = 0;
     if (!platform::ScanHex(edits[k]->text().toStdString(), v) || v < 0 || v > 0xFFFF) {
@@ -376,11 +445,16 @@ bool TGen2MemoryFrame::TakeRegisterWords(const ProtectionRegisterControls& contr
   return true;
 }
 
-bool TGen2MemoryFrame::ConfirmRegisterLock(QCheckBox* lockBox, bool& lock) {
-  lock = lockBox->isChecked() && lockBox->isEnabled();
+bool TGen2MemoryFrame::ConfirmRegisterLock(bool& lock) {
+  QCheckBox* box = RegisterControls.LockStatus;
+  lock = box->isChecked() && box->isEnabled();
   // The lock cannot be undone: it is written only when the user confirms it.
   return !lock || platform::Dialogs().MessageDlg(RegisterLockQuestion, platform::DlgType::Confirmation,
                                                  platform::mbYes | platform::mbNo) == platform::mrYes;
+}
+
+bool TGen2MemoryFrame::OpenRegisterWrite(int words[4], bool& lock) {
+  return TakeRegisterWords(words) && ConfirmRegisterLock(lock) && CheckSignature();
 }
 
 void TGen2MemoryFrame::WriteRegisterWords(const int words[4], const std::function<void(int, int)>& program) {

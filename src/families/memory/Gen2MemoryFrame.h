@@ -47,13 +47,14 @@ class TGen2MemoryFrame : public TParallelMemoryFrame {
     std::array<std::uint64_t, DensityCount> PinMaskByDensity{};
     int SmallBlockSize = 0;  // block geometry of the command-set rows, in address units
     int MainBlockSize = 0;
+    int PulseLine = 0;       // the EPROM rows' program pulse line
 
     const char* BitstreamFile() const { return Name; }
   };
-  // Density m holds 2^(16+m) bytes (m = 1: 128 KB ... m = 7: 8 MB).
-  static constexpr std::array<int, DensityCount> Densities(int first, int last) {
+  // Density m holds 2^(base+m) bytes (base 16: m = 1 is 128 KB ... m = 7 is 8 MB).
+  static constexpr std::array<int, DensityCount> Densities(int first, int last, int base = 16) {
     std::array<int, DensityCount> sizes{};
-    for (int m = first; m <= last && m < DensityCount; ++m) sizes[static_cast<std::size_t>(m)] = (1 << (16 + m)) - 1;
+    for (int m = first; m <= last && m < DensityCount; ++m) sizes[static_cast<std::size_t>(m)] = (1 << (base + m)) - 1;
     return sizes;
   }
   static constexpr std::uint64_t Mask(std::uint32_t lo, std::uint32_t hi) { return (std::uint64_t{hi} << 32) | lo; }
@@ -76,7 +77,8 @@ class TGen2MemoryFrame : public TParallelMemoryFrame {
   Gen2Record Chip;
 
   // --- fields ---------------------------------------------------------------------
-  int DeviceEnd = 0x200;  // inclusive last chip address (Edit3)
+  int DeviceEnd = 0x200;  // inclusive last chip address (Edit3), or
+  bool EndIsLength = false;  // Edit3 is DataLength, counted from DeviceStart
   int DensityIndex = 0;   // "mem="
 
   // --- the frame's start ----------------------------------------------------------------
@@ -114,12 +116,34 @@ class TGen2MemoryFrame : public TParallelMemoryFrame {
   void BlankClick() override;
   void VerifyClick() override;
   void WriteClick() override;
+  // The window's ID read, shown; no check before it.
+  void MFGClick() override;
   void OnClose() override;
 
  protected:
   // --- what a window states ---------------------------------------------------------
   // Its parameters, read after the density; false refuses the start.
   virtual bool ReadWindowParams() { return true; }
+  // The VCC level of its start (default: "vcc=", which no default suits).
+  virtual bool ReadVccLevel(int& vcc);
+  // The bitstream of the chosen row.
+  virtual std::string RowBitstream() const { return Chip.BitstreamFile(); }
+  // Whether the check tests the contacts, and whether Run checks once for all
+  // its steps (else each step checks).
+  virtual bool ContactCheckWanted() const { return true; }
+  virtual bool CheckOnceInRun() const { return true; }
+  // Bytes of each block Read fetches.
+  virtual int ReadBlockSize() const { return Gen2BlockSize; }
+  // The program mode most windows share: VCC on the row's pin (switched off
+  // first when vccOffFirst), the current check, cycle 0, lines 2, 4, 3, 5 set
+  // and line 6 set (1), cleared (0) or left (-1), address 0, line 1 set, 3
+  // cleared, bus mode 0.
+  bool ProgramModeSequence(bool vccOffFirst, int line6);
+  // The chip erase of the 29-series rows, after the write state: cycles 1, 2,
+  // 4, 1, 2, 5, `delay` waits of 100 ms with the seconds shown, the bus
+  // released, the supplies off, "OK".
+  void ChipEraseAndWait(Operation& op, int delay);
+  void ShowEraseSeconds(int i, int delay);
   // Its supplies and lines after the bitstream is loaded.
   virtual void StartSupplies() {}
   // Reads the chip's ID into ReadIdBytes and shows it (inside an operation);
@@ -146,9 +170,11 @@ class TGen2MemoryFrame : public TParallelMemoryFrame {
   // no hex word is refused with a message), the confirmation of the lock
   // (false when the user says No), the words' writes by bus width, and the
   // text of the first n bytes read.
-  ProtectionRegisterControls MakeProtectionRegister(QWidget* parent);
-  bool TakeRegisterWords(const ProtectionRegisterControls& controls, int words[4]);
-  bool ConfirmRegisterLock(QCheckBox* lockBox, bool& lock);
+  const ProtectionRegisterControls& MakeProtectionRegister(QWidget* parent);
+  bool TakeRegisterWords(int words[4]);
+  bool ConfirmRegisterLock(bool& lock);
+  // What opens a register write: the words, the lock's confirmation, the check.
+  bool OpenRegisterWrite(int words[4], bool& lock);
   void WriteRegisterWords(const int words[4], const std::function<void(int address, int value)>& program);
   static QString RegisterBytesText(int n);
 
@@ -157,9 +183,12 @@ class TGen2MemoryFrame : public TParallelMemoryFrame {
   // Loads the chosen row's bitstream (the contact check of the older models
   // loaded "chkpin.bit" in between).
   void LoadRowBitstream();
-  // The inclusive byte span of Read, Verify and Program: DeviceStart to
-  // DeviceEnd, never past the chip; false (message, OpAbort) when it leaves nothing.
-  bool Gen2Span(int& first, int& last);
+  // The inclusive byte span of Read, Blank, Verify (forProgram false) and
+  // Program: DeviceStart to SpanEnd, never past the chip; false (message,
+  // OpAbort) when it leaves nothing. Edit1 to Edit3 are taken first.
+  bool Gen2Span(int& first, int& last, bool forProgram = false);
+  // The last chip address the edits ask for.
+  virtual int SpanEnd(bool forProgram) const;
   // The block read at the current address: 0x41 128, one bulk read of 8192 bytes.
   std::function<bool(unsigned char*, int)> Gen2BlockRead();
   // The ID-sized read (0x41 8) into UsbReply; false on a short read.
@@ -171,6 +200,7 @@ class TGen2MemoryFrame : public TParallelMemoryFrame {
   void AfterBitstreamReload() override;
   void ProgramByte(int, unsigned char) override {}  // gen-2 rows program in steps of two bytes
   int VccSetting = 0;  // "vcc=" at the last start
+  ProtectionRegisterControls RegisterControls;  // the group, when the window has one
 
  private:
   DeviceRecord view_;

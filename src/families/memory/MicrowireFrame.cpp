@@ -159,18 +159,10 @@ void TMicrowireFrame::VerifyClick() {
   if (!op || !HaveBufferWindow(Texts.noBufferForVerify) || !CheckBufferRange(0, BufferLast() + 1)) return;
   if (!BeginOperation(op, Texts.verifyStart)) return;
   const int w = FirstDifference([this](int word) { return BufferWord(BufferOffset(word), Wide()); });
-  if (w >= 0) {
-    SetMessage(Texts.verifyError);
-    ShowProgress(Progress(w));
-    OpAbort = 1;
-    PowerDown();
-    show();
-    return;
-  }
-  OpAbort = 0;
-  ShowProgress(ProgressMax());
-  PowerDown();
-  op.Done(Texts.verifyDone);
+  if (w >= 0)
+    CheckFailed(Texts.verifyError, Progress(w));
+  else
+    VerifyPassed(op);
   show();
 }
 
@@ -206,14 +198,7 @@ void TMicrowireFrame::EraseClick() {
 void TMicrowireFrame::BlankClick() {
   Operation op(*this);
   if (!BeginOperation(op, Texts.blankStart)) return;
-  if (FirstDifference([this](int) { return BlankWord(); }) >= 0) {
-    // Run must not program over what is there: the check fails the pass and
-    // the chip is not left powered.
-    SetMessage(Texts.blankError);
-    OpAbort = 1;
-    PowerDown();
-    return;
-  }
+  if (FirstDifference([this](int) { return BlankWord(); }) >= 0) return CheckFailed(Texts.blankError);
   if (BlankPassClearsAbort) OpAbort = 0;
   ShowProgress(ProgressMax());
   PowerDown();

@@ -24,15 +24,7 @@ using Row = TEpromFrame::EpromRecord;
 
 // Rows by size: the masks, supply pin and VPP/PGM pins of each package.
 Row Eprom(const char* name, int last, int vcc, int vpp, int pgm, int pulse, int mv, std::uint32_t lo, std::uint32_t hi) {
-  Row r;
-  r.Name = name;
-  r.LastAddress = last;
-  r.SizeMask = ~static_cast<std::uint32_t>(last);
-  r.VccPin = vcc;
-  r.PinMaskLo = lo;
-  r.PinMaskHi = hi;
-  r.VppPin = vpp;
-  r.PgmPin = pgm;
+  Row r = TEpromFrame::MakeRow(name, last, vcc, vpp, pgm, lo, hi);
   r.PulseTime = pulse;
   r.VppLevel = mv;
   return r;
@@ -96,10 +88,7 @@ void TP27x::InitDeviceTable() { Devices.Fill(kRows); }
 
 int TP27x::DeviceRowCount() const { return static_cast<int>(kRows.size()); }
 
-std::string TP27x::DeviceRowName(int row) const {
-  if (row < 0 || row >= DeviceRowCount()) return {};
-  return kRows[static_cast<std::size_t>(row)].Name;
-}
+std::string TP27x::DeviceRowName(int row) const { return family::RowNameAt(kRows, row); }
 
 void TP27x::StartSession() {
   if (!BeginStart(true)) return;

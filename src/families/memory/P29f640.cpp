@@ -27,7 +27,7 @@ BURNIX_FAMILY_WINDOW("P29F640", TP29f640x)
 namespace {
 
 using Row = TGen2MemoryFrame::Gen2Record;
-constexpr auto D = TGen2MemoryFrame::Densities;
+constexpr std::array<int, 8> D(int first, int last) { return TGen2MemoryFrame::Densities(first, last); }
 constexpr auto M = TGen2MemoryFrame::Mask;
 
 // Per density: the contact mask, 0 where the row has none.
@@ -113,7 +113,7 @@ TP29f640x::TP29f640x(QWidget* parent) : TGen2MemoryFrame(parent) {
   (new QVBoxLayout(TempUnprotect))->addWidget(CheckBox5);
   Protect = new QPushButton("Protect", ExtraRow);
   UnProtect = new QPushButton("Unprotect", ExtraRow);
-  const ProtectionRegisterControls pr = MakeProtectionRegister(ExtraRow);
+  const ProtectionRegisterControls& pr = MakeProtectionRegister(ExtraRow);
   Bit128 = pr.group;
   R1 = pr.R1;
   R2 = pr.R2;
@@ -190,19 +190,7 @@ bool TP29f640x::TempUnprotectOn() const { return (ControlMask & 1) && CheckBox5-
 
 bool TP29f640x::SignatureCheckWanted() const { return AutoRunTicked() || DetectPinStatusTicked(); }
 
-bool TP29f640x::EnterProgramMode() {
-  Ep3->SelectVccPin(Chip.VccPin);
-  UsbPut1(Cmd::Pause10ms);
-  if (!Ep3->CheckCurrent()) return false;
-  JedecCycle(0);
-  for (int line : {2, 4, 3, 5}) SetControlBit(line);
-  SetAddress(0);
-  SetControlBit(1);
-  ClearControlBit(3);
-  Ep3->SetBusMode(0);
-  UsbFlush();
-  return true;
-}
+bool TP29f640x::EnterProgramMode() { return ProgramModeSequence(false, -1); }
 
 void TP29f640x::ProgramSupplies() {
   Ep3->SelectVccPin(Chip.VccPin);
@@ -245,20 +233,6 @@ bool TP29f640x::ReadChipId() {
 
 // --- handlers -------------------------------------------------------------------------------
 
-void TP29f640x::MFGClick() {
-  Operation op(*this);
-  if (!op) return;
-  ReadChipId();
-  UsbFlush();
-}
-
-void TP29f640x::ShowEraseSeconds(int i) {
-  RdBar->setRange(0, EraseDelay);
-  RdBar->setValue(i);
-  Edit6->setText(QString::number(i / 10 + 1) + " Sec");
-  LetRepaint();
-}
-
 void TP29f640x::EraseClick() {
   Operation op(*this);
   if (!op || !CheckSignature()) return;
@@ -267,18 +241,7 @@ void TP29f640x::EraseClick() {
   if (TempUnprotectOn()) Ep3->SelectVppPin(Chip.VppPin);
   if (!Ep3->CheckCurrent()) return;
   WriteState();
-  for (int n : {1, 2, 4, 1, 2, 5}) JedecCycle(n);
-  for (int i = 0; i < EraseDelay; ++i) {
-    UsbPut1(Cmd::Pause100ms);
-    UsbFlush();
-    if (op.WriteFailed()) return;
-    ShowEraseSeconds(i);
-  }
-  ReleaseBus();
-  UsbFlush();
-  Ep3->SelectVppPin(0);
-  Ep3->SelectVccPin(0);
-  op.Done("OK");
+  ChipEraseAndWait(op, EraseDelay);
 }
 
 RunTable TP29f640x::RunItems() {
@@ -437,9 +400,7 @@ void TP29f640x::Button6Click() {
   Operation op(*this);
   int words[4] = {};
   bool lock = false;
-  if (!op || !TakeRegisterWords({Bit128, R1, R2, R3, R4, Button4, Button6, LockStatus}, words) ||
-      !ConfirmRegisterLock(LockStatus, lock) || !CheckSignature())
-    return;
+  if (!op || !OpenRegisterWrite(words, lock)) return;
   SetMessage("Write Status...");
   if (!EnterProgramMode() || !Ep3->CheckCurrent()) return;
   OpAbort = 0;

@@ -47,11 +47,9 @@ class TP29f640x : public TGen2MemoryFrame {
   void WriteUnlockWord555(int word);
   void WriteUnlockWord2AA(int word);
   void ProgramProtectionWord(int address, int value);
-  void ShowEraseSeconds(int i);
 
  public slots:
   void EraseClick() override;
-  void MFGClick() override;
   void Button1Click() override;
   void ProtectClick();
   void UnProtectClick();

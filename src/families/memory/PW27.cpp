@@ -18,16 +18,7 @@ namespace {
 using Row = TEpromFrame::EpromRecord;
 
 Row W27(const char* name, int last, int vcc, int vpp, int pgm, std::uint32_t lo, std::uint32_t hi) {
-  Row r;
-  r.Name = name;
-  r.LastAddress = last;
-  r.SizeMask = ~static_cast<std::uint32_t>(last);
-  r.VccPin = vcc;
-  r.PinMaskLo = lo;
-  r.PinMaskHi = hi;
-  r.VppPin = vpp;
-  r.PgmPin = pgm;
-  return r;
+  return TEpromFrame::MakeRow(name, last, vcc, vpp, pgm, lo, hi);
 }
 
 const std::array<Row, 6> kRows = {{
@@ -69,10 +60,7 @@ void TPW27x::InitDeviceTable() { Devices.Fill(kRows); }
 
 int TPW27x::DeviceRowCount() const { return static_cast<int>(kRows.size()); }
 
-std::string TPW27x::DeviceRowName(int row) const {
-  if (row < 0 || row >= DeviceRowCount()) return {};
-  return kRows[static_cast<std::size_t>(row)].Name;
-}
+std::string TPW27x::DeviceRowName(int row) const { return family::RowNameAt(kRows, row); }
 
 void TPW27x::StartSession() {
   if (!BeginStart(true)) return;

@@ -193,7 +193,7 @@ void TPageWriteFlashFrame::WriteClick() {
     for (int i = 0; i < PageWaits(); ++i) Ep3->Pause10ms();
     UsbFlush();
     if (op.WriteFailed()) break;
-    if (ReadBackPages && a % BlockSize == 0) {
+    if (ReadBackPages && a % ReadBackEvery == 0) {
       if (!ReadBackPage(a, f)) return;
       AfterPageReadBack();
     }
@@ -217,14 +217,15 @@ bool TPageWriteFlashFrame::ReadFirstBlock(unsigned char* saved) {
 }
 
 void TPageWriteFlashFrame::ReloadPage0(const unsigned char* saved) {
+  const std::uint8_t strobe = SdpByDataStrobes ? RowStrobe() : BaseBits::WriteStrobe;
   for (int i = 0; i < Page(); ++i) {
     Ep3->WritePort(2, saved[i]);
-    UsbPut1(BaseBits::WriteStrobe);
+    UsbPut1(strobe);
     UsbPut1(BaseBits::AddressStep);
   }
 }
 
-bool TPageWriteFlashFrame::SdpBegin(Operation& op, unsigned char* saved) {
+bool TPageWriteFlashFrame::SdpBegin(Operation& op, unsigned char* saved, bool sdpOff) {
   if (!op || !ContactCheckBefore(ChipOp::Sdp)) return false;
   const bool powered = op.PowerUp([this] {
     if (GroundInSdp) Ep3->SelectGndPin(GndPin);
@@ -233,7 +234,7 @@ bool TPageWriteFlashFrame::SdpBegin(Operation& op, unsigned char* saved) {
   if (!powered) return false;
   Ep3->PinLow(OePin);
   Ep3->PinLow(CePin);
-  if (SdpLongWait == SdpWait::BeforeRead) Ep3->Pause100ms();
+  if ((sdpOff ? SdpOffWait.value_or(SdpLongWait) : SdpLongWait) == SdpWait::BeforeRead) Ep3->Pause100ms();
   // What page 0 holds now: the SDP command opens a page write there.
   return ReadFirstBlock(saved);
 }
@@ -248,12 +249,12 @@ void TPageWriteFlashFrame::SdpEnd() {
 bool TPageWriteFlashFrame::SdpOff() {
   Operation op(*this);
   unsigned char saved[BlockSize];
-  if (!SdpBegin(op, saved)) return false;
+  if (!SdpBegin(op, saved, true)) return false;
   Ep3->SetBusMode(WriteBusMode);
   Ep3->PinHigh(OePin);
   Ep3->PinLow(CePin);
-  if (SdpLongWait == SdpWait::BeforeCycles) Ep3->Pause100ms();
-  jedec::SdpOff();
+  if (SdpOffWait.value_or(SdpLongWait) == SdpWait::BeforeCycles) Ep3->Pause100ms();
+  QueueSdpCycles(jedec::SdpOffCycles);
   Ep3->PinLow(CePin);
   SetAddress(0);
   ReloadPage0(saved);
@@ -267,11 +268,12 @@ bool TPageWriteFlashFrame::SdpOff() {
 bool TPageWriteFlashFrame::SdpOn() {
   Operation op(*this);
   unsigned char saved[BlockSize];
-  if (!SdpBegin(op, saved)) return false;
+  if (!SdpBegin(op, saved, false)) return false;
   Ep3->PinHigh(OePin);
   if (SdpLongWait == SdpWait::BeforeCycles) Ep3->Pause100ms();
   Ep3->SetBusMode(WriteBusMode);
-  jedec::SdpOn();
+  if (SdpOnWaitsAfterBusMode) Ep3->Pause100ms();
+  QueueSdpCycles(jedec::SdpOnCycles);
   SetAddress(0);
   Ep3->PinLow(CePin);
   ReloadPage0(saved);
@@ -280,6 +282,35 @@ bool TPageWriteFlashFrame::SdpOn() {
   Ep3->SelectVccPin(0);
   op.Done(QString::fromUtf8(PageText.sdpOnDone));
   return !OpAbort;
+}
+
+void TPageWriteFlashFrame::QueueSdpCycles(std::span<const jedec::Cycle> cycles) {
+  if (!SdpByDataStrobes) {
+    jedec::Queue(cycles);
+    return;
+  }
+  for (const jedec::Cycle& c : cycles) WriteDataStrobe(c.command == jedec::At5555 ? 0x5555 : 0x2AAA, c.data);
+}
+
+std::uint8_t TPageWriteFlashFrame::RowStrobe() const { return BaseBits::StrobeFor(Chosen().WePin); }
+
+void TPageWriteFlashFrame::WriteDataStrobe(int address, std::uint8_t data) {
+  SetAddress(address);
+  Ep3->WritePort(2, data);
+  UsbPut1(RowStrobe());
+}
+
+void TPageWriteFlashFrame::QueueStrobedPage(int a, int f, std::uint8_t strobe) {
+  Ep3->SetBusMode(WriteBusMode);
+  SetAddress(a);
+  ShowProgress(f);
+  Ep3->PinLow(CePin);
+  Ep3->PinHigh(OePin);
+  for (int k = 0; k < Page(); ++k) {
+    Ep3->WritePort(2, DataBuffer[f + k]);
+    UsbPut1(strobe);
+    UsbPut1(BaseBits::AddressStep);
+  }
 }
 
 void TPageWriteFlashFrame::UnprotectClick() { SdpOff(); }

@@ -7,6 +7,8 @@
 // software-data-protection sequences with the reload of page 0.
 #include <QString>
 #include <array>
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -33,7 +35,7 @@ class TPageWriteFlashFrame : public TParallelMemoryFrame {
     return r;
   }
 
-  DeviceTable<PageRecord, 8> Devices;
+  DeviceTable<PageRecord, 16> Devices;
   const DeviceRecord& Record() const override { return Devices[CurrentRow()]; }
   const PageRecord& Chosen() const { return Devices[CurrentRow()]; }
   bool DeviceRowFilled(int index) const override { return Devices.IsDevice(index); }
@@ -65,8 +67,8 @@ class TPageWriteFlashFrame : public TParallelMemoryFrame {
 
  public slots:
   void WriteClick() override;
-  void UnprotectClick();
-  void ProtectClick();
+  virtual void UnprotectClick();
+  virtual void ProtectClick();
 
  protected:
   struct PageTexts {
@@ -81,8 +83,25 @@ class TPageWriteFlashFrame : public TParallelMemoryFrame {
   // Ground pin selected again by Program and by the SDP sequences.
   bool GroundInProgram = true;
   bool GroundInSdp = true;
-  // One page in every 1 KB is read back right after it is programmed.
+  // One page in every ReadBackEvery bytes (the page at each multiple) is
+  // read back right after it is programmed.
   bool ReadBackPages = true;
+  int ReadBackEvery = BlockSize;
+  // The 28C EEPROM windows: SDP off waits 100 ms where SdpOffWait says (else
+  // where SdpLongWait says); SDP on waits again after choosing the write bus.
+  std::optional<SdpWait> SdpOffWait;
+  bool SdpOnWaitsAfterBusMode = false;
+  // The SDP command cycles and the reload of page 0 go out as write cycles
+  // strobed on the row's WE# (WriteDataStrobe) instead of the base
+  // bitstream's cycle commands and the strobe on pin 35.
+  bool SdpByDataStrobes = false;
+  // One write cycle: the address, the byte on port 2, the strobe of the row's WE#.
+  void WriteDataStrobe(int address, std::uint8_t data);
+  // The strobe command of the row's WE# (0x2B on pin 35, 0x2C on 33, ...).
+  std::uint8_t RowStrobe() const;
+  // A page written byte by byte: write bus, address, CE# low, OE# high, then
+  // per byte the data on port 2, the strobe and the address step.
+  void QueueStrobedPage(int a, int f, std::uint8_t strobe);
   // Pauses of 10 ms after each page.
   virtual int PageWaits() const { return SpeedIndex() + 2; }
   // Before the first page (bus mode, address, levels), after the power check.
@@ -98,6 +117,11 @@ class TPageWriteFlashFrame : public TParallelMemoryFrame {
   bool SdpOff();
   bool SdpOn();
 
+  std::vector<FormatText> FormatTexts() const override {
+    auto texts = TParallelMemoryFrame::FormatTexts();
+    texts.push_back({"readBackError", PageText.readBackError, "iii"});  // buffer offset, buffer byte, chip byte
+    return texts;
+  }
   // Program writes whole pages (WriteClick); there is no byte step.
   void ProgramByte(int, unsigned char) override {}
   std::optional<QString> RowRefusal() const override;
@@ -112,7 +136,8 @@ class TPageWriteFlashFrame : public TParallelMemoryFrame {
   bool ReadFirstBlock(unsigned char* saved);
   // The start of both SDP sequences: contact check where the family checks,
   // ground and VCC, the current check, CE# and OE# low, page 0 read into saved.
-  bool SdpBegin(Operation& op, unsigned char* saved);
+  bool SdpBegin(Operation& op, unsigned char* saved, bool sdpOff);
+  void QueueSdpCycles(std::span<const jedec::Cycle> cycles);
   // After the reload: CE# high, 20 ms, OE# low.
   void SdpEnd();
   // Writes page 0 back from saved: every byte of it, as the SDP command

@@ -412,6 +412,27 @@ void TParallelMemoryFrame::WriteClick() {
   Ep3->PinLow(CePin);
 }
 
+bool TParallelMemoryFrame::ReadBackBlock(int blockAddress, int first, int last, const char* errorText) {
+  Ep3->SetBusMode(ReadBusMode);
+  SetAddress(blockAddress);
+  Ep3->PinLow(OePin);
+  Ep3->PinLow(CePin);
+  QueueBlockRead();
+  UsbFlush();
+  if (!ReadChipBlock(UsbReply)) return false;
+  for (int a = first; a <= last; ++a) {
+    const int chip = UsbReply[a - blockAddress];
+    const int want = DataBuffer[ChipToBuffer(a)];
+    if (chip == want) continue;
+    SetMessage(Format(errorText, ChipToBuffer(a), want, chip));
+    Ep3->SelectVccPin(0);
+    OpAbort = 1;
+    return false;
+  }
+  Ep3->PinHigh(CePin);
+  return true;
+}
+
 // --- ID, Run, edits ----------------------------------------------------------------------
 
 void TParallelMemoryFrame::MFGClick() {
@@ -433,7 +454,24 @@ RunTable TParallelMemoryFrame::RunItems() {
   return run;
 }
 
+RunTable TParallelMemoryFrame::SinglePassRunItems() {
+  RunTable run = TParallelMemoryFrame::RunItems();
+  run.opener = PassOpener::None;
+  run.repeat = false;
+  run.needsBufferWindow = CheckBox3;
+  return run;
+}
+
 void TParallelMemoryFrame::Button1Click() { Run(RunItems()); }
+
+void TParallelMemoryFrame::PowerDownSocket() {
+  if (!Ep3 || !Ep3->Connected) return;
+  Ep3->PowerOff();
+  Ep3->SetVpp(0);
+  Ep3->SelectVppPin(0);
+  Ep3->SetAllPins(0);
+  UsbFlush();
+}
 
 namespace {
 void TakeAligned(TParallelMemoryFrame& w, QLineEdit* edit, int& field, int which,

@@ -34,6 +34,19 @@ struct ParallelMemoryTexts {
   const char* programStart = "Programming...";
   const char* programDone = "OK!";
   const char* runDone = "Achieved";
+
+  // The texts of the windows that report a failure as "Error!!!" without an
+  // address (the 28F and byte-write EEPROM windows), with their Run text.
+  static ParallelMemoryTexts Terse(const char* runDone) {
+    ParallelMemoryTexts t;
+    t.readStart = "Read!";
+    t.blankDone = "OK!";
+    t.blankError = "Error!!!";
+    t.verifyError = "Error!!!";
+    t.programStart = "Programing...";
+    t.runDone = runDone;
+    return t;
+  }
 };
 
 class TParallelMemoryFrame : public TFamilyWindow {
@@ -113,6 +126,7 @@ class TParallelMemoryFrame : public TFamilyWindow {
   int HighAfterAddress = 35;
   int VppLevel = 12000;
   int VccLevel = 5000;  // "vcc=" at the last start
+  int DefaultVccLevel = 5000;  // the level of an entry without "vcc="
   // Whether ResetSocketPins and the end of Program take VPP off its pin.
   bool UsesVppPin = true;
   ParallelMemoryTexts Texts;
@@ -174,6 +188,11 @@ class TParallelMemoryFrame : public TFamilyWindow {
     (void)blockAddress, (void)first, (void)last;
     return true;
   }
+  // Reads back the block at blockAddress after it was programmed and compares
+  // chip addresses [first, last] with the buffer; at the first difference the
+  // text (a format of buffer offset, buffer byte, chip byte, or a plain text),
+  // VCC off, OpAbort := 1, false. CE# goes high after a clean block.
+  bool ReadBackBlock(int blockAddress, int first, int last, const char* errorText);
   // Why the chosen row cannot be worked in this window (a start refuses it
   // with this text), or nothing. The default refuses a row whose addresses
   // reach beyond the pins of AddressPins: its upper part would alias onto the
@@ -197,7 +216,7 @@ class TParallelMemoryFrame : public TFamilyWindow {
   virtual QString SessionDeviceText() const;
   // The VCC level of a start: the default takes "vcc=" (absent or 0: 5000 mV,
   // else 1800 to 6500 mV); false refuses the start (the reason shown).
-  virtual bool StartVccLevel(int& vcc) { return DeviceLevel("vcc=", 5000, 1800, 6500, vcc); }
+  virtual bool StartVccLevel(int& vcc) { return DeviceLevel("vcc=", DefaultVccLevel, 1800, 6500, vcc); }
   // The rule of the families that take "vcc=" only from a floor up: below it
   // (or absent) 5000 mV, above the programmer's range refused.
   bool VccFromEntryAtLeast(int floor, int& vcc);
@@ -206,6 +225,12 @@ class TParallelMemoryFrame : public TFamilyWindow {
   // Run: the default is Erase, Blank, Program, Verify, auto-run form, each
   // step a stop point, Texts.runDone.
   virtual RunTable RunItems();
+  // The same items in the single-pass form: one pass, no chip-swap wait, and
+  // with Program ticked a buffer window is needed.
+  RunTable SinglePassRunItems();
+  // The close of the windows that leave nothing on the socket: supplies off,
+  // VPP level 0, no VPP pin, every pin low.
+  void PowerDownSocket();
 
   // The inclusive chip range that Program and Verify may touch: from
   // DeviceStart over DataLength, never past the device's last address.

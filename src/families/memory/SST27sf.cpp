@@ -20,16 +20,7 @@ namespace {
 using Row = TEpromFrame::EpromRecord;
 
 Row Sf27(const char* name, int last, int vcc, int vpp, int pgm, std::uint32_t lo, std::uint32_t hi) {
-  Row r;
-  r.Name = name;
-  r.LastAddress = last;
-  r.SizeMask = ~static_cast<std::uint32_t>(last);
-  r.VccPin = vcc;
-  r.PinMaskLo = lo;
-  r.PinMaskHi = hi;
-  r.VppPin = vpp;
-  r.PgmPin = pgm;
-  return r;
+  return TEpromFrame::MakeRow(name, last, vcc, vpp, pgm, lo, hi);
 }
 
 const std::array<Row, 6> kRows = {{
@@ -73,10 +64,7 @@ void TP27sfx::InitDeviceTable() { Devices.Fill(kRows); }
 
 int TP27sfx::DeviceRowCount() const { return static_cast<int>(kRows.size()); }
 
-std::string TP27sfx::DeviceRowName(int row) const {
-  if (row < 0 || row >= DeviceRowCount()) return {};
-  return kRows[static_cast<std::size_t>(row)].Name;
-}
+std::string TP27sfx::DeviceRowName(int row) const { return family::RowNameAt(kRows, row); }
 
 void TP27sfx::StartSession() {
   // The 12 V pulses need the base bitstream: the window loads it itself

@@ -155,6 +155,20 @@ bool TSerialMemoryFrame::BeginOperation(Operation& op, const QString& text, Mess
 
 void TSerialMemoryFrame::PowerDown() { Ep3->SelectVccPin(0); }
 
+void TSerialMemoryFrame::CheckFailed(const char* text, long long at) {
+  SetMessage(text);
+  if (at >= 0) ShowProgress(at);
+  OpAbort = 1;
+  PowerDown();
+}
+
+void TSerialMemoryFrame::VerifyPassed(Operation& op) {
+  OpAbort = 0;
+  ShowProgress(ProgressMax());
+  PowerDown();
+  op.Done(Texts.verifyDone);
+}
+
 bool TSerialMemoryFrame::HaveBufferWindow(const char* text) {
   if (FileWin) return true;
   platform::ShowBox(text);

@@ -136,6 +136,12 @@ class TSerialMemoryFrame : public TFamilyWindow {
   // The end of every operation: VCC off its pin (and whatever else the
   // window's stream takes off there).
   virtual void PowerDown();
+  // A verify or blank check that found a difference: the text, the failing
+  // address in the progress (at >= 0), OpAbort := 1 (Run stops: nothing is
+  // programmed over a chip that is not blank), VCC off.
+  void CheckFailed(const char* text, long long at = -1);
+  // A verify that passed: OpAbort := 0, the progress at its end, VCC off, the text.
+  void VerifyPassed(Operation& op);
   // Program and Verify need the buffer window: false (and the box) without one.
   bool HaveBufferWindow(const char* text);
   // A read ends by showing the buffer and bringing the window in front again.

@@ -3,7 +3,6 @@
 #include <QCheckBox>
 #include <QGroupBox>
 #include <QPushButton>
-#include <QVBoxLayout>
 
 #include "buffer/DataBuffer.h"
 #include "link/Ep3.h"
@@ -26,40 +25,20 @@ TSst25xxx::TSst25xxx(QWidget* parent) : TEngineMemoryFrame(parent) {
   OwnBitstream = "at25spi.bit";
   Start.connectedText.clear();
   PowerUpPauses100ms = 1;
-  Button5 = new QPushButton("ID", ExtraRow);
-  Button2 = new QPushButton("Pro Sta", ExtraRow);
-  Button3 = new QPushButton("Read Sta", ExtraRow);
-  for (QPushButton* b : {Button5, Button2, Button3}) ExtraLayout->addWidget(b);
-  GroupBox1 = AddSideGroup("");
-  auto* status = new QVBoxLayout(GroupBox1);
-  for (const char* text : {"BP0", "BP1", "Status Protect"}) status->addWidget(new QCheckBox(text, GroupBox1));
+  // Disabled for good: Program and Erase clear the status register themselves.
+  AddStatusControls(
+      {.read = "Read Sta", .write = "Pro Sta", .unprotect = nullptr, .title = "", .third = "Status Protect"});
   Button2->setEnabled(false);
   Button3->setEnabled(false);
   GroupBox1->setEnabled(false);
-  GroupBox2 = RunGroup;
-  CheckBoxWrite = AddRunBox("Programe");
-  CheckBoxVer = AddRunBox("Verify");
-  CheckBox6 = AddRunBox("Erase");
-  CheckBox7 = AddRunBox("Blank");
+  AddFlashControls();
   Texts.readStart = "读...";
   Texts.verifyError = "Verify Eorro!";
   Texts.runDone = "OK!";
-  connect(Button5, &QPushButton::clicked, this, &TSst25xxx::Button5Click);
   InitDeviceTable();
 }
 
 void TSst25xxx::InitDeviceTable() { Devices.Fill(kRows); }
-
-void TSst25xxx::ReadRom() { ReadChip(Texts.readStart, Texts.readDone, {.size = Size()}); }
-
-void TSst25xxx::VerifyClick() {
-  CheckChip(Texts.verifyStart, Texts.verifyError, Texts.verifyDone,
-            {.size = Size(), .use = BlockUse::Compare, .repliesPerBlock = 2}, true);
-}
-
-void TSst25xxx::BlankClick() {
-  CheckChip(Texts.blankStart, Texts.blankError, Texts.blankDone, {.size = Size(), .use = BlockUse::Blank}, false);
-}
 
 void TSst25xxx::ClearStatus() {
   Command(SpiOp::EnableWriteStatus);
@@ -116,13 +95,8 @@ void TSst25xxx::EraseClick() {
 void TSst25xxx::Button5Click() { ShowId(SpiOp::ReadId); }
 
 RunTable TSst25xxx::RunItems() {
-  RunTable run;
-  run.steps = {{.box = CheckBox6, .run = [this] { EraseClick(); }},
-               {.box = CheckBox7, .run = [this] { BlankClick(); }},
-               {.box = CheckBoxWrite, .run = [this] { WriteClick(); }},
-               {.box = CheckBoxVer, .run = [this] { VerifyClick(); }}};
-  run.opener = PassOpener::None;
-  run.repeat = false;
-  run.successText = QString::fromUtf8(Texts.runDone);
-  return run;
+  return OnePass({{.box = CheckBox6, .run = [this] { EraseClick(); }},
+                  {.box = CheckBox7, .run = [this] { BlankClick(); }},
+                  {.box = CheckBoxWrite, .run = [this] { WriteClick(); }},
+                  {.box = CheckBoxVer, .run = [this] { VerifyClick(); }}});
 }

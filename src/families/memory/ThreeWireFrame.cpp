@@ -1,7 +1,5 @@
 #include "families/memory/ThreeWireFrame.h"
 
-#include <QCheckBox>
-#include <QGroupBox>
 
 #include "link/Ep3.h"
 #include "link/Place.h"
@@ -20,9 +18,6 @@ TThreeWireFrame::TThreeWireFrame(QWidget* parent) : TEngineMemoryFrame(parent) {
   Start.connectedText.clear();
   Erase->hide();
   Blank->hide();
-  GroupBox2 = RunGroup;
-  CheckBoxWrite = AddRunBox("Programe");
-  CheckBoxVer = AddRunBox("Verify");
   OwnBitstream = "ak6420std.bit";
   InitDeviceTable();
 }
@@ -49,13 +44,11 @@ void TThreeWireFrame::PowerUpEngine() {
 }
 
 void TThreeWireFrame::ReadRom() {
-  ReadChip(Texts.readStart, Texts.readDone,
-           {.size = Size(), .shape = [this](unsigned char* b, int n) { Shape(b, n); }});
+  ReadChip({.size = Size(), .shape = [this](unsigned char* b, int n) { Shape(b, n); }});
 }
 
 void TThreeWireFrame::VerifyClick() {
-  CheckChip(Texts.verifyStart, Texts.verifyError, Texts.verifyDone,
-            {.size = Size(), .use = BlockUse::Compare, .shape = [this](unsigned char* b, int n) { Shape(b, n); }},
+  CheckChip({.size = Size(), .use = BlockUse::Compare, .shape = [this](unsigned char* b, int n) { Shape(b, n); }},
             true);
 }
 
@@ -84,11 +77,6 @@ void TThreeWireFrame::WriteClick() {
 }
 
 RunTable TThreeWireFrame::RunItems() {
-  RunTable run;
-  run.steps = {{.box = CheckBoxWrite, .run = [this] { WriteClick(); }},
-               {.box = CheckBoxVer, .run = [this] { VerifyClick(); }}};
-  run.opener = PassOpener::None;
-  run.repeat = false;
-  run.successText = QString::fromUtf8(Texts.runDone);
-  return run;
+  return OnePass({{.box = CheckBoxWrite, .run = [this] { WriteClick(); }},
+                  {.box = CheckBoxVer, .run = [this] { VerifyClick(); }}});
 }

@@ -12,10 +12,6 @@ class TThreeWireFrame : public TEngineMemoryFrame {
   explicit TThreeWireFrame(QWidget* parent = nullptr);
   void InitDeviceTable() override;
 
-  QGroupBox* GroupBox2 = nullptr;      // the Run group
-  QCheckBox* CheckBoxWrite = nullptr;  // "Programe"
-  QCheckBox* CheckBoxVer = nullptr;    // "Verify"
-
   static constexpr std::uint8_t ReadOp = 0xA8;
   static constexpr std::uint8_t WriteOp = 0xA4;
   static constexpr std::uint8_t EnableOp = 0xA3;

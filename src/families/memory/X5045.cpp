@@ -177,17 +177,11 @@ void TX5045x::VerifyClick() {
     const int b = ReadByte(a);
     if (b < 0) return;
     if (b == DataBuffer[a]) continue;
-    SetMessage(Texts.verifyError);
-    ShowProgress(a);
-    OpAbort = 1;
-    PowerDown();
+    CheckFailed(Texts.verifyError, a);
     show();
     return;
   }
-  OpAbort = 0;
-  ShowProgress(ProgressMax());
-  PowerDown();
-  op.Done(Texts.verifyDone);
+  VerifyPassed(op);
   show();
 }
 
@@ -216,11 +210,7 @@ void TX5045x::BlankClick() {
     const int b = ReadByte(a);
     if (b < 0) return;
     if (b == 0xFF) continue;
-    // Run must not program over what is there, nor leave the chip powered.
-    SetMessage(Texts.blankError);
-    OpAbort = 1;
-    PowerDown();
-    return;
+    return CheckFailed(Texts.blankError);
   }
   ShowProgress(ProgressMax());
   PowerDown();

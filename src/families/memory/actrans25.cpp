@@ -1,9 +1,7 @@
 #include "families/memory/actrans25.h"
 
 #include <QCheckBox>
-#include <QGroupBox>
 #include <QPushButton>
-#include <QVBoxLayout>
 
 #include "link/Ep3.h"
 #include "link/UsbCmd.h"
@@ -25,32 +23,15 @@ TActrans25x::TActrans25x(QWidget* parent) : TEngineMemoryFrame(parent) {
   setWindowTitle("Actrans25x");
   OwnBitstream = "at25spi.bit";
   Reads = {.delay = true, .page = true, .erase = true};
-  Button5 = new QPushButton("ID", ExtraRow);
-  Button3 = new QPushButton("STATUS", ExtraRow);
-  Button2 = new QPushButton("Pro Sta", ExtraRow);
-  Button4 = new QPushButton("Unprotect", ExtraRow);
-  for (QPushButton* b : {Button5, Button3, Button2, Button4}) ExtraLayout->addWidget(b);
-  GroupBox1 = AddSideGroup("Status(Checked=1)");
-  auto* status = new QVBoxLayout(GroupBox1);
-  CheckBox2 = new QCheckBox("BP0", GroupBox1);
-  CheckBox3 = new QCheckBox("BP1", GroupBox1);
-  CheckBox4 = new QCheckBox("WPEN", GroupBox1);
-  for (QCheckBox* b : {CheckBox2, CheckBox3, CheckBox4}) status->addWidget(b);
-  GroupBox2 = RunGroup;
-  CheckBoxWrite = AddRunBox("Programe");
-  CheckBoxVer = AddRunBox("Verify");
+  AddStatusControls({.read = "STATUS", .write = "Pro Sta"});
+  StatusEndsWith100ms = true;
   CheckBox1 = AddRunBox("Pro Sta");
   CheckBox5 = AddRunBox("Unprotect");
-  CheckBox6 = AddRunBox("Erase");
-  CheckBox7 = AddRunBox("Blank");
+  AddFlashControls();
   Texts.readStart = "Reading...";
   Texts.programStart = "Programe...";
   Texts.eraseStart = "ERASE...";
   Texts.blankError = "Not blank device!";
-  connect(Button5, &QPushButton::clicked, this, &TActrans25x::Button5Click);
-  connect(Button3, &QPushButton::clicked, this, &TActrans25x::Button3Click);
-  connect(Button2, &QPushButton::clicked, this, &TActrans25x::Button2Click);
-  connect(Button4, &QPushButton::clicked, this, &TActrans25x::Button4Click);
   InitDeviceTable();
 }
 
@@ -65,17 +46,6 @@ bool TActrans25x::StartParameters() {
   CheckBox6->setEnabled(erases);
   Button5->setEnabled(Row().IdOpcode != 0);
   return true;
-}
-
-void TActrans25x::ReadRom() { ReadChip(Texts.readStart, Texts.readDone, {.size = Size()}); }
-
-void TActrans25x::VerifyClick() {
-  CheckChip(Texts.verifyStart, Texts.verifyError, Texts.verifyDone,
-            {.size = Size(), .use = BlockUse::Compare, .repliesPerBlock = 2}, true);
-}
-
-void TActrans25x::BlankClick() {
-  CheckChip(Texts.blankStart, Texts.blankError, Texts.blankDone, {.size = Size(), .use = BlockUse::Blank}, false);
 }
 
 void TActrans25x::WriteClick() { ProgramPages(Texts.programStart, Texts.programDone); }
@@ -103,23 +73,10 @@ void TActrans25x::Button5Click() {
   if (Row().IdOpcode != 0) ShowId(Row().IdOpcode);
 }
 
-void TActrans25x::Button3Click() { ShowStatus("Status..."); }
-
-void TActrans25x::Button2Click() {
-  WriteStatusValue("Write Status...", StatusFromBoxes(CheckBox2, CheckBox3, CheckBox4), &TEp3::Pause100ms);
-}
-
-void TActrans25x::Button4Click() { WriteStatusValue("Unprotect...", 0, &TEp3::Pause100ms); }
-
 RunTable TActrans25x::RunItems() {
-  RunTable run;
-  run.steps = {{.box = CheckBox6, .run = [this] { EraseClick(); }},
-               {.box = CheckBox7, .run = [this] { BlankClick(); }},
-               {.box = CheckBox5, .run = [this] { Button4Click(); }, .stopAfter = false},
-               {.box = CheckBoxWrite, .run = [this] { WriteClick(); }},
-               {.box = CheckBoxVer, .run = [this] { VerifyClick(); }}};
-  run.opener = PassOpener::None;
-  run.repeat = false;
-  run.successText = QString::fromUtf8(Texts.runDone);
-  return run;
+  return OnePass({{.box = CheckBox6, .run = [this] { EraseClick(); }},
+                  {.box = CheckBox7, .run = [this] { BlankClick(); }},
+                  {.box = CheckBox5, .run = [this] { Button4Click(); }, .stopAfter = false},
+                  {.box = CheckBoxWrite, .run = [this] { WriteClick(); }},
+                  {.box = CheckBoxVer, .run = [this] { VerifyClick(); }}});
 }

@@ -1,14 +1,9 @@
 #include "families/memory/at25spi.h"
 
 #include <QCheckBox>
-#include <QGroupBox>
-#include <QHBoxLayout>
 #include <QPushButton>
-#include <QVBoxLayout>
 
 #include "devicelist/Selection.h"
-#include "link/Ep3.h"
-#include "link/UsbCmd.h"
 
 BURNIX_FAMILY_WINDOW("AT25SPI", TAt25spi1)
 
@@ -26,29 +21,11 @@ TAt25spi1::TAt25spi1(QWidget* parent) : TEngineMemoryFrame(parent) {
   Reads = {.delay = true, .page = true};
   Erase->hide();
   Blank->hide();
-  Button3 = new QPushButton("Read Sta", ExtraRow);
-  Button2 = new QPushButton("Pro Status", ExtraRow);
-  Button4 = new QPushButton("Unprotect", ExtraRow);
-  for (QPushButton* b : {Button3, Button2, Button4}) ExtraLayout->addWidget(b);
-  GroupBox1 = AddSideGroup("Status(Checked=1)");
-  auto* status = new QVBoxLayout(GroupBox1);
-  CheckBox2 = new QCheckBox("BP0", GroupBox1);
-  CheckBox3 = new QCheckBox("BP1", GroupBox1);
-  CheckBox4 = new QCheckBox("WPEN", GroupBox1);
-  for (QCheckBox* b : {CheckBox2, CheckBox3, CheckBox4}) status->addWidget(b);
-  GroupBox2 = RunGroup;
-  CheckBoxWrite = AddRunBox("Programe");
-  CheckBoxVer = AddRunBox("Verify");
+  AddStatusControls({});
   CheckBox1 = AddRunBox("Pro Sta");
   CheckBox5 = AddRunBox("Unprotect");
   Texts.readStart = "Read ...";
-  Texts.readDone = "OK";
-  Texts.verifyDone = "OK!";
-  Texts.verifyError = "Error!";
   Texts.runDone = "Achieved";
-  connect(Button3, &QPushButton::clicked, this, &TAt25spi1::Button3Click);
-  connect(Button2, &QPushButton::clicked, this, &TAt25spi1::Button2Click);
-  connect(Button4, &QPushButton::clicked, this, &TAt25spi1::Button4Click);
   InitDeviceTable();
 }
 
@@ -84,30 +61,10 @@ void TAt25spi1::SendAddress(std::uint8_t opcode, long long address) {
   EngineOut(static_cast<std::uint8_t>(address));
 }
 
-void TAt25spi1::ReadRom() { ReadChip(Texts.readStart, Texts.readDone, {.size = Size()}); }
-
-void TAt25spi1::VerifyClick() {
-  CheckChip(Texts.verifyStart, Texts.verifyError, Texts.verifyDone,
-            {.size = Size(), .use = BlockUse::Compare, .repliesPerBlock = 2}, true);
-}
-
 void TAt25spi1::WriteClick() { ProgramPages(Texts.programStart, Texts.programDone); }
 
-void TAt25spi1::Button3Click() { ShowStatus("Status..."); }
-
-void TAt25spi1::Button2Click() {
-  WriteStatusValue("Write Status...", StatusFromBoxes(CheckBox2, CheckBox3, CheckBox4), &TEp3::Pause10ms);
-}
-
-void TAt25spi1::Button4Click() { WriteStatusValue("Unprotect...", 0, &TEp3::Pause10ms); }
-
 RunTable TAt25spi1::RunItems() {
-  RunTable run;
-  run.steps = {{.box = CheckBox5, .run = [this] { Button4Click(); }, .stopAfter = false},
-               {.box = CheckBoxWrite, .run = [this] { WriteClick(); }},
-               {.box = CheckBoxVer, .run = [this] { VerifyClick(); }}};
-  run.opener = PassOpener::None;
-  run.repeat = false;
-  run.successText = QString::fromUtf8(Texts.runDone);
-  return run;
+  return OnePass({{.box = CheckBox5, .run = [this] { Button4Click(); }, .stopAfter = false},
+                  {.box = CheckBoxWrite, .run = [this] { WriteClick(); }},
+                  {.box = CheckBoxVer, .run = [this] { VerifyClick(); }}});
 }

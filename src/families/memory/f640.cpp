@@ -23,7 +23,7 @@ BURNIX_FAMILY_WINDOW("F640", TF640x)
 namespace {
 
 using Row = TGen2MemoryFrame::Gen2Record;
-constexpr auto D = TGen2MemoryFrame::Densities;
+constexpr std::array<int, 8> D(int first, int last) { return TGen2MemoryFrame::Densities(first, last); }
 constexpr auto M = TGen2MemoryFrame::Mask;
 
 constexpr std::array<std::uint64_t, 8> kTsop48Masks = {
@@ -95,7 +95,7 @@ TF640x::TF640x(QWidget* parent) : TGen2MemoryFrame(parent) {
   Button3 = new QPushButton("Unlock", ExtraRow);
   // The button has no handler: it stays disabled rather than do nothing.
   Button3->setEnabled(false);
-  const ProtectionRegisterControls pr = MakeProtectionRegister(ExtraRow);
+  const ProtectionRegisterControls& pr = MakeProtectionRegister(ExtraRow);
   Status = pr.group;
   R1 = pr.R1;
   R2 = pr.R2;
@@ -147,28 +147,13 @@ void TF640x::StartSession() {
   Status->setEnabled(OptionBits & 4);
 }
 
-bool TF640x::EnterProgramMode() {
-  Ep3->SelectVccPin(0);
-  UsbPut1(Cmd::Pause10ms);
-  Ep3->SelectVccPin(Chip.VccPin);
-  UsbPut1(Cmd::Pause10ms);
-  if (!Ep3->CheckCurrent()) return false;
-  JedecCycle(0);
-  for (int line : {2, 4, 3, 5}) SetControlBit(line);
-  ClearControlBit(6);
-  SetAddress(0);
-  SetControlBit(1);
-  ClearControlBit(3);
-  Ep3->SetBusMode(0);
-  UsbFlush();
-  return true;
-}
+bool TF640x::EnterProgramMode() { return ProgramModeSequence(true, 0); }
 
-bool TF640x::ReadChipId() {
+bool TF640x::ReadIdentifier(int address) {
   if (!EnterProgramMode()) return false;
   Ep3->SelectVccPin(Chip.VccPin);
   if (!Ep3->CheckCurrent()) return false;
-  SetAddress(0);
+  SetAddress(address);
   WriteState();
   WriteCommandWord(0x90);
   UsbFlush();
@@ -178,16 +163,14 @@ bool TF640x::ReadChipId() {
   if (!ReadIdBlock()) return false;
   Ep3->SelectVppPin(0);
   Ep3->SelectVccPin(0);
-  std::copy(UsbReply, UsbReply + 4, ReadIdBytes);
-  ShowIdBytes();
   return true;
 }
 
-void TF640x::MFGClick() {
-  Operation op(*this);
-  if (!op) return;
-  ReadChipId();
-  UsbFlush();
+bool TF640x::ReadChipId() {
+  if (!ReadIdentifier(0)) return false;
+  std::copy(UsbReply, UsbReply + 4, ReadIdBytes);
+  ShowIdBytes();
+  return true;
 }
 
 template <typename Visit>
@@ -318,29 +301,14 @@ void TF640x::ProgramProtectionWord(int address, int value) {
 
 void TF640x::Button4Click() {
   Operation op(*this);
-  if (!op || !EnterProgramMode()) return;
-  Ep3->SelectVccPin(Chip.VccPin);
-  if (!Ep3->CheckCurrent()) return;
-  SetAddress(0x80);
-  WriteState();
-  WriteCommandWord(0x90);
-  UsbFlush();
-  SetControlBit(1);
-  ClearControlBit(3);
-  UsbFlush();
-  if (!ReadIdBlock()) return;
-  Ep3->SelectVppPin(0);
-  Ep3->SelectVccPin(0);
-  op.Done(RegisterBytesText(16));
+  if (op && ReadIdentifier(0x80)) op.Done(RegisterBytesText(16));
 }
 
 void TF640x::Button6Click() {
   Operation op(*this);
   int words[4] = {};
   bool lock = false;
-  if (!op || !TakeRegisterWords({Status, R1, R2, R3, R4, Button4, Button6, LockStatus}, words) ||
-      !ConfirmRegisterLock(LockStatus, lock) || !CheckSignature())
-    return;
+  if (!op || !OpenRegisterWrite(words, lock)) return;
   SetMessage("Write...");
   if (!EnterProgramMode()) return;
   Ep3->SelectVccPin(Chip.VccPin);

@@ -35,7 +35,6 @@ class TF640x : public TGen2MemoryFrame {
 
  public slots:
   void EraseClick() override;
-  void MFGClick() override;
   void Button1Click() override;
   void Button2Click();
   void Button4Click();
@@ -50,6 +49,8 @@ class TF640x : public TGen2MemoryFrame {
   void ProgramClosing(long long address) override;
 
  private:
+  // Powers the chip and reads 512 bytes of the identifier space from an address.
+  bool ReadIdentifier(int address);
   // Waits for the chip after an erase command; false when the status shows an error.
   bool WaitReady(long long address);
   // The walk of blocks: small blocks at both ends, `mainStep` between.

@@ -82,6 +82,7 @@ TP16cxxx1::TP16cxxx1(QWidget* parent) : TPicCatalogueFrame(parent) {
   ReadMovesViewFromEeprom = false;
   AutoRunLoop = true;
   VppLevel = 12000;
+  ConfigShownFormat = "Config = %04x";
 
   CancelBtn->hide();
   Label1->setText("User ID");

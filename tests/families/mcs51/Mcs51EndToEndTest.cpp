@@ -1,6 +1,8 @@
 // The AT89 parts as a user meets them: the entry picked from the shipped list,
 // the part put in the socket by its BURNIX_SOCKET name, the window the
 // dispatcher opens, Program -> Verify -> Read, Erase -> Blank, and Run.
+#include <QCheckBox>
+#include <QGroupBox>
 #include <QLineEdit>
 #include <cstdio>
 #include <cstring>
@@ -25,9 +27,34 @@ class Mcs51EndToEndTest : public test::Mcs51WindowTest {
     std::string line;
     DeviceEntry found;
     while (f && ReadDeviceListLine(f, line))
-      if (auto e = ParseDeviceLine(line, "MPU"); e && e->manufacturer == "ATMEL" && e->device == device) found = *e;
+      if (auto e = ParseDeviceLine(line, "MPU"); e && e->device == device) found = *e;
     if (f) std::fclose(f);
     return found;
+  }
+  // Picks the list's entry for the device as the selection dialog leaves it,
+  // puts the named part in the socket and opens the entry's window on it;
+  // nullptr (with the test failed) when any of it is missing.
+  TMcs51Frame* OpenOn(const std::string& device, const char* chipName, sim::Mcs51Chip*& chip) {
+    const DeviceEntry e = Entry(device);
+    EXPECT_FALSE(e.params.empty());
+    vp->ClearSocket();
+    EXPECT_TRUE(sim::InsertSocketChip(*vp, chipName));
+    chip = vp->socket.empty() ? nullptr : dynamic_cast<sim::Mcs51Chip*>(vp->socket.front().get());
+    if (e.params.empty() || !chip) return nullptr;
+    vp->KeepHistory(false);
+    settings.detectPins = true;
+    const ParsedParams p = ParseDeviceParams(e.params.c_str());
+    SetDeviceParams(e.params);
+    SelectedDeviceIndex = p.row;
+    SelectedDeviceName = e.device;
+    std::memcpy(ExpectedIdBytes, p.id, sizeof ExpectedIdBytes);
+    DeviceTitle = e.manufacturer + ": " + e.device;
+    auto* w = dynamic_cast<TMcs51Frame*>(FamilyWindowFor(p.key));
+    EXPECT_NE(w, nullptr);
+    if (!w) return nullptr;
+    w->StartSession();
+    EXPECT_EQ(w->CurrentRow(), p.row);
+    return w->CurrentRow() == p.row ? w : nullptr;
   }
 };
 
@@ -42,23 +69,9 @@ TEST_F(Mcs51EndToEndTest, PickedFromTheListAndWorkedOnTheVirtualChip) {
   new TMainForm;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.device);
-    const DeviceEntry e = Entry(c.device);
-    ASSERT_FALSE(e.params.empty());
-    vp->ClearSocket();
-    ASSERT_TRUE(sim::InsertSocketChip(*vp, c.chip));
-    auto* chip = dynamic_cast<sim::Mcs51Chip*>(vp->socket.front().get());
-    ASSERT_NE(chip, nullptr);
-    vp->KeepHistory(false);
-    settings.detectPins = true;
-    const ParsedParams p = ParseDeviceParams(e.params.c_str());
-    SetDeviceParams(e.params);
-    SelectedDeviceIndex = p.row;
-    std::memcpy(ExpectedIdBytes, p.id, sizeof ExpectedIdBytes);
-    DeviceTitle = e.manufacturer + ": " + e.device;
-    auto* w = dynamic_cast<TMcs51Frame*>(FamilyWindowFor(p.key));
+    sim::Mcs51Chip* chip = nullptr;
+    TMcs51Frame* w = OpenOn(c.device, c.chip, chip);
     ASSERT_NE(w, nullptr);
-    w->StartSession();
-    ASSERT_EQ(w->CurrentRow(), p.row);
     Pattern(c.size, c.size + 1);
     w->WriteClick();
     EXPECT_TRUE(CellsMatchBuffer(*chip, c.size));
@@ -86,6 +99,56 @@ TEST_F(Mcs51EndToEndTest, PickedFromTheListAndWorkedOnTheVirtualChip) {
     EXPECT_EQ(vp->unknownCount, 0);
   }
   EXPECT_EQ(MainForm->Edit1->text(), "12");
+}
+
+// The EPROM/OTP parts and the IS89C52A: picked from the list, the part put in
+// the socket by its name, blank check, Program -> Verify -> Read and the
+// lock bits through Run; the IS89C52A erased again.
+TEST_F(Mcs51EndToEndTest, EpromPartsAndTheIs89c52aRoundTrip) {
+  struct Case {
+    const char* device;
+    const char* chip;
+    int size;
+    int locks;  // after Run with Security ticked and the form's lock choices
+  } cases[] = {{"87C52", "87c52", 0x2000, 7},
+               {"87C54X2", "87c54x2", 0x4000, 3},
+               {"97C51", "97c51", 0x1000, 3},
+               {"87C591", "87c591", 0x4000, 3},
+               {"V87C58", "v87c58", 0x8000, 1},
+               {"IS89C52A", "is89c52a", 0x2000, 0}};
+  new TMainForm;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.device);
+    sim::Mcs51Chip* chip = nullptr;
+    TMcs51Frame* w = OpenOn(c.device, c.chip, chip);
+    ASSERT_NE(w, nullptr);
+    w->BlankClick();
+    EXPECT_EQ(OpAbort, 0);
+    Pattern(c.size, c.size + 1);
+    w->WriteClick();
+    EXPECT_TRUE(CellsMatchBuffer(*chip, c.size));
+    w->VerifyClick();
+    EXPECT_EQ(w->Msg->text().toStdString(), "OK");
+    std::fill(DataBuffer, DataBuffer + c.size, 0);
+    w->ReadRom();
+    EXPECT_TRUE(CellsMatchBuffer(*chip, c.size));
+    // Run on the programmed chip with only Security ticked: the lock bits.
+    for (QCheckBox* box : w->GroupBox1->findChildren<QCheckBox*>()) box->setChecked(false);
+    for (QCheckBox* box : w->GroupBox1->findChildren<QCheckBox*>())
+      if (box->text() == "Security") box->setChecked(true);
+    w->Button1Click();
+    EXPECT_EQ(OpAbort, 0);
+    EXPECT_EQ(chip->locks, c.locks);
+    if (std::string(c.chip) == "is89c52a") {
+      w->EraseClick();
+      w->BlankClick();
+      EXPECT_EQ(w->Msg->text().toStdString(), "Blank OK");
+      EXPECT_EQ(chip->cells[0], 0xFF);
+    }
+    EXPECT_EQ(vp->VccPin(), 0);
+    EXPECT_EQ(vp->VppPin(), 0);
+    EXPECT_EQ(vp->unknownCount, 0);
+  }
 }
 
 }  // namespace

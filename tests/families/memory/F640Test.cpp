@@ -16,7 +16,7 @@
 #include "devicelist/Dispatcher.h"
 #include "devicelist/Selection.h"
 #include "devicelist/TypeDlg.h"
-#include "families/memory/ParallelWindowSupport.h"
+#include "families/memory/Gen2WindowSupport.h"
 #include "families/memory/f640.h"
 #include "link/Ep3.h"
 #include "link/LinkGlobals.h"
@@ -30,43 +30,19 @@ namespace {
 const char* const k28F160 = "F640 1 #89,00,90,88 mem=5 vcc=3300 dly=1 oth=4";
 const char* const k28F008 = "F640 2 #89,a2,00,00 mem=4 vcc=5000 dly=1";
 
-class F640Test : public test::ParallelWindowTest {
+class F640Test : public test::Gen2WindowTest<TF640x> {
  protected:
   void SetUp() override {
-    ParallelWindowTest::SetUp();
-    w = std::make_unique<TF640x>();
+    Gen2WindowTest::SetUp();
     ProgrammerInfo[2] = 0;
-  }
-  void TearDown() override {
-    w.reset();
-    ParallelWindowTest::TearDown();
-  }
-  void StartOn(const std::string& params) {
-    const ParsedParams p = ParseDeviceParams(params.c_str());
-    std::memcpy(ExpectedIdBytes, p.id, sizeof ExpectedIdBytes);
-    Start(*w, params);
   }
   std::shared_ptr<sim::CommandSetFlash> InsertChip(unsigned mfr, unsigned device) {
     const auto& row = w->Chip;
-    auto chip = std::make_shared<sim::CommandSetFlash>(
-        sim::Gen2Pins{row.VccPin, row.GndPin, row.VppPin, 0, 0,
-                      row.PinMaskByDensity[static_cast<std::size_t>(w->DensityIndex)]},
-        row.DataWidth, row.LastAddress + 1, row.SmallBlockSize, row.MainBlockSize, mfr, device);
+    auto chip = std::make_shared<sim::CommandSetFlash>(RowPins(), row.DataWidth, row.LastAddress + 1,
+                                                       row.SmallBlockSize, row.MainBlockSize, mfr, device);
     sim::Place(*vp, chip);
     return chip;
   }
-  std::vector<std::string> Trace() const {
-    UsbFlush();
-    return vp->CommandTexts();
-  }
-  static long Count(const std::vector<std::string>& all, const std::string& s) {
-    return std::count(all.begin(), all.end(), s);
-  }
-  static bool Contains(const std::vector<std::string>& all, const std::vector<std::string>& part) {
-    return std::search(all.begin(), all.end(), part.begin(), part.end()) != all.end();
-  }
-  std::string Msg() const { return w->Message->text().toStdString(); }
-  std::unique_ptr<TF640x> w;
 };
 
 TEST_F(F640Test, StartSendsTheTimingOfPrtAndShowsTheRegisterByOth) {
@@ -212,24 +188,6 @@ TEST_P(F640RoundTrip, ProgramVerifyReadThroughTheHandlers) {
 
 INSTANTIATE_TEST_SUITE_P(Rows, F640RoundTrip, ::testing::Values(k28F160, k28F008));
 
-TEST_F(F640Test, EveryShippedEntryStarts) {
-  int entries = 0;
-  for (const char* list : {"device3300.lst", "device3500.lst", "device3800.lst", "device3900.lst"}) {
-    std::FILE* f = std::fopen((std::string(BURNIX_LISTS_DIR) + "/" + list).c_str(), "r");
-    ASSERT_NE(f, nullptr);
-    std::string line;
-    while (ReadDeviceListLine(f, line)) {
-      const auto entry = ParseDeviceLine(line, "EEP");
-      if (!entry) continue;
-      const ParsedParams p = ParseDeviceParams(entry->params.c_str());
-      if (p.key != "F640") continue;
-      ++entries;
-      StartOn(entry->params);
-      EXPECT_EQ(w->CurrentRow(), p.row) << list << ": " << line << ": " << Msg();
-    }
-    std::fclose(f);
-  }
-  EXPECT_GT(entries, 5);
-}
+TEST_F(F640Test, EveryShippedEntryStarts) { EXPECT_GT(StartEveryShippedEntry("F640", "EEP"), 5); }
 
 }  // namespace

@@ -18,7 +18,7 @@
 #include "devicelist/Selection.h"
 #include "devicelist/TypeDlg.h"
 #include "families/memory/P29f640.h"
-#include "families/memory/ParallelWindowSupport.h"
+#include "families/memory/Gen2WindowSupport.h"
 #include "link/LinkGlobals.h"
 #include "sim/Flash29Chip.h"
 #include "sim/SocketChips.h"
@@ -30,40 +30,13 @@ namespace {
 const char* const k29LV160 = "P29F640 2 #01,00,c4,22 mem=5 vcc=3300 dly=3 prt=1 msk=15";
 const char* const k29F080 = "P29F640 8 #01,d5,00,00 mem=4 vcc=5000 dly=2 prt=2 msk=6";
 
-class P29f640Test : public test::ParallelWindowTest {
+class P29f640Test : public test::Gen2WindowTest<TP29f640x> {
  protected:
-  void SetUp() override {
-    ParallelWindowTest::SetUp();
-    w = std::make_unique<TP29f640x>();
-  }
-  void TearDown() override {
-    w.reset();
-    ParallelWindowTest::TearDown();
-  }
-  // Starts on the entry with its ID bytes, as the dispatcher leaves them.
-  void StartOn(const std::string& params) {
-    const ParsedParams p = ParseDeviceParams(params.c_str());
-    std::memcpy(ExpectedIdBytes, p.id, sizeof ExpectedIdBytes);
-    Start(*w, params);
-  }
-  // A 29F/29LV chip wired by the chosen row, its legs in the row's contact mask.
+  // A 29F/29LV chip wired by the chosen row.
   std::shared_ptr<sim::Flash29Chip> InsertChip(unsigned mfr, unsigned device) {
-    const auto& row = w->Chip;
-    auto chip = std::make_shared<sim::Flash29Chip>(
-        sim::Gen2Pins{row.VccPin, row.GndPin, row.VppPin, row.ProtectPinA, row.ProtectPinB,
-                      row.PinMaskByDensity[static_cast<std::size_t>(w->DensityIndex)]},
-        row.DataWidth, row.LastAddress + 1, mfr, device);
+    auto chip = std::make_shared<sim::Flash29Chip>(RowPins(), w->Chip.DataWidth, w->Chip.LastAddress + 1, mfr, device);
     sim::Place(*vp, chip);
     return chip;
-  }
-  std::vector<std::string> Trace() const {
-    UsbFlush();
-    return vp->CommandTexts();
-  }
-  // The commands from the first `from` on.
-  std::vector<std::string> From(const std::string& from) const {
-    const auto all = Trace();
-    return std::vector<std::string>(std::find(all.begin(), all.end(), from), all.end());
   }
   static std::vector<std::string> Cycle(int n) {
     char text[16];
@@ -76,14 +49,6 @@ class P29f640Test : public test::ParallelWindowTest {
       for (const auto& s : Cycle(n)) out.push_back(s);
     return out;
   }
-  static bool Contains(const std::vector<std::string>& all, const std::vector<std::string>& part) {
-    return std::search(all.begin(), all.end(), part.begin(), part.end()) != all.end();
-  }
-  static long Count(const std::vector<std::string>& all, const std::string& s) {
-    return std::count(all.begin(), all.end(), s);
-  }
-  std::string Msg() const { return w->Message->text().toStdString(); }
-  std::unique_ptr<TP29f640x> w;
 };
 
 TEST_F(P29f640Test, TheDispatcherFindsTheWindowByItsKey) {
@@ -602,25 +567,6 @@ TEST_F(P29f640Test, SocketChipsMatchTheirRows) {
 }
 
 // Every entry of the shipped lists starts the window on its row.
-TEST_F(P29f640Test, EveryShippedEntryStarts) {
-  int entries = 0;
-  for (const char* list : {"device3300.lst", "device3500.lst", "device3800.lst", "device3900.lst"}) {
-    std::FILE* f = std::fopen((std::string(BURNIX_LISTS_DIR) + "/" + list).c_str(), "r");
-    ASSERT_NE(f, nullptr);
-    std::string line;
-    while (ReadDeviceListLine(f, line)) {
-      const auto entry = ParseDeviceLine(line, "EEP");
-      if (!entry) continue;
-      const ParsedParams p = ParseDeviceParams(entry->params.c_str());
-      if (p.key != "P29F640") continue;
-      ++entries;
-      StartOn(entry->params);
-      EXPECT_EQ(w->CurrentRow(), p.row) << list << ": " << line << ": " << Msg();
-      EXPECT_GT(w->Chip.LastAddress, 0) << line;
-    }
-    std::fclose(f);
-  }
-  EXPECT_GT(entries, 20);
-}
+TEST_F(P29f640Test, EveryShippedEntryStarts) { EXPECT_GT(StartEveryShippedEntry("P29F640", "EEP"), 20); }
 
 }  // namespace

@@ -4,6 +4,7 @@
 // small second family window built on the frame with the frame's own texts.
 #include <QCheckBox>
 #include <QLineEdit>
+#include <algorithm>
 #include <array>
 #include <functional>
 #include <memory>
@@ -27,6 +28,19 @@
 #include "support/Fixture.h"
 
 namespace test {
+
+// Command texts of the trace, and looking for a run of them.
+using Texts = std::vector<std::string>;
+inline std::string Byte(int b) {
+  const auto v = static_cast<std::uint8_t>(b);
+  return sim::Hex(&v, 1);
+}
+// Index of the first place at or after `from` where `part` stands in `all`, -1 for none.
+inline long Find(const Texts& all, const Texts& part, long from = 0) {
+  auto it = std::search(all.begin() + from, all.end(), part.begin(), part.end());
+  return it == all.end() ? -1 : static_cast<long>(it - all.begin());
+}
+inline long Count(const Texts& all, const std::string& t) { return std::count(all.begin(), all.end(), t); }
 
 // "Auto run" and "Detect pin status" as the test sets them; the chip-swap
 // wait answers from a script (0 once it runs out).
@@ -185,12 +199,17 @@ class ParallelWindowTest : public BurnixTest {
   std::shared_ptr<sim::JedecFlash> InsertFlash(const TParallelMemoryFrame& w, int a9 = 30) {
     auto chip = std::make_shared<sim::JedecFlash>(PinMapOf(w, a9), w.Record().LastAddress + 1);
     vp->Insert(chip);
+    PlaceLegs(32);
+    return chip;
+  }
+
+  // A DIP of `pins` legs bottom-aligned in the socket, every leg touching its contact.
+  void PlaceLegs(int pins) {
     auto socket = std::make_shared<sim::ContactSocket>();
     std::uint64_t legs = 0;
-    for (int pin = 5; pin <= 36; ++pin) legs |= sim::ContactSocket::Pin(pin);
+    for (int pin = 21 - pins / 2; pin <= 20 + pins / 2; ++pin) legs |= sim::ContactSocket::Pin(pin);
     socket->Place(legs);
     vp->Insert(socket);
-    return chip;
   }
 
   // Types into an edit and leaves it.

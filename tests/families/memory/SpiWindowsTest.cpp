@@ -3,18 +3,14 @@
 // flash windows' byte program, erase wait, ID and blank check; round trips
 // through their own handlers; and the faults the windows mend.
 #include <QCheckBox>
-#include <QLineEdit>
 #include <QPushButton>
 #include <algorithm>
-#include <memory>
-#include <random>
 #include <string>
 #include <vector>
 
 #include "buffer/DataBuffer.h"
 #include "buffer/FileWin.h"
-#include "devicelist/Selection.h"
-#include "families/memory/ParallelWindowSupport.h"
+#include "families/memory/SerialWindowSupport.h"
 #include "families/memory/Sst25.h"
 #include "families/memory/actrans25.h"
 #include "families/memory/at25spi.h"
@@ -22,52 +18,10 @@
 #include "link/UsbCmd.h"
 #include "sim/SerialEngineChips.h"
 #include "sim/SocketChips.h"
-#include "support/Fixture.h"
 
 namespace {
 
-class SpiWindowsTest : public test::BurnixTest {
- protected:
-  void SetUp() override {
-    BurnixTest::SetUp();
-    UseShippedData();
-    ConnectProgrammer(3900);
-    SetAutoRunPanel(&settings);
-  }
-  void TearDown() override {
-    w.reset();
-    SetAutoRunPanel(nullptr);
-    BurnixTest::TearDown();
-  }
-  // Builds the window and starts it on the entry's row and parameters.
-  template <typename W>
-  W& StartOn(const std::string& params) {
-    auto* window = new W;
-    w.reset(window);
-    SetDeviceParams("KEY " + params);
-    SelectedDeviceIndex = std::atoi(params.c_str());
-    SelectedDeviceName = "chip";
-    window->StartSession();
-    UsbFlush();
-    vp->ClearTrace();
-    return *window;
-  }
-  std::vector<std::string> Trace() {
-    UsbFlush();
-    return vp->CommandTexts();
-  }
-  static long long Count(const std::vector<std::string>& t, const std::string& c) {
-    return std::count(t.begin(), t.end(), c);
-  }
-  void FillRandom(long long bytes, unsigned seed) {
-    std::mt19937 rng(seed);
-    for (long long i = 0; i < bytes; ++i) DataBuffer[i] = static_cast<unsigned char>(rng());
-  }
-  std::string Msg() const { return w->Msg->text().toStdString(); }
-
-  test::ScriptedAutoRun settings;
-  std::unique_ptr<TEngineMemoryFrame> w;
-};
+using SpiWindowsTest = test::SerialWindowTestOf<TEngineMemoryFrame>;
 
 // --- TAt25spi1 -------------------------------------------------------------------------
 

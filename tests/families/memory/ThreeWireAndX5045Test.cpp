@@ -2,69 +2,26 @@
 // reversal) and the X5045 window (its bit-banged frames, status register and
 // auto-run) on the virtual programmer, with round trips through their own
 // handlers and the faults the windows mend.
-#include <QLineEdit>
 #include <algorithm>
+#include <cstdio>
 #include <memory>
-#include <random>
 #include <string>
 #include <vector>
 
 #include "buffer/DataBuffer.h"
-#include "buffer/FileWin.h"
 #include "devicelist/RadioGroup.h"
-#include "devicelist/Selection.h"
 #include "families/memory/Br9016.h"
-#include "families/memory/ParallelWindowSupport.h"
+#include "families/memory/SerialWindowSupport.h"
 #include "families/memory/X5045.h"
 #include "families/memory/ak6420.h"
-#include "link/AutoRunLink.h"
 #include "link/LinkGlobals.h"
-#include "link/UsbCmd.h"
 #include "platform/Modal.h"
 #include "sim/SerialEngineChips.h"
 #include "sim/SocketChips.h"
-#include "support/Fixture.h"
 
 namespace {
 
-class SerialWindowTest : public test::BurnixTest {
- protected:
-  void SetUp() override {
-    BurnixTest::SetUp();
-    UseShippedData();
-    ConnectProgrammer(3900);
-    SetAutoRunPanel(&settings);
-  }
-  void TearDown() override {
-    w.reset();
-    SetAutoRunPanel(nullptr);
-    BurnixTest::TearDown();
-  }
-  template <typename W>
-  W& StartOn(const std::string& params) {
-    auto* window = new W;
-    w.reset(window);
-    SetDeviceParams("KEY " + params);
-    SelectedDeviceIndex = std::atoi(params.c_str());
-    SelectedDeviceName = "chip";
-    window->StartSession();
-    UsbFlush();
-    vp->ClearTrace();
-    return *window;
-  }
-  std::vector<std::string> Trace() {
-    UsbFlush();
-    return vp->CommandTexts();
-  }
-  void FillRandom(long long bytes, unsigned seed) {
-    std::mt19937 rng(seed);
-    for (long long i = 0; i < bytes; ++i) DataBuffer[i] = static_cast<unsigned char>(rng());
-  }
-  std::string Msg() const { return w->Msg->text().toStdString(); }
-
-  test::ScriptedAutoRun settings;
-  std::unique_ptr<TSerialMemoryFrame> w;
-};
+using SerialWindowTest = test::SerialWindowTestOf<TSerialMemoryFrame>;
 
 // --- the three-wire windows -----------------------------------------------------------------
 
