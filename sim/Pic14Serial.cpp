@@ -232,9 +232,13 @@ void Pic14Serial::OnCommand(VirtualProgrammer& vp, const Command& c) {
   if (op == Cmd::WriteControl && (c.arg(0) == Ctl::VccPin || c.arg(0) == Ctl::VppPin || c.arg(0) == Ctl::GndPin)) {
     Settle(vp);
     SettleBulk(vp, false);
-    if (!Powered(vp)) {
+    const bool wasPowered = powered_;
+    powered_ = Powered(vp);
+    if (!powered_) {
       inProgramMode = false;
-      if (vp.VccPin() != vccPin) startGiven_ = false;
+      // Only a chip that had its supply forgets the start; the pins a
+      // power-up selects one by one before VCC do not.
+      if (wasPowered) startGiven_ = false;
     } else if (startGiven_ && !inProgramMode) {
       // The start came before the supply (VPP before VCC): the chip enters
       // program mode as its VCC comes up.
@@ -246,7 +250,8 @@ void Pic14Serial::OnCommand(VirtualProgrammer& vp, const Command& c) {
     Settle(vp);
     SettleBulk(vp, false);
     startGiven_ = true;
-    if (Powered(vp)) EnterProgramMode();
+    powered_ = Powered(vp);
+    if (powered_) EnterProgramMode();
     return;
   }
   if (op != PicBits::Command && op != PicBits::ReadWord && op != PicBits::LoadWord) return;

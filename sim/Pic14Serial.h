@@ -117,6 +117,7 @@ class Pic14Serial : public SocketModel {
   long long bulkArmedAt_ = 0;
   bool chipEraseArmed_ = false;
   bool startGiven_ = false;  // 0x34 came while the chip had no VCC yet
+  bool powered_ = false;     // as the last supply pin change left it
   void EnterProgramMode();
   // A self-timed bulk erase armed by its command ends at the next event.
   void SettleBulk(const VirtualProgrammer& vp, bool byLoad);

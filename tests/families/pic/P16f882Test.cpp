@@ -105,7 +105,9 @@ TEST_F(P16f882Test, RoundTripOnA16F882) {
   EXPECT_EQ(chip->eeprom[100], 109);
   EXPECT_EQ(chip->config[9], 0x1AB3);
   EXPECT_EQ(chip->failedCycles, 0);
-  // Two waits per word at least, End Programming before the increment.
+  // Two waits per word at least, End Programming before the increment (the
+  // power-down's own pause goes out first).
+  UsbFlush();
   vp->ClearTrace();
   w.ProgramWord(0x0001);
   EXPECT_EQ(Trace(), (std::vector<std::string>{"33 02 02 00", "31 08", "1a", "1a", "31 0a", "31 06"}));
