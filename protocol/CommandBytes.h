@@ -386,7 +386,10 @@ inline constexpr std::uint8_t BeginEraseProgram = 0x08;  // erase and program (i
 inline constexpr std::uint8_t BulkEraseProgram = 0x09;
 inline constexpr std::uint8_t BulkEraseData = 0x0B;
 inline constexpr std::uint8_t EndProgramming = 0x0E;
+inline constexpr std::uint8_t EndProgrammingF88x = 0x0A;  // the 16F88x's End Programming
+inline constexpr std::uint8_t EndProgrammingF87xA = 0x17; // the 16F87xA's End Programming
 inline constexpr std::uint8_t BeginProgramOnly = 0x18;
+inline constexpr std::uint8_t ChipErase = 0x1F;           // 16F87xA: then 8 erases the chip
 // Where the configuration area sits in the chip's address space.
 inline constexpr int ConfigBase = 0x2000;
 inline constexpr int DeviceIdAddress = 0x2006;

@@ -4,9 +4,13 @@
 // holds its MCLR pin high. A chip takes its pins from the family window's own
 // row, so a window that powers the wrong pins reaches no chip here either.
 //
-// What the model keeps: program memory, the configuration area 0x2000-0x2007
-// (user ID 0x2000-0x2003, device ID 0x2006, configuration word 0x2007), the
-// data EEPROM, the address counter and the data latch. A write or erase cycle
+// What the model keeps: program memory, the configuration area from 0x2000
+// (user ID 0x2000-0x2003, device ID 0x2006, configuration word 0x2007, and on
+// some parts a second word at 0x2008 and a calibration word at 0x2009), the
+// data EEPROM, the address counter and the data latch. Parts with a factory
+// calibration carry it from the start in their last program word and in the
+// band-gap bits 12-13 of the configuration word; an erase takes them like any
+// other bits, so only a window that restores them keeps them. A write or erase cycle
 // starts on its begin command and completes when the next command comes after
 // at least the chip's cycle time; a shorter wait leaves the cells as they were
 // and is counted in failedCycles.
@@ -36,6 +40,22 @@ struct Pic14Part {
   int programOnlyUs = 2000; // command 0x18
   int eraseUs = 8000;       // erase cycles
   int vppMinMv = 9000;      // below this the chip does not enter programming
+  // Words of the configuration area from 0x2000 that the part has (8: up to
+  // the configuration word; 9 with a second word; 10 with the calibration
+  // word at 0x2009).
+  int configWords = 8;
+  // Chip Erase (0x1F, then 8): the program and data memories, and the
+  // configuration when the last load was Load Configuration (16F87xA).
+  bool chipErase = false;
+  // The bulk erase runs from its command on (12F6xx/16F6xx/16F88x, 16F7x after
+  // Load Configuration): it is done when the next command but a load comes
+  // at least eraseUs later. The other bulk-erase parts wait for command 8.
+  bool bulkSelfTimed = false;
+  // Factory values: the last program word (-1: none) and bits 12-15 of the
+  // configuration word as delivered; the word at 0x2009 (-1: none).
+  int calibration = -1;
+  int bandGap = -1;
+  int calibrationWord2009 = -1;
 };
 
 // The parts of the windows, by name ("16f84a", "16f877", "16c62", ...);
@@ -57,7 +77,7 @@ class Pic14Serial : public SocketModel {
   Pic14Part part;
   int vppPin, vccPin, gndPin;
   std::vector<std::uint16_t> program;  // blank 0x3FFF
-  std::uint16_t config[8];             // 0x2000-0x2007, blank 0x3FFF; [6] the device ID
+  std::uint16_t config[16];            // 0x2000-0x200F, blank 0x3FFF; [6] the device ID
   std::vector<std::uint8_t> eeprom;    // blank 0xFF
   std::uint16_t& ConfigWord() { return config[7]; }
 
@@ -81,7 +101,7 @@ class Pic14Serial : public SocketModel {
   std::uint16_t ReadAt(int command) const;
 
  private:
-  enum class Cycle { None, Program, ProgramOnly, EraseProgram, EraseData, EraseAll };
+  enum class Cycle { None, Program, ProgramOnly, EraseProgram, EraseData, EraseAll, EraseCode, EraseCodeAndConfig };
   void Serial(VirtualProgrammer& vp, int command, bool hasData, int data);
   void Settle(const VirtualProgrammer& vp);  // completes or fails the running cycle
   void Begin(const VirtualProgrammer& vp, Cycle cycle, int us);
@@ -93,6 +113,16 @@ class Pic14Serial : public SocketModel {
   int setupStage_ = 0;   // 1 after command 1, 2 after 1, 7
   bool bulkArmed_ = false;
   int bulkCommand_ = 0;
+  bool bulkAtConfig_ = false;
+  long long bulkArmedAt_ = 0;
+  bool chipEraseArmed_ = false;
+  bool startGiven_ = false;  // 0x34 came while the chip had no VCC yet
+  bool powered_ = false;     // as the last supply pin change left it
+  void EnterProgramMode();
+  // A self-timed bulk erase armed by its command ends at the next event.
+  void SettleBulk(const VirtualProgrammer& vp, bool byLoad);
+  Cycle BulkCycle() const;
+  void Erase(Cycle cycle);
   Cycle cycle_ = Cycle::None;
   long long cycleStart_ = 0;
   int cycleUs_ = 0;

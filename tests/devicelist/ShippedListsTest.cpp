@@ -2,6 +2,7 @@
 #include <cstdio>
 #include <map>
 #include <regex>
+#include <set>
 #include <string>
 
 #include "devicelist/DeviceList.h"
@@ -171,6 +172,18 @@ const Spelling kSpellings[] = {
     {"HN29V25611(TSOP48)", "HN29AND", 1, "1.HN29V25611 "},
 };
 
+// Windows whose rows are defaults that the entry's parameters overwrite: the
+// entry, not the row, describes the chip, so it must size the program memory
+// and name a package.
+const std::set<std::string> kCatalogueKeys = {"PIC16FEE", "PIC1687XA", "PIC16F",    "P16CXXX",  "PIC16F630",
+                                              "PIC12F",   "P16F628A",  "PIC12F6XX", "PIC16F882"};
+
+int Param(const std::string& params, const char* key) {
+  const std::regex value(std::string("(^|\\s)") + key + "(\\d+)");
+  std::smatch m;
+  return std::regex_search(params, m, value) ? std::stoi(m[2].str()) : 0;
+}
+
 // Windows whose rows are packages, not chips (the size comes with the entry):
 // an entry for the 14-pin package must meet a 14-pin row, the AF package the
 // AF row, every other entry an 8-pin row.
@@ -182,6 +195,11 @@ bool EndsWith(const std::string& s, const std::string& tail) {
 // The row an entry names must be the device the entry names: an index one off
 // lands on a neighbour with another name.
 void ExpectRowNamesDevice(TFamilyForm& w, const DeviceEntry& entry, const ParsedParams& p, const std::string& where) {
+  if (kCatalogueKeys.count(p.key)) {
+    EXPECT_GT(Param(entry.params, "fla="), 0) << where;
+    EXPECT_GT(Param(entry.params, "pkg="), 0) << where;
+    return;
+  }
   const std::string rowName = w.DeviceRowName(p.row);
   for (const char* key : kPackageRowKeys) {
     if (p.key != key) continue;

@@ -1,8 +1,8 @@
 // Every family window that is built opens offscreen on one of its device-list
 // entries and draws itself: a window that cannot lay out, start or paint on
 // the rows its entries name shows up here before a user meets it.
-#include <QDir>
 #include <QDialog>
+#include <QDir>
 #include <QImage>
 #include <QPixmap>
 #include <cstdio>
@@ -81,7 +81,8 @@ TEST_F(FamilyWindowPictureTest, EveryBuiltWindowOpensOnOneOfItsRowsAndDrawsItsel
     }
   }
   for (const char* key : {"P89C51", "P89C5WD", "AT89X8252", "AT89S5X", "P16C84", "P16F87X", "P16F628", "P16F7X",
-                          "P16C61", "P93", "P93X16", "ST93S", "P93C617", "P93C617X16", "AT25SPI", "SST25",
+                          "P16C61", "PIC16FEE", "PIC1687XA", "PIC16F", "P16CXXX", "PIC16F630", "PIC12F", "P16F628A",
+                          "PIC12F6XX", "PIC16F882", "P93", "P93X16", "ST93S", "P93C617", "P93C617X16", "AT25SPI", "SST25",
                           "ACTRANS25", "AK64SCI", "BR90", "X5045", "P24", "P24C617", "P27", "PW27", "SST27SF", "DSRAM", "TESTRAM",
                           "P29F640", "F640", "MX29X161X", "SST49LF008", "I82802",
                           "I27CX", "HN29AND", "PHI8758", "PHI87591", "V87C58", "IS89C52",

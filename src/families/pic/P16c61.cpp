@@ -20,12 +20,10 @@ TP16c6x* P16c6x = nullptr;
 
 BURNIX_FAMILY_WINDOW("P16C61", TP16c6x)
 
-namespace {
-
 #define PIC40 1, 32, 31
 #define PIC28 7, 26, 25
 #define PIC18 15, 25, 16
-const std::array<PicDeviceRow, 17> kRows = {{
+const std::array<PicDeviceRow, 17> P16c6xRows = {{
     {"Exit", 0, 0, 0, 0, 0, 0, 0, 0},
     {"1: PIC16C64  (2k)", PIC40, 0xFFF, 0, 0, 0, 0},
     {"2: PIC16C64A (2K)", PIC40, 0xFFF, 0, 0, 0, 0},
@@ -47,6 +45,9 @@ const std::array<PicDeviceRow, 17> kRows = {{
 #undef PIC40
 #undef PIC28
 #undef PIC18
+
+namespace {
+
 
 struct PackageSetting {
   int vccPin;
@@ -98,7 +99,7 @@ TP16c6x::~TP16c6x() {
   if (P16c6x == this) P16c6x = nullptr;
 }
 
-void TP16c6x::InitDeviceTable() { Devices.Fill(kRows); }
+void TP16c6x::InitDeviceTable() { Devices.Fill(P16c6xRows); }
 
 void TP16c6x::StartSession() {
   if (!AcceptStart()) return;

@@ -37,3 +37,6 @@ class TP16c6x : public TPicTableFrame<17> {
 };
 
 extern TP16c6x* P16c6x;
+
+// The 16C6x/7x rows, which the catalogue OTP window starts from too.
+extern const std::array<PicDeviceRow, 17> P16c6xRows;

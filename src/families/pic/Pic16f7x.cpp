@@ -101,19 +101,7 @@ void TP16f7x1::EraseClick() {
   Operation op(*this);
   if (!op || !Guard(PicOp::Erase)) return;
   SetMessage(Texts.eraseStart);
-  EnterProgramMode();
-  Ep3->SelectVccPin(Row().VccPin);
-  Ep3->SelectVppPin(Row().VppPin);
-  EnablePicIcsp();
-  if (!Ep3->CheckCurrent()) return;
-  IcspCommand(PicBits::FormF0 | Pic14::BulkEraseProgram);
-  IcspLoadWord(Form.LoadProgram, 0xFFFF);
-  IcspCommand(PicBits::FormF0 | Pic14::BeginEraseProgram);
-  Ep3->Pause100ms();
-  Ep3->Pause100ms();
-  Ep3->Pause100ms();
-  PowerDown();
-  SetMessage(Texts.eraseDone);
+  BulkEraseF0();
 }
 
 int TP16f7x1::BuildConfigWord() const {

@@ -12,6 +12,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -117,11 +118,11 @@ TPicFrame::TPicFrame(QWidget* parent) : TFamilyWindow(parent) {
   grid->addWidget(CancelBtn, 5, 2);
   grid->setSizeConstraint(QLayout::SetFixedSize);
 
-  connect(ReadToFile, &QPushButton::clicked, this, &TPicFrame::ReadToFileClick);
-  connect(Blank, &QPushButton::clicked, this, &TPicFrame::BlankClick);
+  connect(ReadToFile, &QPushButton::clicked, this, [this] { ReadToFileClick(); });
+  connect(Blank, &QPushButton::clicked, this, [this] { BlankClick(); });
   connect(Write, &QPushButton::clicked, this, [this] { WriteClick(); });
-  connect(Verify, &QPushButton::clicked, this, &TPicFrame::VerifyClick);
-  connect(RdConfig, &QPushButton::clicked, this, &TPicFrame::RdConfigClick);
+  connect(Verify, &QPushButton::clicked, this, [this] { VerifyClick(); });
+  connect(RdConfig, &QPushButton::clicked, this, [this] { RdConfigClick(); });
   connect(WtConfig, &QPushButton::clicked, this, [this] { WtConfigClick(); });
   connect(Button1, &QPushButton::clicked, this, &TPicFrame::Button1Click);
   connect(GroupBox1, &QGroupBox::clicked, this, &TPicFrame::GB1Click);
@@ -166,8 +167,8 @@ void TPicFrame::AddEraseButton() {
 void TPicFrame::AddDataButtons(const QString& readText, const QString& writeText) {
   RdData = AddButton(readText);
   WrData = AddButton(writeText);
-  connect(RdData, &QPushButton::clicked, this, &TPicFrame::RdDataClick);
-  connect(WrData, &QPushButton::clicked, this, &TPicFrame::WrDataClick);
+  connect(RdData, &QPushButton::clicked, this, [this] { RdDataClick(); });
+  connect(WrData, &QPushButton::clicked, this, [this] { WrDataClick(); });
 }
 
 void TPicFrame::AddFlashConfigBoxes() {
@@ -274,7 +275,8 @@ void TPicFrame::GB1Click() { Radio1Click(); }
 
 bool TPicFrame::BoxesToConfigWord() {
   ConfigWord = BuildConfigWord();
-  SetMessage(QString::asprintf("Config = %04x", ConfigWord));
+  ConfigWordBuilt();
+  SetMessage(ConfigWordText());
   unsigned id = 0;
   if (std::sscanf(Edit1->text().toLatin1().constData(), "%04x", &id) != 1) {
     SetMessage(BadHexText);
@@ -283,6 +285,10 @@ bool TPicFrame::BoxesToConfigWord() {
   }
   UserId = static_cast<int>(id);
   return true;
+}
+
+QString TPicFrame::ConfigWordText() const {
+  return QString::asprintf(ConfigShownFormat.toLatin1().constData(), ConfigWord);
 }
 
 void TPicFrame::PutConfigBits(int& word, const QCheckBox* box, int bits, bool setWhenChecked) {
@@ -317,10 +323,14 @@ void TPicFrame::LoadOwnBitstream(const char* name) {
   LoadBitstream(OwnBitstream);
 }
 
-bool TPicFrame::NeedsBufferWindow() {
+bool TPicFrame::NeedsBufferWindow(const QString& text) {
   if (FileWin) return false;
-  platform::ShowBox("必须打开文件才能执行写操作！");
+  platform::ShowBox(text.toStdString());
   return true;
+}
+
+void TPicFrame::SerialLinesOn() {
+  if (SendsIcsp) EnablePicIcsp();
 }
 
 // --- skeleton --------------------------------------------------------------------------------
@@ -329,7 +339,7 @@ bool TPicFrame::Guard(PicOp) { return CheckSignature(true) != 0; }
 
 void TPicFrame::EnterProgramMode() {
   OpAbort = 0;
-  Ep3->SelectGndPin(Row().GndPin);
+  if (EntrySelectsGnd) Ep3->SelectGndPin(Row().GndPin);
   Ep3->SelectVccPin(Row().VccPin);
   if (WaitBeforeStart) Ep3->Pause10ms();
   UsbPut1(PicBits::Start);
@@ -338,8 +348,10 @@ void TPicFrame::EnterProgramMode() {
 
 bool TPicFrame::PowerUp(bool supplyCheck) {
   EnterProgramMode();
-  Ep3->SelectVppPin(Row().VppPin);
-  EnablePicIcsp();
+  if (PowerUpSelectsVpp) {
+    Ep3->SelectVppPin(Row().VppPin);
+    SerialLinesOn();
+  }
   return !supplyCheck || Ep3->CheckCurrent() != 0;
 }
 
@@ -376,17 +388,21 @@ static void TakeConfigArea(const unsigned char* b, int& userId, int* configWord)
 bool TPicFrame::ReadConfigArea(int loadWord, bool supplyCheck) {
   if (!PowerUp(supplyCheck)) return false;
   IcspLoadWord(Form.LoadConfiguration, loadWord);
-  unsigned char b[16];
-  if (!ReadWords(8, Form.ReadProgram, b)) return false;
+  unsigned char* b = ConfigArea;
+  std::fill(std::begin(ConfigArea), std::end(ConfigArea), 0xFF);
+  if (!ReadWords(std::clamp(ConfigAreaWords, 8, 16), Form.ReadProgram, b)) return false;
   PowerDown();
   TakeConfigArea(b, UserId, &ConfigWord);
-  if (Edit2) Edit2->setText(QString::asprintf("%04x", (b[13] * 256 + b[12]) & 0x3FE0));
+  if (Edit2) Edit2->setText(QString::asprintf("%04x", (b[13] * 256 + b[12]) & DeviceIdMask));
   return true;
 }
 
 int TPicFrame::CheckSignature(bool withContact) {
   if (withContact && !ContactCheck()) return 0;
-  if (!PowerUp(true)) return 0;
+  EnterProgramMode();
+  Ep3->SelectVppPin(Row().VppPin);
+  SerialLinesOn();
+  if (!Ep3->CheckCurrent()) return 0;
   IcspLoadWord(Form.LoadConfiguration, 0x00FF);
   for (int k = 0; k < 8; ++k) {
     IcspReadWord(Form.ReadProgram);
@@ -449,19 +465,20 @@ void TPicFrame::BlankClick() {
   unsigned char b[16];
   if (!ReadWords(8, Form.ReadProgram, b)) return;
   PowerDown();
-  if (((b[15] * 256 + b[14]) & 0x3FFF) != 0x3FFF) {
+  if (((b[15] * 256 + b[14]) & BlankConfigMask) != BlankConfigMask) {
     SetMessage(Texts.configNotBlank);
     OpAbort = 1;
     return;
   }
-  if (!PowerUp(BlankSupplyCheck)) return;
+  if (!PowerUp(BlankSupplyCheck && BlankRecheckSupply)) return;
   OpAbort = 0;
   UsbFlush();
   const int step = 2 * WordsPerRead;
+  const int checkEnd = ChecksSkipLastWord ? CodeLast() - 1 : CodeLast();
   for (int a = 0; a < CodeLast(); a += step) {
     ShowProgress(a);
     if (!ReadWords(WordsPerRead, Form.ReadProgram, UsbReply)) return;
-    for (int k = 0; k < step && a + k < CodeLast(); k += 2) {
+    for (int k = 0; k < step && a + k < checkEnd; k += 2) {
       if (UsbReply[k] == 0xFF && (UsbReply[k + 1] & 0x3F) == 0x3F) continue;
       SetMessage(Texts.codeNotBlank);
       ShowProgress(a);
@@ -503,14 +520,15 @@ void TPicFrame::ReadToFileClick() {
 void TPicFrame::WriteClick() {
   Operation op(*this);
   if (!op || !Guard(PicOp::Program)) return;
-  if (ProgramChecksBufferWindow && NeedsBufferWindow()) return;
+  if (ProgramChecksBufferWindow && NeedsBufferWindow(Texts.noBufferProgram)) return;
   if (!CheckBufferRange(0, CodeLast() + 1)) return;
   MaskImage();
   if (FileWin) FileWin->ShowBuffer();
   SetMessage(Texts.programStart);
   if (ProgramVppOffFirst) Ep3->SelectVppPin(0);
   if (!PowerUp(ProgramSupplyCheck)) return;
-  for (int i = 0; i <= CodeLast(); i += 2) {
+  const int programEnd = ProgramSkipsLastWord ? CodeLast() - 2 : CodeLast();
+  for (int i = 0; i <= programEnd; i += 2) {
     ProgramWord(DataBuffer[i + 1] * 256 + DataBuffer[i]);
     if ((i & ProgramFlushMask) == 0) {
       ShowProgress(i);
@@ -532,28 +550,33 @@ void TPicFrame::VerifyClick() {
   if (!CheckBufferRange(0, CodeLast() + 1)) return;
   SetMessage(Texts.verifyStart);
   EnterProgramMode();
-  if (VeriyVolt) Ep3->SetVcc(VerifyVcc());
-  Ep3->SelectVppPin(Row().VppPin);
-  EnablePicIcsp();
+  const bool chosenVolt = VeriyVolt && VerifyAtChosenVolt;
+  const bool restoreVcc = chosenVolt || VerifyRestoresVcc;
+  if (chosenVolt) Ep3->SetVcc(VerifyVcc());
+  if (PowerUpSelectsVpp) {
+    Ep3->SelectVppPin(Row().VppPin);
+    SerialLinesOn();
+  }
   if (VerifySupplyCheck && !Ep3->CheckCurrent()) {
     // The next operation powers the chip at the working level again.
-    if (VeriyVolt) Ep3->SetVcc(5000);
+    if (restoreVcc) Ep3->SetVcc(5000);
     return;
   }
   OpAbort = 0;
   UsbFlush();
   const int step = 2 * WordsPerRead;
-  const auto finish = [this] {
+  const int checkEnd = ChecksSkipLastWord ? CodeLast() - 1 : CodeLast();
+  const auto finish = [this, restoreVcc] {
     PowerDown();
-    if (VeriyVolt) Ep3->SetVcc(5000);
+    if (restoreVcc) Ep3->SetVcc(5000);
   };
   for (int a = 0; a < CodeLast(); a += step) {
     ShowProgress(a);
     if (!ReadWords(WordsPerRead, Form.ReadProgram, UsbReply)) {
-      if (VeriyVolt) Ep3->SetVcc(5000);
+      if (restoreVcc) Ep3->SetVcc(5000);
       return;
     }
-    for (int k = 0; k < step && a + k < CodeLast(); k += 2) {
+    for (int k = 0; k < step && a + k < checkEnd; k += 2) {
       if (UsbReply[k] == DataBuffer[a + k] && (UsbReply[k + 1] & 0x3F) == (DataBuffer[a + k + 1] & 0x3F)) continue;
       SetMessage(Texts.verifyError);
       ShowProgress(a + k);
@@ -611,30 +634,32 @@ void TPicFrame::RdDataClick() {
 void TPicFrame::WrDataClick() {
   Operation op(*this);
   if (!op || !Guard(PicOp::WriteData)) return;
-  if (EeWriteChecksBufferWindow && NeedsBufferWindow()) return;
+  if (EeWriteChecksBufferWindow && NeedsBufferWindow(Texts.noBufferData)) return;
   if (!CheckBufferRange(kEeImage, Row().EeLast + 1)) return;
   SetMessage(Texts.eeWriteStart);
   Ep3->SelectVppPin(0);
   if (!PowerUp(true)) return;
   OpAbort = 0;
-  for (int k = 0; k <= Row().EeLast; ++k) {
-    IcspLoadWord(Form.LoadData, DataBuffer[kEeImage + k]);
-    IcspCommand(Pic14::BeginProgramOnly);
-    Ep3->Pause10ms();
-    IcspCommand(Form.Increment);
-    UsbFlush();
-  }
+  for (int k = 0; k <= Row().EeLast; ++k) EeWriteLocation(DataBuffer[kEeImage + k]);
   UsbFlush();
   PowerDown();
   EnterProgramMode();
   Ep3->SelectVppPin(Row().VppPin);
-  EnablePicIcsp();
+  SerialLinesOn();
   std::vector<unsigned char> chip(static_cast<std::size_t>(Row().EeLast + 1));
   if (!ReadEeprom(chip.data())) return;
   const bool same = std::memcmp(chip.data(), DataBuffer + kEeImage, chip.size()) == 0;
   if (!same) OpAbort = 1;
   SetMessage(same ? Texts.eeWriteDone : Texts.eeWriteError);
   PowerDown();
+}
+
+void TPicFrame::EeWriteLocation(int value) {
+  IcspLoadWord(Form.LoadData, value);
+  IcspCommand(Pic14::BeginProgramOnly);
+  Ep3->Pause10ms();
+  IcspCommand(Form.Increment);
+  UsbFlush();
 }
 
 void TPicFrame::OpenBuffer() {
@@ -661,6 +686,27 @@ bool TPicFrame::EraseBySetupPair(int loadCommand, bool toConfigWord, bool supply
   return true;
 }
 
+bool TPicFrame::BulkErasePowerUp() {
+  EnterProgramMode();
+  Ep3->SelectVccPin(Row().VccPin);
+  Ep3->SelectVppPin(Row().VppPin);
+  SerialLinesOn();
+  return Ep3->CheckCurrent() != 0;
+}
+
+bool TPicFrame::BulkEraseF0() {
+  if (!BulkErasePowerUp()) return false;
+  IcspCommand(PicBits::FormF0 | Pic14::BulkEraseProgram);
+  IcspLoadWord(PicBits::FormF0 | Pic14::LoadProgram, 0xFFFF);
+  IcspCommand(PicBits::FormF0 | Pic14::BeginEraseProgram);
+  Ep3->Pause100ms();
+  Ep3->Pause100ms();
+  Ep3->Pause100ms();
+  PowerDown();
+  SetMessage(Texts.eraseDone);
+  return true;
+}
+
 bool TPicFrame::EraseProgram() {
   EraseBySetupPair(Form.LoadProgram, false, false);
   PowerDown();
@@ -684,7 +730,7 @@ void TPicFrame::EraseByMode() {
   if (!op || !Guard(PicOp::Erase)) return;
   EnterProgramMode();
   Ep3->SelectVppPin(Row().VppPin);
-  EnablePicIcsp();
+  SerialLinesOn();
   SetMessage(Texts.eraseStart);
   bool good = true;
   switch (RadioGroup2 ? RadioGroup2->ItemIndex() : 3) {
@@ -717,7 +763,21 @@ void TPicFrame::Button1Click() {
   add(CheckBoxVer, [this] { VerifyClick(); });
   add(CheckBoxrWrData, [this] { WrDataClick(); });
   add(CheckBoxConfig, [this] { WtConfigClick(); });
-  table.opener = AutoRunLoop ? PassOpener::WaitBeforeEachPass : PassOpener::None;
+  // The pass prelude opens the first step that runs (the boxes hold still
+  // while Run holds the input off).
+  for (RunStep& step : table.steps) {
+    if (!step.box->isChecked() || !step.box->isEnabled()) continue;
+    step.run = [this, run = step.run] {
+      if (!PassPrelude()) {
+        OpAbort = 1;
+        Refuse();
+        return;
+      }
+      run();
+    };
+    break;
+  }
+  table.opener = AutoRunLoop ? RunOpener() : PassOpener::None;
   table.repeat = AutoRunLoop;
   table.beforeRun = [this] { return RunPrelude(); };
   table.successText = Texts.runDone;

@@ -39,6 +39,7 @@ struct PicDeviceRow {
   std::uint32_t MaskLo = 0;  // contact mask, socket pin p = bit p - 1
   std::uint32_t MaskHi = 0;
   char Variant = 0;
+  int WriteWaits = 0;  // 1 ms waits after each program word (catalogue windows)
 };
 
 // A row a device-list entry may name: a device with a program memory (a row
@@ -91,6 +92,8 @@ struct PicTexts {
   QString eeWriteError = "Error!!!";
   QString eeWriteDone = "OK";
   QString idQuestion = "Type error!\nContinue?";
+  QString noBufferProgram = QString::fromUtf8("必须打开文件才能执行写操作！");
+  QString noBufferData = QString::fromUtf8("必须打开文件才能执行写操作！");
   QString runDone = "Achieved!";
 };
 
@@ -147,7 +150,7 @@ class TPicFrame : public TFamilyWindow {
   // --- frame roles ---------------------------------------------------------
   virtual void InitDeviceTable() = 0;
   virtual void ProgramWord(int word) = 0;
-  void EnterProgramMode();
+  virtual void EnterProgramMode();
   // The device-ID check; withContact opens it with the contact check.
   int CheckSignature(bool withContact);
   // Shows ConfigWord in the configuration controls and UserId in Edit1; the
@@ -158,15 +161,15 @@ class TPicFrame : public TFamilyWindow {
   bool BoxesToConfigWord();
 
  public slots:
-  void ReadToFileClick();
-  void BlankClick();
+  virtual void ReadToFileClick();
+  virtual void BlankClick();
   virtual void WriteClick();
-  void VerifyClick();
+  virtual void VerifyClick();
   virtual void EraseClick() {}
-  void RdConfigClick();
+  virtual void RdConfigClick();
   virtual void WtConfigClick();
-  void RdDataClick();
-  void WrDataClick();
+  virtual void RdDataClick();
+  virtual void WrDataClick();
   void Button1Click();
   void Radio1Click();
   void GB1Click();
@@ -182,6 +185,10 @@ class TPicFrame : public TFamilyWindow {
   static void PutConfigBits(int& word, const QCheckBox* box, int bits, bool setWhenChecked);
   // Sets the configuration controls from a word (the window's table).
   virtual void ShowConfigWord(int word) = 0;
+  // After BoxesToConfigWord built ConfigWord (a label that shows it).
+  virtual void ConfigWordBuilt() {}
+  // The message that shows the word built from the controls.
+  virtual QString ConfigWordText() const;
 
   // Skeleton steps 3 to 5: program mode, VPP pin, the serial lines, and the
   // supply check when asked; false after a supply fault.
@@ -200,6 +207,8 @@ class TPicFrame : public TFamilyWindow {
   void WriteConfigArea();
   // Reads locations 0..EeLast in blocks of 32 into dest.
   bool ReadEeprom(unsigned char* dest);
+  // One data-EEPROM location of the EEPROM write, with its flush.
+  virtual void EeWriteLocation(int value);
   // The VCC level of the verify-voltage choice; 5000 without the choice.
   int VerifyVcc() const;
   // "%04x" of the low 16 bits of the buffer sum into Edit1.
@@ -209,7 +218,10 @@ class TPicFrame : public TFamilyWindow {
   void LoadOwnBitstream(const char* name);
   // Loads the package's bitstream and shows its label, by the row's VCC pin.
   void ChoosePackage(const char* const labels[3], const char* const bitstreams[3]);
-  bool NeedsBufferWindow();
+  // False when there is a buffer window; else the text in a box, true.
+  bool NeedsBufferWindow(const QString& text);
+  // The serial lines on, in the windows whose bitstream has the switch.
+  void SerialLinesOn();
 
   // Erase by modes ("Code", "Data", "Code+Data", "Code+Data+Config" in
   // RadioGroup2): program mode, then the window's erase methods; a supply
@@ -225,6 +237,12 @@ class TPicFrame : public TFamilyWindow {
   // the area (or Load Configuration and seven increments to 0x2007), then
   // 1, 7, 8, a 10 ms wait, 1, 7. False after a supply fault.
   bool EraseBySetupPair(int loadCommand, bool toConfigWord, bool supplyCheck);
+  // The bulk erase's power-up: program mode, VCC once more, VPP, the serial
+  // lines, the supply check; false after a supply fault.
+  bool BulkErasePowerUp();
+  // The 0xF0-form bulk erase of program memory (0xF9, a load of 0x3FFF,
+  // 0xF8, 300 ms) after that power-up; power-down and the erase text.
+  bool BulkEraseF0();
   bool EraseEndsVccOff = false;
   void OpenBuffer();
 
@@ -270,8 +288,22 @@ class TPicFrame : public TFamilyWindow {
   PicCommandForm Form = PicPlainForm;
   PicTexts Texts;
   bool WaitBeforeStart = false;    // a 0x1B wait before 0x34
+  bool EntrySelectsGnd = true;     // program mode selects the GND pin (else the start did)
+  bool SendsIcsp = true;           // the bitstream routes the serial lines by EnablePicIcsp
+  bool PowerUpSelectsVpp = true;   // the skeleton's power-up selects VPP and the serial lines
+                                   // (else program mode did)
+  int BlankConfigMask = 0x3FFF;    // bits of 0x2007 the blank check wants set
+  bool BlankRecheckSupply = true;  // the code half of Blank checks the supply again
+  bool ChecksSkipLastWord = false; // Blank and Verify leave the calibration word out
+  bool ProgramSkipsLastWord = false;  // Program leaves the calibration word as the chip has it
   int WordsPerRead = 32;
   int ConfigLoadWord = 0x00FF;     // data word of Load Configuration before the reads
+  int ConfigAreaWords = 8;         // words the configuration read takes from 0x2000
+  unsigned char ConfigArea[32] = {};  // the last configuration read, two bytes a word
+  int DeviceIdMask = 0x3FE0;       // the device-ID word as Edit2 shows it
+  QString ConfigShownFormat = "Config = %04x";  // the word built from the controls
+  bool VerifyAtChosenVolt = true;  // Verify runs at the VeriyVolt level (where present)
+  bool VerifyRestoresVcc = false;  // 5000 mV after every Verify
   bool BlankSupplyCheck = true;
   bool ReadSupplyCheck = true;
   bool VerifySupplyCheck = true;
@@ -288,6 +320,10 @@ class TPicFrame : public TFamilyWindow {
   bool AutoRunLoop = false;
   // Runs once before the first step of Run; false ends Run, nothing counted.
   virtual bool RunPrelude() { return true; }
+  // What opens each auto-run pass (AutoRunLoop windows).
+  virtual PassOpener RunOpener() const { return PassOpener::WaitBeforeEachPass; }
+  // Runs at the start of every pass, after the opener; false ends Run.
+  virtual bool PassPrelude() { return true; }
   // The supply levels the start sets, set again when the bitstream is reloaded.
   int VppLevel = 12500;
   void AfterBitstreamReload() override;

@@ -1,0 +1,63 @@
+#include "families/pic/p12fx.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+#include "devicelist/RadioGroup.h"
+#include "families/pic/p16f630.h"
+#include "link/Ep3.h"
+#include "link/UsbCmd.h"
+
+TP12fxxx* P12fxxx = nullptr;
+
+BURNIX_FAMILY_WINDOW("PIC12F", TP12fxxx)
+
+namespace {
+
+const std::vector<PicPackageRow> kPackages = {
+    {40, nullptr, nullptr, "pic16dip40.bit", 1, 32, 31, 0xFFFFFFFF, 0xFF},
+    {28, nullptr, nullptr, "pic16dip28.bit", 7, 26, 25, 0xFFFFFF80, 0x3},
+    {18, nullptr, nullptr, "pic16dip18.bit", 15, 25, 16, 0x1FFFF800, 0},
+    {14, nullptr, nullptr, "pic16dip14.bit", 30, 27, 14, 0xDC003F80, 0x1},
+    {8, nullptr, nullptr, "pic16dip08.bit", 20, 17, 24, 0, 0},
+};
+
+}  // namespace
+
+TP12fxxx::TP12fxxx(QWidget* parent) : TPicCalibrationFrame(parent) {
+  P12fxxx = this;
+  setWindowTitle("P12fxxx");
+  TakeCareOfCalibration();
+  ConfigTextBeforeGuard = true;
+
+  Label1->setText("User ID");
+  AddEraseButton();
+  AddDataButtons("Read Data", "Write Data");
+  AddCheckBoxConfig("Config(Cheoked==0)", 16, {13, 14, 15, 16});
+  RadioGroup2 = AddRadioGroup("Erase Mode", {"Code", "Data", "Code+Data"}, 2);
+  connect(RadioGroup2, &TRadioGroup::Click, this, &TPicFrame::Radio1Click);
+  AddSpeedBox({"Quick", "Slow"});
+  AddDeviceIdField();
+  Edit2->setEnabled(false);
+  AddRunBoxes("Erase", "Blank", "Program", "Verify", "Witer Data", "Config");
+  InitDeviceTable();
+  LoadOptionFile();
+  ConfigWordToBoxes();
+}
+
+TP12fxxx::~TP12fxxx() {
+  if (P12fxxx == this) P12fxxx = nullptr;
+}
+
+void TP12fxxx::StartSession() {
+  if (!StartFromEntry(true, CalibratedCaptions, kPackages)) return;
+  ShowBufferExtent(0x4300);
+  show();
+  ShowDeviceName();
+  VccLevel = TakeVcc(2500);
+  Ep3->SetVcc(VccLevel);
+  Ep3->SetVpp(VppLevel);
+}
