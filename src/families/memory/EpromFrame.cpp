@@ -14,7 +14,8 @@
 #include "link/UsbCmd.h"
 #include "protocol/CommandBytes.h"
 
-TEpromFrame::TEpromFrame(QWidget* parent) : TParallelMemoryFrame(parent) {
+TEpromFrame::TEpromFrame(QWidget* parent, std::span<const EpromRecord> rows)
+    : TParallelMemoryFrame(parent), rows_(rows) {
   NotConnectedText = "Comunication failured!";
   // The address pins stay as they are after the address: no WE# step.
   HighAfterAddress = 0;

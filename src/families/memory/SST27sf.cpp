@@ -19,9 +19,7 @@ namespace {
 
 using Row = TEpromFrame::EpromRecord;
 
-Row Sf27(const char* name, int last, int vcc, int vpp, int pgm, std::uint32_t lo, std::uint32_t hi) {
-  return TEpromFrame::MakeRow(name, last, vcc, vpp, pgm, lo, hi);
-}
+constexpr auto& Sf27 = TEpromFrame::MakeRow;
 
 const std::array<Row, 6> kRows = {{
     Sf27("???", 0, 0, 0, 0, 0, 0),
@@ -37,7 +35,7 @@ constexpr int kVppAlsoOnA9 = 0x80 | TEpromFrame::A9Pin;
 
 }  // namespace
 
-TP27sfx::TP27sfx(QWidget* parent) : TEpromFrame(parent) {
+TP27sfx::TP27sfx(QWidget* parent) : TEpromFrame(parent, kRows) {
   P27sfx = this;
   setWindowTitle("SST27SF256-010");
   AddressPins.assign(Sf27AddressPins.begin(), Sf27AddressPins.end());
@@ -59,12 +57,6 @@ TP27sfx::TP27sfx(QWidget* parent) : TEpromFrame(parent) {
 TP27sfx::~TP27sfx() {
   if (P27sfx == this) P27sfx = nullptr;
 }
-
-void TP27sfx::InitDeviceTable() { Devices.Fill(kRows); }
-
-int TP27sfx::DeviceRowCount() const { return static_cast<int>(kRows.size()); }
-
-std::string TP27sfx::DeviceRowName(int row) const { return family::RowNameAt(kRows, row); }
 
 void TP27sfx::StartSession() {
   // The 12 V pulses need the base bitstream: the window loads it itself
