@@ -29,7 +29,7 @@ const std::array<F::PageRecord, 8> kRows = {{
 
 }  // namespace
 
-TP29cx::TP29cx(QWidget* parent) : TPageWriteFlashFrame(parent) {
+TP29cx::TP29cx(QWidget* parent) : TPageWriteFlashFrame(parent, kRows) {
   P29cx = this;
   // Only Read (and Erase) check the contacts.
   ContactCheckedOps = static_cast<unsigned>(ChipOp::Read);
@@ -41,10 +41,6 @@ TP29cx::TP29cx(QWidget* parent) : TPageWriteFlashFrame(parent) {
 TP29cx::~TP29cx() {
   if (P29cx == this) P29cx = nullptr;
 }
-
-void TP29cx::InitDeviceTable() { Devices.Fill(kRows); }
-
-int TP29cx::DeviceRowCount() const { return static_cast<int>(kRows.size()); }
 
 void TP29cx::EraseClick() {
   Operation op(*this);

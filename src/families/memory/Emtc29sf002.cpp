@@ -29,7 +29,7 @@ const std::array<F::PageRecord, 6> kRows = {{
 
 }  // namespace
 
-TEmtc29sf00x::TEmtc29sf00x(QWidget* parent) : TPageWriteFlashFrame(parent) {
+TEmtc29sf00x::TEmtc29sf00x(QWidget* parent) : TPageWriteFlashFrame(parent, kRows) {
   Emtc29sf00x = this;
   setWindowTitle("EMTC29SF002");
   // Its 32-pin map stops at A17 and ends with device pin 1 high.
@@ -58,10 +58,6 @@ TEmtc29sf00x::TEmtc29sf00x(QWidget* parent) : TPageWriteFlashFrame(parent) {
 TEmtc29sf00x::~TEmtc29sf00x() {
   if (Emtc29sf00x == this) Emtc29sf00x = nullptr;
 }
-
-void TEmtc29sf00x::InitDeviceTable() { Devices.Fill(kRows); }
-
-int TEmtc29sf00x::DeviceRowCount() const { return static_cast<int>(kRows.size()); }
 
 void TEmtc29sf00x::FamilyOptions() { Ep3->InitSocket(); }
 

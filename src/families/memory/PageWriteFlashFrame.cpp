@@ -18,7 +18,8 @@
 #include "link/UsbCmd.h"
 #include "protocol/CommandBytes.h"
 
-TPageWriteFlashFrame::TPageWriteFlashFrame(QWidget* parent) : TParallelMemoryFrame(parent) {
+TPageWriteFlashFrame::TPageWriteFlashFrame(QWidget* parent, std::span<const PageRecord> rows)
+    : TParallelMemoryFrame(parent), rows_(rows) {
   NotConnectedText = QString::fromUtf8("没有连接!");
   // The AT29C window's texts and captions, which its sisters mostly keep.
   Texts.readStart = "Read!";

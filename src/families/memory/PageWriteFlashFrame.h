@@ -9,6 +9,7 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -21,8 +22,6 @@ class QRadioButton;
 class TPageWriteFlashFrame : public TParallelMemoryFrame {
   Q_OBJECT
  public:
-  explicit TPageWriteFlashFrame(QWidget* parent = nullptr);
-
   struct PageRecord : DeviceRecord {
     int PageMask = 0;  // page size - 1
     int WePin = 0;     // socket pin of the chip's WE#, held low while a page is loaded
@@ -35,17 +34,23 @@ class TPageWriteFlashFrame : public TParallelMemoryFrame {
     return r;
   }
 
-  DeviceTable<PageRecord, 16> Devices;
+  static constexpr int MaxRows = 16;
+
+  // The window's constant rows (row 0 the placeholder): every start fills the
+  // table from them, and they are the rows the device lists may name.
+  template <std::size_t N>
+  TPageWriteFlashFrame(QWidget* parent, const std::array<PageRecord, N>& rows)
+      : TPageWriteFlashFrame(parent, std::span<const PageRecord>(rows)) {
+    static_assert(N <= MaxRows, "more rows than the table holds");
+  }
+
+  DeviceTable<PageRecord, MaxRows> Devices;
   const DeviceRecord& Record() const override { return Devices[CurrentRow()]; }
   const PageRecord& Chosen() const { return Devices[CurrentRow()]; }
+  void InitDeviceTable() override { Devices.Fill(rows_); }
+  int DeviceRowCount() const override { return static_cast<int>(rows_.size()); }
   bool DeviceRowFilled(int index) const override { return Devices.IsDevice(index); }
-  // The name of a row, also before the first start (the table is then filled
-  // from the window's constants, as a start would).
-  std::string DeviceRowName(int row) const override {
-    if (Devices.Written() == 0) const_cast<TPageWriteFlashFrame*>(this)->InitDeviceTable();
-    if (row < 0 || row >= Devices.Written()) return {};
-    return std::string(family::RowName(Devices[row]));
-  }
+  std::string DeviceRowName(int row) const override { return family::RowNameAt(rows_, row); }
   int Page() const { return Chosen().PageMask + 1; }
   bool TwentyEightPins() const { return Record().VccPin == 34; }
 
@@ -71,6 +76,8 @@ class TPageWriteFlashFrame : public TParallelMemoryFrame {
   virtual void ProtectClick();
 
  protected:
+  TPageWriteFlashFrame(QWidget* parent, std::span<const PageRecord> rows);
+
   struct PageTexts {
     const char* readBackError = "%06x:Error: (File=%02x,Device=%02x)";  // buffer offset, buffer byte, chip byte
     const char* sdpOffDone = "已解除保护!";
@@ -144,4 +151,6 @@ class TPageWriteFlashFrame : public TParallelMemoryFrame {
   // leaves a page write open that loses what is not reloaded.
   void ReloadPage0(const unsigned char* saved);
   bool ReadBackPage(int a, int f);
+
+  std::span<const PageRecord> rows_;
 };

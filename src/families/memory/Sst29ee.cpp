@@ -29,7 +29,7 @@ const std::array<F::PageRecord, 8> kRows = {{
 
 }  // namespace
 
-TSst29eex::TSst29eex(QWidget* parent) : TPageWriteFlashFrame(parent) {
+TSst29eex::TSst29eex(QWidget* parent) : TPageWriteFlashFrame(parent, kRows) {
   Sst29eex = this;
   setWindowTitle("sst29ee");
   SdpLongWait = SdpWait::None;
@@ -43,10 +43,6 @@ TSst29eex::TSst29eex(QWidget* parent) : TPageWriteFlashFrame(parent) {
 TSst29eex::~TSst29eex() {
   if (Sst29eex == this) Sst29eex = nullptr;
 }
-
-void TSst29eex::InitDeviceTable() { Devices.Fill(kRows); }
-
-int TSst29eex::DeviceRowCount() const { return static_cast<int>(kRows.size()); }
 
 void TSst29eex::FamilyOptions() {
   Ep3->InitSocket();

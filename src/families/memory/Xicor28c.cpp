@@ -42,7 +42,7 @@ void Move(int& port, int from, int bit, int address) {
 
 }  // namespace
 
-TX28cx1::TX28cx1(QWidget* parent) : TPageWriteFlashFrame(parent) {
+TX28cx1::TX28cx1(QWidget* parent) : TPageWriteFlashFrame(parent, kRows) {
   X28cx1 = this;
   setWindowTitle("Xicor X28c");
   OwnBitstream.clear();
@@ -65,10 +65,6 @@ TX28cx1::TX28cx1(QWidget* parent) : TPageWriteFlashFrame(parent) {
 TX28cx1::~TX28cx1() {
   if (X28cx1 == this) X28cx1 = nullptr;
 }
-
-void TX28cx1::InitDeviceTable() { Devices.Fill(kRows); }
-
-int TX28cx1::DeviceRowCount() const { return static_cast<int>(kRows.size()); }
 
 std::vector<FormatText> TX28cx1::FormatTexts() const {
   auto texts = TPageWriteFlashFrame::FormatTexts();

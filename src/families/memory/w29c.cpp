@@ -29,7 +29,7 @@ const std::array<F::PageRecord, 7> kRows = {{
 
 }  // namespace
 
-TW29cx::TW29cx(QWidget* parent) : TPageWriteFlashFrame(parent) {
+TW29cx::TW29cx(QWidget* parent) : TPageWriteFlashFrame(parent, kRows) {
   W29cx = this;
   setWindowTitle("W29C");
   SdpLongWait = SdpWait::BeforeCycles;
@@ -45,10 +45,6 @@ TW29cx::TW29cx(QWidget* parent) : TPageWriteFlashFrame(parent) {
 TW29cx::~TW29cx() {
   if (W29cx == this) W29cx = nullptr;
 }
-
-void TW29cx::InitDeviceTable() { Devices.Fill(kRows); }
-
-int TW29cx::DeviceRowCount() const { return static_cast<int>(kRows.size()); }
 
 void TW29cx::FamilyOptions() {
   Ep3->InitSocket();
