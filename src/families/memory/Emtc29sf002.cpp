@@ -93,24 +93,4 @@ void TEmtc29sf00x::QueuePage(int a, int f) {
   UsbFlush();
 }
 
-void TEmtc29sf00x::EraseClick() {
-  Operation op(*this);
-  if (!op || !ContactCheck()) return;
-  SetMessage("Erase...");
-  if (!SdpOff()) return;
-  Ep3->SelectGndPin(GndPin);
-  Ep3->SetBusMode(15);
-  Ep3->SelectVccPin(0);
-  Ep3->SetAllPins(0);
-  Ep3->SetAllPins(0xFF);
-  Ep3->PinHigh(36);
-  if (!op.PowerUp()) return;
-  Ep3->PinHigh(OePin);
-  SetAddress(0);
-  jedec::ChipErase();
-  Ep3->Pause100ms();
-  UsbFlush();
-  Ep3->SelectVccPin(0);
-  Ep3->SetAllPins(0);
-  op.Done("OK");
-}
+void TEmtc29sf00x::EraseClick() { EraseChip({}); }

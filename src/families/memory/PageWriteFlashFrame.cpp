@@ -314,6 +314,35 @@ void TPageWriteFlashFrame::QueueStrobedPage(int a, int f, std::uint8_t strobe) {
   }
 }
 
+void TPageWriteFlashFrame::EraseChip(const ChipEraseSteps& steps) {
+  Operation op(*this);
+  if (!op || !ContactCheck()) return;
+  SetMessage("Erase...");
+  if (steps.sdpOffFirst && !SdpOff()) return;
+  if (steps.sdpOffFirst && steps.groundAgain) Ep3->SelectGndPin(GndPin);
+  Ep3->SetBusMode(15);
+  Ep3->SelectVccPin(0);
+  Ep3->SetAllPins(0);
+  if (steps.allPinsHigh) Ep3->SetAllPins(0xFF);
+  Ep3->PinHigh(36);
+  if (!op.PowerUp()) return;
+  if (steps.ceLowAndSettle) {
+    SetAddress(0);
+    Ep3->PinHigh(OePin);
+    Ep3->PinLow(CePin);
+    Ep3->Pause100ms();
+  } else {
+    Ep3->PinHigh(OePin);
+    SetAddress(0);
+  }
+  jedec::ChipErase();
+  for (int i = 0; i < steps.waits; ++i) Ep3->Pause100ms();
+  UsbFlush();
+  Ep3->SelectVccPin(0);
+  Ep3->SetAllPins(0);
+  op.Done("OK");
+}
+
 void TPageWriteFlashFrame::UnprotectClick() { SdpOff(); }
 
 void TPageWriteFlashFrame::ProtectClick() { SdpOn(); }

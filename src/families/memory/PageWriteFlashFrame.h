@@ -124,6 +124,19 @@ class TPageWriteFlashFrame : public TParallelMemoryFrame {
   bool SdpOff();
   bool SdpOn();
 
+  // The chip erase by the JEDEC command cycles, as an Erase handler: the
+  // socket emptied (VCC off, every pin low) and powered again on pin 36, the
+  // cycles at address 0 with OE# high, then waits of 100 ms; VCC off and
+  // every pin low after it, "OK". What the windows do on the way differs:
+  struct ChipEraseSteps {
+    bool sdpOffFirst = true;      // software data protection off before it
+    bool groundAgain = true;      // the ground pin selected again after SdpOff
+    bool allPinsHigh = true;      // every pin high (after all low) before VCC
+    bool ceLowAndSettle = false;  // address, OE# high, CE# low, 100 ms (else OE# high, then the address)
+    int waits = 1;                // 100 ms waits after the cycles
+  };
+  void EraseChip(const ChipEraseSteps& steps);
+
   std::vector<FormatText> FormatTexts() const override {
     auto texts = TParallelMemoryFrame::FormatTexts();
     texts.push_back({"readBackError", PageText.readBackError, "iii"});  // buffer offset, buffer byte, chip byte

@@ -55,22 +55,4 @@ void TSst29eex::BeforePages(int address) {
   UsbFlush();
 }
 
-void TSst29eex::EraseClick() {
-  Operation op(*this);
-  if (!op || !ContactCheck()) return;
-  SetMessage("Erase...");
-  if (!SdpOff()) return;
-  Ep3->SetBusMode(15);
-  Ep3->SelectVccPin(0);
-  Ep3->SetAllPins(0);
-  Ep3->PinHigh(36);
-  if (!op.PowerUp()) return;
-  Ep3->PinHigh(OePin);
-  SetAddress(0);
-  jedec::ChipErase();
-  Ep3->Pause100ms();
-  UsbFlush();
-  Ep3->SelectVccPin(0);
-  Ep3->SetAllPins(0);
-  op.Done("OK");
-}
+void TSst29eex::EraseClick() { EraseChip({.groundAgain = false, .allPinsHigh = false}); }
