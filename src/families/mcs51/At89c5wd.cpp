@@ -114,9 +114,7 @@ void TAt89c5xwd::WriteClick() {
   if (!op || !NeedBufferWindow()) return;
   SetMessage("Programming...");
   if (!EnterProgramMode()) return;
-  Ep3->SetBusMode(15);
-  Ep3->SetPinControl(18, 1);
-  Ep3->SetPinControl(19, 1);
+  SetBusWithXtal(15);
   Ep3->SetPinControl(10, 1);
   IdleControlPins();
   SetMode(ProgramCode);

@@ -152,9 +152,7 @@ void TAt89s5x1::WriteClick() {
   if (!EnterProgramMode()) return;
   Ep3->SetVpp(12000);
   Ep3->Pause10ms();
-  Ep3->SetBusMode(15);
-  Ep3->SetPinControl(18, 1);
-  Ep3->SetPinControl(19, 1);
+  SetBusWithXtal(15);
   Ep3->SetPinControl(10, 1);
   IdleControlPins();
   SetMode(ProgramCode);

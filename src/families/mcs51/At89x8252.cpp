@@ -61,9 +61,7 @@ int TAt89x8252x::GuardChip() {
 }
 
 bool TAt89x8252x::ReadSetup(const Mcs51Mode& mode) {
-  Ep3->SetBusMode(7);
-  Ep3->SetPinControl(18, 1);
-  Ep3->SetPinControl(19, 1);
+  SetBusWithXtal(7);
   IdleControlPins();
   SetMode(mode);
   Ep3->SelectVppPin(SocketVppPin);
@@ -136,9 +134,7 @@ void TAt89x8252x::WriteClick() {
   SetMessage("Programming...");
   EnterProgramMode();
   Ep3->SetVpp(12000);
-  Ep3->SetBusMode(15);
-  Ep3->SetPinControl(18, 1);
-  Ep3->SetPinControl(19, 1);
+  SetBusWithXtal(15);
   IdleControlPins();
   SetMode(ProgramCode);
   Ep3->SetPinControl(14, 1);
@@ -157,9 +153,7 @@ void TAt89x8252x::EraseClick() {
   EnterProgramMode();
   Ep3->SetVpp(12000);
   SetMessage("Erase...");
-  Ep3->SetBusMode(15);
-  Ep3->SetPinControl(18, 1);
-  Ep3->SetPinControl(19, 1);
+  SetBusWithXtal(15);
   SetMode(ChipErase);
   Ep3->SelectVppPin(SocketVppPin);
   if (!Ep3->CheckCurrent()) return;
@@ -194,9 +188,7 @@ void TAt89x8252x::SecrityClick() {
   SetMessage("Security...");
   EnterProgramMode();
   Ep3->SetVpp(12000);
-  Ep3->SetBusMode(15);
-  Ep3->SetPinControl(18, 1);
-  Ep3->SetPinControl(19, 1);
+  SetBusWithXtal(15);
   SetAddress(0);
   Ep3->PinHigh(27);
   Ep3->PinHigh(13);

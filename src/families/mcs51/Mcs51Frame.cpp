@@ -184,10 +184,14 @@ void TMcs51Frame::ResetPulse() {
   Ep3->PinLow(RstPin);
 }
 
-void TMcs51Frame::ClockChip() {
-  Ep3->SetBusMode(7);
+void TMcs51Frame::SetBusWithXtal(int mode) {
+  Ep3->SetBusMode(mode);
   Ep3->SetPinControl(18, 1);
   Ep3->SetPinControl(XtalPin, 1);
+}
+
+void TMcs51Frame::ClockChip() {
+  SetBusWithXtal(7);
   Ep3->SelectClockPin(XtalPin);
   Ep3->SelectVppPin(0);
   IdleControlPins();

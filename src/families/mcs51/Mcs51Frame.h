@@ -121,6 +121,8 @@ class TMcs51Frame : public TFamilyWindow {
   // The next low byte on the address port; the high pins stay.
   void NextAddress();
   void SetMode(const Mcs51Mode& mode);
+  // Bus mode `mode` with XTAL2 and XTAL1 handed to the design (queued).
+  void SetBusWithXtal(int mode);
   // RST high, PSEN low, ALE/PROG high, EA/VPP at logic high.
   void IdleControlPins();
   // VPP pin and VCC pin none.
