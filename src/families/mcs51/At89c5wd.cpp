@@ -100,13 +100,7 @@ void TAt89c5xwd::IDClick() {
 }
 
 void TAt89c5xwd::ProgramByte(std::uint8_t data) {
-  UsbPut2(Mcs51Bits::DataOut, data);
-  Ep3->PinHigh(28);
-  Ep3->PinLow(ProgPin);
-  Ep3->Pause100us();
-  Ep3->PinHigh(ProgPin);
-  for (int i = 0; i < 2 * (Speed->ItemIndex() + 1); ++i) Ep3->Pause100us();
-  Ep3->PinLow(28);
+  StrobeFlashByte(data, 2 * (Speed->ItemIndex() + 1), TEp3::Pause100us);
 }
 
 void TAt89c5xwd::WriteClick() {

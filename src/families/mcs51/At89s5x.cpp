@@ -134,15 +134,7 @@ void TAt89s5x1::IDClick() {
   SetMessage(QString::asprintf("ID= %02x,%02x,%02x", ReadIdBytes[0], ReadIdBytes[1], ReadIdBytes[2]));
 }
 
-void TAt89s5x1::ProgramByte(std::uint8_t data) {
-  UsbPut2(Mcs51Bits::DataOut, data);
-  Ep3->PinHigh(28);
-  Ep3->PinLow(ProgPin);
-  Ep3->Pause100us();
-  Ep3->PinHigh(ProgPin);
-  for (int i = 0; i < Speed->ItemIndex() + 1; ++i) Ep3->Pause100us();
-  Ep3->PinLow(28);
-}
+void TAt89s5x1::ProgramByte(std::uint8_t data) { StrobeFlashByte(data, Speed->ItemIndex() + 1, TEp3::Pause100us); }
 
 void TAt89s5x1::WriteClick() {
   Operation op(*this);

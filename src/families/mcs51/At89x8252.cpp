@@ -117,16 +117,7 @@ void TAt89x8252x::IDClick() {
   SetMessage(QString::asprintf("MFG = %02x,%02x,%02x", ReadIdBytes[0], ReadIdBytes[1], ReadIdBytes[2]));
 }
 
-void TAt89x8252x::ProgramByte(std::uint8_t data) {
-  UsbPut2(Mcs51Bits::DataOut, data);
-  Ep3->PinHigh(28);
-  Ep3->PinLow(ProgPin);
-  Ep3->Pause100us();
-  Ep3->PinHigh(ProgPin);
-  Ep3->Pause1ms();
-  Ep3->Pause1ms();
-  Ep3->PinLow(28);
-}
+void TAt89x8252x::ProgramByte(std::uint8_t data) { StrobeFlashByte(data, 2, TEp3::Pause1ms); }
 
 void TAt89x8252x::WriteClick() {
   Operation op(*this);

@@ -198,6 +198,16 @@ void TMcs51Frame::ClockChip() {
   UsbFlush();
 }
 
+void TMcs51Frame::StrobeFlashByte(std::uint8_t data, int waits, void (*pause)()) {
+  UsbPut2(Mcs51Bits::DataOut, data);
+  Ep3->PinHigh(28);
+  Ep3->PinLow(ProgPin);
+  Ep3->Pause100us();
+  Ep3->PinHigh(ProgPin);
+  for (int i = 0; i < waits; ++i) pause();
+  Ep3->PinLow(28);
+}
+
 void TMcs51Frame::SetLockBitPins(int lockBit) {
   SetPin(LockBitLevels[lockBit][0], 28);
   SetPin(LockBitLevels[lockBit][1], 16);

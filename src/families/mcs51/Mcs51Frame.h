@@ -200,6 +200,10 @@ class TMcs51Frame : public TFamilyWindow {
   // one flush per block; progress at the row's end.
   void ProgramWholeBlocks();
   virtual void ProgramByte(std::uint8_t data) = 0;
+  // The program step of the AT89 flash parts: the byte out, P2.7 high, a
+  // 100 us pulse on ALE/PROG, then `waits` times `pause` before P2.7 goes
+  // low again (queued).
+  void StrobeFlashByte(std::uint8_t data, int waits, void (*pause)());
 
   // Signature reads in signature mode, into ReadIdBytes[0..2]: the bytes at
   // 30h, 31h, 32h of one reply; or the bytes at 000h, 100h, 200h, one reply
