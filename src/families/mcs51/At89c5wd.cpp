@@ -93,7 +93,7 @@ void TAt89c5xwd::IDClick() {
   Operation op(*this);
   if (!op || !EnterProgramMode()) return;
   Ep3->SetBusMode(7);
-  SetMode(ReadSignature);
+  SetMode(at89flash::ReadSignature);
   if (!ReadSignaturePages()) return;
   Ep3->SelectVccPin(0);
   SetMessage(QString::asprintf("MFG = %02x,%02x,%02x", ReadIdBytes[0], ReadIdBytes[1], ReadIdBytes[2]));
@@ -111,7 +111,7 @@ void TAt89c5xwd::WriteClick() {
   SetBusWithXtal(15);
   Ep3->SetPinControl(10, 1);
   IdleControlPins();
-  SetMode(ProgramCode);
+  SetMode(at89flash::ProgramCode);
   UsbFlush();
   Ep3->SelectVppPin(SocketVppPin);
   if (!Ep3->CheckCurrent()) return;
@@ -127,7 +127,7 @@ void TAt89c5xwd::EraseClick() {
   IDClick();
   SetMessage("Erase...");
   Ep3->SetBusMode(15);
-  SetMode(ChipErase);
+  SetMode(at89flash::ChipErase);
   for (int cycle = 0; cycle < 2; ++cycle) {
     Ep3->SelectHvPin(HvPin);
     Ep3->Pause10ms();
@@ -150,14 +150,6 @@ void TAt89c5xwd::EraseClick() {
   SetMessage("OK");
 }
 
-void TAt89c5xwd::ReadSetup() {
-  Ep3->SetBusMode(7);
-  IdleControlPins();
-  SetMode(ReadCode);
-  SetAddress(0);
-  UsbFlush();
-}
-
 void TAt89c5xwd::BlankClick() {
   Operation op(*this);
   if (!op) return;
@@ -170,7 +162,7 @@ void TAt89c5xwd::BlankClick() {
   }
   if (!EnterProgramMode()) return;
   SetMessage("Blank...");
-  ReadSetup();
+  EnterReadMode(at89flash::ReadCode);
   if (!BlankBlocks()) return;
   WalkPassed(Texts.blankDone);
 }
@@ -180,7 +172,7 @@ void TAt89c5xwd::VerifyClick() {
   if (!op || !NeedBufferWindow()) return;
   SetMessage("Verify...");
   if (!EnterProgramMode()) return;
-  ReadSetup();
+  EnterReadMode(at89flash::ReadCode);
   const bool same = VerifyBlocks();
   if (same) WalkPassed(Texts.verifyDone);
   Ep3->SetVcc(5000);
@@ -190,7 +182,7 @@ void TAt89c5xwd::ReadRom() {
   Operation op(*this);
   if (!op || !EnterProgramMode()) return;
   SetMessage("Reading...");
-  ReadSetup();
+  EnterReadMode(at89flash::ReadCode);
   if (!Ep3->CheckCurrent()) return;
   ReadBlocks();
 }

@@ -81,21 +81,13 @@ int TAt89s5x1::GuardChip() {
   return 1;
 }
 
-void TAt89s5x1::ReadSetup() {
-  Ep3->SetBusMode(7);
-  IdleControlPins();
-  SetMode(ReadCode);
-  SetAddress(0);
-  UsbFlush();
-}
-
 void TAt89s5x1::ReadRom() {
   Operation op(*this);
   if (!op) return;
   GuardChip();
   if (!EnterProgramMode()) return;
   SetMessage("Read...");
-  ReadSetup();
+  EnterReadMode(at89flash::ReadCode);
   if (!Ep3->CheckCurrent()) return;
   ReadBlocks();
 }
@@ -106,7 +98,7 @@ void TAt89s5x1::BlankClick() {
   SetMessage("Blank...");
   GuardChip();
   if (!EnterProgramMode()) return;
-  ReadSetup();
+  EnterReadMode(at89flash::ReadCode);
   if (!BlankBlocks()) return;
   WalkPassed(Texts.blankDone);
 }
@@ -116,7 +108,7 @@ void TAt89s5x1::VerifyClick() {
   if (!op || !NeedBufferWindow()) return;
   SetMessage("Verify...");
   if (!EnterProgramMode()) return;
-  ReadSetup();
+  EnterReadMode(at89flash::ReadCode);
   if (VerifyBlocks()) WalkPassed(Texts.verifyDone);
   Ep3->SetVcc(5000);
 }
@@ -128,7 +120,7 @@ void TAt89s5x1::IDClick() {
   GuardChip();
   if (!EnterProgramMode()) return;
   Ep3->SetBusMode(7);
-  SetMode(ReadSignature);
+  SetMode(at89flash::ReadSignature);
   if (!ReadSignaturePages()) return;
   Ep3->SelectVccPin(0);
   SetMessage(QString::asprintf("ID= %02x,%02x,%02x", ReadIdBytes[0], ReadIdBytes[1], ReadIdBytes[2]));
@@ -147,7 +139,7 @@ void TAt89s5x1::WriteClick() {
   SetBusWithXtal(15);
   Ep3->SetPinControl(10, 1);
   IdleControlPins();
-  SetMode(ProgramCode);
+  SetMode(at89flash::ProgramCode);
   Ep3->SelectVppPin(SocketVppPin);
   UsbFlush();
   // 12 V on EA/VPP: a chip that draws too much must not be programmed on.
@@ -168,7 +160,7 @@ void TAt89s5x1::EraseClick() {
   for (int i = 0; i < 3; ++i) Ep3->Pause100ms();
   UsbFlush();
   Ep3->SelectVccPin(SocketVccPin);
-  SetMode(ChipErase);
+  SetMode(at89flash::ChipErase);
   UsbFlush();
   Ep3->SelectVppPin(SocketVppPin);
   if (!Ep3->CheckCurrent()) return;

@@ -190,6 +190,14 @@ void TMcs51Frame::SetBusWithXtal(int mode) {
   Ep3->SetPinControl(XtalPin, 1);
 }
 
+void TMcs51Frame::EnterReadMode(const Mcs51Mode& mode) {
+  Ep3->SetBusMode(7);
+  IdleControlPins();
+  SetMode(mode);
+  SetAddress(0);
+  UsbFlush();
+}
+
 void TMcs51Frame::ClockChip() {
   SetBusWithXtal(7);
   Ep3->SelectClockPin(XtalPin);

@@ -28,6 +28,15 @@ struct Mcs51Mode {
   std::array<int, 6> levels{-1, -1, -1, -1, -1, -1};
 };
 
+// The modes of the AT89 flash parts that program under designs of their own
+// (AT89S5x, AT8xC5xWD): P3.3 is driven low when reading.
+namespace at89flash {
+inline constexpr Mcs51Mode ReadCode{{0, 0, 0, 1, 1}};
+inline constexpr Mcs51Mode ReadSignature{{0, 0, 0, 0, 0}};
+inline constexpr Mcs51Mode ProgramCode{{0, 1, 1, 1, 1}};
+inline constexpr Mcs51Mode ChipErase{{1, 0, 1, 0, 0}};
+}  // namespace at89flash
+
 // Where a package puts the chip: its design and the socket globals.
 struct Mcs51Package {
   const char* bitstream;
@@ -123,6 +132,8 @@ class TMcs51Frame : public TFamilyWindow {
   void SetMode(const Mcs51Mode& mode);
   // Bus mode `mode` with XTAL2 and XTAL1 handed to the design (queued).
   void SetBusWithXtal(int mode);
+  // Bus mode 7, control pins idle, the mode, address 0; sent.
+  void EnterReadMode(const Mcs51Mode& mode);
   // RST high, PSEN low, ALE/PROG high, EA/VPP at logic high.
   void IdleControlPins();
   // VPP pin and VCC pin none.
