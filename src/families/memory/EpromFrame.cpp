@@ -191,33 +191,11 @@ void TEpromFrame::ProgramBlocks(const BlockProgram& how) {
   OpAbort = 0;
   long long k = 0;
   for (long long d = 0; how.throughLast ? d <= row.LastAddress : d < row.LastAddress; d += BlockSize) {
-    Ep3->SetBusMode(WriteBusMode);
-    SetAddress(static_cast<int>(a));
-    ShowProgress(o);
-    if (how.settleFirst) Ep3->PinHigh(row.PgmPin);
-    Ep3->PinHigh(CePin);
-    Ep3->PinHigh(OePin);
-    Ep3->SelectVppPin(row.VppPin);
-    for (k = 0; k < BlockSize && a + k < end; ++k) {
-      Ep3->WritePort(2, DataBuffer[o + k]);
-      Ep3->PinLow(CePin);
-      Ep3->PinLow(row.PgmPin);
-      how.pulse();
-      Ep3->PinHigh(row.PgmPin);
-      UsbPut1(BaseBits::AddressStep);
-    }
+    OpenProgramBlock(a, o, how.settleFirst);
+    k = std::clamp<long long>(end - a, 0, BlockSize);
+    QueuePulsedBytes(o, k, how.pulse);
     UsbFlush();
-    // A block that does not start on a 1 KB boundary is not read back.
-    if (a % BlockSize == 0) {
-      Ep3->SelectVppPin(0);
-      Ep3->SetBusMode(ReadBusMode);
-      SetAddress(static_cast<int>(a));
-      Ep3->PinLow(CePin);
-      Ep3->PinLow(OePin);
-      QueueBlockRead();
-      UsbFlush();
-      if (!ReadBack(a, o, end)) return;
-    }
+    if (!ReadBackAlignedBlock(a, o, end)) return;
     if (a + k >= end) break;
     a += BlockSize;
     o += BlockSize;
@@ -228,6 +206,41 @@ void TEpromFrame::ProgramBlocks(const BlockProgram& how) {
   Ep3->SelectVccPin(0);
   Ep3->PinLow(OePin);
   Ep3->PinLow(CePin);
+}
+
+void TEpromFrame::OpenProgramBlock(long long a, long long o, bool pgmHighFirst) {
+  Ep3->SetBusMode(WriteBusMode);
+  SetAddress(static_cast<int>(a));
+  ShowProgress(o);
+  if (pgmHighFirst) Ep3->PinHigh(Row().PgmPin);
+  Ep3->PinHigh(CePin);
+  Ep3->PinHigh(OePin);
+  Ep3->SelectVppPin(Row().VppPin);
+}
+
+void TEpromFrame::QueuePulsedBytes(long long o, long long count, const std::function<void()>& pulse) {
+  const int pgm = Row().PgmPin;
+  for (long long k = 0; k < count; ++k) {
+    Ep3->WritePort(2, DataBuffer[o + k]);
+    Ep3->PinLow(CePin);
+    Ep3->PinLow(pgm);
+    pulse();
+    Ep3->PinHigh(pgm);
+    UsbPut1(BaseBits::AddressStep);
+  }
+}
+
+bool TEpromFrame::ReadBackAlignedBlock(long long a, long long o, long long end) {
+  // A block that does not start on a 1 KB boundary is not read back.
+  if (a % BlockSize != 0) return true;
+  Ep3->SelectVppPin(0);
+  Ep3->SetBusMode(ReadBusMode);
+  SetAddress(static_cast<int>(a));
+  Ep3->PinLow(CePin);
+  Ep3->PinLow(OePin);
+  QueueBlockRead();
+  UsbFlush();
+  return ReadBack(a, o, end);
 }
 
 // --- Run, close ----------------------------------------------------------------------------

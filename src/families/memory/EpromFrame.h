@@ -79,6 +79,18 @@ class TEpromFrame : public TParallelMemoryFrame {
     std::function<void()> pulse;
   };
   void ProgramBlocks(const BlockProgram& how);
+  // The steps of one block, for ProgramBlocks and the windows that walk their
+  // blocks otherwise. Opening: the write bus, the block's address, progress
+  // at buffer offset o, PGM high when asked, CE# and OE# high, VPP on the
+  // row's pin (queued).
+  void OpenProgramBlock(long long a, long long o, bool pgmHighFirst);
+  // count bytes from buffer offset o, each with CE# low, a PGM# pulse around
+  // pulse() and the address step (queued).
+  void QueuePulsedBytes(long long o, long long count, const std::function<void()>& pulse);
+  // After the block's flush: a block at chip address a that starts on a 1 KB
+  // boundary is read back against the buffer from o, for the chip bytes
+  // before end (ReadBack); others pass unread.
+  bool ReadBackAlignedBlock(long long a, long long o, long long end);
   // The read-back of one block from chip address a against the buffer from
   // offset o, for the chip bytes before end; on a difference the error text,
   // VCC off, OpAbort := 1, false.

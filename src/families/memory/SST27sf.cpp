@@ -95,35 +95,16 @@ void TP27sfx::WriteClick() {
   long long o = firstOffset;
   OpAbort = 0;
   for (long long block = 0; block < blocks; ++block) {
-    Ep3->SetBusMode(WriteBusMode);
-    SetAddress(static_cast<int>(a));
-    ShowProgress(o);
-    Ep3->PinHigh(CePin);
-    Ep3->PinHigh(OePin);
-    Ep3->SelectVppPin(row.VppPin);
+    OpenProgramBlock(a, o, false);
     // A current failure on any block stops the program: the check has taken
     // the supplies off, so going on would only pretend to program.
     if (!Ep3->CheckCurrent()) return;
-    for (int k = 0; k < BlockSize; ++k) {
-      Ep3->WritePort(2, DataBuffer[o + k]);
-      Ep3->PinLow(CePin);
-      Ep3->PinLow(row.PgmPin);
+    QueuePulsedBytes(o, BlockSize, [] {
       UsbPut1(Cmd::PauseStrobe);
       UsbPut1(Cmd::PauseStrobe);
-      Ep3->PinHigh(row.PgmPin);
-      UsbPut1(BaseBits::AddressStep);
-    }
+    });
     UsbFlush();
-    if (a % BlockSize == 0) {
-      Ep3->SelectVppPin(0);
-      Ep3->SetBusMode(ReadBusMode);
-      SetAddress(static_cast<int>(a));
-      Ep3->PinLow(CePin);
-      Ep3->PinLow(OePin);
-      QueueBlockRead();
-      UsbFlush();
-      if (!ReadBack(a, o, a + BlockSize)) return;
-    }
+    if (!ReadBackAlignedBlock(a, o, a + BlockSize)) return;
     a += BlockSize;
     o += BlockSize;
   }
