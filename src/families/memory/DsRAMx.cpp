@@ -11,7 +11,6 @@
 #include <cstring>
 #include <vector>
 
-#include "app/MainForm.h"
 #include "buffer/DataBuffer.h"
 #include "buffer/FileWin.h"
 #include "devicelist/Selection.h"
@@ -116,22 +115,14 @@ std::string TDsRAM::DeviceRowName(int row) const { return family::RowNameAt(kRow
 void TDsRAM::StartSession() {
   Ep3->ResetPinSetup();
   if (!ProgrammerConnected()) return;
-  SetMessage("OK ");
-  if (MainForm)
-    MainForm->FileNew();
-  else
-    OpenBufferWindow(false);
-  show();
+  OpenStartBuffer();
   LoadBitstream(OwnBitstream);
   InitDeviceTable();
   if (!AcceptSelectedRow()) return;
   WriteBusMode = 15;
   ReadBusMode = 12;
   setWindowTitle(SessionCaption());
-  if (FileWin) {
-    FileWin->SetLastAddress(Row().LastAddress);
-    FileWin->ShowBuffer();
-  }
+  SizeBufferToRow();
   show();
   Ep3->SetVpp(0);
   Ep3->InitSocket();

@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cstring>
 
-#include "app/MainForm.h"
 #include "buffer/DataBuffer.h"
 #include "buffer/FileWin.h"
 #include "devicelist/Selection.h"
@@ -32,22 +31,14 @@ bool TEpromFrame::BeginStart(bool loadBitstream) {
   if (!ProgrammerConnected()) return false;
   InitDeviceTable();
   if (!AcceptSelectedRow()) return false;
-  SetMessage("OK ");
-  if (MainForm)
-    MainForm->FileNew();
-  else
-    OpenBufferWindow(false);
-  show();
+  OpenStartBuffer();
   if (loadBitstream) LoadBitstream(OwnBitstream);
   Ep3->SetVcc(VccLevel);
   WriteBusMode = 15;
   ReadBusMode = 12;
   setWindowTitle(SessionCaption());
   Edit7->setText(SessionDeviceText());
-  if (FileWin) {
-    FileWin->SetLastAddress(Row().LastAddress);
-    FileWin->ShowBuffer();
-  }
+  SizeBufferToRow();
   return true;
 }
 

@@ -166,12 +166,7 @@ void TParallelMemoryFrame::StartSession() {
   if (!StartVccLevel(vcc)) return;
   VccLevel = vcc;
   Ep3->ResetPinSetup();
-  SetMessage("OK ");
-  if (MainForm)
-    MainForm->FileNew();
-  else
-    OpenBufferWindow(false);
-  show();
+  OpenStartBuffer();
   LoadBitstream(OwnBitstream);
   Ep3->SelectGndPin(GndPin);
   Ep3->SetVcc(vcc);
@@ -180,10 +175,7 @@ void TParallelMemoryFrame::StartSession() {
   ReadBusMode = 12;
   if (const QString caption = SessionCaption(); !caption.isEmpty()) setWindowTitle(caption);
   if (Edit7->isVisibleTo(this)) Edit7->setText(SessionDeviceText());
-  if (FileWin) {
-    FileWin->SetLastAddress(Record().LastAddress);
-    FileWin->ShowBuffer();
-  }
+  SizeBufferToRow();
   show();
   raise();
   DataLength = Record().LastAddress;
@@ -191,6 +183,21 @@ void TParallelMemoryFrame::StartSession() {
   ShowHexValue(Edit2, DeviceStart);
   ShowHexValue(Edit3, DataLength);
   FamilyOptions();
+}
+
+void TParallelMemoryFrame::OpenStartBuffer() {
+  SetMessage("OK ");
+  if (MainForm)
+    MainForm->FileNew();
+  else
+    OpenBufferWindow(false);
+  show();
+}
+
+void TParallelMemoryFrame::SizeBufferToRow() {
+  if (!FileWin) return;
+  FileWin->SetLastAddress(Record().LastAddress);
+  FileWin->ShowBuffer();
 }
 
 // --- address and pins ----------------------------------------------------------------

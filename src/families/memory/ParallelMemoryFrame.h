@@ -220,6 +220,11 @@ class TParallelMemoryFrame : public TFamilyWindow {
   // The rule of the families that take "vcc=" only from a floor up: below it
   // (or absent) 5000 mV, above the programmer's range refused.
   bool VccFromEntryAtLeast(int floor, int& vcc);
+  // Steps of every memory start: "OK ", a new buffer window (the main
+  // window's File New) and the window shown; later the buffer window sized to
+  // the chosen row and redrawn.
+  void OpenStartBuffer();
+  void SizeBufferToRow();
   // Family options read at each start (protect buttons and the like).
   virtual void FamilyOptions() {}
   // Run: the default is Erase, Blank, Program, Verify, auto-run form, each

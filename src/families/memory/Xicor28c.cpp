@@ -7,8 +7,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 
-#include "app/MainForm.h"
-#include "buffer/FileWin.h"
 #include "devicelist/Selection.h"
 #include "link/Ep3.h"
 #include "link/LinkGlobals.h"
@@ -82,19 +80,11 @@ void TX28cx1::StartSession() {
   if (!ProgrammerConnected()) return;
   InitDeviceTable();
   if (!AcceptSelectedRow()) return;
-  SetMessage("OK ");
-  if (MainForm)
-    MainForm->FileNew();
-  else
-    OpenBufferWindow(false);
-  show();
+  OpenStartBuffer();
   WriteBusMode = 15;
   ReadBusMode = 12;
   setWindowTitle(SessionCaption());
-  if (FileWin) {
-    FileWin->SetLastAddress(Record().LastAddress);
-    FileWin->ShowBuffer();
-  }
+  SizeBufferToRow();
   show();
   raise();
   Ep3->SetVpp(0);
