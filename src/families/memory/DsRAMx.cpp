@@ -161,15 +161,8 @@ void TDsRAM::ReadClick() {
   Ep3->PinLow(CePin);
   UsbFlush();
   long long i = 0;
-  unsigned char block[BlockSize];
   while (i <= Row().LastAddress) {
-    SetAddress(static_cast<int>(i));
-    ShowProgress(i);
-    QueueBlockRead();
-    UsbFlush();
-    if (!ReadChipBlock(block)) return;
-    const long long fits = std::min<long long>(BlockSize, DataBufferSize - i);
-    if (fits > 0) std::memcpy(DataBuffer + i, block, static_cast<std::size_t>(fits));
+    if (!ReadBlockIntoBuffer(i)) return;
     if (i >= DataLength) break;
     i += BlockSize;
   }

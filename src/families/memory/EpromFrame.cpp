@@ -66,15 +66,8 @@ void TEpromFrame::ReadClick() {
   // The TP27x read always covers the whole device.
   const long long length = ReadWithSettle ? last : DataLength;
   long long i = 0;
-  unsigned char block[BlockSize];
   while (ReadWithSettle ? i < last : i <= last) {
-    SetAddress(static_cast<int>(i));
-    ShowProgress(i);
-    QueueBlockRead();
-    UsbFlush();
-    if (!ReadChipBlock(block)) return;
-    const long long fits = std::min<long long>(BlockSize, DataBufferSize - i);
-    if (fits > 0) std::memcpy(DataBuffer + i, block, static_cast<std::size_t>(fits));
+    if (!ReadBlockIntoBuffer(i)) return;
     if (i >= length) break;
     i += BlockSize;
   }

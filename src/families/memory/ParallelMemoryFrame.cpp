@@ -220,6 +220,22 @@ void TParallelMemoryFrame::ResetSocketPins() {
 
 bool TParallelMemoryFrame::ReadChipBlock(unsigned char* dest) { return ReadBlock(dest, BlockSize); }
 
+void TParallelMemoryFrame::CopyBlockToBuffer(long long a, const unsigned char* block) {
+  const long long fits = std::min<long long>(BlockSize, DataBufferSize - a);
+  if (fits > 0) std::memcpy(DataBuffer + a, block, static_cast<std::size_t>(fits));
+}
+
+bool TParallelMemoryFrame::ReadBlockIntoBuffer(long long a) {
+  SetAddress(static_cast<int>(a));
+  ShowProgress(a);
+  QueueBlockRead();
+  UsbFlush();
+  unsigned char block[BlockSize];
+  if (!ReadChipBlock(block)) return false;
+  CopyBlockToBuffer(a, block);
+  return true;
+}
+
 bool TParallelMemoryFrame::ChipSpan(int& first, int& last) {
   const int deviceLast = Record().LastAddress;
   if (DeviceStart < 0 || DeviceStart > deviceLast) {
@@ -281,8 +297,7 @@ void TParallelMemoryFrame::ReadClick() {
     return ReadChipBlock(dest);
   };
   walk.visit = [](long long a, const unsigned char* data, int) {
-    const long long fits = std::min<long long>(BlockSize, DataBufferSize - a);
-    if (fits > 0) std::memcpy(DataBuffer + a, data, static_cast<std::size_t>(fits));
+    CopyBlockToBuffer(a, data);
     return true;
   };
   if (!WalkBlocks(walk)) return;

@@ -244,6 +244,11 @@ class TParallelMemoryFrame : public TFamilyWindow {
 
   // Reads the block at the address that is set (after QueueBlockRead); false on a short read.
   virtual bool ReadChipBlock(unsigned char* dest);
+  // A block read into DataBuffer at chip address a: the address, progress,
+  // the request and the reply, copied as far as DataBuffer reaches; false on
+  // a short read.
+  bool ReadBlockIntoBuffer(long long a);
+  static void CopyBlockToBuffer(long long a, const unsigned char* block);
 
   // Layout: the window puts its own extra controls in this row.
   QWidget* ExtraRow = nullptr;
