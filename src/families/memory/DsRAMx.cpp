@@ -30,12 +30,7 @@ using Row = TDsRAM::RamRecord;
 
 Row Ram(const char* name, int last, int vcc, int we, std::uint32_t lo, std::uint32_t hi, bool isVolatile = false) {
   Row r;
-  r.Name = name;
-  r.LastAddress = last;
-  r.SizeMask = ~static_cast<std::uint32_t>(last);
-  r.VccPin = vcc;
-  r.PinMaskLo = lo;
-  r.PinMaskHi = hi;
+  static_cast<TParallelMemoryFrame::DeviceRecord&>(r) = TParallelMemoryFrame::SizedRow(name, last, vcc, lo, hi);
   r.WePin = we;
   r.Volatile = isVolatile;
   return r;

@@ -33,17 +33,12 @@ class TEpromFrame : public TParallelMemoryFrame {
       : TEpromFrame(parent, std::span<const EpromRecord>(rows)) {
     static_assert(N <= MaxRows, "more rows than the table holds");
   }
-  // A row by its size: the size mask follows the last address; the masks,
-  // supply pin and VPP/PGM pins are the package's.
+
+  // A row by its size (SizedRow) with the package's VPP and PGM pins.
   static EpromRecord MakeRow(const char* name, int last, int vcc, int vpp, int pgm, std::uint32_t lo,
                              std::uint32_t hi) {
     EpromRecord r;
-    r.Name = name;
-    r.LastAddress = last;
-    r.SizeMask = ~static_cast<std::uint32_t>(last);
-    r.VccPin = vcc;
-    r.PinMaskLo = lo;
-    r.PinMaskHi = hi;
+    static_cast<DeviceRecord&>(r) = SizedRow(name, last, vcc, lo, hi);
     r.VppPin = vpp;
     r.PgmPin = pgm;
     return r;

@@ -73,6 +73,19 @@ class TParallelMemoryFrame : public TFamilyWindow {
 
     std::uint32_t AddressMask() const { return SizeMask ? *SizeMask : ~static_cast<std::uint32_t>(LastAddress); }
   };
+  // A row by its size, for the families whose rows are written by function:
+  // the size mask follows the last address; supply pin and masks are the
+  // package's.
+  static DeviceRecord SizedRow(const char* name, int last, int vcc, std::uint32_t lo, std::uint32_t hi) {
+    DeviceRecord r;
+    r.Name = name;
+    r.LastAddress = last;
+    r.SizeMask = ~static_cast<std::uint32_t>(last);
+    r.VccPin = vcc;
+    r.PinMaskLo = lo;
+    r.PinMaskHi = hi;
+    return r;
+  }
 
   // --- published components ------------------------------------------------------
   QPushButton* ReadButton = nullptr;  // "Read"
