@@ -30,7 +30,7 @@ constexpr int kBootAddress = 0x200;
 
 }  // namespace
 
-Tv29c51004x::Tv29c51004x(QWidget* parent) : TJedecFlashFrame(parent) {
+Tv29c51004x::Tv29c51004x(QWidget* parent) : TJedecFlashFrame(parent, kRows, false) {
   v29c51004x = this;
   AfterStrobe = jedec::AfterStrobe::Nothing;
   VppLevel = 0;
@@ -57,10 +57,6 @@ Tv29c51004x::Tv29c51004x(QWidget* parent) : TJedecFlashFrame(parent) {
 Tv29c51004x::~Tv29c51004x() {
   if (v29c51004x == this) v29c51004x = nullptr;
 }
-
-void Tv29c51004x::InitDeviceTable() { FillTable(kRows, false); }
-
-int Tv29c51004x::DeviceRowCount() const { return static_cast<int>(kRows.size()); }
 
 void Tv29c51004x::FamilyOptions() {
   Ep3->InitSocket();

@@ -14,9 +14,6 @@ class Tv29c51004x : public TJedecFlashFrame {
   QPushButton* UnProtectChip = nullptr;  // "Unprotect"
   QPushButton* Protect = nullptr;        // "Protect"
 
-  void InitDeviceTable() override;
-  int DeviceRowCount() const override;
-
  public slots:
   void EraseClick() override;
   void UnProtectChipClick();
