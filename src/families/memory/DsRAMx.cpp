@@ -64,7 +64,7 @@ std::uint8_t StrobeFor(int wePin) {
 
 }  // namespace
 
-TDsRAM::TDsRAM(QWidget* parent) : TParallelMemoryFrame(parent) {
+TDsRAM::TDsRAM(QWidget* parent) : TMemoryTableWindow(parent, kRows) {
   DsRAM = this;
   setWindowTitle("Dallas RAM");
   NotConnectedText = QString::fromUtf8("没有连接!");
@@ -100,12 +100,6 @@ TDsRAM::TDsRAM(QWidget* parent) : TParallelMemoryFrame(parent) {
 TDsRAM::~TDsRAM() {
   if (DsRAM == this) DsRAM = nullptr;
 }
-
-void TDsRAM::InitDeviceTable() { Devices.Fill(kRows); }
-
-int TDsRAM::DeviceRowCount() const { return static_cast<int>(kRows.size()); }
-
-std::string TDsRAM::DeviceRowName(int row) const { return family::RowNameAt(kRows, row); }
 
 void TDsRAM::StartSession() {
   Ep3->ResetPinSetup();

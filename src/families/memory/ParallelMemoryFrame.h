@@ -11,11 +11,15 @@
 //
 // Program and Verify cover the same chip bytes, ChipSpan(), and map chip
 // address a to buffer offset BufferStart + (a - DeviceStart) (ChipToBuffer).
+#include <array>
 #include <cstdint>
 #include <optional>
+#include <span>
+#include <string>
 #include <vector>
 
 #include "families/BlockWalker.h"
+#include "families/DeviceTable.h"
 #include "families/FamilyWindow.h"
 
 class QGroupBox;
@@ -265,4 +269,28 @@ class TParallelMemoryFrame : public TFamilyWindow {
 
   // Layout: the window puts its own extra controls in this row.
   QWidget* ExtraRow = nullptr;
+};
+
+// The device table of a window with a row type of its own (RowT derives from
+// the frame's DeviceRecord), over the window's constant rows (row 0 the
+// placeholder): every start fills the table from them, and they are the rows
+// the device lists may name. The window derives from it instead of its frame.
+template <typename Frame, typename RowT, int Capacity>
+class TMemoryTableWindow : public Frame {
+ public:
+  template <std::size_t N>
+  TMemoryTableWindow(QWidget* parent, const std::array<RowT, N>& rows) : Frame(parent), rows_(rows) {
+    static_assert(N <= Capacity, "more rows than the table holds");
+  }
+
+  DeviceTable<RowT, Capacity> Devices;
+  const RowT& Row() const { return Devices[this->CurrentRow()]; }
+  const typename Frame::DeviceRecord& Record() const override { return Row(); }
+  void InitDeviceTable() override { Devices.Fill(rows_); }
+  int DeviceRowCount() const override { return static_cast<int>(rows_.size()); }
+  std::string DeviceRowName(int row) const override { return family::RowNameAt(rows_, row); }
+  bool DeviceRowFilled(int index) const override { return Devices.IsDevice(index); }
+
+ private:
+  std::span<const RowT> rows_;
 };
