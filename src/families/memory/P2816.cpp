@@ -93,14 +93,8 @@ void TP2816x::PowerUpChip() {
 }
 
 void TP2816x::WriteByte(std::uint8_t data) {
-  const int we = Chosen().WePin;
   Ep3->WritePort(2, data);
-  Ep3->PinHigh(OePin);
-  Ep3->PinLow(CePin);
-  Ep3->PinLow(we);
-  Ep3->PinHigh(we);
-  Ep3->PinHigh(CePin);
-  Ep3->PinLow(OePin);
+  PinStrobedCycle();
   for (int i = 0; i < DelayMs[static_cast<std::size_t>(SpeedIndex())]; ++i) Ep3->Pause1ms();
 }
 

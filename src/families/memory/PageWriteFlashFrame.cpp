@@ -301,6 +301,16 @@ void TPageWriteFlashFrame::WriteDataStrobe(int address, std::uint8_t data) {
   UsbPut1(RowStrobe());
 }
 
+void TPageWriteFlashFrame::PinStrobedCycle() {
+  const int we = Chosen().WePin;
+  Ep3->PinHigh(OePin);
+  Ep3->PinLow(CePin);
+  Ep3->PinLow(we);
+  Ep3->PinHigh(we);
+  Ep3->PinHigh(CePin);
+  Ep3->PinLow(OePin);
+}
+
 void TPageWriteFlashFrame::QueueStrobedPage(int a, int f, std::uint8_t strobe) {
   Ep3->SetBusMode(WriteBusMode);
   SetAddress(a);

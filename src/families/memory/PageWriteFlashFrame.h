@@ -104,6 +104,9 @@ class TPageWriteFlashFrame : public TParallelMemoryFrame {
   bool SdpByDataStrobes = false;
   // One write cycle: the address, the byte on port 2, the strobe of the row's WE#.
   void WriteDataStrobe(int address, std::uint8_t data);
+  // A write cycle strobed by pins, for the byte and address that are set:
+  // OE# high, CE# low, the row's WE# pulsed low, CE# high, OE# low (queued).
+  void PinStrobedCycle();
   // The strobe command of the row's WE# (0x2B on pin 35, 0x2C on 33, ...).
   std::uint8_t RowStrobe() const;
   // A page written byte by byte: write bus, address, CE# low, OE# high, then

@@ -132,15 +132,9 @@ void TX28cx1::SetAddress(int address) {
 }
 
 void TX28cx1::WriteCycle(int address, std::uint8_t data) {
-  const int we = Chosen().WePin;
   Ep3->WritePort(2, data);
   SetAddress(address);
-  Ep3->PinHigh(OePin);
-  Ep3->PinLow(CePin);
-  Ep3->PinLow(we);
-  Ep3->PinHigh(we);
-  Ep3->PinHigh(CePin);
-  Ep3->PinLow(OePin);
+  PinStrobedCycle();
 }
 
 bool TX28cx1::SdpStart(Operation& op) {
