@@ -168,14 +168,7 @@ void TAt89c5xwd::BlankClick() {
 }
 
 void TAt89c5xwd::VerifyClick() {
-  Operation op(*this);
-  if (!op || !NeedBufferWindow()) return;
-  SetMessage("Verify...");
-  if (!EnterProgramMode()) return;
-  EnterReadMode(at89flash::ReadCode);
-  const bool same = VerifyBlocks();
-  if (same) WalkPassed(Texts.verifyDone);
-  Ep3->SetVcc(5000);
+  VerifyFlash([this] { return EnterProgramMode() != 0; });
 }
 
 void TAt89c5xwd::ReadRom() {

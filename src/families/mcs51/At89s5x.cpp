@@ -104,13 +104,7 @@ void TAt89s5x1::BlankClick() {
 }
 
 void TAt89s5x1::VerifyClick() {
-  Operation op(*this);
-  if (!op || !NeedBufferWindow()) return;
-  SetMessage("Verify...");
-  if (!EnterProgramMode()) return;
-  EnterReadMode(at89flash::ReadCode);
-  if (VerifyBlocks()) WalkPassed(Texts.verifyDone);
-  Ep3->SetVcc(5000);
+  VerifyFlash([this] { return EnterProgramMode() != 0; });
 }
 
 void TAt89s5x1::IDClick() {

@@ -322,6 +322,16 @@ bool TMcs51Frame::BlankBlocks() { return CompareBlocks(true); }
 
 bool TMcs51Frame::VerifyBlocks() { return CompareBlocks(false); }
 
+void TMcs51Frame::VerifyFlash(const std::function<bool()>& enterProgramMode) {
+  Operation op(*this);
+  if (!op || !NeedBufferWindow()) return;
+  SetMessage("Verify...");
+  if (!enterProgramMode()) return;
+  EnterReadMode(at89flash::ReadCode);
+  if (VerifyBlocks()) WalkPassed(Texts.verifyDone);
+  Ep3->SetVcc(5000);
+}
+
 void TMcs51Frame::WalkPassed(const char* text) {
   SuppliesOff();
   SetMessage(QString::fromUtf8(text));

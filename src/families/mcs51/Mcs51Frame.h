@@ -9,6 +9,7 @@
 // signature question and Run.
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <initializer_list>
 #include <string>
 #include <vector>
@@ -198,6 +199,10 @@ class TMcs51Frame : public TFamilyWindow {
   // address and the supplies off; blocks are compared whole.
   bool BlankBlocks();
   bool VerifyBlocks();
+  // The Verify of the AT89 flash windows: buffer window, "Verify...", the
+  // window's program mode (false ends), the read mode, the walk, and VCC
+  // set to 5 V again whatever the walk found.
+  void VerifyFlash(const std::function<bool()>& enterProgramMode);
   // After a walk that passed: supplies off, the text, OpAbort := 0, progress
   // at the row's end.
   void WalkPassed(const char* text);
