@@ -5,6 +5,7 @@
 // reach outside the table.
 #include <array>
 #include <cstddef>
+#include <span>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -22,10 +23,14 @@ std::string_view RowName(const Row& row) {
 
 // The name of row `row` of a window's constant rows, as the device lists must
 // spell it; empty outside them.
+template <typename Row>
+std::string RowNameAt(std::span<const Row> rows, int row) {
+  if (row < 0 || row >= static_cast<int>(rows.size())) return {};
+  return std::string(RowName(rows[static_cast<std::size_t>(row)]));
+}
 template <typename Row, std::size_t N>
 std::string RowNameAt(const std::array<Row, N>& rows, int row) {
-  if (row < 0 || row >= static_cast<int>(N)) return {};
-  return std::string(RowName(rows[static_cast<std::size_t>(row)]));
+  return RowNameAt(std::span<const Row>(rows), row);
 }
 
 }  // namespace family
@@ -40,11 +45,17 @@ class DeviceTable {
   // (firstDevice 0).
   template <std::size_t N>
   void Fill(const std::array<Row, N>& rows, int firstDevice = 1) {
-    first_ = firstDevice;
     static_assert(N <= Capacity, "more rows than the table holds");
+    Fill(std::span<const Row>(rows), firstDevice);
+  }
+  // The same from rows a frame holds for its window; rows beyond the table's
+  // capacity are left out.
+  void Fill(std::span<const Row> rows, int firstDevice = 1) {
+    first_ = firstDevice;
     rows_.fill(Row{});
-    for (std::size_t i = 0; i < N; ++i) rows_[i] = rows[i];
-    written_ = static_cast<int>(N);
+    const std::size_t n = rows.size() < Capacity ? rows.size() : Capacity;
+    for (std::size_t i = 0; i < n; ++i) rows_[i] = rows[i];
+    written_ = static_cast<int>(n);
   }
 
   // A table built at run time (rows made from parameters or a catalogue):

@@ -114,9 +114,7 @@ void TAt89c5x::IDClick() {
   if (!op) return;
   SetMessage("MFG...");
   if (!GuardChip() || !EnterProgramMode()) return;
-  Ep3->SetBusMode(7);
-  Ep3->SetPinControl(18, 1);
-  Ep3->SetPinControl(19, 1);
+  SetBusWithXtal(7);
   IdleControlPins();
   SetMode(ReadSignature);
   if (!ReadSignatureAt30h()) return;
@@ -139,9 +137,7 @@ void TAt89c5x::WriteClick() {
   if (!op || !NeedBufferWindow() || !GuardChip() || !CheckSignature()) return;
   SetMessage("Programming...");
   if (!EnterProgramMode()) return;
-  Ep3->SetBusMode(15);
-  Ep3->SetPinControl(18, 1);
-  Ep3->SetPinControl(19, 1);
+  SetBusWithXtal(15);
   Ep3->SetPinControl(14, 1);
   IdleControlPins();
   SetMode(ReadCode);
@@ -158,9 +154,7 @@ void TAt89c5x::EraseClick() {
   Operation op(*this);
   if (!op || !ErasableRow() || !GuardChip() || !EnterProgramMode()) return;
   SetMessage("Erase...");
-  Ep3->SetBusMode(15);
-  Ep3->SetPinControl(18, 1);
-  Ep3->SetPinControl(19, 1);
+  SetBusWithXtal(15);
   SetMode(ChipErase);
   UsbFlush();
   Ep3->SelectVppPin(SocketVppPin);
@@ -196,9 +190,7 @@ void TAt89c5x::SecrityClick() {
   if (!op || !GuardChip()) return;
   SetMessage("Security...");
   if (!EnterProgramMode()) return;
-  Ep3->SetBusMode(15);
-  Ep3->SetPinControl(18, 1);
-  Ep3->SetPinControl(19, 1);
+  SetBusWithXtal(15);
   if (!Ep3->CheckCurrent()) return;
   SetAddress(0);
   Ep3->PinLow(28);

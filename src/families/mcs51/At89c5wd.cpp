@@ -93,20 +93,14 @@ void TAt89c5xwd::IDClick() {
   Operation op(*this);
   if (!op || !EnterProgramMode()) return;
   Ep3->SetBusMode(7);
-  SetMode(ReadSignature);
+  SetMode(at89flash::ReadSignature);
   if (!ReadSignaturePages()) return;
   Ep3->SelectVccPin(0);
   SetMessage(QString::asprintf("MFG = %02x,%02x,%02x", ReadIdBytes[0], ReadIdBytes[1], ReadIdBytes[2]));
 }
 
 void TAt89c5xwd::ProgramByte(std::uint8_t data) {
-  UsbPut2(Mcs51Bits::DataOut, data);
-  Ep3->PinHigh(28);
-  Ep3->PinLow(ProgPin);
-  Ep3->Pause100us();
-  Ep3->PinHigh(ProgPin);
-  for (int i = 0; i < 2 * (Speed->ItemIndex() + 1); ++i) Ep3->Pause100us();
-  Ep3->PinLow(28);
+  StrobeFlashByte(data, 2 * (Speed->ItemIndex() + 1), TEp3::Pause100us);
 }
 
 void TAt89c5xwd::WriteClick() {
@@ -114,12 +108,10 @@ void TAt89c5xwd::WriteClick() {
   if (!op || !NeedBufferWindow()) return;
   SetMessage("Programming...");
   if (!EnterProgramMode()) return;
-  Ep3->SetBusMode(15);
-  Ep3->SetPinControl(18, 1);
-  Ep3->SetPinControl(19, 1);
+  SetBusWithXtal(15);
   Ep3->SetPinControl(10, 1);
   IdleControlPins();
-  SetMode(ProgramCode);
+  SetMode(at89flash::ProgramCode);
   UsbFlush();
   Ep3->SelectVppPin(SocketVppPin);
   if (!Ep3->CheckCurrent()) return;
@@ -135,7 +127,7 @@ void TAt89c5xwd::EraseClick() {
   IDClick();
   SetMessage("Erase...");
   Ep3->SetBusMode(15);
-  SetMode(ChipErase);
+  SetMode(at89flash::ChipErase);
   for (int cycle = 0; cycle < 2; ++cycle) {
     Ep3->SelectHvPin(HvPin);
     Ep3->Pause10ms();
@@ -158,14 +150,6 @@ void TAt89c5xwd::EraseClick() {
   SetMessage("OK");
 }
 
-void TAt89c5xwd::ReadSetup() {
-  Ep3->SetBusMode(7);
-  IdleControlPins();
-  SetMode(ReadCode);
-  SetAddress(0);
-  UsbFlush();
-}
-
 void TAt89c5xwd::BlankClick() {
   Operation op(*this);
   if (!op) return;
@@ -178,27 +162,20 @@ void TAt89c5xwd::BlankClick() {
   }
   if (!EnterProgramMode()) return;
   SetMessage("Blank...");
-  ReadSetup();
+  EnterReadMode(at89flash::ReadCode);
   if (!BlankBlocks()) return;
   WalkPassed(Texts.blankDone);
 }
 
 void TAt89c5xwd::VerifyClick() {
-  Operation op(*this);
-  if (!op || !NeedBufferWindow()) return;
-  SetMessage("Verify...");
-  if (!EnterProgramMode()) return;
-  ReadSetup();
-  const bool same = VerifyBlocks();
-  if (same) WalkPassed(Texts.verifyDone);
-  Ep3->SetVcc(5000);
+  VerifyFlash([this] { return EnterProgramMode() != 0; });
 }
 
 void TAt89c5xwd::ReadRom() {
   Operation op(*this);
   if (!op || !EnterProgramMode()) return;
   SetMessage("Reading...");
-  ReadSetup();
+  EnterReadMode(at89flash::ReadCode);
   if (!Ep3->CheckCurrent()) return;
   ReadBlocks();
 }

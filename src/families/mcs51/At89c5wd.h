@@ -11,10 +11,6 @@ class TAt89c5xwd : public TMcs51Frame {
   explicit TAt89c5xwd(QWidget* parent = nullptr);
   ~TAt89c5xwd() override;
 
-  static constexpr Mcs51Mode ReadCode{{0, 0, 0, 1, 1}};
-  static constexpr Mcs51Mode ReadSignature{{0, 0, 0, 0, 0}};
-  static constexpr Mcs51Mode ProgramCode{{0, 1, 1, 1, 1}};
-  static constexpr Mcs51Mode ChipErase{{1, 0, 1, 0, 0}};
   static constexpr Mcs51Mode ReadLockBitsMode{{1, 1, 0, 1, 0}};
   static constexpr int HvPin = 40;
 
@@ -41,9 +37,6 @@ class TAt89c5xwd : public TMcs51Frame {
   bool AdaptRow() override;
   void StartLevels() override;
   void ProgramByte(std::uint8_t data) override;
-
- private:
-  void ReadSetup();
 };
 
 extern TAt89c5xwd* At89c5xwd;

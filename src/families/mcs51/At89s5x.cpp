@@ -81,21 +81,13 @@ int TAt89s5x1::GuardChip() {
   return 1;
 }
 
-void TAt89s5x1::ReadSetup() {
-  Ep3->SetBusMode(7);
-  IdleControlPins();
-  SetMode(ReadCode);
-  SetAddress(0);
-  UsbFlush();
-}
-
 void TAt89s5x1::ReadRom() {
   Operation op(*this);
   if (!op) return;
   GuardChip();
   if (!EnterProgramMode()) return;
   SetMessage("Read...");
-  ReadSetup();
+  EnterReadMode(at89flash::ReadCode);
   if (!Ep3->CheckCurrent()) return;
   ReadBlocks();
 }
@@ -106,19 +98,13 @@ void TAt89s5x1::BlankClick() {
   SetMessage("Blank...");
   GuardChip();
   if (!EnterProgramMode()) return;
-  ReadSetup();
+  EnterReadMode(at89flash::ReadCode);
   if (!BlankBlocks()) return;
   WalkPassed(Texts.blankDone);
 }
 
 void TAt89s5x1::VerifyClick() {
-  Operation op(*this);
-  if (!op || !NeedBufferWindow()) return;
-  SetMessage("Verify...");
-  if (!EnterProgramMode()) return;
-  ReadSetup();
-  if (VerifyBlocks()) WalkPassed(Texts.verifyDone);
-  Ep3->SetVcc(5000);
+  VerifyFlash([this] { return EnterProgramMode() != 0; });
 }
 
 void TAt89s5x1::IDClick() {
@@ -128,21 +114,13 @@ void TAt89s5x1::IDClick() {
   GuardChip();
   if (!EnterProgramMode()) return;
   Ep3->SetBusMode(7);
-  SetMode(ReadSignature);
+  SetMode(at89flash::ReadSignature);
   if (!ReadSignaturePages()) return;
   Ep3->SelectVccPin(0);
   SetMessage(QString::asprintf("ID= %02x,%02x,%02x", ReadIdBytes[0], ReadIdBytes[1], ReadIdBytes[2]));
 }
 
-void TAt89s5x1::ProgramByte(std::uint8_t data) {
-  UsbPut2(Mcs51Bits::DataOut, data);
-  Ep3->PinHigh(28);
-  Ep3->PinLow(ProgPin);
-  Ep3->Pause100us();
-  Ep3->PinHigh(ProgPin);
-  for (int i = 0; i < Speed->ItemIndex() + 1; ++i) Ep3->Pause100us();
-  Ep3->PinLow(28);
-}
+void TAt89s5x1::ProgramByte(std::uint8_t data) { StrobeFlashByte(data, Speed->ItemIndex() + 1, TEp3::Pause100us); }
 
 void TAt89s5x1::WriteClick() {
   Operation op(*this);
@@ -152,12 +130,10 @@ void TAt89s5x1::WriteClick() {
   if (!EnterProgramMode()) return;
   Ep3->SetVpp(12000);
   Ep3->Pause10ms();
-  Ep3->SetBusMode(15);
-  Ep3->SetPinControl(18, 1);
-  Ep3->SetPinControl(19, 1);
+  SetBusWithXtal(15);
   Ep3->SetPinControl(10, 1);
   IdleControlPins();
-  SetMode(ProgramCode);
+  SetMode(at89flash::ProgramCode);
   Ep3->SelectVppPin(SocketVppPin);
   UsbFlush();
   // 12 V on EA/VPP: a chip that draws too much must not be programmed on.
@@ -178,7 +154,7 @@ void TAt89s5x1::EraseClick() {
   for (int i = 0; i < 3; ++i) Ep3->Pause100ms();
   UsbFlush();
   Ep3->SelectVccPin(SocketVccPin);
-  SetMode(ChipErase);
+  SetMode(at89flash::ChipErase);
   UsbFlush();
   Ep3->SelectVppPin(SocketVppPin);
   if (!Ep3->CheckCurrent()) return;

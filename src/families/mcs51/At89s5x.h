@@ -11,11 +11,6 @@ class TAt89s5x1 : public TMcs51Frame {
   explicit TAt89s5x1(QWidget* parent = nullptr);
   ~TAt89s5x1() override;
 
-  static constexpr Mcs51Mode ReadCode{{0, 0, 0, 1, 1}};
-  static constexpr Mcs51Mode ReadSignature{{0, 0, 0, 0, 0}};
-  static constexpr Mcs51Mode ProgramCode{{0, 1, 1, 1, 1}};
-  static constexpr Mcs51Mode ChipErase{{1, 0, 1, 0, 0}};
-
   TRadioGroup* Speed = nullptr;  // "Speed"
 
   void InitDeviceTable() override;
@@ -38,9 +33,6 @@ class TAt89s5x1 : public TMcs51Frame {
   void StartLevels() override;
   std::uint64_t ContactMask() const override { return Dip40Mask(); }
   void ProgramByte(std::uint8_t data) override;
-
- private:
-  void ReadSetup();
 };
 
 extern TAt89s5x1* At89s5x1;

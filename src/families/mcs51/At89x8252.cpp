@@ -61,9 +61,7 @@ int TAt89x8252x::GuardChip() {
 }
 
 bool TAt89x8252x::ReadSetup(const Mcs51Mode& mode) {
-  Ep3->SetBusMode(7);
-  Ep3->SetPinControl(18, 1);
-  Ep3->SetPinControl(19, 1);
+  SetBusWithXtal(7);
   IdleControlPins();
   SetMode(mode);
   Ep3->SelectVppPin(SocketVppPin);
@@ -119,16 +117,7 @@ void TAt89x8252x::IDClick() {
   SetMessage(QString::asprintf("MFG = %02x,%02x,%02x", ReadIdBytes[0], ReadIdBytes[1], ReadIdBytes[2]));
 }
 
-void TAt89x8252x::ProgramByte(std::uint8_t data) {
-  UsbPut2(Mcs51Bits::DataOut, data);
-  Ep3->PinHigh(28);
-  Ep3->PinLow(ProgPin);
-  Ep3->Pause100us();
-  Ep3->PinHigh(ProgPin);
-  Ep3->Pause1ms();
-  Ep3->Pause1ms();
-  Ep3->PinLow(28);
-}
+void TAt89x8252x::ProgramByte(std::uint8_t data) { StrobeFlashByte(data, 2, TEp3::Pause1ms); }
 
 void TAt89x8252x::WriteClick() {
   Operation op(*this);
@@ -136,9 +125,7 @@ void TAt89x8252x::WriteClick() {
   SetMessage("Programming...");
   EnterProgramMode();
   Ep3->SetVpp(12000);
-  Ep3->SetBusMode(15);
-  Ep3->SetPinControl(18, 1);
-  Ep3->SetPinControl(19, 1);
+  SetBusWithXtal(15);
   IdleControlPins();
   SetMode(ProgramCode);
   Ep3->SetPinControl(14, 1);
@@ -157,9 +144,7 @@ void TAt89x8252x::EraseClick() {
   EnterProgramMode();
   Ep3->SetVpp(12000);
   SetMessage("Erase...");
-  Ep3->SetBusMode(15);
-  Ep3->SetPinControl(18, 1);
-  Ep3->SetPinControl(19, 1);
+  SetBusWithXtal(15);
   SetMode(ChipErase);
   Ep3->SelectVppPin(SocketVppPin);
   if (!Ep3->CheckCurrent()) return;
@@ -194,9 +179,7 @@ void TAt89x8252x::SecrityClick() {
   SetMessage("Security...");
   EnterProgramMode();
   Ep3->SetVpp(12000);
-  Ep3->SetBusMode(15);
-  Ep3->SetPinControl(18, 1);
-  Ep3->SetPinControl(19, 1);
+  SetBusWithXtal(15);
   SetAddress(0);
   Ep3->PinHigh(27);
   Ep3->PinHigh(13);

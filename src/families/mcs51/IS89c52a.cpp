@@ -91,9 +91,7 @@ void TIS89c52ax::StartLevels() {
 
 void TIS89c52ax::EnterProgramMode() {
   Ep3->SelectVccPin(0);
-  Ep3->SetBusMode(15);
-  Ep3->SetPinControl(18, 1);
-  Ep3->SetPinControl(19, 1);
+  SetBusWithXtal(15);
   Ep3->SelectClockPin(XtalPin);
   Ep3->SelectVppPin(0);
   Ep3->PinHigh(RstPin);

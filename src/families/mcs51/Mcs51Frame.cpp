@@ -184,14 +184,36 @@ void TMcs51Frame::ResetPulse() {
   Ep3->PinLow(RstPin);
 }
 
-void TMcs51Frame::ClockChip() {
-  Ep3->SetBusMode(7);
+void TMcs51Frame::SetBusWithXtal(int mode) {
+  Ep3->SetBusMode(mode);
   Ep3->SetPinControl(18, 1);
   Ep3->SetPinControl(XtalPin, 1);
+}
+
+void TMcs51Frame::EnterReadMode(const Mcs51Mode& mode) {
+  Ep3->SetBusMode(7);
+  IdleControlPins();
+  SetMode(mode);
+  SetAddress(0);
+  UsbFlush();
+}
+
+void TMcs51Frame::ClockChip() {
+  SetBusWithXtal(7);
   Ep3->SelectClockPin(XtalPin);
   Ep3->SelectVppPin(0);
   IdleControlPins();
   UsbFlush();
+}
+
+void TMcs51Frame::StrobeFlashByte(std::uint8_t data, int waits, void (*pause)()) {
+  UsbPut2(Mcs51Bits::DataOut, data);
+  Ep3->PinHigh(28);
+  Ep3->PinLow(ProgPin);
+  Ep3->Pause100us();
+  Ep3->PinHigh(ProgPin);
+  for (int i = 0; i < waits; ++i) pause();
+  Ep3->PinLow(28);
 }
 
 void TMcs51Frame::SetLockBitPins(int lockBit) {
@@ -299,6 +321,16 @@ bool TMcs51Frame::CompareBlocks(bool blank) {
 bool TMcs51Frame::BlankBlocks() { return CompareBlocks(true); }
 
 bool TMcs51Frame::VerifyBlocks() { return CompareBlocks(false); }
+
+void TMcs51Frame::VerifyFlash(const std::function<bool()>& enterProgramMode) {
+  Operation op(*this);
+  if (!op || !NeedBufferWindow()) return;
+  SetMessage("Verify...");
+  if (!enterProgramMode()) return;
+  EnterReadMode(at89flash::ReadCode);
+  if (VerifyBlocks()) WalkPassed(Texts.verifyDone);
+  Ep3->SetVcc(5000);
+}
 
 void TMcs51Frame::WalkPassed(const char* text) {
   SuppliesOff();

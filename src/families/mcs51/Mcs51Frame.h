@@ -9,6 +9,7 @@
 // signature question and Run.
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <initializer_list>
 #include <string>
 #include <vector>
@@ -27,6 +28,15 @@ class TRadioGroup;
 struct Mcs51Mode {
   std::array<int, 6> levels{-1, -1, -1, -1, -1, -1};
 };
+
+// The modes of the AT89 flash parts that program under designs of their own
+// (AT89S5x, AT8xC5xWD): P3.3 is driven low when reading.
+namespace at89flash {
+inline constexpr Mcs51Mode ReadCode{{0, 0, 0, 1, 1}};
+inline constexpr Mcs51Mode ReadSignature{{0, 0, 0, 0, 0}};
+inline constexpr Mcs51Mode ProgramCode{{0, 1, 1, 1, 1}};
+inline constexpr Mcs51Mode ChipErase{{1, 0, 1, 0, 0}};
+}  // namespace at89flash
 
 // Where a package puts the chip: its design and the socket globals.
 struct Mcs51Package {
@@ -121,6 +131,10 @@ class TMcs51Frame : public TFamilyWindow {
   // The next low byte on the address port; the high pins stay.
   void NextAddress();
   void SetMode(const Mcs51Mode& mode);
+  // Bus mode `mode` with XTAL2 and XTAL1 handed to the design (queued).
+  void SetBusWithXtal(int mode);
+  // Bus mode 7, control pins idle, the mode, address 0; sent.
+  void EnterReadMode(const Mcs51Mode& mode);
   // RST high, PSEN low, ALE/PROG high, EA/VPP at logic high.
   void IdleControlPins();
   // VPP pin and VCC pin none.
@@ -185,6 +199,10 @@ class TMcs51Frame : public TFamilyWindow {
   // address and the supplies off; blocks are compared whole.
   bool BlankBlocks();
   bool VerifyBlocks();
+  // The Verify of the AT89 flash windows: buffer window, "Verify...", the
+  // window's program mode (false ends), the read mode, the walk, and VCC
+  // set to 5 V again whatever the walk found.
+  void VerifyFlash(const std::function<bool()>& enterProgramMode);
   // After a walk that passed: supplies off, the text, OpAbort := 0, progress
   // at the row's end.
   void WalkPassed(const char* text);
@@ -198,6 +216,10 @@ class TMcs51Frame : public TFamilyWindow {
   // one flush per block; progress at the row's end.
   void ProgramWholeBlocks();
   virtual void ProgramByte(std::uint8_t data) = 0;
+  // The program step of the AT89 flash parts: the byte out, P2.7 high, a
+  // 100 us pulse on ALE/PROG, then `waits` times `pause` before P2.7 goes
+  // low again (queued).
+  void StrobeFlashByte(std::uint8_t data, int waits, void (*pause)());
 
   // Signature reads in signature mode, into ReadIdBytes[0..2]: the bytes at
   // 30h, 31h, 32h of one reply; or the bytes at 000h, 100h, 200h, one reply

@@ -30,7 +30,7 @@ const std::array<F::PageRecord, 8> kRows = {{
 
 }  // namespace
 
-TP28cx::TP28cx(QWidget* parent) : TPageWriteFlashFrame(parent) {
+TP28cx::TP28cx(QWidget* parent) : TPageWriteFlashFrame(parent, kRows) {
   P28cx = this;
   setWindowTitle("AT28c");
   GroundInProgram = false;
@@ -58,10 +58,6 @@ TP28cx::TP28cx(QWidget* parent) : TPageWriteFlashFrame(parent) {
 TP28cx::~TP28cx() {
   if (P28cx == this) P28cx = nullptr;
 }
-
-void TP28cx::InitDeviceTable() { Devices.Fill(kRows); }
-
-int TP28cx::DeviceRowCount() const { return static_cast<int>(kRows.size()); }
 
 std::optional<QString> TP28cx::RowRefusal() const {
   // Both maps reach the rows' sizes; the frame's test of the strobe pin

@@ -15,8 +15,6 @@ class TP28cx : public TPageWriteFlashFrame {
 
   QCheckBox* CheckBox7 = nullptr;  // "Unprotect" (Run item; the frame's CheckBox5)
 
-  void InitDeviceTable() override;
-  int DeviceRowCount() const override;
   void SetAddress(int address) override;
 
  protected:

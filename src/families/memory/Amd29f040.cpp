@@ -41,7 +41,7 @@ const std::array<TParallelMemoryFrame::DeviceRecord, 12> kRows = {{
 
 }  // namespace
 
-TAMD29f040x::TAMD29f040x(QWidget* parent) : TParallelMemoryFrame(parent) {
+TAMD29f040x::TAMD29f040x(QWidget* parent) : TMemoryTableWindow(parent, kRows) {
   AMD29f040x = this;
   setWindowTitle("AMD 29F010/020/040");
   AddressPins.assign(JedecAddressPins.begin(), JedecAddressPins.end());
@@ -68,12 +68,6 @@ TAMD29f040x::TAMD29f040x(QWidget* parent) : TParallelMemoryFrame(parent) {
 TAMD29f040x::~TAMD29f040x() {
   if (AMD29f040x == this) AMD29f040x = nullptr;
 }
-
-void TAMD29f040x::InitDeviceTable() { Devices.Fill(kRows); }
-
-int TAMD29f040x::DeviceRowCount() const { return static_cast<int>(kRows.size()); }
-
-std::string TAMD29f040x::DeviceRowName(int row) const { return family::RowNameAt(kRows, row); }
 
 void TAMD29f040x::FamilyOptions() {
   // An unknown mode would send only the closing steps and say "OK".

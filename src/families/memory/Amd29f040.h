@@ -5,11 +5,10 @@
 // for the entries that ask for it ("upr=").
 #include <array>
 
-#include "families/DeviceTable.h"
 #include "families/memory/JedecCommands.h"
 #include "families/memory/ParallelMemoryFrame.h"
 
-class TAMD29f040x : public TParallelMemoryFrame {
+class TAMD29f040x : public TMemoryTableWindow<TParallelMemoryFrame, TParallelMemoryFrame::DeviceRecord, 20> {
   Q_OBJECT
  public:
   explicit TAMD29f040x(QWidget* parent = nullptr);
@@ -23,13 +22,6 @@ class TAMD29f040x : public TParallelMemoryFrame {
   QPushButton* Button2 = nullptr;        // "Protect"
 
   int UnprotectMode = 0;  // "upr=" at the last start
-  DeviceTable<DeviceRecord, 20> Devices;
-
-  const DeviceRecord& Record() const override { return Devices[CurrentRow()]; }
-  void InitDeviceTable() override;
-  int DeviceRowCount() const override;
-  std::string DeviceRowName(int row) const override;
-  bool DeviceRowFilled(int index) const override { return Devices.IsDevice(index); }
 
  public slots:
   void EraseClick() override;

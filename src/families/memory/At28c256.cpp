@@ -28,7 +28,7 @@ const std::array<F::PageRecord, 3> kRows = {{
 
 }  // namespace
 
-TAt28c256x::TAt28c256x(QWidget* parent) : TPageWriteFlashFrame(parent) {
+TAt28c256x::TAt28c256x(QWidget* parent) : TPageWriteFlashFrame(parent, kRows) {
   At28c256x = this;
   setWindowTitle("AT28c256/AT28C64B");
   VppLevel = 12000;  // the chip clear's level on OE#
@@ -67,10 +67,6 @@ TAt28c256x::TAt28c256x(QWidget* parent) : TPageWriteFlashFrame(parent) {
 TAt28c256x::~TAt28c256x() {
   if (At28c256x == this) At28c256x = nullptr;
 }
-
-void TAt28c256x::InitDeviceTable() { Devices.Fill(kRows); }
-
-int TAt28c256x::DeviceRowCount() const { return static_cast<int>(kRows.size()); }
 
 void TAt28c256x::SetAddress(int address) {
   AddressPins.assign(AddressPins28.begin(), AddressPins28.end());

@@ -16,8 +16,6 @@ class TAt28c256x : public TPageWriteFlashFrame {
 
   QPushButton* Button2 = nullptr;  // "Read" (the frame's ReadButton)
 
-  void InitDeviceTable() override;
-  int DeviceRowCount() const override;
   void SetAddress(int address) override;
 
  public slots:

@@ -6,9 +6,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 
-#include "link/Ep3.h"
-#include "link/UsbCmd.h"
-
 TP29cx* P29cx = nullptr;
 
 BURNIX_FAMILY_WINDOW("AT29CX", TP29cx)
@@ -29,7 +26,7 @@ const std::array<F::PageRecord, 8> kRows = {{
 
 }  // namespace
 
-TP29cx::TP29cx(QWidget* parent) : TPageWriteFlashFrame(parent) {
+TP29cx::TP29cx(QWidget* parent) : TPageWriteFlashFrame(parent, kRows) {
   P29cx = this;
   // Only Read (and Erase) check the contacts.
   ContactCheckedOps = static_cast<unsigned>(ChipOp::Read);
@@ -42,30 +39,4 @@ TP29cx::~TP29cx() {
   if (P29cx == this) P29cx = nullptr;
 }
 
-void TP29cx::InitDeviceTable() { Devices.Fill(kRows); }
-
-int TP29cx::DeviceRowCount() const { return static_cast<int>(kRows.size()); }
-
-void TP29cx::EraseClick() {
-  Operation op(*this);
-  if (!op || !ContactCheck()) return;
-  SetMessage("Erase...");
-  if (!SdpOff()) return;
-  Ep3->SelectGndPin(GndPin);
-  Ep3->SetBusMode(15);
-  Ep3->SelectVccPin(0);
-  Ep3->SetAllPins(0);
-  Ep3->SetAllPins(0xFF);
-  Ep3->PinHigh(36);
-  if (!op.PowerUp()) return;
-  SetAddress(0);
-  Ep3->PinHigh(OePin);
-  Ep3->PinLow(CePin);
-  Ep3->Pause100ms();
-  jedec::ChipErase();
-  Ep3->Pause100ms();
-  UsbFlush();
-  Ep3->SelectVccPin(0);
-  Ep3->SetAllPins(0);
-  op.Done("OK");
-}
+void TP29cx::EraseClick() { EraseChip({.ceLowAndSettle = true}); }

@@ -9,9 +9,6 @@ class TP29cx : public TPageWriteFlashFrame {
   explicit TP29cx(QWidget* parent = nullptr);
   ~TP29cx() override;
 
-  void InitDeviceTable() override;
-  int DeviceRowCount() const override;
-
  public slots:
   void EraseClick() override;
 };

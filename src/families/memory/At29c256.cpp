@@ -25,7 +25,7 @@ constexpr int kErasePin = 7;  // pulsed low while OE# holds 12 V
 
 }  // namespace
 
-TP29c256::TP29c256(QWidget* parent) : TPageWriteFlashFrame(parent) {
+TP29c256::TP29c256(QWidget* parent) : TPageWriteFlashFrame(parent, kRows) {
   P29c256 = this;
   setWindowTitle("AT29c256");
   VppLevel = 12000;  // the erase voltage
@@ -43,10 +43,6 @@ TP29c256::TP29c256(QWidget* parent) : TPageWriteFlashFrame(parent) {
 TP29c256::~TP29c256() {
   if (P29c256 == this) P29c256 = nullptr;
 }
-
-void TP29c256::InitDeviceTable() { Devices.Fill(kRows); }
-
-int TP29c256::DeviceRowCount() const { return static_cast<int>(kRows.size()); }
 
 RunTable TP29c256::RunItems() {
   RunTable run = TPageWriteFlashFrame::RunItems();

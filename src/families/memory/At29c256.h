@@ -9,9 +9,6 @@ class TP29c256 : public TPageWriteFlashFrame {
   explicit TP29c256(QWidget* parent = nullptr);
   ~TP29c256() override;
 
-  void InitDeviceTable() override;
-  int DeviceRowCount() const override;
-
  public slots:
   void EraseClick() override;
 

@@ -30,7 +30,7 @@ constexpr int kMaxEraseSeconds = 60;
 
 }  // namespace
 
-TAt49fx::TAt49fx(QWidget* parent) : TJedecFlashFrame(parent) {
+TAt49fx::TAt49fx(QWidget* parent) : TJedecFlashFrame(parent, kRows, false) {
   At49fx = this;
   AfterStrobe = jedec::AfterStrobe::Pause100us;
   BusSetUpPerBlock = true;
@@ -47,10 +47,6 @@ TAt49fx::TAt49fx(QWidget* parent) : TJedecFlashFrame(parent) {
 TAt49fx::~TAt49fx() {
   if (At49fx == this) At49fx = nullptr;
 }
-
-void TAt49fx::InitDeviceTable() { FillTable(kRows, false); }
-
-int TAt49fx::DeviceRowCount() const { return static_cast<int>(kRows.size()); }
 
 QString TAt49fx::SessionCaption() const { return QString::fromUtf8(Record().Name); }
 

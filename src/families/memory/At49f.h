@@ -13,9 +13,6 @@ class TAt49fx : public TJedecFlashFrame {
   int ResetVppPin = 0;   // "tmp=" at the last start: socket pin 5 or none
   int EraseSeconds = 10;  // "era=" at the last start
 
-  void InitDeviceTable() override;
-  int DeviceRowCount() const override;
-
  public slots:
   void EraseClick() override;
   void MFGClick() override;

@@ -11,7 +11,6 @@
 #include <cstring>
 #include <vector>
 
-#include "app/MainForm.h"
 #include "buffer/DataBuffer.h"
 #include "buffer/FileWin.h"
 #include "devicelist/Selection.h"
@@ -31,12 +30,7 @@ using Row = TDsRAM::RamRecord;
 
 Row Ram(const char* name, int last, int vcc, int we, std::uint32_t lo, std::uint32_t hi, bool isVolatile = false) {
   Row r;
-  r.Name = name;
-  r.LastAddress = last;
-  r.SizeMask = ~static_cast<std::uint32_t>(last);
-  r.VccPin = vcc;
-  r.PinMaskLo = lo;
-  r.PinMaskHi = hi;
+  static_cast<TParallelMemoryFrame::DeviceRecord&>(r) = TParallelMemoryFrame::SizedRow(name, last, vcc, lo, hi);
   r.WePin = we;
   r.Volatile = isVolatile;
   return r;
@@ -70,7 +64,7 @@ std::uint8_t StrobeFor(int wePin) {
 
 }  // namespace
 
-TDsRAM::TDsRAM(QWidget* parent) : TParallelMemoryFrame(parent) {
+TDsRAM::TDsRAM(QWidget* parent) : TMemoryTableWindow(parent, kRows) {
   DsRAM = this;
   setWindowTitle("Dallas RAM");
   NotConnectedText = QString::fromUtf8("没有连接!");
@@ -107,31 +101,17 @@ TDsRAM::~TDsRAM() {
   if (DsRAM == this) DsRAM = nullptr;
 }
 
-void TDsRAM::InitDeviceTable() { Devices.Fill(kRows); }
-
-int TDsRAM::DeviceRowCount() const { return static_cast<int>(kRows.size()); }
-
-std::string TDsRAM::DeviceRowName(int row) const { return family::RowNameAt(kRows, row); }
-
 void TDsRAM::StartSession() {
   Ep3->ResetPinSetup();
   if (!ProgrammerConnected()) return;
-  SetMessage("OK ");
-  if (MainForm)
-    MainForm->FileNew();
-  else
-    OpenBufferWindow(false);
-  show();
+  OpenStartBuffer();
   LoadBitstream(OwnBitstream);
   InitDeviceTable();
   if (!AcceptSelectedRow()) return;
   WriteBusMode = 15;
   ReadBusMode = 12;
   setWindowTitle(SessionCaption());
-  if (FileWin) {
-    FileWin->SetLastAddress(Row().LastAddress);
-    FileWin->ShowBuffer();
-  }
+  SizeBufferToRow();
   show();
   Ep3->SetVpp(0);
   Ep3->InitSocket();
@@ -170,15 +150,8 @@ void TDsRAM::ReadClick() {
   Ep3->PinLow(CePin);
   UsbFlush();
   long long i = 0;
-  unsigned char block[BlockSize];
   while (i <= Row().LastAddress) {
-    SetAddress(static_cast<int>(i));
-    ShowProgress(i);
-    QueueBlockRead();
-    UsbFlush();
-    if (!ReadChipBlock(block)) return;
-    const long long fits = std::min<long long>(BlockSize, DataBufferSize - i);
-    if (fits > 0) std::memcpy(DataBuffer + i, block, static_cast<std::size_t>(fits));
+    if (!ReadBlockIntoBuffer(i)) return;
     if (i >= DataLength) break;
     i += BlockSize;
   }

@@ -4,10 +4,14 @@
 // blocks, and tested with a random pattern.
 #include <array>
 
-#include "families/DeviceTable.h"
 #include "families/memory/ParallelMemoryFrame.h"
 
-class TDsRAM : public TParallelMemoryFrame {
+struct DsRamRecord : TParallelMemoryFrame::DeviceRecord {
+  int WePin = 0;          // socket pin of WE#
+  bool Volatile = false;  // a plain static RAM: its contents need VCC
+};
+
+class TDsRAM : public TMemoryTableWindow<TParallelMemoryFrame, DsRamRecord, 9> {
   Q_OBJECT
  public:
   explicit TDsRAM(QWidget* parent = nullptr);
@@ -16,20 +20,10 @@ class TDsRAM : public TParallelMemoryFrame {
   // Socket pins of address bits 8 to 18; WE# (33) goes high after them.
   static constexpr std::array<int, 11> RamAddressPins = {31, 30, 27, 29, 8, 32, 7, 35, 6, 34, 5};
 
-  struct RamRecord : DeviceRecord {
-    int WePin = 0;             // socket pin of WE#
-    bool Volatile = false;     // a plain static RAM: its contents need VCC
-  };
+  using RamRecord = DsRamRecord;
 
   QPushButton* Button3 = nullptr;  // "Rondom Test"
-  DeviceTable<RamRecord, 9> Devices;
 
-  const RamRecord& Row() const { return Devices[CurrentRow()]; }
-  const DeviceRecord& Record() const override { return Row(); }
-  void InitDeviceTable() override;
-  int DeviceRowCount() const override;
-  std::string DeviceRowName(int row) const override;
-  bool DeviceRowFilled(int index) const override { return Devices.IsDevice(index); }
   void StartSession() override;
 
  public slots:

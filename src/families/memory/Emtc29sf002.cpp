@@ -29,7 +29,7 @@ const std::array<F::PageRecord, 6> kRows = {{
 
 }  // namespace
 
-TEmtc29sf00x::TEmtc29sf00x(QWidget* parent) : TPageWriteFlashFrame(parent) {
+TEmtc29sf00x::TEmtc29sf00x(QWidget* parent) : TPageWriteFlashFrame(parent, kRows) {
   Emtc29sf00x = this;
   setWindowTitle("EMTC29SF002");
   // Its 32-pin map stops at A17 and ends with device pin 1 high.
@@ -58,10 +58,6 @@ TEmtc29sf00x::TEmtc29sf00x(QWidget* parent) : TPageWriteFlashFrame(parent) {
 TEmtc29sf00x::~TEmtc29sf00x() {
   if (Emtc29sf00x == this) Emtc29sf00x = nullptr;
 }
-
-void TEmtc29sf00x::InitDeviceTable() { Devices.Fill(kRows); }
-
-int TEmtc29sf00x::DeviceRowCount() const { return static_cast<int>(kRows.size()); }
 
 void TEmtc29sf00x::FamilyOptions() { Ep3->InitSocket(); }
 
@@ -97,24 +93,4 @@ void TEmtc29sf00x::QueuePage(int a, int f) {
   UsbFlush();
 }
 
-void TEmtc29sf00x::EraseClick() {
-  Operation op(*this);
-  if (!op || !ContactCheck()) return;
-  SetMessage("Erase...");
-  if (!SdpOff()) return;
-  Ep3->SelectGndPin(GndPin);
-  Ep3->SetBusMode(15);
-  Ep3->SelectVccPin(0);
-  Ep3->SetAllPins(0);
-  Ep3->SetAllPins(0xFF);
-  Ep3->PinHigh(36);
-  if (!op.PowerUp()) return;
-  Ep3->PinHigh(OePin);
-  SetAddress(0);
-  jedec::ChipErase();
-  Ep3->Pause100ms();
-  UsbFlush();
-  Ep3->SelectVccPin(0);
-  Ep3->SetAllPins(0);
-  op.Done("OK");
-}
+void TEmtc29sf00x::EraseClick() { EraseChip({}); }

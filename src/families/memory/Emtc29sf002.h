@@ -9,9 +9,6 @@ class TEmtc29sf00x : public TPageWriteFlashFrame {
   explicit TEmtc29sf00x(QWidget* parent = nullptr);
   ~TEmtc29sf00x() override;
 
-  void InitDeviceTable() override;
-  int DeviceRowCount() const override;
-
  public slots:
   void EraseClick() override;
 

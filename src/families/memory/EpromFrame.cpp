@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cstring>
 
-#include "app/MainForm.h"
 #include "buffer/DataBuffer.h"
 #include "buffer/FileWin.h"
 #include "devicelist/Selection.h"
@@ -14,7 +13,8 @@
 #include "link/UsbCmd.h"
 #include "protocol/CommandBytes.h"
 
-TEpromFrame::TEpromFrame(QWidget* parent) : TParallelMemoryFrame(parent) {
+TEpromFrame::TEpromFrame(QWidget* parent, std::span<const EpromRecord> rows)
+    : TParallelMemoryFrame(parent), rows_(rows) {
   NotConnectedText = "Comunication failured!";
   // The address pins stay as they are after the address: no WE# step.
   HighAfterAddress = 0;
@@ -31,22 +31,14 @@ bool TEpromFrame::BeginStart(bool loadBitstream) {
   if (!ProgrammerConnected()) return false;
   InitDeviceTable();
   if (!AcceptSelectedRow()) return false;
-  SetMessage("OK ");
-  if (MainForm)
-    MainForm->FileNew();
-  else
-    OpenBufferWindow(false);
-  show();
+  OpenStartBuffer();
   if (loadBitstream) LoadBitstream(OwnBitstream);
   Ep3->SetVcc(VccLevel);
   WriteBusMode = 15;
   ReadBusMode = 12;
   setWindowTitle(SessionCaption());
   Edit7->setText(SessionDeviceText());
-  if (FileWin) {
-    FileWin->SetLastAddress(Row().LastAddress);
-    FileWin->ShowBuffer();
-  }
+  SizeBufferToRow();
   return true;
 }
 
@@ -74,15 +66,8 @@ void TEpromFrame::ReadClick() {
   // The TP27x read always covers the whole device.
   const long long length = ReadWithSettle ? last : DataLength;
   long long i = 0;
-  unsigned char block[BlockSize];
   while (ReadWithSettle ? i < last : i <= last) {
-    SetAddress(static_cast<int>(i));
-    ShowProgress(i);
-    QueueBlockRead();
-    UsbFlush();
-    if (!ReadChipBlock(block)) return;
-    const long long fits = std::min<long long>(BlockSize, DataBufferSize - i);
-    if (fits > 0) std::memcpy(DataBuffer + i, block, static_cast<std::size_t>(fits));
+    if (!ReadBlockIntoBuffer(i)) return;
     if (i >= length) break;
     i += BlockSize;
   }
@@ -190,33 +175,11 @@ void TEpromFrame::ProgramBlocks(const BlockProgram& how) {
   OpAbort = 0;
   long long k = 0;
   for (long long d = 0; how.throughLast ? d <= row.LastAddress : d < row.LastAddress; d += BlockSize) {
-    Ep3->SetBusMode(WriteBusMode);
-    SetAddress(static_cast<int>(a));
-    ShowProgress(o);
-    if (how.settleFirst) Ep3->PinHigh(row.PgmPin);
-    Ep3->PinHigh(CePin);
-    Ep3->PinHigh(OePin);
-    Ep3->SelectVppPin(row.VppPin);
-    for (k = 0; k < BlockSize && a + k < end; ++k) {
-      Ep3->WritePort(2, DataBuffer[o + k]);
-      Ep3->PinLow(CePin);
-      Ep3->PinLow(row.PgmPin);
-      how.pulse();
-      Ep3->PinHigh(row.PgmPin);
-      UsbPut1(BaseBits::AddressStep);
-    }
+    OpenProgramBlock(a, o, how.settleFirst);
+    k = std::clamp<long long>(end - a, 0, BlockSize);
+    QueuePulsedBytes(o, k, how.pulse);
     UsbFlush();
-    // A block that does not start on a 1 KB boundary is not read back.
-    if (a % BlockSize == 0) {
-      Ep3->SelectVppPin(0);
-      Ep3->SetBusMode(ReadBusMode);
-      SetAddress(static_cast<int>(a));
-      Ep3->PinLow(CePin);
-      Ep3->PinLow(OePin);
-      QueueBlockRead();
-      UsbFlush();
-      if (!ReadBack(a, o, end)) return;
-    }
+    if (!ReadBackAlignedBlock(a, o, end)) return;
     if (a + k >= end) break;
     a += BlockSize;
     o += BlockSize;
@@ -227,6 +190,41 @@ void TEpromFrame::ProgramBlocks(const BlockProgram& how) {
   Ep3->SelectVccPin(0);
   Ep3->PinLow(OePin);
   Ep3->PinLow(CePin);
+}
+
+void TEpromFrame::OpenProgramBlock(long long a, long long o, bool pgmHighFirst) {
+  Ep3->SetBusMode(WriteBusMode);
+  SetAddress(static_cast<int>(a));
+  ShowProgress(o);
+  if (pgmHighFirst) Ep3->PinHigh(Row().PgmPin);
+  Ep3->PinHigh(CePin);
+  Ep3->PinHigh(OePin);
+  Ep3->SelectVppPin(Row().VppPin);
+}
+
+void TEpromFrame::QueuePulsedBytes(long long o, long long count, const std::function<void()>& pulse) {
+  const int pgm = Row().PgmPin;
+  for (long long k = 0; k < count; ++k) {
+    Ep3->WritePort(2, DataBuffer[o + k]);
+    Ep3->PinLow(CePin);
+    Ep3->PinLow(pgm);
+    pulse();
+    Ep3->PinHigh(pgm);
+    UsbPut1(BaseBits::AddressStep);
+  }
+}
+
+bool TEpromFrame::ReadBackAlignedBlock(long long a, long long o, long long end) {
+  // A block that does not start on a 1 KB boundary is not read back.
+  if (a % BlockSize != 0) return true;
+  Ep3->SelectVppPin(0);
+  Ep3->SetBusMode(ReadBusMode);
+  SetAddress(static_cast<int>(a));
+  Ep3->PinLow(CePin);
+  Ep3->PinLow(OePin);
+  QueueBlockRead();
+  UsbFlush();
+  return ReadBack(a, o, end);
 }
 
 // --- Run, close ----------------------------------------------------------------------------

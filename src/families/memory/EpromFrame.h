@@ -4,7 +4,10 @@
 // check from DeviceStart over the whole device, the EPROM read, the verify of
 // exactly the requested bytes, the pulse-per-byte block program with read-back
 // of aligned blocks, and the close that takes every supply and pin down.
+#include <array>
 #include <functional>
+#include <span>
+#include <string>
 
 #include "families/DeviceTable.h"
 #include "families/memory/ParallelMemoryFrame.h"
@@ -12,8 +15,6 @@
 class TEpromFrame : public TParallelMemoryFrame {
   Q_OBJECT
  public:
-  explicit TEpromFrame(QWidget* parent = nullptr);
-
   // Fixed pins of every EPROM row.
   static constexpr int A9Pin = 30;
 
@@ -23,24 +24,33 @@ class TEpromFrame : public TParallelMemoryFrame {
     int PulseTime = 0;  // below 10: 100 us pulse units, else 1 ms (TP27x)
     int VppLevel = 0;   // mV, set at start (TP27x)
   };
-  // A row by its size: the size mask follows the last address; the masks,
-  // supply pin and VPP/PGM pins are the package's.
+  static constexpr int MaxRows = 22;
+
+  // The window's constant rows (row 0 the placeholder): every start fills the
+  // table from them, and they are the rows the device lists may name.
+  template <std::size_t N>
+  TEpromFrame(QWidget* parent, const std::array<EpromRecord, N>& rows)
+      : TEpromFrame(parent, std::span<const EpromRecord>(rows)) {
+    static_assert(N <= MaxRows, "more rows than the table holds");
+  }
+
+  // A row by its size (SizedRow) with the package's VPP and PGM pins.
   static EpromRecord MakeRow(const char* name, int last, int vcc, int vpp, int pgm, std::uint32_t lo,
                              std::uint32_t hi) {
     EpromRecord r;
-    r.Name = name;
-    r.LastAddress = last;
-    r.SizeMask = ~static_cast<std::uint32_t>(last);
-    r.VccPin = vcc;
-    r.PinMaskLo = lo;
-    r.PinMaskHi = hi;
+    static_cast<DeviceRecord&>(r) = SizedRow(name, last, vcc, lo, hi);
     r.VppPin = vpp;
     r.PgmPin = pgm;
     return r;
   }
 
-  virtual const EpromRecord& Row() const = 0;
+  DeviceTable<EpromRecord, MaxRows> Devices;
+  const EpromRecord& Row() const { return Devices[CurrentRow()]; }
   const DeviceRecord& Record() const override { return Row(); }
+  void InitDeviceTable() override { Devices.Fill(rows_); }
+  int DeviceRowCount() const override { return static_cast<int>(rows_.size()); }
+  std::string DeviceRowName(int row) const override { return family::RowNameAt(rows_, row); }
+  bool DeviceRowFilled(int index) const override { return Devices.IsDevice(index); }
 
  public slots:
   void ReadClick() override;
@@ -48,6 +58,8 @@ class TEpromFrame : public TParallelMemoryFrame {
   void OnClose() override;
 
  protected:
+  TEpromFrame(QWidget* parent, std::span<const EpromRecord> rows);
+
   // The EPROM start up to the buffer window: programmer, row, bitstream, VCC
   // level, bus modes, caption, title. False when the start was refused.
   bool BeginStart(bool loadBitstream);
@@ -62,6 +74,18 @@ class TEpromFrame : public TParallelMemoryFrame {
     std::function<void()> pulse;
   };
   void ProgramBlocks(const BlockProgram& how);
+  // The steps of one block, for ProgramBlocks and the windows that walk their
+  // blocks otherwise. Opening: the write bus, the block's address, progress
+  // at buffer offset o, PGM high when asked, CE# and OE# high, VPP on the
+  // row's pin (queued).
+  void OpenProgramBlock(long long a, long long o, bool pgmHighFirst);
+  // count bytes from buffer offset o, each with CE# low, a PGM# pulse around
+  // pulse() and the address step (queued).
+  void QueuePulsedBytes(long long o, long long count, const std::function<void()>& pulse);
+  // After the block's flush: a block at chip address a that starts on a 1 KB
+  // boundary is read back against the buffer from o, for the chip bytes
+  // before end (ReadBack); others pass unread.
+  bool ReadBackAlignedBlock(long long a, long long o, long long end);
   // The read-back of one block from chip address a against the buffer from
   // offset o, for the chip bytes before end; on a difference the error text,
   // VCC off, OpAbort := 1, false.
@@ -75,4 +99,7 @@ class TEpromFrame : public TParallelMemoryFrame {
   // TP27x: Read covers the whole device and pauses 0x1B before the bus mode.
   bool ReadWithSettle = false;
   const char* ReadDoneText = "OK!";
+
+ private:
+  std::span<const EpromRecord> rows_;
 };

@@ -61,7 +61,7 @@ constexpr int kVppMv = 12000;
 
 }  // namespace
 
-TI82802ax::TI82802ax(QWidget* parent) : TFirmwareHubFrame(parent) {
+TI82802ax::TI82802ax(QWidget* parent) : TMemoryTableWindow(parent, kRows) {
   I82802ax = this;
   setWindowTitle("intel 82802");
   NotConnectedText = "Comunication failured!";
@@ -84,12 +84,6 @@ TI82802ax::TI82802ax(QWidget* parent) : TFirmwareHubFrame(parent) {
 TI82802ax::~TI82802ax() {
   if (I82802ax == this) I82802ax = nullptr;
 }
-
-void TI82802ax::InitDeviceTable() { Devices.Fill(kRows); }
-
-int TI82802ax::DeviceRowCount() const { return static_cast<int>(kRows.size()); }
-
-std::string TI82802ax::DeviceRowName(int row) const { return family::RowNameAt(kRows, row); }
 
 // --- command cycles ----------------------------------------------------------------------
 

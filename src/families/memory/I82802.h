@@ -6,36 +6,28 @@
 // the AT49LL blocks from the row's block list.
 #include <array>
 
-#include "families/DeviceTable.h"
 #include "families/memory/FirmwareHubFrame.h"
 
-class TI82802ax : public TFirmwareHubFrame {
+struct I82802Row : TFirmwareHubFrame::DeviceRecord {
+  int VppPin = 0;                    // socket pin of VPP (12 V) for erase, program and ID read
+  int BlockSize = 0;                 // erase step of the 82802 rows
+  int BlockCount = 0;                // entries of BlockStarts (the AT49LL rows)
+  int BootStart = 0;                 // blocks from here on take 0x21; -1: all of them
+  const int* BlockStarts = nullptr;  // ascending starts, then the end and -1
+};
+
+class TI82802ax : public TMemoryTableWindow<TFirmwareHubFrame, I82802Row, 11> {
   Q_OBJECT
  public:
   explicit TI82802ax(QWidget* parent = nullptr);
   ~TI82802ax() override;
 
-  struct I82802Record : DeviceRecord {
-    int VppPin = 0;         // socket pin of VPP (12 V) for erase, program and ID read
-    int BlockSize = 0;      // erase step of the 82802 rows
-    int BlockCount = 0;     // entries of BlockStarts (the AT49LL rows)
-    int BootStart = 0;      // blocks from here on take 0x21; -1: all of them
-    const int* BlockStarts = nullptr;  // ascending starts, then the end and -1
-  };
+  using I82802Record = I82802Row;
 
   // The first row of the AT49LL chips, which erase from their block list.
   static constexpr int FirstBlockListRow = 8;
   // Erase attempts of one 82802 block.
   static constexpr int EraseAttempts = 5;
-
-  DeviceTable<I82802Record, 11> Devices;
-
-  const I82802Record& Row() const { return Devices[CurrentRow()]; }
-  const DeviceRecord& Record() const override { return Row(); }
-  void InitDeviceTable() override;
-  int DeviceRowCount() const override;
-  std::string DeviceRowName(int row) const override;
-  bool DeviceRowFilled(int index) const override { return Devices.IsDevice(index); }
 
   // One command cycle at the address that is set.
   void WriteCommand(int command);

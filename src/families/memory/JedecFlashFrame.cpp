@@ -8,7 +8,8 @@
 #include "link/LinkGlobals.h"
 #include "link/UsbCmd.h"
 
-TJedecFlashFrame::TJedecFlashFrame(QWidget* parent) : TParallelMemoryFrame(parent) {
+TJedecFlashFrame::TJedecFlashFrame(QWidget* parent, std::span<const JedecRecord> rows, bool withBootBlockRows)
+    : TParallelMemoryFrame(parent), rows_(rows), withBootBlockRows_(withBootBlockRows) {
   AddressPins.assign(jedec::AddressPins32.begin(), jedec::AddressPins32.end());
   HighAfterAddress = WePin;
   NotConnectedText = QString::fromUtf8("Comunication failured!");
@@ -18,6 +19,17 @@ TJedecFlashFrame::TJedecFlashFrame(QWidget* parent) : TParallelMemoryFrame(paren
   Texts.verifyError = "Error!!!";
   Texts.programStart = "Programing...";
   Texts.runDone = "Achieved!";
+}
+
+void TJedecFlashFrame::InitDeviceTable() {
+  Devices.Clear();
+  for (const JedecRecord& r : rows_) Devices.Append(r);
+  if (withBootBlockRows_)
+    for (const JedecRecord& r : BootBlockRows()) Devices.Append(r);
+}
+
+int TJedecFlashFrame::DeviceRowCount() const {
+  return static_cast<int>(rows_.size() + (withBootBlockRows_ ? BootBlockRows().size() : 0));
 }
 
 const std::array<TJedecFlashFrame::JedecRecord, 8>& TJedecFlashFrame::BootBlockRows() {

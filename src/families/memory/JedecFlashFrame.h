@@ -5,6 +5,7 @@
 // after the strobe, the per-block bus set-up and read-back of the windows
 // that check what they programmed, and the chip-erase wait.
 #include <array>
+#include <span>
 #include <string>
 
 #include "families/DeviceTable.h"
@@ -14,8 +15,6 @@
 class TJedecFlashFrame : public TParallelMemoryFrame {
   Q_OBJECT
  public:
-  explicit TJedecFlashFrame(QWidget* parent = nullptr);
-
   // The frame's columns and the family's own.
   struct JedecRecord : DeviceRecord {
     int VppPin = 0;       // socket pin that gets VPP during erase (5 = device pin 1), 0 = none
@@ -29,20 +28,24 @@ class TJedecFlashFrame : public TParallelMemoryFrame {
     return r;
   }
 
-  DeviceTable<JedecRecord, 20> Devices;
+  static constexpr int MaxRows = 20;
   // The 29F001 to 29F008 boot-block rows (top and bottom), VPP on device pin 1.
   static const std::array<JedecRecord, 8>& BootBlockRows();
-  // Fills the table with rows, then the boot-block rows when asked.
+
+  // The window's constant rows (row 0 the placeholder), followed in the
+  // table by the boot-block rows when asked: every start fills the table
+  // from them, and they are the rows the device lists may name.
   template <std::size_t N>
-  void FillTable(const std::array<JedecRecord, N>& rows, bool withBootBlockRows) {
-    Devices.Clear();
-    for (const JedecRecord& r : rows) Devices.Append(r);
-    if (withBootBlockRows)
-      for (const JedecRecord& r : BootBlockRows()) Devices.Append(r);
+  TJedecFlashFrame(QWidget* parent, const std::array<JedecRecord, N>& rows, bool withBootBlockRows)
+      : TJedecFlashFrame(parent, std::span<const JedecRecord>(rows), withBootBlockRows) {
+    static_assert(N <= MaxRows, "more rows than the table holds");
   }
 
+  DeviceTable<JedecRecord, MaxRows> Devices;
   const DeviceRecord& Record() const override { return Devices[CurrentRow()]; }
   const JedecRecord& Chosen() const { return Devices[CurrentRow()]; }
+  void InitDeviceTable() override;
+  int DeviceRowCount() const override;
   bool DeviceRowFilled(int index) const override { return Devices.IsDevice(index); }
   // The name of a row, also before the first start (the table is then filled
   // from the window's constants, as a start would).
@@ -53,6 +56,8 @@ class TJedecFlashFrame : public TParallelMemoryFrame {
   }
 
  protected:
+  TJedecFlashFrame(QWidget* parent, std::span<const JedecRecord> rows, bool withBootBlockRows);
+
   // The wait after each programmed byte's strobe.
   jedec::AfterStrobe AfterStrobe = jedec::AfterStrobe::ThreeFillers;
   // Each block begins with the write bus mode, its address, CE# low and OE# high.
@@ -78,4 +83,8 @@ class TJedecFlashFrame : public TParallelMemoryFrame {
   // all pins low and a pause, the supplies, the write bus, address 0, OE#
   // high, CE# low, then EraseCyclesAndWait.
   void EraseWithRowVpp(int rounds, int extraVppPin, bool resetPins);
+
+ private:
+  std::span<const JedecRecord> rows_;
+  bool withBootBlockRows_ = false;
 };

@@ -25,7 +25,7 @@ const std::array<TJedecFlashFrame::JedecRecord, 4> kRows = {{
 
 }  // namespace
 
-TMx29fxxx1::TMx29fxxx1(QWidget* parent) : TJedecFlashFrame(parent) {
+TMx29fxxx1::TMx29fxxx1(QWidget* parent) : TJedecFlashFrame(parent, kRows, true) {
   Mx29fxxx1 = this;
   AfterStrobe = jedec::AfterStrobe::Nothing;
   BusSetUpPerBlock = true;
@@ -47,10 +47,6 @@ TMx29fxxx1::TMx29fxxx1(QWidget* parent) : TJedecFlashFrame(parent) {
 TMx29fxxx1::~TMx29fxxx1() {
   if (Mx29fxxx1 == this) Mx29fxxx1 = nullptr;
 }
-
-void TMx29fxxx1::InitDeviceTable() { FillTable(kRows, true); }
-
-int TMx29fxxx1::DeviceRowCount() const { return static_cast<int>(kRows.size() + BootBlockRows().size()); }
 
 QString TMx29fxxx1::SessionCaption() const { return QString::fromUtf8(Record().Name); }
 

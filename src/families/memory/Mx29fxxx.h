@@ -13,9 +13,6 @@ class TMx29fxxx1 : public TJedecFlashFrame {
   QCheckBox* CheckBox5 = nullptr;        // "Unprotect" (Run item)
   QPushButton* UnProtectChip = nullptr;  // "Unprotect"
 
-  void InitDeviceTable() override;
-  int DeviceRowCount() const override;
-
  public slots:
   void EraseClick() override;
   void UnProtectChipClick();

@@ -60,7 +60,7 @@ constexpr int kLast2716Row = 3;
 
 }  // namespace
 
-TP27x::TP27x(QWidget* parent) : TEpromFrame(parent) {
+TP27x::TP27x(QWidget* parent) : TEpromFrame(parent, kRows) {
   P27x = this;
   setWindowTitle("P27");
   AddressPins.assign(P27AddressPins.begin(), P27AddressPins.end());
@@ -83,12 +83,6 @@ TP27x::TP27x(QWidget* parent) : TEpromFrame(parent) {
 TP27x::~TP27x() {
   if (P27x == this) P27x = nullptr;
 }
-
-void TP27x::InitDeviceTable() { Devices.Fill(kRows); }
-
-int TP27x::DeviceRowCount() const { return static_cast<int>(kRows.size()); }
-
-std::string TP27x::DeviceRowName(int row) const { return family::RowNameAt(kRows, row); }
 
 void TP27x::StartSession() {
   if (!BeginStart(true)) return;

@@ -19,13 +19,6 @@ class TP27x : public TEpromFrame {
   static constexpr std::array<int, 12> P27AddressPins = {31, 30, 27, 29, 8, 32, 33, 7, 6, 34, 35, 5};
 
   TFileFormatRadioGroup* RadioGroup1 = nullptr;  // "Speed"
-  DeviceTable<EpromRecord, 22> Devices;
-
-  const EpromRecord& Row() const override { return Devices[CurrentRow()]; }
-  void InitDeviceTable() override;
-  int DeviceRowCount() const override;
-  std::string DeviceRowName(int row) const override;
-  bool DeviceRowFilled(int index) const override { return Devices.IsDevice(index); }
   void StartSession() override;
 
   // Queues one program pulse: 1 ("High") to 5 ("Slowness") pulse units.

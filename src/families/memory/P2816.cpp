@@ -38,7 +38,7 @@ constexpr int kPage = 64;
 
 }  // namespace
 
-TP2816x::TP2816x(QWidget* parent) : TPageWriteFlashFrame(parent) {
+TP2816x::TP2816x(QWidget* parent) : TPageWriteFlashFrame(parent, kRows) {
   P2816x = this;
   setWindowTitle("P2816-64");
   NotConnectedText = QString::fromUtf8("Comunication failured!");
@@ -61,10 +61,6 @@ TP2816x::TP2816x(QWidget* parent) : TPageWriteFlashFrame(parent) {
 TP2816x::~TP2816x() {
   if (P2816x == this) P2816x = nullptr;
 }
-
-void TP2816x::InitDeviceTable() { Devices.Fill(kRows); }
-
-int TP2816x::DeviceRowCount() const { return static_cast<int>(kRows.size()); }
 
 int TP2816x::DefaultDelay() const {
   const int row = CurrentRow();
@@ -97,14 +93,8 @@ void TP2816x::PowerUpChip() {
 }
 
 void TP2816x::WriteByte(std::uint8_t data) {
-  const int we = Chosen().WePin;
   Ep3->WritePort(2, data);
-  Ep3->PinHigh(OePin);
-  Ep3->PinLow(CePin);
-  Ep3->PinLow(we);
-  Ep3->PinHigh(we);
-  Ep3->PinHigh(CePin);
-  Ep3->PinLow(OePin);
+  PinStrobedCycle();
   for (int i = 0; i < DelayMs[static_cast<std::size_t>(SpeedIndex())]; ++i) Ep3->Pause1ms();
 }
 

@@ -17,8 +17,6 @@ class TP2816x : public TPageWriteFlashFrame {
   // The row's Speed item at a start, and the 1 ms pauses of each item.
   static constexpr std::array<int, 5> DelayMs = {1, 2, 5, 10, 20};
 
-  void InitDeviceTable() override;
-  int DeviceRowCount() const override;
   void SetAddress(int address) override;
   int DefaultDelay() const;
 

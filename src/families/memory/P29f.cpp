@@ -28,7 +28,7 @@ const std::array<TJedecFlashFrame::JedecRecord, 6> kRows = {{
 
 }  // namespace
 
-TP29fxxx::TP29fxxx(QWidget* parent) : TJedecFlashFrame(parent) {
+TP29fxxx::TP29fxxx(QWidget* parent) : TJedecFlashFrame(parent, kRows, true) {
   P29fxxx = this;
   AfterStrobe = jedec::AfterStrobe::ThreeFillers;
   Texts.blankDone = "OK";
@@ -47,10 +47,6 @@ TP29fxxx::TP29fxxx(QWidget* parent) : TJedecFlashFrame(parent) {
 TP29fxxx::~TP29fxxx() {
   if (P29fxxx == this) P29fxxx = nullptr;
 }
-
-void TP29fxxx::InitDeviceTable() { FillTable(kRows, true); }
-
-int TP29fxxx::DeviceRowCount() const { return static_cast<int>(kRows.size() + BootBlockRows().size()); }
 
 bool TP29fxxx::TemporaryUnprotect() { return TTypeDlg::DevParam("tmp=") == kBootVppPin; }
 

@@ -12,9 +12,6 @@ class TP29fxxx : public TJedecFlashFrame {
 
   QPushButton* UnProtectChip = nullptr;  // "Unprotect"
 
-  void InitDeviceTable() override;
-  int DeviceRowCount() const override;
-
  public slots:
   void EraseClick() override;
   void UnProtectChipClick();

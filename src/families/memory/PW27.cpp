@@ -17,9 +17,7 @@ namespace {
 
 using Row = TEpromFrame::EpromRecord;
 
-Row W27(const char* name, int last, int vcc, int vpp, int pgm, std::uint32_t lo, std::uint32_t hi) {
-  return TEpromFrame::MakeRow(name, last, vcc, vpp, pgm, lo, hi);
-}
+constexpr auto& W27 = TEpromFrame::MakeRow;
 
 const std::array<Row, 6> kRows = {{
     W27("???", 0, 0, 0, 0, 0, 0),
@@ -37,7 +35,7 @@ constexpr int kVppAlsoOnA9 = 0x80 | TEpromFrame::A9Pin;
 
 }  // namespace
 
-TPW27x::TPW27x(QWidget* parent) : TEpromFrame(parent) {
+TPW27x::TPW27x(QWidget* parent) : TEpromFrame(parent, kRows) {
   PW27x = this;
   setWindowTitle("PW27");
   AddressPins.assign(PW27AddressPins.begin(), PW27AddressPins.end());
@@ -55,12 +53,6 @@ TPW27x::TPW27x(QWidget* parent) : TEpromFrame(parent) {
 TPW27x::~TPW27x() {
   if (PW27x == this) PW27x = nullptr;
 }
-
-void TPW27x::InitDeviceTable() { Devices.Fill(kRows); }
-
-int TPW27x::DeviceRowCount() const { return static_cast<int>(kRows.size()); }
-
-std::string TPW27x::DeviceRowName(int row) const { return family::RowNameAt(kRows, row); }
 
 void TPW27x::StartSession() {
   if (!BeginStart(true)) return;

@@ -15,13 +15,6 @@ class TPW27x : public TEpromFrame {
   // Socket pins of address bits 8 to 18.
   static constexpr std::array<int, 11> PW27AddressPins = {31, 30, 27, 29, 8, 32, 33, 7, 6, 34, 35};
 
-  DeviceTable<EpromRecord, 6> Devices;
-
-  const EpromRecord& Row() const override { return Devices[CurrentRow()]; }
-  void InitDeviceTable() override;
-  int DeviceRowCount() const override;
-  std::string DeviceRowName(int row) const override;
-  bool DeviceRowFilled(int index) const override { return Devices.IsDevice(index); }
   void StartSession() override;
 
  public slots:

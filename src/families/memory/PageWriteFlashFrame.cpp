@@ -18,7 +18,8 @@
 #include "link/UsbCmd.h"
 #include "protocol/CommandBytes.h"
 
-TPageWriteFlashFrame::TPageWriteFlashFrame(QWidget* parent) : TParallelMemoryFrame(parent) {
+TPageWriteFlashFrame::TPageWriteFlashFrame(QWidget* parent, std::span<const PageRecord> rows)
+    : TParallelMemoryFrame(parent), rows_(rows) {
   NotConnectedText = QString::fromUtf8("没有连接!");
   // The AT29C window's texts and captions, which its sisters mostly keep.
   Texts.readStart = "Read!";
@@ -300,6 +301,16 @@ void TPageWriteFlashFrame::WriteDataStrobe(int address, std::uint8_t data) {
   UsbPut1(RowStrobe());
 }
 
+void TPageWriteFlashFrame::PinStrobedCycle() {
+  const int we = Chosen().WePin;
+  Ep3->PinHigh(OePin);
+  Ep3->PinLow(CePin);
+  Ep3->PinLow(we);
+  Ep3->PinHigh(we);
+  Ep3->PinHigh(CePin);
+  Ep3->PinLow(OePin);
+}
+
 void TPageWriteFlashFrame::QueueStrobedPage(int a, int f, std::uint8_t strobe) {
   Ep3->SetBusMode(WriteBusMode);
   SetAddress(a);
@@ -311,6 +322,35 @@ void TPageWriteFlashFrame::QueueStrobedPage(int a, int f, std::uint8_t strobe) {
     UsbPut1(strobe);
     UsbPut1(BaseBits::AddressStep);
   }
+}
+
+void TPageWriteFlashFrame::EraseChip(const ChipEraseSteps& steps) {
+  Operation op(*this);
+  if (!op || !ContactCheck()) return;
+  SetMessage("Erase...");
+  if (steps.sdpOffFirst && !SdpOff()) return;
+  if (steps.sdpOffFirst && steps.groundAgain) Ep3->SelectGndPin(GndPin);
+  Ep3->SetBusMode(15);
+  Ep3->SelectVccPin(0);
+  Ep3->SetAllPins(0);
+  if (steps.allPinsHigh) Ep3->SetAllPins(0xFF);
+  Ep3->PinHigh(36);
+  if (!op.PowerUp()) return;
+  if (steps.ceLowAndSettle) {
+    SetAddress(0);
+    Ep3->PinHigh(OePin);
+    Ep3->PinLow(CePin);
+    Ep3->Pause100ms();
+  } else {
+    Ep3->PinHigh(OePin);
+    SetAddress(0);
+  }
+  jedec::ChipErase();
+  for (int i = 0; i < steps.waits; ++i) Ep3->Pause100ms();
+  UsbFlush();
+  Ep3->SelectVccPin(0);
+  Ep3->SetAllPins(0);
+  op.Done("OK");
 }
 
 void TPageWriteFlashFrame::UnprotectClick() { SdpOff(); }

@@ -9,6 +9,7 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -21,8 +22,6 @@ class QRadioButton;
 class TPageWriteFlashFrame : public TParallelMemoryFrame {
   Q_OBJECT
  public:
-  explicit TPageWriteFlashFrame(QWidget* parent = nullptr);
-
   struct PageRecord : DeviceRecord {
     int PageMask = 0;  // page size - 1
     int WePin = 0;     // socket pin of the chip's WE#, held low while a page is loaded
@@ -35,17 +34,23 @@ class TPageWriteFlashFrame : public TParallelMemoryFrame {
     return r;
   }
 
-  DeviceTable<PageRecord, 16> Devices;
+  static constexpr int MaxRows = 16;
+
+  // The window's constant rows (row 0 the placeholder): every start fills the
+  // table from them, and they are the rows the device lists may name.
+  template <std::size_t N>
+  TPageWriteFlashFrame(QWidget* parent, const std::array<PageRecord, N>& rows)
+      : TPageWriteFlashFrame(parent, std::span<const PageRecord>(rows)) {
+    static_assert(N <= MaxRows, "more rows than the table holds");
+  }
+
+  DeviceTable<PageRecord, MaxRows> Devices;
   const DeviceRecord& Record() const override { return Devices[CurrentRow()]; }
   const PageRecord& Chosen() const { return Devices[CurrentRow()]; }
+  void InitDeviceTable() override { Devices.Fill(rows_); }
+  int DeviceRowCount() const override { return static_cast<int>(rows_.size()); }
   bool DeviceRowFilled(int index) const override { return Devices.IsDevice(index); }
-  // The name of a row, also before the first start (the table is then filled
-  // from the window's constants, as a start would).
-  std::string DeviceRowName(int row) const override {
-    if (Devices.Written() == 0) const_cast<TPageWriteFlashFrame*>(this)->InitDeviceTable();
-    if (row < 0 || row >= Devices.Written()) return {};
-    return std::string(family::RowName(Devices[row]));
-  }
+  std::string DeviceRowName(int row) const override { return family::RowNameAt(rows_, row); }
   int Page() const { return Chosen().PageMask + 1; }
   bool TwentyEightPins() const { return Record().VccPin == 34; }
 
@@ -71,6 +76,8 @@ class TPageWriteFlashFrame : public TParallelMemoryFrame {
   virtual void ProtectClick();
 
  protected:
+  TPageWriteFlashFrame(QWidget* parent, std::span<const PageRecord> rows);
+
   struct PageTexts {
     const char* readBackError = "%06x:Error: (File=%02x,Device=%02x)";  // buffer offset, buffer byte, chip byte
     const char* sdpOffDone = "已解除保护!";
@@ -97,6 +104,9 @@ class TPageWriteFlashFrame : public TParallelMemoryFrame {
   bool SdpByDataStrobes = false;
   // One write cycle: the address, the byte on port 2, the strobe of the row's WE#.
   void WriteDataStrobe(int address, std::uint8_t data);
+  // A write cycle strobed by pins, for the byte and address that are set:
+  // OE# high, CE# low, the row's WE# pulsed low, CE# high, OE# low (queued).
+  void PinStrobedCycle();
   // The strobe command of the row's WE# (0x2B on pin 35, 0x2C on 33, ...).
   std::uint8_t RowStrobe() const;
   // A page written byte by byte: write bus, address, CE# low, OE# high, then
@@ -116,6 +126,19 @@ class TPageWriteFlashFrame : public TParallelMemoryFrame {
   // The SDP sequences (with their own power-up); false when the power check failed.
   bool SdpOff();
   bool SdpOn();
+
+  // The chip erase by the JEDEC command cycles, as an Erase handler: the
+  // socket emptied (VCC off, every pin low) and powered again on pin 36, the
+  // cycles at address 0 with OE# high, then waits of 100 ms; VCC off and
+  // every pin low after it, "OK". What the windows do on the way differs:
+  struct ChipEraseSteps {
+    bool sdpOffFirst = true;      // software data protection off before it
+    bool groundAgain = true;      // the ground pin selected again after SdpOff
+    bool allPinsHigh = true;      // every pin high (after all low) before VCC
+    bool ceLowAndSettle = false;  // address, OE# high, CE# low, 100 ms (else OE# high, then the address)
+    int waits = 1;                // 100 ms waits after the cycles
+  };
+  void EraseChip(const ChipEraseSteps& steps);
 
   std::vector<FormatText> FormatTexts() const override {
     auto texts = TParallelMemoryFrame::FormatTexts();
@@ -144,4 +167,6 @@ class TPageWriteFlashFrame : public TParallelMemoryFrame {
   // leaves a page write open that loses what is not reloaded.
   void ReloadPage0(const unsigned char* saved);
   bool ReadBackPage(int a, int f);
+
+  std::span<const PageRecord> rows_;
 };

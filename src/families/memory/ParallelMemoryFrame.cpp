@@ -166,12 +166,7 @@ void TParallelMemoryFrame::StartSession() {
   if (!StartVccLevel(vcc)) return;
   VccLevel = vcc;
   Ep3->ResetPinSetup();
-  SetMessage("OK ");
-  if (MainForm)
-    MainForm->FileNew();
-  else
-    OpenBufferWindow(false);
-  show();
+  OpenStartBuffer();
   LoadBitstream(OwnBitstream);
   Ep3->SelectGndPin(GndPin);
   Ep3->SetVcc(vcc);
@@ -180,10 +175,7 @@ void TParallelMemoryFrame::StartSession() {
   ReadBusMode = 12;
   if (const QString caption = SessionCaption(); !caption.isEmpty()) setWindowTitle(caption);
   if (Edit7->isVisibleTo(this)) Edit7->setText(SessionDeviceText());
-  if (FileWin) {
-    FileWin->SetLastAddress(Record().LastAddress);
-    FileWin->ShowBuffer();
-  }
+  SizeBufferToRow();
   show();
   raise();
   DataLength = Record().LastAddress;
@@ -191,6 +183,21 @@ void TParallelMemoryFrame::StartSession() {
   ShowHexValue(Edit2, DeviceStart);
   ShowHexValue(Edit3, DataLength);
   FamilyOptions();
+}
+
+void TParallelMemoryFrame::OpenStartBuffer() {
+  SetMessage("OK ");
+  if (MainForm)
+    MainForm->FileNew();
+  else
+    OpenBufferWindow(false);
+  show();
+}
+
+void TParallelMemoryFrame::SizeBufferToRow() {
+  if (!FileWin) return;
+  FileWin->SetLastAddress(Record().LastAddress);
+  FileWin->ShowBuffer();
 }
 
 // --- address and pins ----------------------------------------------------------------
@@ -212,6 +219,22 @@ void TParallelMemoryFrame::ResetSocketPins() {
 }
 
 bool TParallelMemoryFrame::ReadChipBlock(unsigned char* dest) { return ReadBlock(dest, BlockSize); }
+
+void TParallelMemoryFrame::CopyBlockToBuffer(long long a, const unsigned char* block) {
+  const long long fits = std::min<long long>(BlockSize, DataBufferSize - a);
+  if (fits > 0) std::memcpy(DataBuffer + a, block, static_cast<std::size_t>(fits));
+}
+
+bool TParallelMemoryFrame::ReadBlockIntoBuffer(long long a) {
+  SetAddress(static_cast<int>(a));
+  ShowProgress(a);
+  QueueBlockRead();
+  UsbFlush();
+  unsigned char block[BlockSize];
+  if (!ReadChipBlock(block)) return false;
+  CopyBlockToBuffer(a, block);
+  return true;
+}
 
 bool TParallelMemoryFrame::ChipSpan(int& first, int& last) {
   const int deviceLast = Record().LastAddress;
@@ -274,8 +297,7 @@ void TParallelMemoryFrame::ReadClick() {
     return ReadChipBlock(dest);
   };
   walk.visit = [](long long a, const unsigned char* data, int) {
-    const long long fits = std::min<long long>(BlockSize, DataBufferSize - a);
-    if (fits > 0) std::memcpy(DataBuffer + a, data, static_cast<std::size_t>(fits));
+    CopyBlockToBuffer(a, data);
     return true;
   };
   if (!WalkBlocks(walk)) return;

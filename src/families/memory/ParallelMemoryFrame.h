@@ -11,11 +11,15 @@
 //
 // Program and Verify cover the same chip bytes, ChipSpan(), and map chip
 // address a to buffer offset BufferStart + (a - DeviceStart) (ChipToBuffer).
+#include <array>
 #include <cstdint>
 #include <optional>
+#include <span>
+#include <string>
 #include <vector>
 
 #include "families/BlockWalker.h"
+#include "families/DeviceTable.h"
 #include "families/FamilyWindow.h"
 
 class QGroupBox;
@@ -73,6 +77,19 @@ class TParallelMemoryFrame : public TFamilyWindow {
 
     std::uint32_t AddressMask() const { return SizeMask ? *SizeMask : ~static_cast<std::uint32_t>(LastAddress); }
   };
+  // A row by its size, for the families whose rows are written by function:
+  // the size mask follows the last address; supply pin and masks are the
+  // package's.
+  static DeviceRecord SizedRow(const char* name, int last, int vcc, std::uint32_t lo, std::uint32_t hi) {
+    DeviceRecord r;
+    r.Name = name;
+    r.LastAddress = last;
+    r.SizeMask = ~static_cast<std::uint32_t>(last);
+    r.VccPin = vcc;
+    r.PinMaskLo = lo;
+    r.PinMaskHi = hi;
+    return r;
+  }
 
   // --- published components ------------------------------------------------------
   QPushButton* ReadButton = nullptr;  // "Read"
@@ -220,6 +237,11 @@ class TParallelMemoryFrame : public TFamilyWindow {
   // The rule of the families that take "vcc=" only from a floor up: below it
   // (or absent) 5000 mV, above the programmer's range refused.
   bool VccFromEntryAtLeast(int floor, int& vcc);
+  // Steps of every memory start: "OK ", a new buffer window (the main
+  // window's File New) and the window shown; later the buffer window sized to
+  // the chosen row and redrawn.
+  void OpenStartBuffer();
+  void SizeBufferToRow();
   // Family options read at each start (protect buttons and the like).
   virtual void FamilyOptions() {}
   // Run: the default is Erase, Blank, Program, Verify, auto-run form, each
@@ -239,7 +261,36 @@ class TParallelMemoryFrame : public TFamilyWindow {
 
   // Reads the block at the address that is set (after QueueBlockRead); false on a short read.
   virtual bool ReadChipBlock(unsigned char* dest);
+  // A block read into DataBuffer at chip address a: the address, progress,
+  // the request and the reply, copied as far as DataBuffer reaches; false on
+  // a short read.
+  bool ReadBlockIntoBuffer(long long a);
+  static void CopyBlockToBuffer(long long a, const unsigned char* block);
 
   // Layout: the window puts its own extra controls in this row.
   QWidget* ExtraRow = nullptr;
+};
+
+// The device table of a window with a row type of its own (RowT derives from
+// the frame's DeviceRecord), over the window's constant rows (row 0 the
+// placeholder): every start fills the table from them, and they are the rows
+// the device lists may name. The window derives from it instead of its frame.
+template <typename Frame, typename RowT, int Capacity>
+class TMemoryTableWindow : public Frame {
+ public:
+  template <std::size_t N>
+  TMemoryTableWindow(QWidget* parent, const std::array<RowT, N>& rows) : Frame(parent), rows_(rows) {
+    static_assert(N <= Capacity, "more rows than the table holds");
+  }
+
+  DeviceTable<RowT, Capacity> Devices;
+  const RowT& Row() const { return Devices[this->CurrentRow()]; }
+  const typename Frame::DeviceRecord& Record() const override { return Row(); }
+  void InitDeviceTable() override { Devices.Fill(rows_); }
+  int DeviceRowCount() const override { return static_cast<int>(rows_.size()); }
+  std::string DeviceRowName(int row) const override { return family::RowNameAt(rows_, row); }
+  bool DeviceRowFilled(int index) const override { return Devices.IsDevice(index); }
+
+ private:
+  std::span<const RowT> rows_;
 };

@@ -41,7 +41,9 @@ const std::array<R::FlashRecord, 16> kRows = {{
 
 }  // namespace
 
-TPi28fxxx::TPi28fxxx(QWidget* parent) : TParallelMemoryFrame(parent) {
+TPi28fxxx::TPi28fxxx(QWidget* parent) : TPi28fxxx(parent, kRows) {}
+
+TPi28fxxx::TPi28fxxx(QWidget* parent, std::span<const FlashRecord> rows) : TParallelMemoryFrame(parent), rows_(rows) {
   Pi28fxxx = this;
   setWindowTitle("Pi28fx");
   NotConnectedText = QString::fromUtf8("Comunication failured!");
@@ -61,16 +63,6 @@ TPi28fxxx::TPi28fxxx(QWidget* parent) : TParallelMemoryFrame(parent) {
 
 TPi28fxxx::~TPi28fxxx() {
   if (Pi28fxxx == this) Pi28fxxx = nullptr;
-}
-
-void TPi28fxxx::InitDeviceTable() { Devices.Fill(kRows); }
-
-int TPi28fxxx::DeviceRowCount() const { return Devices.Written() ? Devices.Written() : static_cast<int>(kRows.size()); }
-
-std::string TPi28fxxx::DeviceRowName(int row) const {
-  if (Devices.Written() == 0) const_cast<TPi28fxxx*>(this)->FillRows();
-  if (row < 0 || row >= Devices.Written()) return {};
-  return std::string(family::RowName(Devices[row]));
 }
 
 void TPi28fxxx::OnClose() {

@@ -4,6 +4,7 @@
 // each followed by an erase-verify cycle (0xA0), program by 0x40 and the byte.
 // The SST 28SF window and the boot-block window build on it.
 #include <array>
+#include <span>
 #include <utility>
 
 #include "families/DeviceTable.h"
@@ -43,17 +44,24 @@ class TPi28fxxx : public TParallelMemoryFrame {
   const DeviceRecord& Record() const override { return Devices[CurrentRow()]; }
   const FlashRecord& Chosen() const { return Devices[CurrentRow()]; }
   bool DeviceRowFilled(int index) const override { return Devices.IsDevice(index); }
-  void InitDeviceTable() override;
-  int DeviceRowCount() const override;
-  std::string DeviceRowName(int row) const override;
+  // The table is filled from the window's constant rows at every start; they
+  // are the rows the device lists may name.
+  void InitDeviceTable() override { Devices.Fill(rows_); }
+  int DeviceRowCount() const override { return static_cast<int>(rows_.size()); }
+  std::string DeviceRowName(int row) const override { return family::RowNameAt(rows_, row); }
 
  public slots:
   void EraseClick() override;
   void OnClose() override;
 
  protected:
-  // Rows for DeviceRowName before the first start.
-  virtual void FillRows() { InitDeviceTable(); }
+  // The 28F windows built on this one bring their own rows.
+  template <std::size_t N>
+  TPi28fxxx(QWidget* parent, const std::array<FlashRecord, N>& rows)
+      : TPi28fxxx(parent, std::span<const FlashRecord>(rows)) {
+    static_assert(N <= 20, "more rows than the table holds");
+  }
+  TPi28fxxx(QWidget* parent, std::span<const FlashRecord> rows);
   bool StartVccLevel(int& vcc) override { return VccFromEntryAtLeast(2500, vcc); }
   // Per block: the write bus; then (ProgramBlock) CE# low, OE# high, VPP on
   // its pin and per byte 0x40, strobe, the byte, strobe, address step.
@@ -69,6 +77,8 @@ class TPi28fxxx : public TParallelMemoryFrame {
   // byte, chip byte.
   const char* ReadBackErrorText = "Error!!!";
   std::vector<FormatText> FormatTexts() const override;
+ private:
+  std::span<const FlashRecord> rows_;
 };
 
 extern TPi28fxxx* Pi28fxxx;

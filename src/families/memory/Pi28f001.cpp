@@ -46,7 +46,7 @@ const char* const kEraseTimeout = "%06x:Erase time out!";           // block add
 
 }  // namespace
 
-TPi28f001x::TPi28f001x(QWidget* parent) : TPi28fxxx(parent) {
+TPi28f001x::TPi28f001x(QWidget* parent) : TPi28fxxx(parent, kRows) {
   Pi28f001x = this;
   setWindowTitle("Pi28f001");
   ContactCheckedOps = 0;
@@ -59,10 +59,6 @@ TPi28f001x::TPi28f001x(QWidget* parent) : TPi28fxxx(parent) {
 TPi28f001x::~TPi28f001x() {
   if (Pi28f001x == this) Pi28f001x = nullptr;
 }
-
-void TPi28f001x::InitDeviceTable() { Devices.Fill(kRows); }
-
-int TPi28f001x::DeviceRowCount() const { return static_cast<int>(kRows.size()); }
 
 void TPi28f001x::FamilyOptions() {
   Ep3->SetVpp(0);

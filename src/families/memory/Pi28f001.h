@@ -19,9 +19,6 @@ class TPi28f001x : public TPi28fxxx {
 
   int BootVppActive = 0;
 
-  void InitDeviceTable() override;
-  int DeviceRowCount() const override;
-
   void ResetSocketPins() override;
   void WriteCommand(int address, int cmd);
   // The last status polled after the erase (bit 7 clear: it never read

@@ -19,9 +19,7 @@ namespace {
 
 using Row = TEpromFrame::EpromRecord;
 
-Row Sf27(const char* name, int last, int vcc, int vpp, int pgm, std::uint32_t lo, std::uint32_t hi) {
-  return TEpromFrame::MakeRow(name, last, vcc, vpp, pgm, lo, hi);
-}
+constexpr auto& Sf27 = TEpromFrame::MakeRow;
 
 const std::array<Row, 6> kRows = {{
     Sf27("???", 0, 0, 0, 0, 0, 0),
@@ -37,7 +35,7 @@ constexpr int kVppAlsoOnA9 = 0x80 | TEpromFrame::A9Pin;
 
 }  // namespace
 
-TP27sfx::TP27sfx(QWidget* parent) : TEpromFrame(parent) {
+TP27sfx::TP27sfx(QWidget* parent) : TEpromFrame(parent, kRows) {
   P27sfx = this;
   setWindowTitle("SST27SF256-010");
   AddressPins.assign(Sf27AddressPins.begin(), Sf27AddressPins.end());
@@ -59,12 +57,6 @@ TP27sfx::TP27sfx(QWidget* parent) : TEpromFrame(parent) {
 TP27sfx::~TP27sfx() {
   if (P27sfx == this) P27sfx = nullptr;
 }
-
-void TP27sfx::InitDeviceTable() { Devices.Fill(kRows); }
-
-int TP27sfx::DeviceRowCount() const { return static_cast<int>(kRows.size()); }
-
-std::string TP27sfx::DeviceRowName(int row) const { return family::RowNameAt(kRows, row); }
 
 void TP27sfx::StartSession() {
   // The 12 V pulses need the base bitstream: the window loads it itself
@@ -103,35 +95,16 @@ void TP27sfx::WriteClick() {
   long long o = firstOffset;
   OpAbort = 0;
   for (long long block = 0; block < blocks; ++block) {
-    Ep3->SetBusMode(WriteBusMode);
-    SetAddress(static_cast<int>(a));
-    ShowProgress(o);
-    Ep3->PinHigh(CePin);
-    Ep3->PinHigh(OePin);
-    Ep3->SelectVppPin(row.VppPin);
+    OpenProgramBlock(a, o, false);
     // A current failure on any block stops the program: the check has taken
     // the supplies off, so going on would only pretend to program.
     if (!Ep3->CheckCurrent()) return;
-    for (int k = 0; k < BlockSize; ++k) {
-      Ep3->WritePort(2, DataBuffer[o + k]);
-      Ep3->PinLow(CePin);
-      Ep3->PinLow(row.PgmPin);
+    QueuePulsedBytes(o, BlockSize, [] {
       UsbPut1(Cmd::PauseStrobe);
       UsbPut1(Cmd::PauseStrobe);
-      Ep3->PinHigh(row.PgmPin);
-      UsbPut1(BaseBits::AddressStep);
-    }
+    });
     UsbFlush();
-    if (a % BlockSize == 0) {
-      Ep3->SelectVppPin(0);
-      Ep3->SetBusMode(ReadBusMode);
-      SetAddress(static_cast<int>(a));
-      Ep3->PinLow(CePin);
-      Ep3->PinLow(OePin);
-      QueueBlockRead();
-      UsbFlush();
-      if (!ReadBack(a, o, a + BlockSize)) return;
-    }
+    if (!ReadBackAlignedBlock(a, o, a + BlockSize)) return;
     a += BlockSize;
     o += BlockSize;
   }

@@ -17,13 +17,6 @@ class TP27sfx : public TEpromFrame {
   // Socket pin pulsed low for the erase.
   static constexpr int ErasePulsePin = 35;
 
-  DeviceTable<EpromRecord, 6> Devices;
-
-  const EpromRecord& Row() const override { return Devices[CurrentRow()]; }
-  void InitDeviceTable() override;
-  int DeviceRowCount() const override;
-  std::string DeviceRowName(int row) const override;
-  bool DeviceRowFilled(int index) const override { return Devices.IsDevice(index); }
   void StartSession() override;
 
  public slots:

@@ -33,7 +33,7 @@ const std::array<R::FlashRecord, 7> kRows = {{
 
 }  // namespace
 
-TSst28vf040::TSst28vf040(QWidget* parent) : TPi28fxxx(parent) {
+TSst28vf040::TSst28vf040(QWidget* parent) : TPi28fxxx(parent, kRows) {
   Sst28vf040 = this;
   setWindowTitle("SST28vf040a");
   NotConnectedText = QString::fromUtf8("通讯失败!");
@@ -65,10 +65,6 @@ TSst28vf040::TSst28vf040(QWidget* parent) : TPi28fxxx(parent) {
 TSst28vf040::~TSst28vf040() {
   if (Sst28vf040 == this) Sst28vf040 = nullptr;
 }
-
-void TSst28vf040::InitDeviceTable() { Devices.Fill(kRows); }
-
-int TSst28vf040::DeviceRowCount() const { return static_cast<int>(kRows.size()); }
 
 void TSst28vf040::ReadAt(int address) {
   SetAddress(address);

@@ -22,9 +22,6 @@ class TSst28vf040 : public TPi28fxxx {
   QRadioButton* ChipMode = nullptr;    // "CHIP"
   QRadioButton* SectorMode = nullptr;  // "SECTOR"
 
-  void InitDeviceTable() override;
-  int DeviceRowCount() const override;
-
   void SdpUnprotect();
   void ReadAt(int address);
   void WriteCommand(int cmd);

@@ -29,7 +29,7 @@ const std::array<F::PageRecord, 8> kRows = {{
 
 }  // namespace
 
-TSst29eex::TSst29eex(QWidget* parent) : TPageWriteFlashFrame(parent) {
+TSst29eex::TSst29eex(QWidget* parent) : TPageWriteFlashFrame(parent, kRows) {
   Sst29eex = this;
   setWindowTitle("sst29ee");
   SdpLongWait = SdpWait::None;
@@ -44,10 +44,6 @@ TSst29eex::~TSst29eex() {
   if (Sst29eex == this) Sst29eex = nullptr;
 }
 
-void TSst29eex::InitDeviceTable() { Devices.Fill(kRows); }
-
-int TSst29eex::DeviceRowCount() const { return static_cast<int>(kRows.size()); }
-
 void TSst29eex::FamilyOptions() {
   Ep3->InitSocket();
   Ep3->SelectGndPin(GndPin);
@@ -59,22 +55,4 @@ void TSst29eex::BeforePages(int address) {
   UsbFlush();
 }
 
-void TSst29eex::EraseClick() {
-  Operation op(*this);
-  if (!op || !ContactCheck()) return;
-  SetMessage("Erase...");
-  if (!SdpOff()) return;
-  Ep3->SetBusMode(15);
-  Ep3->SelectVccPin(0);
-  Ep3->SetAllPins(0);
-  Ep3->PinHigh(36);
-  if (!op.PowerUp()) return;
-  Ep3->PinHigh(OePin);
-  SetAddress(0);
-  jedec::ChipErase();
-  Ep3->Pause100ms();
-  UsbFlush();
-  Ep3->SelectVccPin(0);
-  Ep3->SetAllPins(0);
-  op.Done("OK");
-}
+void TSst29eex::EraseClick() { EraseChip({.groundAgain = false, .allPinsHigh = false}); }

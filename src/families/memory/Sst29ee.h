@@ -9,9 +9,6 @@ class TSst29eex : public TPageWriteFlashFrame {
   explicit TSst29eex(QWidget* parent = nullptr);
   ~TSst29eex() override;
 
-  void InitDeviceTable() override;
-  int DeviceRowCount() const override;
-
  public slots:
   void EraseClick() override;
 

@@ -48,7 +48,7 @@ constexpr int kEraseStep = 0x10000;
 
 }  // namespace
 
-TSst49lf008x::TSst49lf008x(QWidget* parent) : TFirmwareHubFrame(parent) {
+TSst49lf008x::TSst49lf008x(QWidget* parent) : TMemoryTableWindow(parent, kRows) {
   Sst49lf008x = this;
   setWindowTitle("SST49 FWH/LPC ");
   VppLevel = 0;
@@ -77,12 +77,6 @@ TSst49lf008x::TSst49lf008x(QWidget* parent) : TFirmwareHubFrame(parent) {
 TSst49lf008x::~TSst49lf008x() {
   if (Sst49lf008x == this) Sst49lf008x = nullptr;
 }
-
-void TSst49lf008x::InitDeviceTable() { Devices.Fill(kRows); }
-
-int TSst49lf008x::DeviceRowCount() const { return static_cast<int>(kRows.size()); }
-
-std::string TSst49lf008x::DeviceRowName(int row) const { return family::RowNameAt(kRows, row); }
 
 void TSst49lf008x::FamilyOptions() {
   // The operations start at the row's first address: the fields follow what

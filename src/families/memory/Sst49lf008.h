@@ -5,30 +5,23 @@
 // erase or 64 KB block erase ("sec=" in the entry).
 #include <array>
 
-#include "families/DeviceTable.h"
 #include "families/memory/FirmwareHubFrame.h"
 
 class QComboBox;
 
-class TSst49lf008x : public TFirmwareHubFrame {
+struct Sst49Row : TFirmwareHubFrame::DeviceRecord {
+  int FirstAddress = 0;  // lowest chip address; the operations start there
+};
+
+class TSst49lf008x : public TMemoryTableWindow<TFirmwareHubFrame, Sst49Row, 5> {
   Q_OBJECT
  public:
   explicit TSst49lf008x(QWidget* parent = nullptr);
   ~TSst49lf008x() override;
 
-  struct Sst49Record : DeviceRecord {
-    int FirstAddress = 0;  // lowest chip address; the operations start there
-  };
+  using Sst49Record = Sst49Row;
 
   QComboBox* Speed = nullptr;  // "Quick", "Slower": one or two pauses after each byte
-  DeviceTable<Sst49Record, 5> Devices;
-
-  const Sst49Record& Row() const { return Devices[CurrentRow()]; }
-  const DeviceRecord& Record() const override { return Row(); }
-  void InitDeviceTable() override;
-  int DeviceRowCount() const override;
-  std::string DeviceRowName(int row) const override;
-  bool DeviceRowFilled(int index) const override { return Devices.IsDevice(index); }
 
   // One command cycle at 0x5555, at 0x2AAA, or at an address.
   void WriteAt5555(int data);

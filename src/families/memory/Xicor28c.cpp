@@ -7,8 +7,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 
-#include "app/MainForm.h"
-#include "buffer/FileWin.h"
 #include "devicelist/Selection.h"
 #include "link/Ep3.h"
 #include "link/LinkGlobals.h"
@@ -42,7 +40,7 @@ void Move(int& port, int from, int bit, int address) {
 
 }  // namespace
 
-TX28cx1::TX28cx1(QWidget* parent) : TPageWriteFlashFrame(parent) {
+TX28cx1::TX28cx1(QWidget* parent) : TPageWriteFlashFrame(parent, kRows) {
   X28cx1 = this;
   setWindowTitle("Xicor X28c");
   OwnBitstream.clear();
@@ -66,10 +64,6 @@ TX28cx1::~TX28cx1() {
   if (X28cx1 == this) X28cx1 = nullptr;
 }
 
-void TX28cx1::InitDeviceTable() { Devices.Fill(kRows); }
-
-int TX28cx1::DeviceRowCount() const { return static_cast<int>(kRows.size()); }
-
 std::vector<FormatText> TX28cx1::FormatTexts() const {
   auto texts = TPageWriteFlashFrame::FormatTexts();
   texts.push_back({"notSupported", NotSupportedText, "s"});  // the operation's name
@@ -86,19 +80,11 @@ void TX28cx1::StartSession() {
   if (!ProgrammerConnected()) return;
   InitDeviceTable();
   if (!AcceptSelectedRow()) return;
-  SetMessage("OK ");
-  if (MainForm)
-    MainForm->FileNew();
-  else
-    OpenBufferWindow(false);
-  show();
+  OpenStartBuffer();
   WriteBusMode = 15;
   ReadBusMode = 12;
   setWindowTitle(SessionCaption());
-  if (FileWin) {
-    FileWin->SetLastAddress(Record().LastAddress);
-    FileWin->ShowBuffer();
-  }
+  SizeBufferToRow();
   show();
   raise();
   Ep3->SetVpp(0);
@@ -146,15 +132,9 @@ void TX28cx1::SetAddress(int address) {
 }
 
 void TX28cx1::WriteCycle(int address, std::uint8_t data) {
-  const int we = Chosen().WePin;
   Ep3->WritePort(2, data);
   SetAddress(address);
-  Ep3->PinHigh(OePin);
-  Ep3->PinLow(CePin);
-  Ep3->PinLow(we);
-  Ep3->PinHigh(we);
-  Ep3->PinHigh(CePin);
-  Ep3->PinLow(OePin);
+  PinStrobedCycle();
 }
 
 bool TX28cx1::SdpStart(Operation& op) {

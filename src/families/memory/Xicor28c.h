@@ -15,8 +15,6 @@ class TX28cx1 : public TPageWriteFlashFrame {
   // The address on ports 1, 3, 0 and 4, as the last SetAddress wrote them.
   int Port0 = 0, Port1 = 0, Port3 = 0, Port4 = 0;
 
-  void InitDeviceTable() override;
-  int DeviceRowCount() const override;
   void StartSession() override;
   void SetAddress(int address) override;
   // One write cycle of d at a (WE# of the row pulsed on its pin).

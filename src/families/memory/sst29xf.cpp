@@ -30,7 +30,7 @@ const std::array<TJedecFlashFrame::JedecRecord, 10> kRows = {{
 
 }  // namespace
 
-Tsst29xf1::Tsst29xf1(QWidget* parent) : TJedecFlashFrame(parent) {
+Tsst29xf1::Tsst29xf1(QWidget* parent) : TJedecFlashFrame(parent, kRows, false) {
   sst29xf1 = this;
   AfterStrobe = jedec::AfterStrobe::ThreeFillers;
   BusSetUpPerBlock = true;
@@ -49,10 +49,6 @@ Tsst29xf1::Tsst29xf1(QWidget* parent) : TJedecFlashFrame(parent) {
 Tsst29xf1::~Tsst29xf1() {
   if (sst29xf1 == this) sst29xf1 = nullptr;
 }
-
-void Tsst29xf1::InitDeviceTable() { FillTable(kRows, false); }
-
-int Tsst29xf1::DeviceRowCount() const { return static_cast<int>(kRows.size()); }
 
 // The row says the level: 5 V for the 29F parts, 3.3 V for the 39LF/VF parts.
 bool Tsst29xf1::StartVccLevel(int& vcc) {

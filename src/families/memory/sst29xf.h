@@ -10,9 +10,6 @@ class Tsst29xf1 : public TJedecFlashFrame {
   explicit Tsst29xf1(QWidget* parent = nullptr);
   ~Tsst29xf1() override;
 
-  void InitDeviceTable() override;
-  int DeviceRowCount() const override;
-
  public slots:
   void EraseClick() override;
 

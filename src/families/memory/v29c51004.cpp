@@ -30,7 +30,7 @@ constexpr int kBootAddress = 0x200;
 
 }  // namespace
 
-Tv29c51004x::Tv29c51004x(QWidget* parent) : TJedecFlashFrame(parent) {
+Tv29c51004x::Tv29c51004x(QWidget* parent) : TJedecFlashFrame(parent, kRows, false) {
   v29c51004x = this;
   AfterStrobe = jedec::AfterStrobe::Nothing;
   VppLevel = 0;
@@ -58,10 +58,6 @@ Tv29c51004x::~Tv29c51004x() {
   if (v29c51004x == this) v29c51004x = nullptr;
 }
 
-void Tv29c51004x::InitDeviceTable() { FillTable(kRows, false); }
-
-int Tv29c51004x::DeviceRowCount() const { return static_cast<int>(kRows.size()); }
-
 void Tv29c51004x::FamilyOptions() {
   Ep3->InitSocket();
   Ep3->SelectGndPin(GndPin);
@@ -80,28 +76,25 @@ RunTable Tv29c51004x::RunItems() {
 
 void Tv29c51004x::EraseClick() { EraseWithRowVpp(21, 0, true); }
 
-void Tv29c51004x::UnProtectChipClick() {
+void Tv29c51004x::BootBlockSequence(const char* text, std::uint8_t data, const std::function<void()>& highVoltage,
+                                    const std::function<void()>& pulse) {
   Operation op(*this);
   if (!op) return;
-  SetMessage("UnProtect Boot...");
+  SetMessage(text);
   Ep3->SetVpp(12000);
   Ep3->Pause100ms();
-  Ep3->WritePort(2, 0x01);
-  const bool powered = op.PowerUp([this] {
+  Ep3->WritePort(2, data);
+  // The current is checked once the 12 V is on its pins.
+  const bool powered = op.PowerUp([&] {
     Ep3->SelectVccPin(Record().VccPin);
     SetAddress(kBootAddress);
-    Ep3->PinHigh(CePin);
-    Ep3->SelectVppPin(OePin);
-    Ep3->SelectVppPin(0x80 + 30);
+    highVoltage();
   });
   if (!powered) {
     Ep3->SetVpp(0);
     return;
   }
-  Ep3->SelectVppPin(CePin);
-  Ep3->PinHigh(OePin);
-  Ep3->PinLow(WePin);
-  Ep3->PinHigh(WePin);
+  pulse();
   Ep3->PinHigh(CePin);
   Ep3->SelectVppPin(0);
   Ep3->SelectVccPin(0);
@@ -109,31 +102,34 @@ void Tv29c51004x::UnProtectChipClick() {
   op.Done("End");
 }
 
+void Tv29c51004x::UnProtectChipClick() {
+  BootBlockSequence(
+      "UnProtect Boot...", 0x01,
+      [this] {
+        Ep3->PinHigh(CePin);
+        Ep3->SelectVppPin(OePin);
+        Ep3->SelectVppPin(0x80 + 30);
+      },
+      [this] {
+        Ep3->SelectVppPin(CePin);
+        Ep3->PinHigh(OePin);
+        Ep3->PinLow(WePin);
+        Ep3->PinHigh(WePin);
+      });
+}
+
 void Tv29c51004x::ProtectClick() {
-  Operation op(*this);
-  if (!op) return;
-  SetMessage("Protect Boot...");
-  Ep3->SetVpp(12000);
-  Ep3->Pause100ms();
-  Ep3->WritePort(2, 0xFF);
-  // 12 V goes on A9 and OE#: the current is checked once it is there.
-  const bool powered = op.PowerUp([this] {
-    Ep3->SelectVccPin(Record().VccPin);
-    SetAddress(kBootAddress);
-    Ep3->PinLow(CePin);
-    Ep3->PinLow(WePin);
-    Ep3->SelectVppPin(30);
-    Ep3->SelectVppPin(0x80 + OePin);
-  });
-  if (!powered) {
-    Ep3->SetVpp(0);
-    return;
-  }
-  Ep3->PinHigh(OePin);
-  Ep3->PinHigh(WePin);
-  Ep3->PinHigh(CePin);
-  Ep3->SelectVppPin(0);
-  Ep3->SelectVccPin(0);
-  Ep3->SetVpp(0);
-  op.Done("End");
+  // 12 V on A9 and OE#.
+  BootBlockSequence(
+      "Protect Boot...", 0xFF,
+      [this] {
+        Ep3->PinLow(CePin);
+        Ep3->PinLow(WePin);
+        Ep3->SelectVppPin(30);
+        Ep3->SelectVppPin(0x80 + OePin);
+      },
+      [this] {
+        Ep3->PinHigh(OePin);
+        Ep3->PinHigh(WePin);
+      });
 }

@@ -29,7 +29,7 @@ const std::array<F::PageRecord, 7> kRows = {{
 
 }  // namespace
 
-TW29cx::TW29cx(QWidget* parent) : TPageWriteFlashFrame(parent) {
+TW29cx::TW29cx(QWidget* parent) : TPageWriteFlashFrame(parent, kRows) {
   W29cx = this;
   setWindowTitle("W29C");
   SdpLongWait = SdpWait::BeforeCycles;
@@ -45,10 +45,6 @@ TW29cx::TW29cx(QWidget* parent) : TPageWriteFlashFrame(parent) {
 TW29cx::~TW29cx() {
   if (W29cx == this) W29cx = nullptr;
 }
-
-void TW29cx::InitDeviceTable() { Devices.Fill(kRows); }
-
-int TW29cx::DeviceRowCount() const { return static_cast<int>(kRows.size()); }
 
 void TW29cx::FamilyOptions() {
   Ep3->InitSocket();
@@ -74,24 +70,4 @@ void TW29cx::QueuePage(int a, int f) {
   }
 }
 
-void TW29cx::EraseClick() {
-  Operation op(*this);
-  if (!op || !ContactCheck()) return;
-  SetMessage("Erase...");
-  Ep3->SetBusMode(15);
-  Ep3->SelectVccPin(0);
-  Ep3->SetAllPins(0);
-  Ep3->SetAllPins(0xFF);
-  Ep3->PinHigh(36);
-  if (!op.PowerUp()) return;
-  SetAddress(0);
-  Ep3->PinHigh(OePin);
-  Ep3->PinLow(CePin);
-  Ep3->Pause100ms();
-  jedec::ChipErase();
-  for (int i = 0; i < 11; ++i) Ep3->Pause100ms();
-  UsbFlush();
-  Ep3->SelectVccPin(0);
-  Ep3->SetAllPins(0);
-  op.Done("OK");
-}
+void TW29cx::EraseClick() { EraseChip({.sdpOffFirst = false, .ceLowAndSettle = true, .waits = 11}); }

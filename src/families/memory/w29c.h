@@ -9,9 +9,6 @@ class TW29cx : public TPageWriteFlashFrame {
   explicit TW29cx(QWidget* parent = nullptr);
   ~TW29cx() override;
 
-  void InitDeviceTable() override;
-  int DeviceRowCount() const override;
-
  public slots:
   void EraseClick() override;
 
