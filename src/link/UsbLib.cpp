@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "link/UsbTransport.h"
+#include "platform/Clock.h"
 
 using namespace platform;
 
@@ -223,7 +224,8 @@ std::uint32_t EventRegister(EventRegistration** registration, DriverHandle drive
   status = Request(IOCTL_EVENT_ENABLE_WAIT, driver, wait, sizeof *wait);
   if (status == 0) {
     try {
-      reg->thread = new std::thread(EventThread, reg);
+      // Its event waits are timed on the program's clock, so it takes part in the clock's waits.
+      reg->thread = new std::thread(StartThread([reg] { EventThread(reg); }));
     } catch (const std::exception&) {
       Request(IOCTL_EVENT_STOP_WAIT, driver, wait, sizeof *wait);
       status = WD_INSUFFICIENT_RESOURCES;
@@ -248,7 +250,7 @@ std::uint32_t EventUnregister(EventRegistration* reg) {
   if (!reg || !reg->wait) return WD_INVALID_HANDLE;
   Request(IOCTL_EVENT_STOP_WAIT, reg->driver, reg->wait, sizeof *reg->wait);
   if (reg->thread) {
-    reg->thread->join();
+    JoinThread(*reg->thread);
     delete reg->thread;
   }
   EventRecord* un = NewEventRecord(1);

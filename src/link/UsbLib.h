@@ -73,5 +73,5 @@ bool DeviceListLockExists();
 bool DeviceListLockFree();  // signalled, i.e. nobody holds the list
 int DeviceListCount();      // -1 when the list cannot be locked
 OsEvent DeviceListLock();   // the lock itself (nullptr while no handle exists)
-// Seconds every list operation waits for the lock (30); tests shorten it.
+// Seconds every list operation waits for the lock (30), on the program's clock.
 extern int DeviceListWaitSeconds;

@@ -1,9 +1,11 @@
 #pragma once
 // An auto-reset event with a timed wait: a successful wait consumes the
-// signal, so one waiter passes per set. Real time, whatever clock the program
-// uses for its own pauses: it synchronises threads.
-#include <condition_variable>
+// signal, so one waiter passes per set. It synchronises threads, timed on the
+// program's clock (real time, or a test's fake clock that lets the time run
+// out only while every thread taking part waits).
 #include <mutex>
+
+#include "platform/Clock.h"
 
 namespace platform {
 
@@ -17,7 +19,7 @@ class AutoResetEvent {
 
  private:
   std::mutex mutex_;
-  std::condition_variable cv_;
+  Condition set_;
   bool signalled_ = false;
 };
 

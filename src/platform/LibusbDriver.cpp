@@ -2,6 +2,7 @@
 
 #include <libusb.h>
 
+#include "platform/Clock.h"
 #include "platform/LibusbApi.h"
 #include "platform/UsbIds.h"
 
@@ -51,14 +52,23 @@ class LibusbDriver : public UsbDriverCore {
     // nothing announces them, so the bus is read here once.
     if (!hotplugActive_) Scan();
     Service();
-    thread_ = std::thread([this] { Run(); });
+    // Polling, the thread waits on the program's clock and takes part in its
+    // timed waits; with hotplug it blocks inside libusb, on real time.
+    thread_ = hotplugActive_ ? std::thread([this] { Run(); }) : StartThread([this] { Run(); });
   }
 
   ~LibusbDriver() override {
-    stop_ = true;
+    {
+      std::lock_guard<std::mutex> lock(stopMutex_);
+      stop_ = true;
+    }
+    stopped_.NotifyAll();
     if (ctx_) {
       if (hotplugActive_) api_.hotplug_deregister_callback(ctx_, hotplug_);  // wakes the event loop
-      if (thread_.joinable()) thread_.join();
+      if (!hotplugActive_)
+        JoinThread(thread_);
+      else if (thread_.joinable())
+        thread_.join();
       std::vector<std::uint32_t> ids;
       {
         std::lock_guard<std::mutex> lock(notesMutex_);
@@ -185,7 +195,8 @@ class LibusbDriver : public UsbDriverCore {
         api_.handle_events_timeout_completed(ctx_, &tv, nullptr);
       } else {
         Scan();
-        for (int i = 0; i < 5 && !stop_; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        std::unique_lock<std::mutex> lock(stopMutex_);
+        stopped_.WaitFor(lock, kPollMs, [this] { return stop_.load(); });
       }
       Service();
     }
@@ -279,7 +290,10 @@ class LibusbDriver : public UsbDriverCore {
   libusb_context* ctx_ = nullptr;
   libusb_hotplug_callback_handle hotplug_ = 0;
   bool hotplugActive_ = false;
+  static constexpr int kPollMs = 500;  // without hotplug: how often the bus is read
   std::atomic<bool> stop_{false};
+  std::mutex stopMutex_;
+  Condition stopped_;
   std::thread thread_;
   std::once_flag accessChecked_;
   bool accessDenied_ = false;

@@ -1,7 +1,6 @@
 #include "platform/UsbDriver.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstring>
 
@@ -90,7 +89,7 @@ std::uint32_t UsbDriverCore::AddDevice(std::shared_ptr<DriverDevice> device) {
   }
   const std::uint32_t id = device->uniqueId;
   devices_[id] = std::move(device);
-  changed_.notify_all();
+  changed_.NotifyAll();
   return id;
 }
 
@@ -107,7 +106,7 @@ void UsbDriverCore::RemoveDevice(std::uint32_t uniqueId) {
     r.told.erase(t);
     if (r.mask & WDU_DETACH) r.pending.push_back({WDU_DETACH, uniqueId});
   }
-  changed_.notify_all();
+  changed_.NotifyAll();
 }
 
 std::shared_ptr<DriverDevice> UsbDriverCore::FindDevice(std::uint32_t uniqueId) {
@@ -128,7 +127,7 @@ std::size_t UsbDriverCore::RegistrationCount() {
 
 void UsbDriverCore::WakeWaiters() {
   std::lock_guard<std::mutex> lock(mutex_);
-  changed_.notify_all();
+  changed_.NotifyAll();
 }
 
 std::uint32_t UsbDriverCore::Register(EventRecord* rec, std::size_t size) {
@@ -158,7 +157,7 @@ std::uint32_t UsbDriverCore::Wait(EventWaitRecord* rec) {
     auto it = registrations_.find(rec->handle);
     return it == registrations_.end() || it->second.stopped || !it->second.pending.empty();
   };
-  if (!ready()) changed_.wait_for(lock, std::chrono::milliseconds(PollMs()), ready);
+  if (!ready()) changed_.WaitFor(lock, PollMs(), ready);
   auto it = registrations_.find(rec->handle);
   if (it == registrations_.end() || it->second.stopped)
     rec->result = WAIT_STOPPED;
@@ -219,7 +218,7 @@ std::uint32_t UsbDriverCore::Control(std::uint32_t code, void* record, std::size
       if (size < sizeof(EventRecord)) return WD_INVALID_PARAMETER;
       std::lock_guard<std::mutex> lock(mutex_);
       if (registrations_.erase(static_cast<EventRecord*>(record)->handle) == 0) return WD_INVALID_HANDLE;
-      changed_.notify_all();
+      changed_.NotifyAll();
       return WD_STATUS_SUCCESS;
     }
     case IOCTL_EVENT_PULL: {
@@ -258,7 +257,7 @@ std::uint32_t UsbDriverCore::Control(std::uint32_t code, void* record, std::size
       auto it = registrations_.find(static_cast<EventWaitRecord*>(record)->handle);
       if (it == registrations_.end()) return WD_INVALID_HANDLE;
       it->second.stopped = (code == IOCTL_EVENT_STOP_WAIT);
-      changed_.notify_all();
+      changed_.NotifyAll();
       return WD_STATUS_SUCCESS;
     }
     case IOCTL_EVENT_WAIT:

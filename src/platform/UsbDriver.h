@@ -6,7 +6,6 @@
 // registrations, pending events and the devices, and backends that supply the
 // devices (the virtual programmer, or libusb for the real box).
 #include <atomic>
-#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <deque>
@@ -15,6 +14,8 @@
 #include <mutex>
 #include <string>
 #include <vector>
+
+#include "platform/Clock.h"
 
 namespace platform {
 
@@ -280,7 +281,7 @@ class UsbDriverCore : public UsbDriver {
   std::uint32_t Wait(EventWaitRecord* rec);
 
   std::mutex mutex_;
-  std::condition_variable changed_;
+  Condition changed_;  // waits run on the program's clock
   std::map<std::uint32_t, std::shared_ptr<DriverDevice>> devices_;
   std::map<std::uint32_t, Registration> registrations_;
   std::uint32_t nextUniqueId_ = 1;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/Clock.h"
 #include "platform/UsbIds.h"
 #include "sim/VirtualProgrammer.h"
 
@@ -24,7 +25,7 @@ VirtualUsbDriver::VirtualUsbDriver(const Options& options, std::shared_ptr<sim::
       PlugIn(options_.productId);
     } else {
       attachPending_ = true;
-      attachAt_ = std::chrono::steady_clock::now() + std::chrono::milliseconds(options_.attachDelayMs);
+      attachAtMs_ = ClockMs() + options_.attachDelayMs;
     }
   }
 }
@@ -67,7 +68,7 @@ void VirtualUsbDriver::Unplug(std::uint32_t uniqueId) {
 void VirtualUsbDriver::Poll() {
   {
     std::lock_guard<std::mutex> lock(mutex_);
-    if (!attachPending_ || std::chrono::steady_clock::now() < attachAt_) return;
+    if (!attachPending_ || ClockMs() < attachAtMs_) return;
     attachPending_ = false;
   }
   PlugIn(options_.productId);
@@ -76,9 +77,8 @@ void VirtualUsbDriver::Poll() {
 int VirtualUsbDriver::PollMs() {
   std::lock_guard<std::mutex> lock(mutex_);
   if (!attachPending_) return 200;
-  const auto left =
-      std::chrono::duration_cast<std::chrono::milliseconds>(attachAt_ - std::chrono::steady_clock::now()).count();
-  return static_cast<int>(std::clamp<long long>(left + 1, 1, 200));
+  const long left = attachAtMs_ - ClockMs();
+  return static_cast<int>(std::clamp<long>(left + 1, 1, 200));
 }
 
 std::uint32_t VirtualUsbDriver::SelectInterface(DriverDevice& device, std::uint32_t interfaceNumber,

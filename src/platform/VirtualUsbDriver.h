@@ -4,7 +4,6 @@
 // virtual programmer in under a chosen product id after a delay, unplugs it
 // on demand, selects interfaces and moves bulk data on pipes 0x02/0x82.
 #include <atomic>
-#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -56,7 +55,7 @@ class VirtualUsbDriver : public UsbDriverCore {
  private:
   Options options_;
   std::shared_ptr<sim::VirtualProgrammer> programmer_;
-  std::chrono::steady_clock::time_point attachAt_;
+  long attachAtMs_ = 0;  // on the program's clock
   std::mutex mutex_;  // one transfer at a time reaches the programmer
   bool attachPending_ = false;
   std::uint32_t first_ = 0;

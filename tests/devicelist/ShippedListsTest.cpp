@@ -214,7 +214,7 @@ void ExpectRowNamesDevice(TFamilyForm& w, const DeviceEntry& entry, const Parsed
   // The rows of the gen-2 windows are packages and buses (named by their
   // bitstream), the device is the entry's density: their own tests start the
   // window on every entry.
-  if (p.key == "P29F640" || p.key == "F640" || p.key == "I27CX") return;
+  if (p.key == "P29F640" || p.key == "F640" || p.key == "I27CX" || p.key == "MX29X161X") return;
   EXPECT_EQ(Comparable(RowDevice(rowName)), Comparable(ListDevice(entry.device)))
       << "row " << p.row << " of " << p.key << " is \"" << rowName << "\": " << where;
 }

@@ -9,8 +9,6 @@
 #include <QPushButton>
 #include <QTimer>
 #include <QtTest/QTest>
-#include <chrono>
-#include <thread>
 
 #include "app/MainForm.h"
 #include "buffer/DataBuffer.h"
@@ -319,8 +317,8 @@ TEST_F(FamilyKitTest, AnUnpluggedProgrammerEndsTheRunNotTheProgram) {
   auto driver = std::dynamic_pointer_cast<platform::VirtualUsbDriver>(platform::CurrentUsbDriver());
   ASSERT_TRUE(driver);
   driver->Unplug();
-  for (int i = 0; i < 3000 && UsbAttachContext.UsbDeviceHandle.load() != nullptr; ++i)
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  // The event thread takes the detach at once; the clock moves only while it waits.
+  for (int i = 0; i < 3000 && UsbAttachContext.UsbDeviceHandle.load() != nullptr; ++i) platform::Sleep(1);
   ASSERT_EQ(UsbAttachContext.UsbDeviceHandle.load(), nullptr);
 
   try {

@@ -84,7 +84,7 @@ TEST_F(FamilyWindowPictureTest, EveryBuiltWindowOpensOnOneOfItsRowsAndDrawsItsel
                           "P16C61", "PIC16FEE", "PIC1687XA", "PIC16F", "P16CXXX", "PIC16F630", "PIC12F", "P16F628A",
                           "PIC12F6XX", "PIC16F882", "P93", "P93X16", "ST93S", "P93C617", "P93C617X16", "AT25SPI", "SST25",
                           "ACTRANS25", "AK64SCI", "BR90", "X5045", "P27", "PW27", "SST27SF", "DSRAM", "TESTRAM",
-                          "P29F640", "F640", "SST49LF008", "I82802",
+                          "P29F640", "F640", "MX29X161X", "SST49LF008", "I82802",
                           "I27CX", "HN29AND", "PHI8758", "PHI87591", "V87C58", "IS89C52",
                           "AT28C256", "AT28CX", "P2816", "PI28F", "SST28VF040", "PI28F001", "X28C", "AT90S8515", "AT90S8535",
                           "AT90S2333", "ATTINY28", "AT90S", "AT90S8515S"})

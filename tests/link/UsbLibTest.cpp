@@ -2,15 +2,14 @@
 // and how it unwinds when the driver refuses a step.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstring>
 #include <map>
 #include <mutex>
-#include <thread>
 #include <vector>
 
 #include "link/UsbLib.h"
 #include "link/UsbTransport.h"
+#include "platform/Clock.h"
 #include "platform/UsbIds.h"
 #include "platform/VirtualUsbDriver.h"
 #include "support/Fixture.h"
@@ -36,7 +35,7 @@ class ScriptedDriver : public VirtualUsbDriver {
       auto d = delays.find(code);
       if (d != delays.end()) delayMs = d->second;
     }
-    if (delayMs > 0) std::this_thread::sleep_for(std::chrono::milliseconds(delayMs));
+    if (delayMs > 0) platform::Sleep(delayMs);
     return VirtualUsbDriver::Control(code, record, size);
   }
   std::vector<std::uint8_t> First(std::uint32_t code) {
@@ -60,7 +59,7 @@ class ScriptedDriver : public VirtualUsbDriver {
   std::mutex mutex;
   std::vector<std::pair<std::uint32_t, std::vector<std::uint8_t>>> sent;
   std::map<std::uint32_t, std::uint32_t> failures;
-  std::map<std::uint32_t, int> delays;  // requests answered only after this many ms
+  std::map<std::uint32_t, int> delays;  // requests answered only after this many ms (on the clock)
 };
 
 std::uint32_t U32(const std::vector<std::uint8_t>& r, std::size_t at) {
@@ -198,7 +197,10 @@ TEST_F(UsbLibTest, AttachStillRunningWhenTheWaitRunsOutIsWoundUpCleanly) {
   // a closed event, and no handle to a freed device may stay behind.
   driver->delays[IOCTL_SET_INTERFACE] = 1300;
   ::testing::internal::CaptureStdout();
+  const long start = clock.ClockMs();
   EXPECT_EQ(OpenUsbDevice(), 0);
+  // The attempt gives up at one second but closes only after the callback.
+  EXPECT_EQ(clock.ClockMs() - start, 1300);
   std::fflush(stdout);
   const std::string out = ::testing::internal::GetCapturedStdout();
   EXPECT_NE(out.find("Timeout expired for connection with the device."), std::string::npos) << out;
@@ -212,14 +214,17 @@ TEST_F(UsbLibTest, AttachStillRunningWhenTheWaitRunsOutIsWoundUpCleanly) {
 TEST_F(UsbLibTest, ListWaitRunsOutWhileAnotherHoldsTheList) {
   Install();
   Attach(3900);
-  DeviceListWaitSeconds = 1;
   WDU_DEVICE_HANDLE held = UsbAttachContext.UsbDeviceHandle.load();
   ASSERT_EQ(OsEventWait(DeviceListLock(), 1), 0u);  // someone holds the list
   const int transfers = driver->Count(IOCTL_TRANSFER);
   unsigned char b[1] = {0x1d};
+  long start = clock.ClockMs();
   EXPECT_EQ(UsbBulkWrite(b, 1), 0);  // the lock timed out: nothing sent
+  EXPECT_EQ(clock.ClockMs() - start, 30000) << "every list operation waits 30 seconds for the lock";
   EXPECT_EQ(driver->Count(IOCTL_TRANSFER), transfers);
+  start = clock.ClockMs();
   EXPECT_EQ(FindDeviceByCtx(held), 0x20000015u);
+  EXPECT_EQ(clock.ClockMs() - start, 30000);
   OsEventSet(DeviceListLock());
   EXPECT_EQ(FindDeviceByCtx(held), 0u);
   EXPECT_EQ(UsbBulkWrite(b, 1), 1);

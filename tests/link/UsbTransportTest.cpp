@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <chrono>
 #include <cstdio>
 #include <functional>
 #include <thread>
@@ -16,6 +15,8 @@
 #include "link/UsbCmd.h"
 #include "link/UsbLib.h"
 #include "link/UsbTransport.h"
+#include "platform/Clock.h"
+#include "platform/Event.h"
 #include "platform/StartProgram.h"
 #include "platform/UsbIds.h"
 #include "platform/VirtualUsbDriver.h"
@@ -26,13 +27,14 @@ namespace {
 
 using platform::VirtualUsbDriver;
 using ::testing::HasSubstr;
-using Clock = std::chrono::steady_clock;
-
+// Waits on the clock for the library's event thread to get something done.
+// Time moves only while every thread taking part waits, so a thread still at
+// work is never given up on.
 bool WaitFor(const std::function<bool()>& done, int ms = 3000) {
-  const auto end = Clock::now() + std::chrono::milliseconds(ms);
+  const long end = platform::ClockMs() + ms;
   while (!done()) {
-    if (Clock::now() > end) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    if (platform::ClockMs() >= end) return false;
+    platform::Sleep(2);
   }
   return true;
 }
@@ -107,10 +109,10 @@ TEST_F(UsbTransportTest, Version602IsRefusedAndRepeatedFailuresStayBalanced) {
     EXPECT_FALSE(DeviceListLockExists());
   }
   EXPECT_EQ(driver->RegistrationCount(), 0u);
-  const auto start = Clock::now();
+  const long start = clock.ClockMs();
   EXPECT_EQ(OpenProgrammerUsb(), 0);
   // A refused version fails at once: no attach wait.
-  EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(900));
+  EXPECT_EQ(clock.ClockMs() - start, 0);
   EXPECT_EQ(UsbLibUseCount(), 0);
 }
 
@@ -151,13 +153,12 @@ TEST_F(UsbTransportTest, SecondProductIdOpensAfterTheFirstAttemptTimedOut) {
   o.productId = platform::ProgrammerProductIds()[1];
   Install(o);
   ::testing::internal::CaptureStdout();
-  const auto start = Clock::now();
+  const long start = clock.ClockMs();
   EXPECT_EQ(OpenProgrammerUsb(), 1);
-  const auto took = Clock::now() - start;
+  const long took = clock.ClockMs() - start;
   const std::string out = Captured();
   EXPECT_EQ(UsbProductId, platform::ProgrammerProductIds()[1]);
-  EXPECT_GE(took, std::chrono::milliseconds(950));
-  EXPECT_LT(took, std::chrono::milliseconds(1900));
+  EXPECT_EQ(took, 1000) << "one second for the first product id, none for the second";
   // The attach may come before the second prompt is written: only the
   // first attempt's lines have a fixed order.
   EXPECT_EQ(out.rfind("Please make sure the device is attached:\n"
@@ -178,11 +179,9 @@ TEST_F(UsbTransportTest, NoProgrammerTriesEveryProductIdForOneSecondEach) {
   VirtualUsbDriver::Options o;
   o.plugged = false;
   Install(o);
-  const auto start = Clock::now();
+  const long start = clock.ClockMs();
   EXPECT_EQ(OpenProgrammerUsb(), 0);
-  const auto took = Clock::now() - start;
-  EXPECT_GE(took, std::chrono::milliseconds(2900));
-  EXPECT_LT(took, std::chrono::milliseconds(4500));
+  EXPECT_EQ(clock.ClockMs() - start, 3000);
   EXPECT_EQ(UsbLibUseCount(), 0);
   EXPECT_EQ(driver->RegistrationCount(), 0u);
   unsigned char b[64];
@@ -194,9 +193,9 @@ TEST_F(UsbTransportTest, ShortenedWaitFailsAtOnceWithoutProgrammer) {
   o.plugged = false;
   Install(o);
   AttachWaitSeconds = 0;
-  const auto start = Clock::now();
+  const long start = clock.ClockMs();
   EXPECT_EQ(OpenProgrammerUsb(), 0);
-  EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(500));
+  EXPECT_EQ(clock.ClockMs() - start, 0);
   EXPECT_EQ(UsbLibUseCount(), 0);
 }
 
@@ -204,8 +203,12 @@ TEST_F(UsbTransportTest, ProgrammerPluggedInDuringTheWaitIsTaken) {
   VirtualUsbDriver::Options o;
   o.attachDelayMs = 300;
   Install(o);
+  const long start = clock.ClockMs();
   EXPECT_EQ(OpenProgrammerUsb(), 1);
   EXPECT_EQ(UsbProductId, platform::ProgrammerProductIds()[0]);
+  // Taken at the driver's next look after the arrival, within the first second.
+  EXPECT_GE(clock.ClockMs() - start, 300);
+  EXPECT_LT(clock.ClockMs() - start, 1000);
 }
 
 // --- refusals --------------------------------------------------------------------
@@ -230,7 +233,9 @@ TEST_F(UsbTransportTest, AnotherInterfaceIsRefusedAndLeavesNoDevice) {
   VirtualUsbDriver::Options o;
   o.interfaceNumber = 1;
   Install(o);
+  const long start = clock.ClockMs();
   EXPECT_EQ(OpenUsbDevice(), 0);
+  EXPECT_EQ(clock.ClockMs() - start, 1000) << "the refusal sets no event: the attempt waits its second";
   EXPECT_EQ(UsbAttachContext.UsbDeviceHandle.load(), nullptr);
   EXPECT_EQ(UsbLibUseCount(), 0);
 }
@@ -364,19 +369,22 @@ TEST_F(UsbTransportTest, DetachRacingTransfersIsClean) {
     ASSERT_TRUE(d);
     std::atomic<bool> failed{false};
     std::atomic<int> moved{0};
-    std::thread gui([&] {
+    platform::AutoResetEvent underWay;
+    // The program's own thread: the clock stands still while it moves bytes,
+    // so the unplug below meets transfers in flight.
+    std::thread gui = platform::StartThread([&] {
       unsigned char cmd[64];
       for (int i = 0; i < 64; ++i) cmd[i] = 0x1d;
       cmd[63] = 0x07;  // a reply request
       unsigned char reply[64];
       while (!failed) {
         if (UsbBulkWrite(cmd, 64) != 64 || UsbBulkRead(reply, 64) != 64) failed = true;
-        else ++moved;
+        else if (++moved == round * 3 + 1) underWay.Set();
       }
     });
-    WaitFor([&] { return moved > round * 3; }, 1000);
+    EXPECT_TRUE(underWay.Wait(1000)) << "round " << round << ": no transfers before the unplug";
     d->Unplug();
-    gui.join();
+    platform::JoinThread(gui);
     EXPECT_TRUE(failed);
     ASSERT_TRUE(WaitFor([] { return UsbAttachContext.UsbDeviceHandle.load() == nullptr; }));
     unsigned char b[4] = {};

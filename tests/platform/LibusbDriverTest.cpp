@@ -2,7 +2,6 @@
 // devices, and what the driver check finds before the first poll.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
@@ -139,10 +138,9 @@ TEST_F(LibusbDriverTest, PollingHoldsNoReferenceBeyondTheKnownDevices) {
   fake.Add(0x046d, 0xc077);
   {
     auto driver = platform::MakeLibusbDriver(fake.Api());
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (fake.Reads() < 4 && std::chrono::steady_clock::now() < end)
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    ASSERT_GE(fake.Reads(), 4);
+    // One read at the start, then one every half second.
+    platform::Sleep(1250);
+    EXPECT_EQ(fake.Reads(), 4);
     EXPECT_EQ(driver->DeviceCount(), 2u);
   }
   for (const auto& d : fake.devices) EXPECT_EQ(d.refs, 1) << std::hex << d.descriptor.idProduct;

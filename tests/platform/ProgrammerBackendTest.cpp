@@ -2,7 +2,6 @@
 // programmer.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstdlib>
 
 #include "link/UsbTransport.h"
@@ -13,8 +12,6 @@
 #include "support/ParamName.h"
 
 namespace {
-
-using Clock = std::chrono::steady_clock;
 
 class ProgrammerBackendTest : public test::BurnixTest {};
 
@@ -27,11 +24,9 @@ TEST_F(ProgrammerBackendTest, UsbWithoutProgrammerIsAPresentDriverWithNoDevice) 
   if (ProgrammerOnTheBus()) GTEST_SKIP() << "a programmer is attached";
   EXPECT_EQ(platform::SelectProgrammerBackend("usb"), "usb");
   EXPECT_EQ(CheckUsbDriver(), 0);  // never a driver question
-  const auto start = Clock::now();
+  const long start = clock.ClockMs();
   EXPECT_EQ(OpenProgrammerUsb(), 0);
-  const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
-  EXPECT_GE(took, 2900);
-  EXPECT_LT(took, 4500);
+  EXPECT_EQ(clock.ClockMs() - start, 3000) << "one second for each product id";
   EXPECT_EQ(UsbLibUseCount(), 0);
   unsigned char b[64];
   EXPECT_EQ(UsbBulkRead(b, 64), 0);
@@ -41,7 +36,9 @@ TEST_F(ProgrammerBackendTest, MachineWithoutUsbHasNoDeviceRatherThanNoDriver) {
   platform::SetUsbDriver(platform::MakeLibusbDriver(false));
   EXPECT_EQ(CheckUsbDriver(), 0);
   EXPECT_EQ(DriverVersion, 603);
+  const long start = clock.ClockMs();
   EXPECT_EQ(OpenProgrammerUsb(), 0);
+  EXPECT_EQ(clock.ClockMs() - start, 3000);
   EXPECT_EQ(UsbLibUseCount(), 0);
 }
 

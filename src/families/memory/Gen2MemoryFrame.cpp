@@ -75,14 +75,15 @@ void TGen2MemoryFrame::StartSession() {
   DensityIndex = density;
   Chip.LastAddress = Chip.LastAddressByDensity[static_cast<std::size_t>(DensityIndex)];
   int vcc = 0;
-  if (!ReadVccLevel(vcc) || !ReadWindowParams()) return;
+  if (!ReadVccLevel(vcc)) return;
   VccSetting = vcc;
+  if (!ReadWindowParams()) return;
   view_ = DeviceRecord{.Name = Chip.Name, .LastAddress = Chip.LastAddress, .SizeMask = 0, .VccPin = Chip.VccPin,
                        .PinMaskLo = static_cast<std::uint32_t>(ContactMask()),
                        .PinMaskHi = static_cast<std::uint32_t>(ContactMask() >> 32)};
   GndPin = Chip.GndPin;
   VccLevel = vcc;
-  SetMessage("OK ");
+  if (StartText) SetMessage(StartText);
   if (MainForm)
     MainForm->FileNew();
   else
@@ -182,15 +183,15 @@ void TGen2MemoryFrame::ShowEraseSeconds(int i, int delay) {
   LetRepaint();
 }
 
-void TGen2MemoryFrame::ChipEraseAndWait(Operation& op, int delay) {
+void TGen2MemoryFrame::ChipEraseAndWait(Operation& op, int delay, bool releaseBus) {
   for (int n : {1, 2, 4, 1, 2, 5}) JedecCycle(n);
   for (int i = 0; i < delay; ++i) {
     UsbPut1(Cmd::Pause100ms);
     UsbFlush();
     if (op.WriteFailed()) return;
-    ShowEraseSeconds(i, delay);
+    ShowEraseWait(i, delay);
   }
-  ReleaseBus();
+  if (releaseBus) ReleaseBus();
   UsbFlush();
   Ep3->SelectVppPin(0);
   Ep3->SelectVccPin(0);
@@ -281,7 +282,7 @@ void TGen2MemoryFrame::ReadClick() {
   Operation op(*this);
   int first = 0;
   int last = 0;
-  if (!op || !Gen2Span(first, last) || !CheckSignature()) return;
+  if (!op || !Gen2Span(first, last) || !OpeningCheck(Gen2Op::Read)) return;
   SetMessage(Texts.readStart);
   if (!Ep3->CheckCurrent() || !EnterProgramMode()) return;
   SetAddress(UnitOf(first));
@@ -307,7 +308,7 @@ void TGen2MemoryFrame::BlankClick() {
   Operation op(*this);
   int first = 0;
   int last = 0;
-  if (!op || !Gen2Span(first, last) || !CheckSignature()) return;
+  if (!op || !Gen2Span(first, last) || !OpeningCheck(Gen2Op::Blank)) return;
   SetMessage(Texts.blankStart);
   if (!EnterProgramMode() || !Ep3->CheckCurrent() || !EnterProgramMode()) return;
   ReadState();
@@ -336,7 +337,7 @@ void TGen2MemoryFrame::VerifyClick() {
   Operation op(*this);
   int first = 0;
   int last = 0;
-  if (!op || !Gen2Span(first, last) || !CheckSignature()) return;
+  if (!op || !Gen2Span(first, last) || !OpeningCheck(Gen2Op::Verify)) return;
   SetMessage(Texts.verifyStart);
   if (!EnterProgramMode()) return;
   ReadState();
@@ -395,10 +396,14 @@ void TGen2MemoryFrame::WriteClick() {
     }
   }
   ProgramClosing(address);
+  ProgramEnd();
+  op.Done(Texts.programDone);
+}
+
+void TGen2MemoryFrame::ProgramEnd() {
   Ep3->SelectVccPin(0);
   Ep3->PinLow(28);
   Ep3->PinLow(26);
-  op.Done(Texts.programDone);
 }
 
 // --- ID and protection register ----------------------------------------------------------
@@ -453,19 +458,41 @@ bool TGen2MemoryFrame::ConfirmRegisterLock(bool& lock) {
                                                  platform::mbYes | platform::mbNo) == platform::mrYes;
 }
 
-bool TGen2MemoryFrame::OpenRegisterWrite(int words[4], bool& lock) {
-  return TakeRegisterWords(words) && ConfirmRegisterLock(lock) && CheckSignature();
-}
-
-void TGen2MemoryFrame::WriteRegisterWords(const int words[4], const std::function<void(int, int)>& program) {
+void TGen2MemoryFrame::WriteProtectionRegister(const char* text, int lockWord) {
+  Operation op(*this);
+  int words[4] = {};
+  bool lock = false;
+  if (!op || !TakeRegisterWords(words) || !ConfirmRegisterLock(lock) || !CheckSignature()) return;
+  SetMessage(text);
+  if (!RegisterWriteOpening()) return;
   for (int k = 0; k < 4; ++k) {
     if (Chip.DataWidth == 16) {
-      program(0x85 + k, words[k]);
+      ProgramProtectionWord(0x85 + k, words[k]);
     } else {
-      program(0x85 + 2 * k, words[k] & 0xFF);
-      program(0x86 + 2 * k, words[k] >> 8);
+      ProgramProtectionWord(0x85 + 2 * k, words[k] & 0xFF);
+      ProgramProtectionWord(0x86 + 2 * k, words[k] >> 8);
     }
   }
+  // The lock last: locked first, the words would not take.
+  if (lock) ProgramProtectionWord(0x80, lockWord);
+  ClearControlBit(3);
+  ReleaseBus();
+  if (VppPinInUse != 0) Ep3->SelectVppPin(0);
+  Ep3->SelectVccPin(0);
+  op.Done("OK!");
+}
+
+bool TGen2MemoryFrame::ReadIdAfterCommand(int address) {
+  UsbFlush();
+  SetAddress(address);
+  SetControlBit(1);
+  ClearControlBit(3);
+  UsbFlush();
+  if (!ReadIdBlock()) return false;
+  Ep3->SelectVccPin(0);
+  std::copy(UsbReply, UsbReply + 4, ReadIdBytes);
+  ShowIdBytes();
+  return true;
 }
 
 QString TGen2MemoryFrame::RegisterBytesText(int n) {

@@ -140,10 +140,17 @@ class TGen2MemoryFrame : public TParallelMemoryFrame {
   // cleared, bus mode 0.
   bool ProgramModeSequence(bool vccOffFirst, int line6);
   // The chip erase of the 29-series rows, after the write state: cycles 1, 2,
-  // 4, 1, 2, 5, `delay` waits of 100 ms with the seconds shown, the bus
-  // released, the supplies off, "OK".
-  void ChipEraseAndWait(Operation& op, int delay);
+  // 4, 1, 2, 5, `delay` waits of 100 ms each shown by ShowEraseWait, the bus
+  // released (unless releaseBus is false), the supplies off, "OK".
+  void ChipEraseAndWait(Operation& op, int delay, bool releaseBus = true);
+  virtual void ShowEraseWait(int i, int delay) { ShowEraseSeconds(i, delay); }
   void ShowEraseSeconds(int i, int delay);
+  // What opens Read, Blank and Verify once the span is taken: the check; a
+  // window adds its supply level or a second ID compare.
+  enum class Gen2Op { Read, Blank, Verify };
+  virtual bool OpeningCheck(Gen2Op) { return CheckSignature(); }
+  // The message of a start that accepted its row (nullptr: the message stays).
+  const char* StartText = "OK ";
   // Its supplies and lines after the bitstream is loaded.
   virtual void StartSupplies() {}
   // Reads the chip's ID into ReadIdBytes and shows it (inside an operation);
@@ -165,6 +172,8 @@ class TGen2MemoryFrame : public TParallelMemoryFrame {
   virtual bool ProgramOpening(int first);
   virtual void ProgramStep(long long i, long long address, const unsigned char* bytes, bool secondByte) = 0;
   virtual void ProgramClosing(long long address);
+  // The end of every Program, after the window's closing: VCC off its pin, pins 28 and 26 low.
+  void ProgramEnd();
 
   // The protection-register group, the words of its edits (a text that is
   // no hex word is refused with a message), the confirmation of the lock
@@ -173,9 +182,21 @@ class TGen2MemoryFrame : public TParallelMemoryFrame {
   const ProtectionRegisterControls& MakeProtectionRegister(QWidget* parent);
   bool TakeRegisterWords(int words[4]);
   bool ConfirmRegisterLock(bool& lock);
-  // What opens a register write: the words, the lock's confirmation, the check.
-  bool OpenRegisterWrite(int words[4], bool& lock);
-  void WriteRegisterWords(const int words[4], const std::function<void(int address, int value)>& program);
+  // The register write of the windows that have the group (their Button6):
+  // the words, the lock's confirmation and the check; `text`; the window's
+  // RegisterWriteOpening (false stops); the words, then the lock word when the
+  // lock was asked for and confirmed; the bus released, the supplies off, "OK!".
+  void WriteProtectionRegister(const char* text, int lockWord);
+  // Power, current check, write state and high voltage of the register
+  // write; false when the current check failed.
+  virtual bool RegisterWriteOpening() { return false; }
+  // One word of the protection register at a register address (8-bit rows:
+  // one byte), as the window's command set programs it.
+  virtual void ProgramProtectionWord(int /*address*/, int /*value*/) {}
+  // The end of an ID read once the window's ID command is written: the read
+  // state at `address`, the 512 bytes, VCC off, the first four bytes kept in
+  // ReadIdBytes and shown; false on a short read.
+  bool ReadIdAfterCommand(int address);
   static QString RegisterBytesText(int n);
 
   // The check itself, without the RunActive gate (Run's once-only check).
@@ -199,7 +220,7 @@ class TGen2MemoryFrame : public TParallelMemoryFrame {
   std::uint64_t ContactMask() const override;
   void AfterBitstreamReload() override;
   void ProgramByte(int, unsigned char) override {}  // gen-2 rows program in steps of two bytes
-  int VccSetting = 0;  // "vcc=" at the last start
+  int VccSetting = 0;  // "vcc=" at the last start (set before ReadWindowParams)
   ProtectionRegisterControls RegisterControls;  // the group, when the window has one
 
  private:

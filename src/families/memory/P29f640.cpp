@@ -219,16 +219,7 @@ bool TP29f640x::ReadChipId() {
   if (!EnterProgramMode() || !Ep3->CheckCurrent()) return false;
   WriteState();
   for (int n : {1, 2, 7, 0}) JedecCycle(n);
-  UsbFlush();
-  SetAddress(0);
-  SetControlBit(1);
-  ClearControlBit(3);
-  UsbFlush();
-  if (!ReadIdBlock()) return false;
-  Ep3->SelectVccPin(0);
-  std::copy(UsbReply, UsbReply + 4, ReadIdBytes);
-  ShowIdBytes();
-  return true;
+  return ReadIdAfterCommand(0);
 }
 
 // --- handlers -------------------------------------------------------------------------------
@@ -396,20 +387,11 @@ void TP29f640x::Button4Click() {
   op.Done(RegisterBytesText(18));
 }
 
-void TP29f640x::Button6Click() {
-  Operation op(*this);
-  int words[4] = {};
-  bool lock = false;
-  if (!op || !OpenRegisterWrite(words, lock)) return;
-  SetMessage("Write Status...");
-  if (!EnterProgramMode() || !Ep3->CheckCurrent()) return;
+bool TP29f640x::RegisterWriteOpening() {
+  if (!EnterProgramMode() || !Ep3->CheckCurrent()) return false;
   OpAbort = 0;
   WriteState();
-  WriteRegisterWords(words, [this](int address, int value) { ProgramProtectionWord(address, value); });
-  // The lock last: locked first, the words above would not take.
-  if (lock) ProgramProtectionWord(0x80, 0xFFF0);
-  ClearControlBit(3);
-  ReleaseBus();
-  Ep3->SelectVccPin(0);
-  op.Done("OK!");
+  return true;
 }
+
+void TP29f640x::Button6Click() { WriteProtectionRegister("Write Status...", 0xFFF0); }

@@ -46,7 +46,7 @@ class TP29f640x : public TGen2MemoryFrame {
   void ProtectSectorsByCommand(int protect);
   void WriteUnlockWord555(int word);
   void WriteUnlockWord2AA(int word);
-  void ProgramProtectionWord(int address, int value);
+  void ProgramProtectionWord(int address, int value) override;
 
  public slots:
   void EraseClick() override;
@@ -64,6 +64,7 @@ class TP29f640x : public TGen2MemoryFrame {
   void ProgramStep(long long i, long long address, const unsigned char* bytes, bool secondByte) override;
   void ProgramSupplies() override;
   RunTable RunItems() override;
+  bool RegisterWriteOpening() override;
 
  private:
   bool TempUnprotectOn() const;

@@ -304,27 +304,17 @@ void TF640x::Button4Click() {
   if (op && ReadIdentifier(0x80)) op.Done(RegisterBytesText(16));
 }
 
-void TF640x::Button6Click() {
-  Operation op(*this);
-  int words[4] = {};
-  bool lock = false;
-  if (!op || !OpenRegisterWrite(words, lock)) return;
-  SetMessage("Write...");
-  if (!EnterProgramMode()) return;
+bool TF640x::RegisterWriteOpening() {
+  if (!EnterProgramMode()) return false;
   Ep3->SelectVccPin(Chip.VccPin);
-  if (!Ep3->CheckCurrent()) return;
+  if (!Ep3->CheckCurrent()) return false;
   OpAbort = 0;
   WriteState();
   Ep3->SelectVppPin(Chip.VppPin);
-  WriteRegisterWords(words, [this](int address, int value) { ProgramProtectionWord(address, value); });
-  // The lock last: locked first, the words would not take.
-  if (lock) ProgramProtectionWord(0x80, 0xFFFD);
-  ClearControlBit(3);
-  ReleaseBus();
-  Ep3->SelectVppPin(0);
-  Ep3->SelectVccPin(0);
-  op.Done("OK!");
+  return true;
 }
+
+void TF640x::Button6Click() { WriteProtectionRegister("Write...", 0xFFFD); }
 
 // --- Run --------------------------------------------------------------------------------------
 

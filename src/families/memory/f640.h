@@ -31,7 +31,7 @@ class TF640x : public TGen2MemoryFrame {
   bool EnterProgramMode() override;
   // The timing value of "prt=" that the start sends with 0x44.
   static int TimingValue(int prt);
-  void ProgramProtectionWord(int address, int value);
+  void ProgramProtectionWord(int address, int value) override;
 
  public slots:
   void EraseClick() override;
@@ -47,6 +47,7 @@ class TF640x : public TGen2MemoryFrame {
   bool ProgramOpening(int first) override;
   void ProgramStep(long long i, long long address, const unsigned char* bytes, bool secondByte) override;
   void ProgramClosing(long long address) override;
+  bool RegisterWriteOpening() override;
 
  private:
   // Powers the chip and reads 512 bytes of the identifier space from an address.

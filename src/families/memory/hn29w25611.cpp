@@ -147,17 +147,7 @@ bool THn29w25611x::ReadChipId() {
     SetAddress(shortUnlock ? 0x555 : 0x5555);
     WriteCommandWord(0x90);
   }
-  UsbFlush();
-  SetAddress(0);
-  SetControlBit(1);
-  ClearControlBit(3);
-  UsbFlush();
-  if (!ReadIdBlock()) return false;
-  Ep3->SelectVccPin(0);
-  std::copy(UsbReply, UsbReply + 4, ReadIdBytes);
-  SetMessage(QString::asprintf("MFG ID=%02x,%02x,%02x,%02x", ReadIdBytes[0], ReadIdBytes[1], ReadIdBytes[2],
-                               ReadIdBytes[3]));
-  return true;
+  return ReadIdAfterCommand(0);
 }
 
 void THn29w25611x::EraseClick() {

@@ -93,6 +93,26 @@ TEST_F(F640Test, EraseWalksBytesOnAn8BitRowAndPollsWhenTheProgrammerCan) {
                              "0a 12 01", "0a 12 83"}));
 }
 
+// Without "dly=" each block still gets a budget (40 x 25 waits of 10 ms): a
+// chip that takes a second a block comes out erased.
+TEST_F(F640Test, EraseWithoutDlyGivesEachBlockTheDefaultBudget) {
+  StartOn("F640 2 mem=4 vcc=5000");
+  EXPECT_EQ(w->EraseDelay, 40);
+  auto chip = InsertChip(0x89, 0xA2);
+  chip->eraseUs = 1'000'000;
+  std::fill(chip->cells.begin(), chip->cells.end(), 0x00);
+  w->EraseClick();
+  EXPECT_EQ(Msg(), "OK");
+  // Every block waits its whole budget (the programmer cannot poll here).
+  const long waits = Count(Trace(), "1b");
+  EXPECT_GE(waits, 30 * 40 * 25);
+  EXPECT_LT(waits, 30 * 40 * 25 + 20);
+  EXPECT_EQ(chip->erasedBlocks.size(), 30u);
+  EXPECT_EQ(chip->cycle.ignoredWrites, 0);
+  w->BlankClick();
+  EXPECT_EQ(Msg(), "OK");
+}
+
 TEST_F(F640Test, AnEraseErrorInTheStatusFailsTheErase) {
   ProgrammerInfo[2] = 2;
   StartOn(k28F008);

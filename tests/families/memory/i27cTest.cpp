@@ -76,15 +76,22 @@ TEST_F(I27cTest, TheIdCheckComparesTheTwoBytesRead) {
   EXPECT_EQ(Msg(), "OK");
 }
 
+// With "Auto run" ticked or not: one pass, no chip-swap wait, and a good
+// chip counted however the last operation ended.
 TEST_F(I27cTest, RunStartsFreshWhateverAnEarlierOperationLeft) {
   new TMainForm;
   StartOn("I27CX 3 mem=4 vcc=6250 dly=1");
   InsertChip();
   w->CheckBox2->setChecked(true);
-  OpAbort = 1;
-  w->Button1Click();
-  EXPECT_EQ(Msg(), "Achieved");
-  EXPECT_EQ(MainForm->Edit1->text(), "1");
+  int counted = 0;
+  for (bool autoRun : {false, true}) {
+    settings.autoRun = autoRun;
+    OpAbort = 1;
+    w->Button1Click();
+    EXPECT_EQ(Msg(), "Achieved") << autoRun;
+    EXPECT_EQ(MainForm->Edit1->text(), QString::number(++counted)) << autoRun;
+  }
+  EXPECT_EQ(settings.waits, 0);
 }
 
 TEST_F(I27cTest, ProgramVerifyReadRoundTrip) {
