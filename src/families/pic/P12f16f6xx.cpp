@@ -66,14 +66,11 @@ TP12f16f6xx1::TP12f16f6xx1(QWidget* parent) : TPicCalibrationFrame(parent) {
   AddCheckBoxConfig("Config(Cheoked==0)", 16, {15, 16});
   CheckBox17 = AddConfigBox("Quick Programe", false);
   QuickProgram = CheckBox17;
-  RadioGroup2 = AddRadioGroup("Erase mode", {"Code", "EE(data)", "Code+EE"}, 2);
-  connect(RadioGroup2, &TRadioGroup::Click, this, &TPicFrame::Radio1Click);
+  AddEraseModeGroup("Erase mode", {"Code", "EE(data)", "Code+EE"}, 2);
   AddDeviceIdField();
   Edit2->setEnabled(false);
   AddRunBoxes("Erase", "Blank", "Program", "Verify", "Write EE", "Config");
-  InitDeviceTable();
-  LoadOptionFile();
-  ConfigWordToBoxes();
+  LoadTableAndOptions();
 }
 
 TP12f16f6xx1::~TP12f16f6xx1() {
@@ -82,11 +79,5 @@ TP12f16f6xx1::~TP12f16f6xx1() {
 
 void TP12f16f6xx1::StartSession() {
   if (!StartFromEntry(true, kCaptions, kPackages)) return;
-  ShowBufferExtent(0x4300);
-  show();
-  ShowDeviceName();
-  VccLevel = TakeVcc(2500);
-  Ep3->SetVcc(VccLevel);
-  Ep3->SelectGndPin(Row().GndPin);
-  Ep3->SetVpp(VppLevel);
+  FinishStart(2500, StartGnd::AfterVcc);
 }

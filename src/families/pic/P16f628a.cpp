@@ -61,15 +61,12 @@ TP16f628a1::TP16f628a1(QWidget* parent) : TPicCalibrationFrame(parent) {
   AddEraseButton();
   AddDataButtons("Read Data", "Write Data");
   AddCheckBoxConfig("Config(Cheoked=0)", 16, {15, 16});
-  RadioGroup2 = AddRadioGroup("Erase Mode", {"Program", "Data", "All"}, 2);
-  connect(RadioGroup2, &TRadioGroup::Click, this, &TPicFrame::Radio1Click);
+  AddEraseModeGroup("Erase Mode", {"Program", "Data", "All"}, 2);
   AddSpeedBox({"Quick", "Slow", " "});
   AddDeviceIdField();
   Edit2->setEnabled(false);
   AddRunBoxes("Erase", "Blank", "Program", "Verify", "Write Data", "Config");
-  InitDeviceTable();
-  LoadOptionFile();
-  ConfigWordToBoxes();
+  LoadTableAndOptions();
 }
 
 TP16f628a1::~TP16f628a1() {
@@ -78,10 +75,5 @@ TP16f628a1::~TP16f628a1() {
 
 void TP16f628a1::StartSession() {
   if (!StartFromEntry(true, kCaptions, kPackages)) return;
-  ShowBufferExtent(0x4300);
-  show();
-  ShowDeviceName();
-  VccLevel = 5000;
-  Ep3->SetVcc(VccLevel);
-  Ep3->SetVpp(VppLevel);
+  FinishStart(0);
 }

@@ -61,16 +61,13 @@ TP16f87xa1::TP16f87xa1(QWidget* parent) : TPicCatalogueFrame(parent) {
   AddEraseButton();
   AddDataButtons("Read Data", "Write Data");
   AddCheckBoxConfig("Config(Cheoked=0)", 16, {15, 16});
-  RadioGroup2 = AddRadioGroup("Erase Mode", {"Code+Data", "Code+Data+Config"}, 1);
-  connect(RadioGroup2, &TRadioGroup::Click, this, &TPicFrame::Radio1Click);
+  AddEraseModeGroup("Erase Mode", {"Code+Data", "Code+Data+Config"}, 1);
   AddSpeedBox({"Quick", "Slow"});
   AddVerifyVolt({"Verify5.0V", "Verify3.3V", "Verify2.5V"}, "Verify5.0V");
   AddDeviceIdField();
   Edit2->setEnabled(false);
   AddRunBoxes("Erase", "Blank", "Program", "Verify", "Write Data", "Config");
-  InitDeviceTable();
-  LoadOptionFile();
-  ConfigWordToBoxes();
+  LoadTableAndOptions();
 }
 
 TP16f87xa1::~TP16f87xa1() {
@@ -81,12 +78,7 @@ void TP16f87xa1::InitDeviceTable() { Devices.Fill(PicCatalogueDefaultRows(kNames
 
 void TP16f87xa1::StartSession() {
   if (!StartFromEntry(true, kCaptions, PicCheckBoxPackages(false))) return;
-  ShowBufferExtent(0x4300);
-  show();
-  ShowDeviceName();
-  VccLevel = TakeVcc(1);
-  Ep3->SetVcc(VccLevel);
-  Ep3->SetVpp(VppLevel);
+  FinishStart(1);
 }
 
 void TP16f87xa1::ProgramWord(int word) {

@@ -57,15 +57,12 @@ TP16fEEx::TP16fEEx(QWidget* parent) : TPicCatalogueFrame(parent) {
   AddEraseButton();
   AddDataButtons("Read Data", "Write");
   AddCheckBoxConfig("Config(Cheoked=0)", 16, {15, 16});
-  RadioGroup2 = AddRadioGroup("Erase Mode", {"Code", "Data", "Code+Data", "Code+Data+Config"}, 3);
-  connect(RadioGroup2, &TRadioGroup::Click, this, &TPicFrame::Radio1Click);
+  AddEraseModeGroup("Erase Mode", {"Code", "Data", "Code+Data", "Code+Data+Config"}, 3);
   AddSpeedBox({"Quick", "Slow"});
   AddDeviceIdField();
   Edit2->setEnabled(false);
   AddRunBoxes("Erase", "Blank", "Program", "Vreifo", "Write Data", "Config");
-  InitDeviceTable();
-  LoadOptionFile();
-  ConfigWordToBoxes();
+  LoadTableAndOptions();
 }
 
 TP16fEEx::~TP16fEEx() {
@@ -76,13 +73,7 @@ void TP16fEEx::InitDeviceTable() { Devices.Fill(PicCatalogueDefaultRows(Pic16F87
 
 void TP16fEEx::StartSession() {
   if (!StartFromEntry(true, kCaptions, PicCheckBoxPackages(true))) return;
-  ShowBufferExtent(0x4300);
-  show();
-  ShowDeviceName();
-  Ep3->SelectGndPin(Row().GndPin);
-  VccLevel = TakeVcc(1);
-  Ep3->SetVcc(VccLevel);
-  Ep3->SetVpp(VppLevel);
+  FinishStart(1, StartGnd::BeforeVcc);
 }
 
 void TP16fEEx::EnterProgramMode() {

@@ -109,6 +109,15 @@ void TPicCalibrationFrame::EraseClick() {
   } else {
     SetMessage(Texts.eraseStart);
   }
+  EraseByMode();
+  if (EraseKind == EraseStyle::Plain)
+    Ep3->SelectVccPin(0);
+  else
+    PowerDown();
+  SetMessage(Texts.eraseDone);
+}
+
+void TPicCalibrationFrame::EraseByMode() {
   switch (RadioGroup2 ? RadioGroup2->ItemIndex() : 2) {
     case 0: EraseProgram(); break;
     case 1: EraseData(); break;
@@ -117,11 +126,6 @@ void TPicCalibrationFrame::EraseClick() {
       EraseData();
       break;
   }
-  if (EraseKind == EraseStyle::Plain)
-    Ep3->SelectVccPin(0);
-  else
-    PowerDown();
-  SetMessage(Texts.eraseDone);
 }
 
 bool TPicCalibrationFrame::SaveCalibration(int& calibration, int& config) {
@@ -160,14 +164,7 @@ void TPicCalibrationFrame::EraseKeepingCalibration() {
   if (Row().EeLast <= 0) {
     if (!BulkErase()) return;
   } else {
-    switch (RadioGroup2 ? RadioGroup2->ItemIndex() : 2) {
-      case 0: EraseProgram(); break;
-      case 1: EraseData(); break;
-      default:
-        EraseProgram();
-        EraseData();
-        break;
-    }
+    EraseByMode();
   }
   RestoreCalibration(calibration, config);
   SetMessage(Texts.eraseDone);

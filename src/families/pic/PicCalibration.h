@@ -53,6 +53,8 @@ class TPicCalibrationFrame : public TPicCatalogueFrame {
 
 
  private:
+  // The program memory, the data memory or both, by the erase-mode group.
+  void EraseByMode();
   void EraseKeepingCalibration();
   // Reads the calibration word and the configuration word; false when a read failed.
   bool SaveCalibration(int& calibration, int& config);

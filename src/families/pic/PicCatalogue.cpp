@@ -180,6 +180,28 @@ void TPicCatalogueFrame::AddCheckBoxConfig(const QString& title, int count, std:
   ConfigColumn->addWidget(Label3);
 }
 
+void TPicCatalogueFrame::AddEraseModeGroup(const QString& title, const QStringList& items, int index) {
+  RadioGroup2 = AddRadioGroup(title, items, index);
+  connect(RadioGroup2, &TRadioGroup::Click, this, &TPicFrame::Radio1Click);
+}
+
+void TPicCatalogueFrame::LoadTableAndOptions() {
+  InitDeviceTable();
+  LoadOptionFile();
+  ConfigWordToBoxes();
+}
+
+void TPicCatalogueFrame::FinishStart(int vccMinimum, StartGnd gnd) {
+  ShowBufferExtent(0x4300);
+  show();
+  ShowDeviceName();
+  if (gnd == StartGnd::BeforeVcc) Ep3->SelectGndPin(Row().GndPin);
+  VccLevel = vccMinimum > 0 ? TakeVcc(vccMinimum) : 5000;
+  Ep3->SetVcc(VccLevel);
+  if (gnd == StartGnd::AfterVcc) Ep3->SelectGndPin(Row().GndPin);
+  Ep3->SetVpp(VppLevel);
+}
+
 void TPicCatalogueFrame::AddSpeedBox(const QStringList& items) {
   SpeedBox = new QComboBox(this);
   SpeedBox->setEditable(true);

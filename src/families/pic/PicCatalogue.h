@@ -96,6 +96,17 @@ class TPicCatalogueFrame : public TPicTableFrame<20> {
   // The "Config" group with n boxes (ticked = 0); the boxes from 15 on that
   // the window lists are disabled.
   void AddCheckBoxConfig(const QString& title, int count, std::initializer_list<int> disabled);
+  // The erase-mode group RadioGroup2, whose click rebuilds the word.
+  void AddEraseModeGroup(const QString& title, const QStringList& items, int index);
+  // The constructor's end: the default rows, then the option file's word
+  // shown in the boxes.
+  void LoadTableAndOptions();
+  // The start's second half: the buffer view to the EEPROM image's end, the
+  // window shown again with the device name, then the levels. "vcc=" counts
+  // from vccMinimum on (0: always 5000 mV); the ground pin is selected where
+  // the window does it.
+  enum class StartGnd { None, BeforeVcc, AfterVcc };
+  void FinishStart(int vccMinimum, StartGnd gnd = StartGnd::None);
   // The "Quick" / "Slow" speed choice.
   void AddSpeedBox(const QStringList& items);
   // Waits after a program word: WriteWaits, below 1 the minimum, doubled by "Slow".

@@ -37,15 +37,12 @@ TP12fxxx::TP12fxxx(QWidget* parent) : TPicCalibrationFrame(parent) {
   AddEraseButton();
   AddDataButtons("Read Data", "Write Data");
   AddCheckBoxConfig("Config(Cheoked==0)", 16, {13, 14, 15, 16});
-  RadioGroup2 = AddRadioGroup("Erase Mode", {"Code", "Data", "Code+Data"}, 2);
-  connect(RadioGroup2, &TRadioGroup::Click, this, &TPicFrame::Radio1Click);
+  AddEraseModeGroup("Erase Mode", {"Code", "Data", "Code+Data"}, 2);
   AddSpeedBox({"Quick", "Slow"});
   AddDeviceIdField();
   Edit2->setEnabled(false);
   AddRunBoxes("Erase", "Blank", "Program", "Verify", "Witer Data", "Config");
-  InitDeviceTable();
-  LoadOptionFile();
-  ConfigWordToBoxes();
+  LoadTableAndOptions();
 }
 
 TP12fxxx::~TP12fxxx() {
@@ -54,10 +51,5 @@ TP12fxxx::~TP12fxxx() {
 
 void TP12fxxx::StartSession() {
   if (!StartFromEntry(true, CalibratedCaptions, kPackages)) return;
-  ShowBufferExtent(0x4300);
-  show();
-  ShowDeviceName();
-  VccLevel = TakeVcc(2500);
-  Ep3->SetVcc(VccLevel);
-  Ep3->SetVpp(VppLevel);
+  FinishStart(2500);
 }

@@ -39,16 +39,13 @@ TP16f630x::TP16f630x(QWidget* parent) : TPicCalibrationFrame(parent) {
   AddEraseButton();
   AddDataButtons("Read Data", "Write Data");
   AddCheckBoxConfig("Config(Cheoked=0)", 16, {13, 14, 15, 16});
-  RadioGroup2 = AddRadioGroup("Erase Mode", {"Program", "Data", "All"}, 2);
-  connect(RadioGroup2, &TRadioGroup::Click, this, &TPicFrame::Radio1Click);
+  AddEraseModeGroup("Erase Mode", {"Program", "Data", "All"}, 2);
   AddSpeedBox({"Quick", "Slow", " "});
   AddDeviceIdField();
   Label2->setText("MFG(R)");
   Edit2->setEnabled(false);
   AddRunBoxes("Erase", "Blank", "Program", "Verify", "Write Data", "Config");
-  InitDeviceTable();
-  LoadOptionFile();
-  ConfigWordToBoxes();
+  LoadTableAndOptions();
 }
 
 TP16f630x::~TP16f630x() {
@@ -57,10 +54,5 @@ TP16f630x::~TP16f630x() {
 
 void TP16f630x::StartSession() {
   if (!StartFromEntry(true, CalibratedCaptions, kPackages)) return;
-  ShowBufferExtent(0x4300);
-  show();
-  ShowDeviceName();
-  VccLevel = TakeVcc(2500);
-  Ep3->SetVcc(VccLevel);
-  Ep3->SetVpp(VppLevel);
+  FinishStart(2500);
 }

@@ -67,6 +67,22 @@ TEST_F(P16cxxxTest, OptionFileWithItsNameLine) {
   EXPECT_EQ(other.StringGrid1->item(0, 1)->text().toStdString(), "1");
 }
 
+// Closing switches the supplies off before the grid is kept, as every other
+// window does: a chip left in the socket is not left at 12 V.
+TEST_F(P16cxxxTest, ClosingSwitchesTheSuppliesOff) {
+  TP16cxxx1 w;
+  Start(w, k711);
+  ASSERT_EQ(vp->VppMv(), 12000);
+  ASSERT_EQ(vp->VccMv(), 5000);
+  w.OnClose();
+  UsbFlush();
+  EXPECT_EQ(vp->VppMv(), 0);
+  EXPECT_EQ(vp->VccMv(), 0);
+  EXPECT_EQ(vp->VppPin(), 0);
+  EXPECT_EQ(vp->VccPin(), 0);
+  EXPECT_EQ(ReadFile(appDir + "noname.c48").substr(0, 9), "P16cxxx1\n");
+}
+
 TEST_F(P16cxxxTest, ReadConfigOnlyShows) {
   TP16cxxx1 w;
   Start(w, k711);

@@ -4,20 +4,25 @@
 // and round trips on a 16F88, a 16F877A and a 16F737.
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTableWidget>
 
 #include "buffer/FileWin.h"
 #include "devicelist/Dispatcher.h"
 #include "devicelist/FamilyForm.h"
 #include "devicelist/RadioGroup.h"
+#include "families/pic/P16f882.h"
+#include "families/pic/Pic16cxxx.h"
 #include "families/pic/Pic16f.h"
 #include "families/pic/Pic16f87xa.h"
 #include "families/pic/Pic16fEE.h"
 #include "families/pic/PicWindowSupport.h"
 #include "link/Ep3.h"
 #include "link/LinkGlobals.h"
+#include "platform/Modal.h"
 
 namespace {
 
@@ -292,6 +297,185 @@ TEST_F(PicCatalogueTest, EightPinAutoRunStaysStoppable) {
   w.Button1Click();
   EXPECT_EQ(settings.waits, 0);
   EXPECT_EQ(dialogs.shown.size(), 2u);
+}
+
+// What the catalogue's tables give each window: the package's bitstream,
+// pins and contact mask, its placement picture or diagram, and the caption
+// rows with their fallback to row 0.
+class PicCatalogueTablesTest : public PicCatalogueTest {
+ protected:
+  TPicFrame& Window(const char* key) {
+    auto* w = dynamic_cast<TPicFrame*>(FamilyWindowFor(key));
+    EXPECT_NE(w, nullptr) << key;
+    return *w;
+  }
+  void TearDown() override {
+    DestroyFamilyWindows();
+    PicCatalogueTest::TearDown();
+  }
+};
+
+TEST_F(PicCatalogueTablesTest, PackagesOfEveryWindow) {
+  int shown = 0;
+  platform::SetModalHandler([&shown](QDialog&) {
+    ++shown;
+    return int(QDialog::Accepted);
+  });
+  struct Case {
+    const char* entry;
+    const char* bitstream;  // nullptr: none loaded (a code not in the table)
+    int vpp, vcc, gnd;
+    std::uint32_t maskLo, maskHi;
+    int pictures;  // placement pictures and diagrams shown
+  };
+  const Case cases[] = {
+      {"PIC16FEE 1 fla=1024 pkg=44", "pic16plcc44.bit", 22, 11, 10, 0x00248600, 0, 1},
+      {"PIC16FEE 1 fla=1024 pkg=45", "pic16qfp44.bit", 22, 11, 10, 0x00290600, 0, 1},
+      // The 40-pin mask reaches socket pin 40, as in every other window.
+      {"PIC16FEE 1 fla=1024 pkg=40", "pic16dip40.bit", 1, 32, 31, 0xFFFFFFFF, 0xFF, 0},
+      {"PIC16FEE 2 fla=1024 pkg=28", "pic16dip28.bit", 7, 26, 25, 0xFFFFFF80, 0x3, 0},
+      {"PIC16FEE 1 fla=1024 pkg=8", "pic16dip8.bit", 20, 17, 24, 0x1FFFF800, 0, 0},
+      {"PIC1687XA 2 fla=1024 pkg=18", "pic16dip18.bit", 15, 25, 16, 0x1FFFF800, 0, 0},
+      // A code outside the window's table keeps the default row.
+      {"PIC1687XA 2 fla=1024 pkg=8", nullptr, 1, 32, 31, 0xFFFFFFFF, 0xFF, 0},
+      {"PIC16F 3 fla=1024 pkg=40", "pic16dip40.bit", 1, 32, 31, 0xFFFFFFFF, 0xFF, 0},
+      {"PIC16F630 1 fla=1024 pkg=14", "pic16dip14.bit", 30, 27, 14, 0xDC003F80, 0x1, 1},
+      {"PIC16F630 1 fla=1024 pkg=8", "pic16dip8.bit", 20, 17, 24, 0x00FF0000, 0, 0},
+      {"PIC12F 1 fla=1024 pkg=14", "pic16dip14.bit", 30, 27, 14, 0xDC003F80, 0x1, 0},
+      {"PIC12F 1 fla=1024 pkg=8", "pic16dip08.bit", 20, 17, 24, 0, 0, 0},
+      {"P16F628A 1 fla=1024 pkg=14", "pic16dip14.bit", 30, 27, 14, 0xDC003F80, 0x1, 0},
+      {"PIC12F6XX 1 fla=1024 pkg=20", "pic16dip14.bit", 30, 27, 14, 0x1C003C00, 0, 1},
+      {"PIC12F6XX 1 fla=1024 pkg=8", "pic16dip08.bit", 20, 17, 24, 0x00FF0000, 0, 0},
+      {"PIC16F882 3 fla=1024 pkg=8", "pic16dip08.bit", 20, 17, 24, 0x00FF0000, 0, 1},
+      {"PIC16F882 3 fla=1024 pkg=14", "pic16dip14.bit", 30, 27, 14, 0xDC003F80, 0x1, 1},
+  };
+  for (const Case& c : cases) {
+    const std::string entry = c.entry;
+    TPicFrame& w = Window(entry.substr(0, entry.find(' ')).c_str());
+    LastBitstreamPath.clear();
+    shown = 0;
+    Start(w, entry);
+    EXPECT_EQ(LastBitstreamPath, c.bitstream ? appDir + "BLib2/" + c.bitstream : std::string()) << entry;
+    EXPECT_EQ(w.Row().VppPin, c.vpp) << entry;
+    EXPECT_EQ(w.Row().VccPin, c.vcc) << entry;
+    EXPECT_EQ(w.Row().GndPin, c.gnd) << entry;
+    EXPECT_EQ(w.Row().MaskLo, c.maskLo) << entry;
+    EXPECT_EQ(w.Row().MaskHi, c.maskHi) << entry;
+    EXPECT_EQ(shown, c.pictures) << entry;
+  }
+  platform::SetModalHandler(nullptr);
+}
+
+// A caption row beyond the window's table names row 0; a row the table
+// does not fill leaves the captions empty.
+TEST_F(PicCatalogueTablesTest, CaptionRowsAndTheirFallback) {
+  struct Case {
+    const char* entry;
+    int bit;
+    const char* caption;
+  };
+  const Case boxes[] = {
+      {"PIC16FEE 1 fla=1024 cfg=9 pkg=18", 12, "BG0"},
+      {"PIC16FEE 1 fla=1024 cfg=10 pkg=18", 4, "CP0"},
+      {"PIC1687XA 1 fla=1024 cfg=9 pkg=18", 0, ""},
+      {"PIC1687XA 1 fla=1024 cfg=5 pkg=18", 7, "DP"},
+      {"PIC16F 1 fla=1024 cfg=6 pkg=18", 6, "BOREN"},
+      {"PIC16F 1 fla=1024 cfg=7 pkg=18", 8, "BORV1"},
+      {"PIC16F 1 fla=1024 cfg=8 pkg=18", 0, ""},
+      {"PIC16F 1 fla=1024 cfg=12 pkg=18", 5, "CP1"},
+      {"PIC16F630 1 fla=1024 cfg=11 pkg=18", 13, "BG1"},
+      {"P16F628A 1 fla=1024 cfg=0 pkg=18", 13, "CP"},
+      {"PIC12F6XX 1 fla=1024 cfg=1 pkg=18", 12, "WURE"},
+      {"PIC12F6XX 1 fla=1024 cfg=2 pkg=18", 12, "-"},
+  };
+  for (const Case& c : boxes) {
+    const std::string entry = c.entry;
+    auto& w = dynamic_cast<TPicCatalogueFrame&>(Window(entry.substr(0, entry.find(' ')).c_str()));
+    Start(w, entry);
+    EXPECT_EQ(w.ConfigBoxes[static_cast<std::size_t>(c.bit)]->text().toStdString(), c.caption) << entry;
+  }
+  // The second word's row: one outside the table is no second word at all.
+  auto& fx = dynamic_cast<TP16fx&>(Window("PIC16F"));
+  Start(fx, "PIC16F 4 fla=4096 cfg=7 cf2=12 pkg=28");
+  EXPECT_EQ(fx.Config2Names, 0);
+  EXPECT_TRUE(fx.CheckBox17->isHidden());
+  // The OTP grid has five rows, the 16F88x grid ten sets.
+  auto& otp = dynamic_cast<TP16cxxx1&>(Window("P16CXXX"));
+  Start(otp, "P16CXXX 7 fla=1024 cfg=3 pkg=18");
+  EXPECT_EQ(otp.StringGrid1->item(10, 0)->text().toStdString(), "BORV0");
+  Start(otp, "P16CXXX 7 fla=1024 cfg=5 pkg=18");
+  EXPECT_EQ(otp.StringGrid1->item(4, 0)->text().toStdString(), "CP");
+  EXPECT_EQ(otp.StringGrid1->item(5, 0)->text().toStdString(), "-");
+  auto& grid = dynamic_cast<TP16f882n&>(Window("PIC16F882"));
+  Start(grid, "PIC16F882 3 fla=2048 ee=128 cfg=10 pkg=28");
+  grid.StringGrid1Click(1, 1);
+  EXPECT_EQ(grid.ConfigMsg->text().toStdString(), "DEBUG = 0");
+  Start(grid, "PIC16F882 3 fla=2048 ee=128 cfg=1 pkg=28");
+  grid.StringGrid1Click(1, 1);
+  EXPECT_EQ(grid.ConfigMsg->text().toStdString(), " = 0");
+}
+
+// Each window's program word, byte for byte (word 0x1234 goes out as 0x2468).
+TEST_F(PicCatalogueTablesTest, ProgramWordOfEveryWindow) {
+  struct Case {
+    const char* entry;
+    const char* speed;  // nullptr: the window has no speed choice
+    std::vector<std::string> stream;
+  };
+  const Case cases[] = {
+      {"PIC16FEE 1 fla=1024 dly=2 pkg=18", "Slow", {"33 f2 68 24", "31 18", "1a", "1a", "1a", "1a", "31 f6"}},
+      {"PIC1687XA 1 fla=1024 dly=2 pkg=18", "Quick", {"33 02 68 24", "31 18", "1a", "1a", "31 17", "31 06"}},
+      {"PIC16F 1 fla=1024 dly=9 pkg=18", nullptr, {"33 f2 68 24", "31 f8", "1a", "1a", "1a", "31 fe", "31 f6"}},
+      {"P16CXXX 7 fla=1024 pkg=18", nullptr, {"33 02 68 24", "31 08", "19", "19", "31 0e", "31 06"}},
+      {"PIC16F630 1 fla=1024 dly=3 pkg=18", "Slow",
+       {"33 02 68 24", "31 08", "1a", "1a", "1a", "1a", "1a", "1a", "31 06"}},
+      {"PIC12F 1 fla=1024 pkg=18", "Quick", {"33 02 68 24", "31 08", "1a", "31 06"}},
+      {"P16F628A 1 fla=1024 pkg=18", "Slow", {"33 02 68 24", "31 08", "1a", "1a", "31 06"}},
+      {"PIC12F6XX 1 fla=1024 dly=3 pkg=18", nullptr, {"33 02 68 24", "31 08", "1a", "1a", "1a", "31 06"}},
+  };
+  for (const Case& c : cases) {
+    const std::string entry = c.entry;
+    TPicFrame& w = Window(entry.substr(0, entry.find(' ')).c_str());
+    Start(w, entry);
+    if (c.speed) dynamic_cast<TPicCatalogueFrame&>(w).SpeedBox->setEditText(c.speed);
+    w.ProgramWord(0x1234);
+    EXPECT_EQ(Trace(), c.stream) << entry;
+    vp->ClearTrace();
+  }
+}
+
+// Program mode as each window enters it: the start byte after VCC, or first
+// with VPP before VCC for the parts whose MCLR pin can be an input (the
+// 12F6xx/16F6xx/16F88x must see VPP before their code can run).
+TEST_F(PicCatalogueTablesTest, ProgramModeEntryOfEveryWindow) {
+  const auto pins = [this] {
+    std::vector<std::string> seen;
+    for (const std::string& t : Trace()) {
+      if (t == "34") seen.push_back(t);
+      for (const auto& [prefix, name] : {std::pair{"0e 14 ", "vpp "}, {"0e 15 ", "vcc "}, {"0e 16 ", "gnd "}})
+        if (t.rfind(prefix, 0) == 0 && t.substr(6, 2) != "00") seen.push_back(name + t.substr(6, 2));
+    }
+    return seen;
+  };
+  using V = std::vector<std::string>;
+  const std::pair<const char*, V> cases[] = {
+      {"PIC16FEE 1 fla=1024 pkg=18", V{"vcc 19", "34"}},
+      {"PIC1687XA 1 fla=1024 pkg=18", V{"gnd 10", "vcc 19", "34"}},
+      {"PIC16F 1 fla=1024 pkg=18", V{"gnd 10", "vcc 19", "34"}},
+      {"P16CXXX 7 fla=1024 pkg=18", V{"gnd 10", "vcc 19", "34"}},
+      {"PIC16F630 1 fla=1024 pkg=18", V{"34", "gnd 10", "vpp 0f", "vcc 19"}},
+      {"P16F628A 1 fla=1024 pkg=18", V{"34", "gnd 10", "vpp 0f", "vcc 19"}},
+      {"PIC12F6XX 1 fla=1024 pkg=18", V{"34", "vpp 0f", "vcc 19"}},
+      {"PIC16F882 1 fla=1024 pkg=18", V{"34", "vpp 0f", "vcc 19"}},
+  };
+  for (const auto& [entry, order] : cases) {
+    const std::string e = entry;
+    TPicFrame& w = Window(e.substr(0, e.find(' ')).c_str());
+    Start(w, e);
+    w.EnterProgramMode();
+    EXPECT_EQ(pins(), order) << e;
+    vp->ClearTrace();
+  }
 }
 
 }  // namespace
