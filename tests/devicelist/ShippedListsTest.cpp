@@ -273,6 +273,26 @@ TEST_P(ShippedDeviceList, EveryEntryOpensABuiltWindowRow) {
   std::fclose(f);
 }
 
+// The selection dialog shows the device names of one manufacturer in one
+// class: a name shown twice leaves the user to guess which window each opens.
+TEST_P(ShippedDeviceList, NoDeviceIsShownTwice) {
+  const std::string path = std::string(BURNIX_LISTS_DIR) + "/" + GetParam();
+  std::map<std::string, std::string> seen;  // class, manufacturer and device -> the first line
+  for (const auto& cls : DeviceClasses) {
+    std::FILE* f = std::fopen(path.c_str(), "r");
+    ASSERT_NE(f, nullptr) << path;
+    std::string line;
+    while (ReadDeviceListLine(f, line)) {
+      const auto entry = ParseDeviceLine(line, cls.code);
+      if (!entry || (!entry->device.empty() && entry->device[0] == '-')) continue;
+      const std::string shown = std::string(cls.code) + " " + entry->manufacturer + " " + entry->device;
+      const auto [at, first] = seen.emplace(shown, line);
+      EXPECT_TRUE(first) << GetParam() << ": \"" << line << "\" shows the same name as \"" << at->second << "\"";
+    }
+    std::fclose(f);
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Lists, ShippedDeviceList,
                          ::testing::Values("device617.lst", "device3300.lst", "device3500.lst", "device3800.lst",
                                            "device3900.lst"), test::ParamName());
