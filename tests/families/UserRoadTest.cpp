@@ -9,6 +9,7 @@
 #include <QListWidget>
 #include <QMetaObject>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
@@ -104,24 +105,18 @@ const Road kRoads[] = {
      "ReadToFileClick"},
     {"PIC16F882", 3900, "PIC16F886", "16f886", 0x4000, nullptr, Compare::PicWords14, "WriteClick", "VerifyClick",
      "ReadToFileClick"},
-    {"P24", 3900, "AT24C256", "24c256", 0x8000, nullptr, Compare::Bytes, "WriteClick", "VerifyClick", "ReadRom",
-     "open fault: after the start-up self-test the chip acknowledges nothing"},
+    {"P24", 3900, "AT24C256", "24c256", 0x8000},
     {"P24C617", 617, "AT24C02", "24c02", 0x100},
     {"P93", 3900, "AT93C66 512x8", "93c66", 0x200},
     {"P93X16", 3900, "AT93C86 1Kx16 (16-bit window)", "93c86", 0x800},
     {"ST93S", 3900, "ST93S66 256x16", "93s66", 0x200},
     {"P93C617", 617, "AT93C66 512x8", "93c66", 0x200},
     {"P93C617X16", 617, "AT93C86 1Kx16 (16-bit window)", "93c86", 0x800},
-    {"AT25SPI", 3900, "AT25256", "at25256", 0x8000, nullptr, Compare::Bytes, "WriteClick", "VerifyClick", "ReadRom",
-     "open fault: the engine set-up reaches the self-test's design"},
-    {"SST25", 3900, "SST25VF040", "sst25vf040", 0x80000, nullptr, Compare::Bytes, "WriteClick", "VerifyClick", "ReadRom",
-     "open fault: the engine set-up reaches the self-test's design"},
-    {"ACTRANS25", 3900, "AC25LV040", "ac25lv040", 0x80000, nullptr, Compare::Bytes, "WriteClick", "VerifyClick", "ReadRom",
-     "open fault: the engine set-up reaches the self-test's design"},
-    {"AK64SCI", 3900, "AK6480A", "ak6480", 0x400, nullptr, Compare::Bytes, "WriteClick", "VerifyClick", "ReadRom",
-     "open fault: the engine set-up reaches the self-test's design"},
-    {"BR90", 3900, "BR9080", "br9080", 0x400, nullptr, Compare::Bytes, "WriteClick", "VerifyClick", "ReadRom",
-     "open fault: the engine set-up reaches the self-test's design"},
+    {"AT25SPI", 3900, "AT25256", "at25256", 0x8000},
+    {"SST25", 3900, "SST25VF040", "sst25vf040", 0x80000},
+    {"ACTRANS25", 3900, "AC25LV040", "ac25lv040", 0x80000},
+    {"AK64SCI", 3900, "AK6480A", "ak6480", 0x400},
+    {"BR90", 3900, "BR9080", "br9080", 0x400},
     {"X5045", 3900, "X5045", "x5045", 0x200},
     {"AMD29f040", 3900, "AM29F040", "29f040", 0x80000, nullptr, Compare::Bytes, "WriteClick", "VerifyClick",
      "ReadClick"},
@@ -160,6 +155,25 @@ const Road kRoads[] = {
      "VerifyClick", "ReadClick"},
     {"I82802", 3900, "N82802AB", "82802ab", 0x80000, nullptr, Compare::Bytes, "WriteClick", "VerifyClick",
      "ReadClick"},
+    {"AT49F", 3900, "AT49F040", "29f040", 0x80000, nullptr, Compare::Bytes, "WriteClick", "VerifyClick", "ReadClick"},
+    {"SST29XF", 3900, "SST29SF040", "29f040", 0x80000, nullptr, Compare::Bytes, "WriteClick", "VerifyClick", "ReadClick"},
+    {"V29C51004", 3900, "V29C51004T", "29f040", 0x80000, nullptr, Compare::Bytes, "WriteClick", "VerifyClick", "ReadClick"},
+    {"P29EEX", 3900, "SST29LE010", "29ee010", 0x20000, nullptr, Compare::Bytes, "WriteClick", "VerifyClick", "ReadClick"},
+    {"P29F640", 3900, "AM29LV160DT(TSOP48)", "29lv160-tsop48", 0x200000, nullptr, Compare::Bytes, "WriteClick", "VerifyClick", "ReadClick"},
+    {"F640", 3900, "28F160B3T(TSOP48)", "28f160b3-tsop48", 0x200000, nullptr, Compare::Bytes, "WriteClick", "VerifyClick", "ReadClick"},
+    {"MX29X161X", 3900, "MX29F1610(SOP44)", "mx29f1610-sop44", 0x200000, nullptr, Compare::Bytes, "WriteClick", "VerifyClick", "ReadClick"},
+    {"I27CX", 3900, "AT27C4096(DIP40)", "27c4096-dip40", 0x80000, nullptr, Compare::Bytes, "WriteClick", "VerifyClick", "ReadClick"},
+    {"HN29AND", 3900, "HN29V25611(TSOP48)", "", 0, nullptr, Compare::Bytes, "WriteClick", "VerifyClick", "ReadClick",
+     "no chip model of the HN29V25611 yet"},
+    {"DSRAM", 3900, "DS1230Y/AB (32Kx8)", "", 0, nullptr, Compare::Bytes, "WriteClick", "VerifyClick", "ReadClick",
+     "no chip model of a static RAM yet"},
+    {"TESTRAM", 3900, "62512 (64Kx8)", "", 0, nullptr, Compare::Bytes, "WriteClick", "VerifyClick", "ReadClick",
+     "a RAM test writes and reads its own patterns, not a file"},
+    {"ICTEST", 3900, "74xxx", "", 0, nullptr, Compare::Bytes, "WriteClick", "VerifyClick", "ReadClick", "the IC tester tests logic ICs against vectors; it holds no data"},
+    {"GAL3M", 3900, "GAL16V8", "gal16v8", 0, nullptr, Compare::Bytes, "WriteClick", "VerifyClick", "ReadClick",
+     "a GAL takes a JEDEC fuse map, not a HEX file"},
+    {"PALCEGAL", 3900, "PALCE16V8H", "", 0, nullptr, Compare::Bytes, "WriteClick", "VerifyClick", "ReadClick",
+     "a PAL takes a JEDEC fuse map, not a HEX file, and has no chip model yet"},
 };
 
 std::string Fixture(const std::string& name) {
@@ -330,5 +344,29 @@ std::string RoadName(const ::testing::TestParamInfo<Road>& info) {
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryBuiltKey, UserRoadTest, ::testing::ValuesIn(kRoads), RoadName);
+
+// A window is not done until a user can take it from the device list: every
+// built key is on the road, or its row says why it cannot be.
+TEST(UserRoadTable, EveryBuiltKeyHasARow) {
+  for (const FamilyKeyRow& k : FamilyKeyTable()) {
+    if (!FamilyWindowBuilt(k.key)) continue;
+    const bool listed = std::any_of(std::begin(kRoads), std::end(kRoads),
+                                    [&](const Road& r) { return std::string(r.key) == k.key; });
+    EXPECT_TRUE(listed) << k.key << " (" << k.windowClass << ") has no row in kRoads";
+  }
+}
+
+// The start-up self-test of the 3500 and 3900 drives the socket's VCC pins
+// high, among them the I2C chips' address inputs: after it the chips must still
+// answer to their own address (a 24C02 takes A0 to A2, a 24C256 A0 and A1).
+const Road kI2cAfterSelfTest[] = {
+    {"P24", 3500, "AT24C02", "24c02", 0x100},
+    {"P24", 3500, "AT24C256", "24c256", 0x8000},
+    {"P24", 3900, "AT24C02", "24c02", 0x100},
+};
+INSTANTIATE_TEST_SUITE_P(I2cAfterSelfTest, UserRoadTest, ::testing::ValuesIn(kI2cAfterSelfTest),
+                         [](const ::testing::TestParamInfo<Road>& info) {
+                           return std::string(info.param.chip) + "_on_" + std::to_string(info.param.model);
+                         });
 
 }  // namespace
