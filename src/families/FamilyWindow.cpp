@@ -439,8 +439,9 @@ int TFamilyWindow::RunPass(const RunTable& table) {
 bool TFamilyWindow::LoadOptionFile() {
   const char* ext = OptionFileExtension();
   if (!ext) return false;
-  const std::string& file = OptionsReadFor()[this] = BufferFile();
-  const auto bytes = optfile::ReadText(optfile::PathBeside(file, ext));
+  // Read with no main window, they belong to no file yet: the first save names it.
+  OptionsReadFor()[this] = MainForm ? MainForm->FileName : std::string();
+  const auto bytes = optfile::ReadText(optfile::PathBeside(BufferFile(), ext));
   if (!bytes) return false;
   OptionsFromFile(*bytes);
   return true;
