@@ -186,15 +186,37 @@ void SaveBufClick(FileCommandHost& host) {
   }
 }
 
+namespace {
+
+// Whether a HEX file would load whole; else it says so, naming the file.
+bool HexLoadsWhole(const std::string& path, long long loadStart) {
+  FilePtr f = Open(path, "rb");
+  if (!f) return false;
+  HexReadResult r = CheckIntelHex(f.get(), loadStart);
+  if (r.status == HexReadStatus::Ok) return true;
+  r.loaded = false;
+  platform::ShowBox(path + "\n" + HexReadMessage(r));
+  return false;
+}
+
+}  // namespace
+
 void ReloadLastFile(FileCommandHost& host) {
   if (!platform::FileExists(host.FileName)) return;
   const std::string ext = UpperExtension(host.FileName);
+  bool loaded = false;
   if (ext == ".JED")
-    LoadJedFile(host);
+    loaded = LoadJedFile(host);
   else if (ext == ".HEX")
-    LoadHexFile(host);
+    // A file that turned bad since it was last used changes nothing, as a
+    // load from the menu: not even the records before its bad line.
+    loaded = HexLoadsWhole(host.FileName, host.LoadStartAddress) && LoadHexFile(host);
   else if (ext == ".BIN")
-    LoadBinFile(host, 0, 0);
+    loaded = LoadBinFile(host, 0, 0);
+  else
+    return;
+  // The buffer holds what start-up made of it, under that name.
+  if (!loaded) host.FileName = "noname.bin";
 }
 
 void ResetFileFormatGlobals() {

@@ -433,6 +433,20 @@ std::string HexReadMessage(const HexReadResult& r) {
   return text;
 }
 
+HexReadResult CheckIntelHex(std::FILE* file, long long loadStart) {
+  FileSource src(file);
+  const PassResult check = HexPass(std::clamp(loadStart, -(1LL << 40), 1LL << 40), false, 0).Run(src);
+  HexReadResult r;
+  r.status = check.status;
+  r.line = check.line;
+  r.leftOut = check.leftOut;
+  r.highest = check.highest >= 0 ? static_cast<int>(check.highest) : 0;
+  if (check.highest < 0 && r.status == HexReadStatus::Ok)
+    r.status = check.leftOut > 0 ? HexReadStatus::TooBig : HexReadStatus::NoData;
+  if (r.status == HexReadStatus::TooBig) r.line = check.outsideLine;
+  return r;
+}
+
 HexReadResult ReadIntelHex(std::FILE* file, int fillMode, long long loadStart) {
   FileSource src(file);
   const HexReadResult r = LoadHex(src, fillMode, loadStart);

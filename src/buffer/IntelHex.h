@@ -52,6 +52,10 @@ HexReadResult ParseIntelHex(const char* text, std::size_t size, long long loadSt
 // count of bytes left out when some were.
 HexReadResult ReadIntelHex(std::FILE* file, int fillMode, long long loadStart);
 
+// Reads an open file as ReadIntelHex would, storing nothing and showing
+// nothing: what a load of it would report.
+HexReadResult CheckIntelHex(std::FILE* file, long long loadStart);
+
 // The text ReadIntelHex shows for a result; empty when it shows nothing.
 std::string HexReadMessage(const HexReadResult& result);
 

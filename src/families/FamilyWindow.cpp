@@ -11,6 +11,8 @@
 #include <climits>
 #include <cstdio>
 #include <cstring>
+#include <functional>
+#include <map>
 
 #include "app/MainForm.h"
 #include "buffer/DataBuffer.h"
@@ -20,6 +22,7 @@
 #include "families/DeviceParams.h"
 #include "link/UsbCmd.h"
 #include "families/OptionFile.h"
+#include "families/StoredInBuffer.h"
 #include "link/AutoRunLink.h"
 #include "link/Ep3.h"
 #include "link/LinkGlobals.h"
@@ -34,6 +37,29 @@ const char* const BadHexText = "Not a hex number from 0 to 7fffffff!";
 const char* const NextChipByHandText =
     "This device has no contact mask, so a chip swap cannot be seen.\n"
     "Place the next chip and press OK, or Cancel to stop.";
+
+namespace {
+
+std::string BufferFile() { return MainForm ? MainForm->FileName : std::string("noname.bin"); }
+
+// The buffer file each window's options were read for. The options belong
+// to that file: when the buffer's file has changed since, they are written
+// under the old file's name and the new file's are read, never one file's
+// options under another's name.
+std::map<const TFamilyWindow*, std::string>& OptionsReadFor() {
+  static std::map<const TFamilyWindow*, std::string> files;
+  return files;
+}
+
+void FollowBufferFile(const TFamilyWindow& w, const std::function<bool()>& save,
+                      const std::function<bool()>& load) {
+  const auto it = OptionsReadFor().find(&w);
+  if (it == OptionsReadFor().end() || it->second.empty() || it->second == BufferFile()) return;
+  save();
+  load();
+}
+
+}  // namespace
 
 QString BadRowText(int row) { return QString("No such device in this window (row %1)!").arg(row); }
 
@@ -65,6 +91,8 @@ bool RegisterFamilyWindowClass(const char* key, const char* windowClass, FamilyF
 const std::vector<std::string>& FamilyRegistrationErrors() { return RegistrationErrors(); }
 
 TFamilyWindow::TFamilyWindow(QWidget* parent) : TFamilyForm(parent) {
+  // Its own show and activation reach eventFilter (the options follow the file).
+  installEventFilter(this);
   Msg = new QLineEdit("Info", this);
   Msg->setReadOnly(true);
   Message = Msg;
@@ -81,6 +109,7 @@ TFamilyWindow::TFamilyWindow(QWidget* parent) : TFamilyForm(parent) {
 
 TFamilyWindow::~TFamilyWindow() {
   if (busyDepth_ > 0) qApp->removeEventFilter(this);
+  OptionsReadFor().erase(this);
 }
 
 // --- display -------------------------------------------------------------------
@@ -103,6 +132,12 @@ void TFamilyWindow::ShowProgress(long long value) {
   ShowAddress(Edit6, value);
   RdBar->setValue(static_cast<int>(std::clamp<long long>(value, 0, top)));
   LetRepaint();
+}
+
+void ShowStoredInBuffer(long long last) {
+  if (!FileWin) return;
+  if (last > FileWin->LastAddress) FileWin->SetLastAddress(last);
+  FileWin->ShowBuffer();
 }
 
 void TFamilyWindow::ShowHexValue(QLineEdit* edit, int value) {
@@ -128,6 +163,7 @@ bool TFamilyWindow::TakeHexEdit(QLineEdit* edit, int& field) {
 // --- operations --------------------------------------------------------------------
 
 TFamilyWindow::Operation::Operation(TFamilyWindow& window) : window_(window) {
+  FollowBufferFile(window_, [this] { return window_.SaveOptionFile(); }, [this] { return window_.LoadOptionFile(); });
   if (!Ep3 || !Ep3->Connected) {
     window_.SetMessage(window_.NotConnectedText);
     OpAbort = 1;
@@ -202,6 +238,9 @@ void TFamilyWindow::LeaveBusy() {
 }
 
 bool TFamilyWindow::eventFilter(QObject* watched, QEvent* event) {
+  // Shown or activated again: the options follow the buffer's file.
+  if (watched == this && (event->type() == QEvent::Show || event->type() == QEvent::WindowActivate))
+    FollowBufferFile(*this, [this] { return SaveOptionFile(); }, [this] { return LoadOptionFile(); });
   if (busyDepth_ == 0) return TFamilyForm::eventFilter(watched, event);
   switch (event->type()) {
     case QEvent::MouseButtonPress:
@@ -397,17 +436,12 @@ int TFamilyWindow::RunPass(const RunTable& table) {
 
 // --- option file --------------------------------------------------------------------
 
-namespace {
-std::string OptionPath(const char* extension) {
-  const std::string file = MainForm ? MainForm->FileName : std::string("noname.bin");
-  return optfile::PathBeside(file, extension);
-}
-}  // namespace
-
 bool TFamilyWindow::LoadOptionFile() {
   const char* ext = OptionFileExtension();
   if (!ext) return false;
-  const auto bytes = optfile::ReadText(OptionPath(ext));
+  // Read with no main window, they belong to no file yet: the first save names it.
+  OptionsReadFor()[this] = MainForm ? MainForm->FileName : std::string();
+  const auto bytes = optfile::ReadText(optfile::PathBeside(BufferFile(), ext));
   if (!bytes) return false;
   OptionsFromFile(*bytes);
   return true;
@@ -416,7 +450,9 @@ bool TFamilyWindow::LoadOptionFile() {
 bool TFamilyWindow::SaveOptionFile() {
   const char* ext = OptionFileExtension();
   if (!ext) return false;
-  return optfile::WriteText(OptionPath(ext), OptionsToFile());
+  std::string& file = OptionsReadFor()[this];
+  if (file.empty()) file = BufferFile();
+  return optfile::WriteText(optfile::PathBeside(file, ext), OptionsToFile());
 }
 
 // --- closing ------------------------------------------------------------------------

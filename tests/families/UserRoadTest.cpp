@@ -8,6 +8,7 @@
 // A family window adds its keys to kRoads below: one row per key.
 #include <QListWidget>
 #include <QMetaObject>
+#include <QWindow>
 
 #include <algorithm>
 #include <cstdio>
@@ -326,6 +327,11 @@ TEST_P(UserRoadTest, PickedFromTheListProgrammedVerifiedAndReadBack) {
   auto* w = dynamic_cast<TFamilyWindow*>(ExistingFamilyWindow(road.key));
   ASSERT_NE(w, nullptr);
   ASSERT_GE(w->CurrentRow(), 0) << w->Msg->text().toStdString();
+  // It stays above the main window when the user goes back there to load a
+  // file, and does not hold the main window off.
+  ASSERT_NE(w->windowHandle(), nullptr);
+  EXPECT_EQ(w->windowHandle()->transientParent(), MainForm->windowHandle());
+  EXPECT_EQ(w->windowModality(), Qt::NonModal);
 
   const std::string hex = road.file ? Fixture(road.file) : PatternHex(road.size, road.compare);
   ASSERT_FALSE(hex.empty());
@@ -350,6 +356,10 @@ TEST_P(UserRoadTest, PickedFromTheListProgrammedVerifiedAndReadBack) {
                        << int(DataBuffer[first]);
   EXPECT_EQ(dialogs.Texts(), road.question ? std::vector<std::string>{road.question} : std::vector<std::string>{});
   EXPECT_EQ(vp->VccPin(), 0) << "a supply is left on the socket";
+  // A file shorter than the chip left the buffer window's end at its last
+  // byte: the read moves it on, or the window would not show, sum or save it.
+  ASSERT_NE(FileWin, nullptr);
+  EXPECT_GE(FileWin->LastAddress, road.size - 1);
 }
 
 void PrintTo(const Road& road, std::ostream* os) { *os << road.key << " (" << road.device << ")"; }

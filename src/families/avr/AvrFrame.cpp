@@ -17,6 +17,7 @@
 #include "buffer/FileWin.h"
 #include "devicelist/RadioGroup.h"
 #include "devicelist/Selection.h"
+#include "families/StoredInBuffer.h"
 #include "link/Ep3.h"
 #include "link/LinkGlobals.h"
 #include "link/Place.h"
@@ -333,7 +334,7 @@ void TAvrFrame::ReadRom() {
   if (!ReadFlash() || !AfterReadFlash()) return;
   SuppliesOff();
   op.Done(Texts.readDone);
-  if (FileWin) FileWin->ShowBuffer();
+  ShowStoredInBuffer(Row().FlashLast);
   show();
 }
 

@@ -114,7 +114,7 @@ TP16f882n::TP16f882n(QWidget* parent) : TPicCalibrationFrame(parent) {
   Edit2->setEnabled(false);
   AddRunBoxes("Erase", "Blank", "Programe", "Verify", "Write EE", "Config");
   InitDeviceTable();
-  if (LoadOptionFile()) ConfigWordsToGrid();
+  LoadOptionFile();
 }
 
 TP16f882n::~TP16f882n() {
@@ -250,4 +250,5 @@ void TP16f882n::WtConfigClick() {
 
 void TP16f882n::OptionsFromFile(const std::string& bytes) {
   ConfigWord = static_cast<int>(optfile::DecodeWords(bytes, 1).at(0));
+  ConfigWordsToGrid();
 }
