@@ -291,23 +291,31 @@ void TEm78Frame::BlankClick() {
     return;
   }
   Open(false);
+  if (!CheckProgramMemory([](const unsigned char* word, int) { return word[0] == 0xFF && word[1] == 0x1F; },
+                          Texts.codeNotBlank))
+    return;
+  op.Done(Texts.done);
+  ShowProgress(LastAddress());
+  Release();
+}
+
+bool TEm78Frame::CheckProgramMemory(const std::function<bool(const unsigned char*, int)>& good,
+                                    const QString& failText) {
   ReadLines();
   unsigned char block[kBlockBytes];
   for (int a = 0; a < LastAddress(); a += kBlockBytes) {
     ShowProgress(a);
-    if (!ReadBlock(block)) return;
+    if (!ReadBlock(block)) return false;
     for (int k = 0; k < kBlockBytes; k += 2) {
-      if (block[k] == 0xFF && block[k + 1] == 0x1F) continue;
+      if (good(block + k, a + k)) continue;
       OpAbort = 1;
-      SetMessage(Texts.codeNotBlank);
+      SetMessage(failText);
       Release();
-      return;
+      return false;
     }
   }
   OpAbort = 0;
-  op.Done(Texts.done);
-  ShowProgress(LastAddress());
-  Release();
+  return true;
 }
 
 void TEm78Frame::WriteClick() {
@@ -345,22 +353,12 @@ void TEm78Frame::VerifyClick() {
   } after{*this};
   SetMessage(Texts.verifyStart);
   if (!OpenForVerify()) return;
-  ReadLines();
-  unsigned char block[kBlockBytes];
-  for (int a = 0; a < LastAddress(); a += kBlockBytes) {
-    ShowProgress(a);
-    if (!ReadBlock(block)) return;
-    // Bits 15-13 of a word are no bits of the chip: the high byte counts
-    // under 0x1F only.
-    for (int k = 0; k < kBlockBytes; k += 2) {
-      if (block[k] == DataBuffer[a + k] && block[k + 1] == (DataBuffer[a + k + 1] & 0x1F)) continue;
-      OpAbort = 1;
-      SetMessage(Texts.verifyError);
-      Release();
-      return;
-    }
-  }
-  OpAbort = 0;
+  // Bits 15-13 of a word are no bits of the chip: the high byte counts under
+  // 0x1F only.
+  const auto same = [](const unsigned char* word, int at) {
+    return word[0] == DataBuffer[at] && word[1] == (DataBuffer[at + 1] & 0x1F);
+  };
+  if (!CheckProgramMemory(same, Texts.verifyError)) return;
   op.Done(Texts.done);
   ShowProgress(LastAddress());
   Release();
@@ -529,14 +527,14 @@ void TEm78SerialFrame::BindCommonBits() {
   Config.OnUserChange(this, [this] { BuildConfigWord(); });
 }
 
-void TEm78SerialFrame::BuildConfigWord() {
+void TEm78Frame::BuildConfigWord() {
   ConfigWord = static_cast<int>(Config.Word(0x1FFF));
   SetMessage(QString::asprintf("Config = %04x", ConfigWord));
 }
 
 // Read CFG stays disabled while the controls change, so their handlers leave
 // the word as read.
-void TEm78SerialFrame::ShowConfigWord() {
+void TEm78Frame::ShowConfigWord() {
   RdConfig->setEnabled(false);
   Config.Show(static_cast<unsigned>(ConfigWord));
   ConfigWordShown();

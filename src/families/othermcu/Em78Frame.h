@@ -11,6 +11,7 @@
 // does differently.
 #include <QString>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -110,6 +111,13 @@ class TEm78Frame : public TFamilyWindow {
   void Button2Click();
   // Run from outside: no control calls it.
   void AutoClick();
+  // The option controls' handlers (some windows name them on no control).
+  void WdtClick() { BuildConfigWord(); }
+  void RadioGroup1Exit() { BuildConfigWord(); }
+  void RadioGroup2Click() { BuildConfigWord(); }
+  void CheckSecClick() { BuildConfigWord(); }
+  void CheckWtdClick() { BuildConfigWord(); }
+  void CheckHLPClick() { BuildConfigWord(); }
 
  protected:
   // The lines of a read and of a write after an area was opened.
@@ -137,10 +145,17 @@ class TEm78Frame : public TFamilyWindow {
   // The buffer window opened (a new one when none is), its extent the row's.
   void ShowBufferExtent();
 
-  // The configuration controls: a window builds the word (BuildConfigWord)
-  // and shows it (ShowConfigWord).
-  virtual void BuildConfigWord() = 0;
-  virtual void ShowConfigWord() {}
+  // The configuration word and the option controls bound to its bits
+  // (Config): built with every unbound bit 1, shown in the controls.
+  ConfigBinding Config;
+  virtual void BuildConfigWord();
+  virtual void ShowConfigWord();
+  // After the binding showed a word (an item no value names).
+  virtual void ConfigWordShown() {}
+  // Reads program memory in blocks after an opening and checks each word
+  // (its two buffer-layout bytes and its buffer index); the first that is not
+  // good fails the operation with failText. True when all were good.
+  bool CheckProgramMemory(const std::function<bool(const unsigned char*, int)>& good, const QString& failText);
 
   // Controls of a window's constructor.
   QPushButton* AddButton(const QString& text);
@@ -223,22 +238,9 @@ class TEm78SerialFrame : public TEm78TableFrame<8> {
   void StartOn(const char* bitstream, int nameFrom);
   QString ConfigStartText = "Config";
 
-  ConfigBinding Config;
   void AddOptionControls(const QString& oscTitle, const QStringList& oscItems, int oscIndex, const QString& lowPower);
   // Binds the controls: the window has bound its own before.
   void BindCommonBits();
-  void BuildConfigWord() override;
-  void ShowConfigWord() override;
-  // After the binding showed a word (an oscillator item no value names).
-  virtual void ConfigWordShown() {}
-
- public slots:
-  void WdtClick() { BuildConfigWord(); }
-  void RadioGroup1Exit() { BuildConfigWord(); }
-  void RadioGroup2Click() { BuildConfigWord(); }
-  void CheckSecClick() { BuildConfigWord(); }
-  void CheckWtdClick() { BuildConfigWord(); }
-  void CheckHLPClick() { BuildConfigWord(); }
 };
 
 // The windows with a configuration-bit grid (EM78P153, EM78P458): row r of
@@ -260,12 +262,6 @@ class TEm78GridFrame : public TEm78TableFrame<3> {
 
  public slots:
   void StringGrid1Click(int row, int column);
-  void WdtClick() { BuildConfigWord(); }
-  void RadioGroup2Click() { BuildConfigWord(); }
-  void CheckSecClick() { BuildConfigWord(); }
-  void CheckWtdClick() { BuildConfigWord(); }
-  void CheckHLPClick() { BuildConfigWord(); }
-  void RadioGroup1Exit() { BuildConfigWord(); }
 
  protected:
   // ConfigWord from the grid (row r in bit r); the window shows it.

@@ -66,16 +66,16 @@ TEm78p451x::TEm78p451x(QWidget* parent) : TEm78TableFrame<3>(parent) {
   CheckBox1 = box("HLP");
   CheckBox2 = box("DEL1");
   CheckBox3 = box("DEL0");
-  config_.AddField(RadioGroup1, 0x1000, {0, 0x1000}, 0x1000);
-  config_.AddBox(CheckWtd, 0x0800, ConfigBinding::TickedIsZero);
-  config_.AddField(RadioGroup2, 0x0400, {0, 0x0400}, 0x0400);
-  config_.AddBox(CheckSec, 0x0200, ConfigBinding::TickedIsZero);
-  config_.AddField(RadioGroup3, 0x0100, {0, 0x0100}, 0x0100);
-  config_.AddBox(CheckBox0, 0x0080, ConfigBinding::TickedIsZero);
-  config_.AddBox(CheckBox1, 0x0040, ConfigBinding::TickedIsZero);
-  config_.AddBox(CheckBox2, 0x0020, ConfigBinding::TickedIsZero);
-  config_.AddBox(CheckBox3, 0x0010, ConfigBinding::TickedIsZero);
-  config_.OnUserChange(this, [this] { BuildConfigWord(); });
+  Config.AddField(RadioGroup1, 0x1000, {0, 0x1000}, 0x1000);
+  Config.AddBox(CheckWtd, 0x0800, ConfigBinding::TickedIsZero);
+  Config.AddField(RadioGroup2, 0x0400, {0, 0x0400}, 0x0400);
+  Config.AddBox(CheckSec, 0x0200, ConfigBinding::TickedIsZero);
+  Config.AddField(RadioGroup3, 0x0100, {0, 0x0100}, 0x0100);
+  Config.AddBox(CheckBox0, 0x0080, ConfigBinding::TickedIsZero);
+  Config.AddBox(CheckBox1, 0x0040, ConfigBinding::TickedIsZero);
+  Config.AddBox(CheckBox2, 0x0020, ConfigBinding::TickedIsZero);
+  Config.AddBox(CheckBox3, 0x0010, ConfigBinding::TickedIsZero);
+  Config.OnUserChange(this, [this] { BuildConfigWord(); });
   AddRunBoxes("Programe", true);
   InitDeviceTable();
   LoadOptions();
@@ -187,17 +187,6 @@ bool TEm78p451x::OpenForVerify() {
 }
 
 // --- the configuration word ------------------------------------------------------------
-
-void TEm78p451x::BuildConfigWord() {
-  ConfigWord = static_cast<int>(config_.Word(0x1FFF));
-  SetMessage(QString::asprintf("Config = %04x", ConfigWord));
-}
-
-void TEm78p451x::ShowConfigWord() {
-  RdConfig->setEnabled(false);
-  config_.Show(static_cast<unsigned>(ConfigWord));
-  RdConfig->setEnabled(true);
-}
 
 void TEm78p451x::RdConfigClick() {
   Operation op(*this);

@@ -35,11 +35,6 @@ class TEm78p451x : public TEm78TableFrame<3> {
  public slots:
   void RdConfigClick() override;
   void WtConfigClick() override;
-  void WdtClick() { BuildConfigWord(); }
-  void RadioGroup1Exit() { BuildConfigWord(); }
-  void RadioGroup2Click() { BuildConfigWord(); }
-  void CheckSecClick() { BuildConfigWord(); }
-  void CheckWtdClick() { BuildConfigWord(); }
   void CheckBox0Click() { BuildConfigWord(); }
   void CheckTYPClick() { BuildConfigWord(); }
 
@@ -49,10 +44,5 @@ class TEm78p451x : public TEm78TableFrame<3> {
   bool OpenForProgram() override;
   bool OpenForVerify() override;
   void ToBufferLayout(unsigned char* block, int words) override;
-  void BuildConfigWord() override;
-  void ShowConfigWord() override;
   void AfterBitstreamReload() override;
-
- private:
-  ConfigBinding config_;
 };
