@@ -192,6 +192,12 @@ const Road kRoads[] = {
      "ReadToFileClick", nullptr, kCdsQuestionZh},
     {"EMC78P458", 3900, "EM78P458", "em78p458", 0x2000, nullptr, Compare::Em78Words13, "WriteClick", "VerifyClick",
      "ReadToFileClick", nullptr, kCdsQuestionZh},
+    // The Philips windows walk whole 256-byte blocks up to the buffer window's
+    // end, which the sdcc program sets: the road covers those blocks.
+    {"PHI89C51", 3900, "P89C58Uxx", "p89c58u", 0x100, "p89c5x_count.hex"},
+    {"PHI89NEW", 3900, "P89C52BP", "p89c52bp", 0x100, "p89c5x_count.hex"},
+    {"PHI89RX2", 3900, "P89C51RD2(Rx2H)", "p89c51rd2", 0x8100, "p89c5x_count_8000.hex"},
+    {"P89C51RX2XX", 3900, "P89C51RD2*P44(RX2XX)", "p89c51rd2xxp44", 0x8100, "p89c5x_count_8000.hex"},
 };
 
 std::string Fixture(const std::string& name) {
