@@ -174,6 +174,10 @@ const Road kRoads[] = {
      "a GAL takes a JEDEC fuse map, not a HEX file"},
     {"PALCEGAL", 3900, "PALCE16V8H", "", 0, nullptr, Compare::Bytes, "WriteClick", "VerifyClick", "ReadClick",
      "a PAL takes a JEDEC fuse map, not a HEX file, and has no chip model yet"},
+    {"AT90S2323", 3900, "AT90S2323", "at90s2323", 0x800, "at90s2323_toggle.hex"},
+    {"ATTINY1", 3900, "ATTINY12", "attiny12", 0x400},
+    {"ATTINY2", 3900, "ATTINY26", "attiny26", 0x800, "attiny26_count.hex"},
+    {"AT90S2323HI", 3900, "AT90S2343 12V", "at90s2343hv", 0x800},
 };
 
 std::string Fixture(const std::string& name) {
