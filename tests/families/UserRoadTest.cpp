@@ -198,6 +198,10 @@ const Road kRoads[] = {
     {"PHI89NEW", 3900, "P89C52BP", "p89c52bp", 0x100, "p89c5x_count.hex"},
     {"PHI89RX2", 3900, "P89C51RD2(Rx2H)", "p89c51rd2", 0x8100, "p89c5x_count_8000.hex"},
     {"P89C51RX2XX", 3900, "P89C51RD2*P44(RX2XX)", "p89c51rd2xxp44", 0x8100, "p89c5x_count_8000.hex"},
+    {"AT90S2323", 3900, "AT90S2323", "at90s2323", 0x800, "at90s2323_toggle.hex"},
+    {"ATTINY1", 3900, "ATTINY12", "attiny12", 0x400},
+    {"ATTINY2", 3900, "ATTINY26", "attiny26", 0x800, "attiny26_count.hex"},
+    {"AT90S2323HI", 3900, "AT90S2343 12V", "at90s2343hv", 0x800},
 };
 
 std::string Fixture(const std::string& name) {

@@ -30,7 +30,6 @@ namespace {
 const char* const NoBufferWindowText = "必须打开文件才能执行写操作！";
 constexpr int ReplyBytes = 64;
 constexpr int VerifyChunk = 32;
-constexpr int FlushEvery = 256;
 
 }  // namespace
 
@@ -213,7 +212,7 @@ void TAvrFrame::StartSession() {
 void TAvrFrame::ShowNote() {
   char text[64];
   std::snprintf(text, sizeof text, Texts.note, static_cast<unsigned>(EepromOffset));
-  Note->setText(QString::fromLatin1(text));
+  Note->setText(QString::fromUtf8(text));
 }
 
 void TAvrFrame::StartLevels() {
@@ -283,7 +282,7 @@ void TAvrFrame::ProgramFlash() {
   if (!CheckBufferRange(0, last + 1)) return;
   for (int a = 0; a <= last; a += 2) {
     WriteFlashWord(a, DataBuffer[a] + 256u * DataBuffer[a + 1]);
-    if (a % FlushEvery == 0) {
+    if (a % FlashFlushEvery == 0) {
       ShowProgress(a);
       UsbFlush();
     }
@@ -312,7 +311,7 @@ void TAvrFrame::WriteEeprom() {
   if (!CheckBufferRange(EepromOffset, last + 1)) return;
   for (int a = 0; a <= last; ++a) {
     WriteEepromByte(a, DataBuffer[EepromOffset + a]);
-    if (a % FlushEvery == 0) {
+    if (a % EepromFlushEvery == 0) {
       ShowProgress(a);
       UsbFlush();
     }
@@ -403,7 +402,7 @@ void TAvrFrame::WrDataClick() {
   SuppliesOff();
 }
 
-std::uint8_t TAvrFrame::FuseByteFromBoxes() const { return static_cast<std::uint8_t>(Fuses.Word(0)); }
+std::uint8_t TAvrFrame::FuseByteFromBoxes() const { return static_cast<std::uint8_t>(Fuses.Word(FuseBase)); }
 
 void TAvrFrame::ShowFuseLock(std::uint8_t value) {
   Fuses.Show(value);
@@ -415,8 +414,10 @@ void TAvrFrame::EraseClick() {
   if (!op) return;
   if (EraseMessageFirst) SetMessage(Texts.eraseStart);
   if (!EnterProgramMode()) return;
-  Ep3->SelectVppPin(Row().ResetPin);
-  if (!Ep3->CheckCurrent()) return;
+  if (!EraseWithoutCurrentCheck) {
+    Ep3->SelectVppPin(Row().ResetPin);
+    if (!Ep3->CheckCurrent()) return;
+  }
   if (!EraseMessageFirst) SetMessage(Texts.eraseStart);
   EraseChip();
   SuppliesOff();
