@@ -1,24 +1,19 @@
 // The PIC18 windows (TP18fxx2, TP18f2xxx4xxx, TP18cxxx): the command layer's
 // byte streams, the catalogue start, the ID check, the grid and ID text, the
-// ".c48" file, the data EEPROM image, round trips on the PIC18 chip models from
-// gpasm files, and the user's road from the shipped list.
+// ".c48" file, the data EEPROM image and round trips on the PIC18 chip models
+// from gpasm files (the user's road for the three keys is in UserRoadTest).
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableWidget>
-#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <sstream>
 
-#include "app/MainForm.h"
 #include "buffer/FileWin.h"
 #include "buffer/IntelHex.h"
-#include "devicelist/DeviceList.h"
-#include "devicelist/Dispatcher.h"
 #include "devicelist/RadioGroup.h"
-#include "devicelist/TypeDlg.h"
 #include "families/pic/Pic18cxxx.h"
 #include "families/pic/Pic18f2xxx_4xxx.h"
 #include "families/pic/PicWindowSupport.h"
@@ -26,8 +21,6 @@
 #include "link/Ep3.h"
 #include "link/LinkGlobals.h"
 #include "sim/Pic18Chip.h"
-#include "sim/SocketChips.h"
-#include "support/ModalScript.h"
 
 namespace {
 
@@ -585,65 +578,6 @@ TEST_F(Pic18Test, RunEveryStep) {
   EXPECT_EQ(chip->code[0x4200], 0x99);
   EXPECT_EQ(chip->ids[7], 'K');
   EXPECT_EQ(chip->eeprom[0], DataBuffer[0x10000]);
-}
-
-// --- the user's road ----------------------------------------------------------------------------------
-
-class Pic18RoadTest : public Pic18Test {
- protected:
-  static DeviceEntry Entry(const std::string& device) {
-    const std::string path = std::string(BURNIX_LISTS_DIR) + "/device3900.lst";
-    std::FILE* f = std::fopen(path.c_str(), "r");
-    std::string line;
-    DeviceEntry found;
-    while (f && ReadDeviceListLine(f, line))
-      if (auto e = ParseDeviceLine(line, "MPU"); e && e->device == device) found = *e;
-    if (f) std::fclose(f);
-    return found;
-  }
-};
-
-TEST_F(Pic18RoadTest, PickedFromTheListProgrammedFromAGpasmFile) {
-  struct Case {
-    const char* device;
-    const char* chip;
-    const char* file;
-    int size;
-  } cases[] = {
-      {"PIC18F452", "pic18f452", "pic18f452_table.hex", 0x8000},
-      {"PIC18F4520", "pic18f4520", "pic18f4520_rows.hex", 0x8000},
-      {"PIC18C452", "pic18c452", "pic18c452_otp.hex", 0x8000},
-  };
-  new TMainForm;
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.device);
-    const DeviceEntry e = Entry(c.device);
-    ASSERT_FALSE(e.params.empty());
-    vp->ClearSocket();
-    ASSERT_TRUE(sim::InsertSocketChip(*vp, c.chip));
-    auto* chip = dynamic_cast<sim::Pic18Chip*>(vp->socket.front().get());
-    ASSERT_NE(chip, nullptr);
-    vp->KeepHistory(false);
-    const ParsedParams p = ParseDeviceParams(e.params.c_str());
-    SetDeviceParams(e.params);
-    SelectedDeviceIndex = p.row;
-    SelectedDeviceName = e.device;
-    std::memcpy(ExpectedIdBytes, p.id, sizeof ExpectedIdBytes);
-    auto* w = dynamic_cast<TPic18Frame*>(FamilyWindowFor(p.key));
-    ASSERT_NE(w, nullptr);
-    w->StartSession();
-    ASSERT_EQ(w->CurrentRow(), p.row);
-    Load(c.file);
-    const auto file = Image(c.size);
-    w->WriteClick();
-    EXPECT_EQ(w->Msg->text().toStdString(), "OK");
-    w->VerifyClick();
-    EXPECT_EQ(w->Msg->text().toStdString(), "OK");
-    std::fill(DataBuffer, DataBuffer + c.size, 0);
-    w->ReadToFileClick();
-    EXPECT_EQ(Image(c.size), file);
-    EXPECT_EQ(vp->unknownCount, 0);
-  }
 }
 
 }  // namespace
