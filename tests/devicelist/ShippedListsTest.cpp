@@ -177,7 +177,8 @@ const Spelling kSpellings[] = {
 // entry, not the row, describes the chip, so it must size the program memory
 // and name a package.
 const std::set<std::string> kCatalogueKeys = {"PIC16FEE", "PIC1687XA", "PIC16F",    "P16CXXX",  "PIC16F630",
-                                              "PIC12F",   "P16F628A",  "PIC12F6XX", "PIC16F882"};
+                                              "PIC12F",   "P16F628A",  "PIC12F6XX", "PIC16F882",
+                                              "P18FXX2",  "P18F4XXX",  "P18CXXX"};
 
 int Param(const std::string& params, const char* key) {
   const std::regex value(std::string("(^|\\s)") + key + "(\\d+)");

@@ -202,6 +202,12 @@ const Road kRoads[] = {
     {"ATTINY1", 3900, "ATTINY12", "attiny12", 0x400},
     {"ATTINY2", 3900, "ATTINY26", "attiny26", 0x800, "attiny26_count.hex"},
     {"AT90S2323HI", 3900, "AT90S2343 12V", "at90s2343hv", 0x800},
+    {"P18FXX2", 3900, "PIC18F452", "pic18f452", 0x8000, "pic18f452_table.hex", Compare::Bytes, "WriteClick",
+     "VerifyClick", "ReadToFileClick"},
+    {"P18F4XXX", 3900, "PIC18F4520", "pic18f4520", 0x8000, "pic18f4520_rows.hex", Compare::Bytes, "WriteClick",
+     "VerifyClick", "ReadToFileClick"},
+    {"P18CXXX", 3900, "PIC18C452", "pic18c452", 0x8000, "pic18c452_otp.hex", Compare::Bytes, "WriteClick",
+     "VerifyClick", "ReadToFileClick"},
 };
 
 std::string Fixture(const std::string& name) {
