@@ -36,7 +36,8 @@ namespace {
 enum class Compare {
   Bytes,      // every byte
   PicWords14,  // little-endian program words of 14 bits (the chip keeps no more)
-  PicWords12   // little-endian program words of 12 bits
+  PicWords12,  // little-endian program words of 12 bits
+  Em78Words13  // little-endian program words of 13 bits
 };
 
 struct Road {
@@ -54,7 +55,13 @@ struct Road {
   const char* read = "ReadRom";
   // Why the key cannot take the road (a write-only part, ...); nullptr: it can.
   const char* why = nullptr;
+  // The question the window asks on the road, answered Yes (the EM78 windows
+  // ask whether to program a file that is no ".CDS" file); nullptr: none.
+  const char* question = nullptr;
 };
+
+const char* const kCdsQuestion = "Not a *.CDS file,\nContinue?\n";
+const char* const kCdsQuestionZh = "文件后缀不是“*.CDS”\n烧写以后可能不能运行!\n继续烧写吗？\n";
 
 // One row per built family key that has a chip model. Append new keys at the end.
 const Road kRoads[] = {
@@ -191,6 +198,16 @@ const Road kRoads[] = {
      "VerifyClick", "ReadToFileClick"},
     {"P16C57", 3900, "PIC16C57", "16c57", 0x1000, nullptr, Compare::PicWords12, "WriteClick", "VerifyClick",
      "ReadToFileClick"},
+    {"EMC78P156E", 3900, "EM78P156", "em78p156", 0x800, nullptr, Compare::Em78Words13, "WriteClick", "VerifyClick",
+     "ReadToFileClick", nullptr, kCdsQuestion},
+    {"EMC78P447", 3900, "EM78P447SB", "em78p447", 0x2000, nullptr, Compare::Em78Words13, "WriteClick", "VerifyClick",
+     "ReadToFileClick", nullptr, kCdsQuestion},
+    {"EMC78P451", 3900, "EM78P451", "em78p451", 0x2000, nullptr, Compare::Em78Words13, "WriteClick", "VerifyClick",
+     "ReadToFileClick", nullptr, kCdsQuestion},
+    {"EMC78P153", 3900, "EM78P153", "em78p153", 0x400, nullptr, Compare::Em78Words13, "WriteClick", "VerifyClick",
+     "ReadToFileClick", nullptr, kCdsQuestionZh},
+    {"EMC78P458", 3900, "EM78P458", "em78p458", 0x2000, nullptr, Compare::Em78Words13, "WriteClick", "VerifyClick",
+     "ReadToFileClick", nullptr, kCdsQuestionZh},
 };
 
 std::string Fixture(const std::string& name) {
@@ -344,11 +361,12 @@ TEST_P(UserRoadTest, PickedFromTheListProgrammedVerifiedAndReadBack) {
     unsigned char want = file[a], got = DataBuffer[a];
     if (road.compare == Compare::PicWords14 && (a & 1)) want &= 0x3F, got &= 0x3F;
     if (road.compare == Compare::PicWords12 && (a & 1)) want &= 0x0F, got &= 0x0F;
+    if (road.compare == Compare::Em78Words13 && (a & 1)) want &= 0x1F, got &= 0x1F;
     if (want != got && differ++ == 0) first = a;
   }
   EXPECT_EQ(differ, 0) << "first at 0x" << std::hex << first << ": file " << int(file[first]) << ", read "
                        << int(DataBuffer[first]);
-  EXPECT_EQ(dialogs.Texts(), std::vector<std::string>{});
+  EXPECT_EQ(dialogs.Texts(), road.question ? std::vector<std::string>{road.question} : std::vector<std::string>{});
   EXPECT_EQ(vp->VccPin(), 0) << "a supply is left on the socket";
 }
 
