@@ -56,6 +56,7 @@ struct Spelling {
   const char* rowName;
 };
 const Spelling kSpellings[] = {
+    {"PIC16C505", "P16C505", 1, " PIC1C505 DIP14"},
     {"AM29F001T", "AMD29f040", 6, "29f001 BX-T "}, {"AM29F001B", "AMD29f040", 7, "29f001 BX-B "},
     {"AM29F002T", "AMD29f040", 8, "29f002 Bx-T "}, {"AM29F002B", "AMD29f040", 9, "29f002 Bx-B "},
     {"AM29F004T", "AMD29f040", 10, "29f004 Bx-T "}, {"AM29F004B", "AMD29f040", 11, "29f004 Bx-B "},
@@ -178,7 +179,7 @@ const Spelling kSpellings[] = {
 // and name a package.
 const std::set<std::string> kCatalogueKeys = {"PIC16FEE", "PIC1687XA", "PIC16F",    "P16CXXX",  "PIC16F630",
                                               "PIC12F",   "P16F628A",  "PIC12F6XX", "PIC16F882",
-                                              "P18FXX2",  "P18F4XXX",  "P18CXXX"};
+                                              "P18FXX2",  "P18F4XXX",  "P18CXXX",  "PIC16F5XX", "PIC16F5X"};
 
 int Param(const std::string& params, const char* key) {
   const std::regex value(std::string("(^|\\s)") + key + "(\\d+)");

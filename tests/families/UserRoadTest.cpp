@@ -37,6 +37,7 @@ namespace {
 enum class Compare {
   Bytes,      // every byte
   PicWords14,  // little-endian program words of 14 bits (the chip keeps no more)
+  PicWords12,  // little-endian program words of 12 bits
   Em78Words13  // little-endian program words of 13 bits
 };
 
@@ -182,6 +183,22 @@ const Road kRoads[] = {
      "a GAL takes a JEDEC fuse map, not a HEX file"},
     {"PALCEGAL", 3900, "PALCE16V8H", "", 0, nullptr, Compare::Bytes, "WriteClick", "VerifyClick", "ReadClick",
      "a PAL takes a JEDEC fuse map, not a HEX file, and has no chip model yet"},
+    // The 12-bit parts' last word is their factory calibration, which the
+    // windows keep: the road stops before it.
+    {"P12C508", 3900, "PIC12C508", "12c508", 0x3FE, "pic12c508_blink.hex", Compare::PicWords12, "WriteClick",
+     "VerifyClick", "ReadToFileClick"},
+    {"P16C505", 3900, "PIC16C505", "16c505", 0x7FE, nullptr, Compare::PicWords12, "WriteClick", "VerifyClick",
+     "ReadToFileClick"},
+    {"P12F508", 3900, "PIC12F508", "12f508", 0x3FE, "pic12f508_blink.hex", Compare::PicWords12, "WriteClick",
+     "VerifyClick", "ReadToFileClick"},
+    {"PIC16F5XX", 3900, "PIC16F505", "16f505", 0x7FE, nullptr, Compare::PicWords12, "WriteClick", "VerifyClick",
+     "ReadToFileClick"},
+    {"PIC16F5X", 3900, "PIC16F54", "16f54", 0x400, "pic16f54_count.hex", Compare::PicWords12, "WriteClick",
+     "VerifyClick", "ReadToFileClick"},
+    {"P16C54", 3900, "PIC16C54", "16c54", 0x400, "pic16c54_count.hex", Compare::PicWords12, "WriteClick",
+     "VerifyClick", "ReadToFileClick"},
+    {"P16C57", 3900, "PIC16C57", "16c57", 0x1000, nullptr, Compare::PicWords12, "WriteClick", "VerifyClick",
+     "ReadToFileClick"},
     {"EMC78P156E", 3900, "EM78P156", "em78p156", 0x800, nullptr, Compare::Em78Words13, "WriteClick", "VerifyClick",
      "ReadToFileClick", nullptr, kCdsQuestion},
     {"EMC78P447", 3900, "EM78P447SB", "em78p447", 0x2000, nullptr, Compare::Em78Words13, "WriteClick", "VerifyClick",
@@ -365,6 +382,7 @@ TEST_P(UserRoadTest, PickedFromTheListProgrammedVerifiedAndReadBack) {
   for (long long a = 0; a < road.size; ++a) {
     unsigned char want = file[a], got = DataBuffer[a];
     if (road.compare == Compare::PicWords14 && (a & 1)) want &= 0x3F, got &= 0x3F;
+    if (road.compare == Compare::PicWords12 && (a & 1)) want &= 0x0F, got &= 0x0F;
     if (road.compare == Compare::Em78Words13 && (a & 1)) want &= 0x1F, got &= 0x1F;
     if (want != got && differ++ == 0) first = a;
   }

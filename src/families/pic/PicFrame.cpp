@@ -760,6 +760,7 @@ void TPicFrame::Button1Click() {
     if (box) table.steps.push_back({box, std::move(run)});
   };
   add(CheckBoxErase, [this] { EraseClick(); });
+  if (CheckBoxErase && !EraseStepStops) table.steps.back().stopAfter = false;
   add(CheckBoxBlank, [this] { BlankClick(); });
   add(CheckBoxWrite, [this] { WriteClick(); });
   add(CheckBoxVer, [this] { VerifyClick(); });
