@@ -35,6 +35,19 @@ const char* const NextChipByHandText =
     "This device has no contact mask, so a chip swap cannot be seen.\n"
     "Place the next chip and press OK, or Cancel to stop.";
 
+namespace {
+// The reason of the last refused start, which every later button repeats.
+constexpr const char* kStartRefusal = "startRefusal";
+}  // namespace
+
+// What a write that did not arrive means to the user: an unplugged programmer
+// is said as such (and counts as gone from now on).
+static QString WriteFailureText() {
+  if (!ProgrammerUnplugged.load()) return WriteFailedText;
+  NoteProgrammerUnplugged();
+  return "No programmer!";
+}
+
 QString BadRowText(int row) { return QString("No such device in this window (row %1)!").arg(row); }
 
 QString OutsideBufferText(long long first, long long last) {
@@ -134,7 +147,9 @@ TFamilyWindow::Operation::Operation(TFamilyWindow& window) : window_(window) {
     return;
   }
   if (window_.currentRow_ < 0) {
-    window_.SetMessage(BadRowText(SelectedDeviceIndex));
+    // A start refused for its own reason (a parameter) keeps saying it.
+    const QVariant reason = window_.property(kStartRefusal);
+    window_.SetMessage(reason.isValid() ? reason.toString() : BadRowText(SelectedDeviceIndex));
     OpAbort = 1;
     return;
   }
@@ -156,7 +171,7 @@ TFamilyWindow::Operation::~Operation() {
   const bool keepVcc = keepVcc_ || (window_.KeepVccBetweenOperations() && OpAbort == 0 && !WriteFailed());
   if (VccPinInUse != 0 && !keepVcc) Ep3->SelectVccPin(0);
   if (WriteFailed()) {
-    window_.SetMessage(WriteFailedText);
+    window_.SetMessage(WriteFailureText());
     OpAbort = 1;
   }
   window_.LeaveBusy();
@@ -174,7 +189,7 @@ bool TFamilyWindow::Operation::WriteFailed() const { return accepted_ && UsbWrit
 void TFamilyWindow::Operation::Done(const QString& text) {
   UsbFlush();
   if (WriteFailed()) {
-    window_.SetMessage(WriteFailedText);
+    window_.SetMessage(WriteFailureText());
     OpAbort = 1;
     return;
   }
@@ -228,6 +243,7 @@ bool TFamilyWindow::eventFilter(QObject* watched, QEvent* event) {
 }
 
 bool TFamilyWindow::ProgrammerConnected() {
+  setProperty(kStartRefusal, QVariant());
   if (Ep3 && Ep3->Connected) return true;
   currentRow_ = -1;
   SetMessage(NotConnectedText);
@@ -235,6 +251,7 @@ bool TFamilyWindow::ProgrammerConnected() {
 }
 
 bool TFamilyWindow::AcceptSelectedRow() {
+  setProperty(kStartRefusal, QVariant());
   if (DeviceRowFilled(SelectedDeviceIndex)) {
     currentRow_ = SelectedDeviceIndex;
     return true;
@@ -246,6 +263,8 @@ bool TFamilyWindow::AcceptSelectedRow() {
 void TFamilyWindow::RefuseStart(const QString& text) {
   currentRow_ = -1;
   SetMessage(text);
+  // Kept with the window (not its header) for the buttons pressed later.
+  setProperty(kStartRefusal, text);
 }
 
 bool TFamilyWindow::DeviceLevel(const char* key, int defaultValue, int low, int high, int& value) {
@@ -407,7 +426,8 @@ std::string OptionPath(const char* extension) {
 bool TFamilyWindow::LoadOptionFile() {
   const char* ext = OptionFileExtension();
   if (!ext) return false;
-  const auto bytes = optfile::ReadText(OptionPath(ext));
+  // Ctrl-Z is left to the codec: in a two-byte word it is a byte.
+  const auto bytes = optfile::ReadText(OptionPath(ext), false);
   if (!bytes) return false;
   OptionsFromFile(*bytes);
   return true;

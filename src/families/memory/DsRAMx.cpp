@@ -102,8 +102,8 @@ TDsRAM::~TDsRAM() {
 }
 
 void TDsRAM::StartSession() {
-  Ep3->ResetPinSetup();
   if (!ProgrammerConnected()) return;
+  Ep3->ResetPinSetup();
   OpenStartBuffer();
   LoadBitstream(OwnBitstream);
   InitDeviceTable();
