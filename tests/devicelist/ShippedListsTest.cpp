@@ -170,6 +170,7 @@ const Spelling kSpellings[] = {
     {"GAL20V8B", "GAL3M", 6, "6: 20V8B 12V"},         {"ATF16V8B", "GAL3M", 8, "8: ATF16V8 12.0V"},
     {"ATF20V8B", "GAL3M", 9, "9: ATF20V8 12.0V"},     {"PALCE16V8H", "PALCEGAL", 1, "1: PALCE16V8H 10V"},
     {"HN29V25611(TSOP48)", "HN29AND", 1, "1.HN29V25611 "},
+    {"EM78P451", "EMC78P451", 1, "EM78P451P (4Kx13)"},
 };
 
 // Windows whose rows are defaults that the entry's parameters overwrite: the
@@ -271,6 +272,26 @@ TEST_P(ShippedDeviceList, EveryEntryOpensABuiltWindowRow) {
     }
   }
   std::fclose(f);
+}
+
+// The selection dialog shows the device names of one manufacturer in one
+// class: a name shown twice leaves the user to guess which window each opens.
+TEST_P(ShippedDeviceList, NoDeviceIsShownTwice) {
+  const std::string path = std::string(BURNIX_LISTS_DIR) + "/" + GetParam();
+  std::map<std::string, std::string> seen;  // class, manufacturer and device -> the first line
+  for (const auto& cls : DeviceClasses) {
+    std::FILE* f = std::fopen(path.c_str(), "r");
+    ASSERT_NE(f, nullptr) << path;
+    std::string line;
+    while (ReadDeviceListLine(f, line)) {
+      const auto entry = ParseDeviceLine(line, cls.code);
+      if (!entry || (!entry->device.empty() && entry->device[0] == '-')) continue;
+      const std::string shown = std::string(cls.code) + " " + entry->manufacturer + " " + entry->device;
+      const auto [at, first] = seen.emplace(shown, line);
+      EXPECT_TRUE(first) << GetParam() << ": \"" << line << "\" shows the same name as \"" << at->second << "\"";
+    }
+    std::fclose(f);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Lists, ShippedDeviceList,
