@@ -59,7 +59,18 @@ void FollowBufferFile(const TFamilyWindow& w, const std::function<bool()>& save,
   load();
 }
 
+// The reason of the last refused start, which every later button repeats.
+constexpr const char* kStartRefusal = "startRefusal";
+
 }  // namespace
+
+// What a write that did not arrive means to the user: an unplugged programmer
+// is said as such (and counts as gone from now on).
+static QString WriteFailureText() {
+  if (!ProgrammerUnplugged.load()) return WriteFailedText;
+  NoteProgrammerUnplugged();
+  return "No programmer!";
+}
 
 QString BadRowText(int row) { return QString("No such device in this window (row %1)!").arg(row); }
 
@@ -77,7 +88,6 @@ std::vector<std::string>& RegistrationErrors() {
   return errors;
 }
 }  // namespace
-
 bool RegisterFamilyWindowClass(const char* key, const char* windowClass, FamilyFormFactory factory) {
   const char* named = FamilyWindowClass(key);
   if (named == nullptr || std::strcmp(named, windowClass) != 0) {
@@ -170,7 +180,9 @@ TFamilyWindow::Operation::Operation(TFamilyWindow& window) : window_(window) {
     return;
   }
   if (window_.currentRow_ < 0) {
-    window_.SetMessage(BadRowText(SelectedDeviceIndex));
+    // A start refused for its own reason (a parameter) keeps saying it.
+    const QVariant reason = window_.property(kStartRefusal);
+    window_.SetMessage(reason.isValid() ? reason.toString() : BadRowText(SelectedDeviceIndex));
     OpAbort = 1;
     return;
   }
@@ -192,7 +204,7 @@ TFamilyWindow::Operation::~Operation() {
   const bool keepVcc = keepVcc_ || (window_.KeepVccBetweenOperations() && OpAbort == 0 && !WriteFailed());
   if (VccPinInUse != 0 && !keepVcc) Ep3->SelectVccPin(0);
   if (WriteFailed()) {
-    window_.SetMessage(WriteFailedText);
+    window_.SetMessage(WriteFailureText());
     OpAbort = 1;
   }
   window_.LeaveBusy();
@@ -210,7 +222,7 @@ bool TFamilyWindow::Operation::WriteFailed() const { return accepted_ && UsbWrit
 void TFamilyWindow::Operation::Done(const QString& text) {
   UsbFlush();
   if (WriteFailed()) {
-    window_.SetMessage(WriteFailedText);
+    window_.SetMessage(WriteFailureText());
     OpAbort = 1;
     return;
   }
@@ -267,6 +279,7 @@ bool TFamilyWindow::eventFilter(QObject* watched, QEvent* event) {
 }
 
 bool TFamilyWindow::ProgrammerConnected() {
+  setProperty(kStartRefusal, QVariant());
   if (Ep3 && Ep3->Connected) return true;
   currentRow_ = -1;
   SetMessage(NotConnectedText);
@@ -274,6 +287,7 @@ bool TFamilyWindow::ProgrammerConnected() {
 }
 
 bool TFamilyWindow::AcceptSelectedRow() {
+  setProperty(kStartRefusal, QVariant());
   if (DeviceRowFilled(SelectedDeviceIndex)) {
     currentRow_ = SelectedDeviceIndex;
     return true;
@@ -285,6 +299,8 @@ bool TFamilyWindow::AcceptSelectedRow() {
 void TFamilyWindow::RefuseStart(const QString& text) {
   currentRow_ = -1;
   SetMessage(text);
+  // Kept with the window (not its header) for the buttons pressed later.
+  setProperty(kStartRefusal, text);
 }
 
 bool TFamilyWindow::DeviceLevel(const char* key, int defaultValue, int low, int high, int& value) {
@@ -353,7 +369,6 @@ bool TFamilyWindow::WaitForNextChip() {
 namespace {
 bool IsStep(const RunStep& s) { return s.box && s.box->isChecked() && s.box->isEnabled() && s.run; }
 }  // namespace
-
 void TFamilyWindow::Run(const RunTable& table) {
   Operation op(*this);
   if (!op) return;
@@ -441,7 +456,8 @@ bool TFamilyWindow::LoadOptionFile() {
   if (!ext) return false;
   // Read with no main window, they belong to no file yet: the first save names it.
   OptionsReadFor()[this] = MainForm ? MainForm->FileName : std::string();
-  const auto bytes = optfile::ReadText(optfile::PathBeside(BufferFile(), ext));
+  // Ctrl-Z is left to the codec: in a two-byte word it is a byte.
+  const auto bytes = optfile::ReadText(optfile::PathBeside(BufferFile(), ext), false);
   if (!bytes) return false;
   OptionsFromFile(*bytes);
   return true;

@@ -124,7 +124,8 @@ void TAvrFrame::SetFuseBoxes(const char* title, std::initializer_list<FuseBox> b
 void TAvrFrame::SetLockChoices(const char* title, std::initializer_list<const char*> items) {
   if (RadioGroup1->ItemCount() != static_cast<int>(items.size())) {
     auto* group = new TRadioGroup(QString::fromUtf8(title), static_cast<int>(items.size()), this);
-    if (optionColumn_) optionColumn_->replaceWidget(RadioGroup1, group);
+    // The layout hands back the item that held the old group: ours to delete.
+    if (optionColumn_) delete optionColumn_->replaceWidget(RadioGroup1, group);
     delete RadioGroup1;
     RadioGroup1 = group;
   }

@@ -103,8 +103,8 @@ TDsRAM::~TDsRAM() {
 }
 
 void TDsRAM::StartSession() {
-  Ep3->ResetPinSetup();
   if (!ProgrammerConnected()) return;
+  Ep3->ResetPinSetup();
   OpenStartBuffer();
   LoadBitstream(OwnBitstream);
   InitDeviceTable();

@@ -28,8 +28,8 @@ TEpromFrame::TEpromFrame(QWidget* parent, std::span<const EpromRecord> rows)
 }
 
 bool TEpromFrame::BeginStart(bool loadBitstream) {
-  Ep3->ResetPinSetup();
   if (!ProgrammerConnected()) return false;
+  Ep3->ResetPinSetup();
   InitDeviceTable();
   if (!AcceptSelectedRow()) return false;
   OpenStartBuffer();

@@ -63,8 +63,8 @@ void TGen2MemoryFrame::AfterBitstreamReload() {
 // --- start ---------------------------------------------------------------------------
 
 void TGen2MemoryFrame::StartSession() {
-  Ep3->ResetPinSetup();
   if (!ProgrammerConnected()) return;
+  Ep3->ResetPinSetup();
   InitDeviceTable();
   if (!AcceptSelectedRow()) return;
   Chip = Devices[CurrentRow()];

@@ -14,8 +14,6 @@
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 
 #include "app/MainForm.h"
 #include "buffer/DataBuffer.h"
@@ -28,6 +26,7 @@
 #include "link/LinkGlobals.h"
 #include "link/UsbCmd.h"
 #include "platform/Dialogs.h"
+#include "platform/FileBytes.h"
 #include "protocol/Em78Bits.h"
 
 namespace {
@@ -145,9 +144,8 @@ void TEm78Frame::LoadOptions() {
     return;
   }
   const std::string path = optfile::PathBeside(MainForm ? MainForm->FileName : std::string("noname.bin"), OptionFileExtension());
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return;
-  OptionsFromFile(std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()));
+  // A folder or an unreadable file of that name is a missing one.
+  if (const auto bytes = platform::ReadFileBytes(path)) OptionsFromFile(*bytes);
 }
 
 void TEm78Frame::OptionsFromFile(const std::string& bytes) {

@@ -128,10 +128,10 @@ const char* TP16f882n::Caption(int row, int column) const {
 }
 
 void TP16f882n::StartSession() {
-  Ep3->ResetPinSetup();
   OpenBuffer();
   show();
   if (!TakeCatalogueRow(true, true)) return;
+  Ep3->ResetPinSetup();
   captionSet_ = DevParam("cfg=");
   if (captionSet_ < 0 || captionSet_ > 9) captionSet_ = 0;
   for (int r = 1; r <= 3; ++r)
