@@ -162,7 +162,7 @@ void PicSerial(Vocabulary& v) {
   // With no chip driving the data line its pull-up reads as all ones.
   v.Command(PicBits::ReadWord, 2, [](VirtualProgrammer& box, const Command&) {
     for (const auto& m : box.socket) {
-      const auto* chip = dynamic_cast<const Pic14Serial*>(m.get());
+      const auto* chip = dynamic_cast<const PicSerialListener*>(m.get());
       if (chip && chip->Listening(box)) return;
     }
     box.AppendReply(0xFF);
@@ -173,8 +173,8 @@ void PicSerial(Vocabulary& v) {
 [[maybe_unused]] const bool declared = [] {
   RegisterDesign(kPicSerialDesign, PicSerial);
   for (const char* name : {"pic16dip18", "pic16dip28", "pic16dip40", "pic16dip18c", "pic16dip28c", "pic16dip40c",
-                           "pic16dip8", "pic16dip08", "pic16dip14", "pic16dip20", "pic16plcc44", "pic16qfp44",
-                           "pic18plcc44", "pic18qfp44"})
+                           "pic16dip8", "pic16dip08", "pic16dip14", "pic16dip20", "pic16dip29", "pic16plcc44",
+                           "pic16qfp44"})
     RegisterDesign(name, [](Vocabulary& v) { v.Include(kPicSerialDesign); });
   for (const Pic14Part& p : AllParts())
     RegisterSocketChip(p.name, [p](VirtualProgrammer& vp) { InsertPic14(vp, p); });

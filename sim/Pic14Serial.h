@@ -70,7 +70,14 @@ std::vector<std::string> Pic14PartNames();
 // GND 25), 40-pin in 1-40 (VPP 1, VCC 32, GND 31), every leg touching.
 void InsertPic14(VirtualProgrammer& vp, const Pic14Part& part);
 
-class Pic14Serial : public SocketModel {
+// A chip of the serial PIC design that answers its word reads while it
+// listens; a read that no chip answers gives all ones.
+class PicSerialListener : public SocketModel {
+ public:
+  virtual bool Listening(const VirtualProgrammer& vp) const = 0;
+};
+
+class Pic14Serial : public PicSerialListener {
  public:
   Pic14Serial(Pic14Part part, int vppPin, int vccPin, int gndPin);
 
@@ -91,7 +98,7 @@ class Pic14Serial : public SocketModel {
 
   bool Powered(const VirtualProgrammer& vp) const;
   // Commands reach the chip: in program mode with VPP on its MCLR pin.
-  bool Listening(const VirtualProgrammer& vp) const;
+  bool Listening(const VirtualProgrammer& vp) const override;
 
   void OnCommand(VirtualProgrammer& vp, const Command& c) override;
   bool Contacts(int pin) const override;
@@ -131,7 +138,8 @@ class Pic14Serial : public SocketModel {
 // The design every serial PIC bitstream includes: the bytes 0x31 to 0x34; a
 // word read that no chip answers gives all ones (the data line's pull-up).
 // The bitstreams "pic16dip18", "pic16dip28", "pic16dip40" and their "...c"
-// forms speak it.
+// forms speak it, and the 8-, 14-, 20- and 28-pin ("pic16dip29") forms of the
+// 12-bit parts.
 inline constexpr const char* kPicSerialDesign = "picserial";
 
 }  // namespace sim

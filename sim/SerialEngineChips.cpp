@@ -10,7 +10,6 @@ namespace sim {
 
 namespace {
 
-constexpr int kSelectLine = 4;
 constexpr std::uint8_t kWrsr = 0x01, kWrite = 0x02, kRead = 0x03, kWrdi = 0x04, kRdsr = 0x05, kWren = 0x06;
 constexpr std::uint8_t kEwsr = 0x50, kReadId = 0x90;
 
@@ -41,7 +40,7 @@ void EngineChip::OnCommand(VirtualProgrammer& vp, const Command& c) {
       const bool high = (c.arg(1) & Reg::LineOn) != 0;
       if (line > 15) return;
       lines_ = high ? lines_ | (1u << line) : lines_ & ~(1u << line);
-      if (line == kSelectLine) {
+      if (line == selectLine) {
         if (high && selected_) {
           selected_ = false;
           if (powered) Deselect(vp);

@@ -55,6 +55,7 @@ class EngineChip : public SocketModel {
   EngineChipPins pins;
   WriteCycle cycle;
   int ignoredCommands = 0;  // commands that came while a cycle ran or without write enable
+  int selectLine = 4;       // the line whose low level selects the chip
 
   bool Powered(const VirtualProgrammer& vp) const;
   bool Line(int n) const { return (lines_ >> n) & 1u; }

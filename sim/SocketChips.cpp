@@ -25,26 +25,48 @@ std::map<std::string, std::function<void(VirtualProgrammer&)>>& Chips() {
   return chips;
 }
 
-void PlaceJedecFlash(VirtualProgrammer& vp, int size) {
-  Place(vp, std::make_shared<JedecFlash>(Jedec32PinMap(), size));
+void PlaceJedecFlash(VirtualProgrammer& vp, int size, std::uint8_t deviceCode) {
+  auto chip = std::make_shared<JedecFlash>(Jedec32PinMap(), size);
+  chip->deviceCode = deviceCode;
+  Place(vp, chip);
 }
+
+// Device codes of the AMD data sheets (manufacturer 0x01): Am29F010 0x20,
+// Am29F040 0xA4; the boot-block Am29F001B, Am29F002B and Am29F004B: top 0xED,
+// 0xB0, 0x77, bottom 0x6E, 0x34, 0x7B. The 32 KB, 64 KB and 256 KB uniform
+// parts have no AMD data sheet here: their codes are invented, kept apart
+// from the others so that no size passes for another.
+constexpr std::uint8_t kCode29F256 = 0x2C;  // invented
+constexpr std::uint8_t kCode29F512 = 0x2D;  // invented
+constexpr std::uint8_t kCode29F020 = 0x2E;  // invented
 
 // 5 V JEDEC flash, 32-pin DIP, erased.
 [[maybe_unused]] const bool flashes =
-    RegisterSocketChip("29f256", [](VirtualProgrammer& vp) { PlaceJedecFlash(vp, 0x8000); }) &&
-    RegisterSocketChip("29f512", [](VirtualProgrammer& vp) { PlaceJedecFlash(vp, 0x10000); }) &&
-    RegisterSocketChip("29f010", [](VirtualProgrammer& vp) { PlaceJedecFlash(vp, 0x20000); }) &&
-    RegisterSocketChip("29f020", [](VirtualProgrammer& vp) { PlaceJedecFlash(vp, 0x40000); }) &&
-    RegisterSocketChip("29f040", [](VirtualProgrammer& vp) { PlaceJedecFlash(vp, 0x80000); });
+    RegisterSocketChip("29f256", [](VirtualProgrammer& vp) { PlaceJedecFlash(vp, 0x8000, kCode29F256); }) &&
+    RegisterSocketChip("29f512", [](VirtualProgrammer& vp) { PlaceJedecFlash(vp, 0x10000, kCode29F512); }) &&
+    RegisterSocketChip("29f010", [](VirtualProgrammer& vp) { PlaceJedecFlash(vp, 0x20000, 0x20); }) &&
+    RegisterSocketChip("29f020", [](VirtualProgrammer& vp) { PlaceJedecFlash(vp, 0x40000, kCode29F020); }) &&
+    RegisterSocketChip("29f040", [](VirtualProgrammer& vp) { PlaceJedecFlash(vp, 0x80000, 0xA4); });
 
 // Boot-block parts: the 16 KB boot sector protected (12 V on device pin 1 lifts it).
 [[maybe_unused]] const bool bootBlocks = [] {
-  for (const auto& [name, size] : std::initializer_list<std::pair<const char*, int>>{
-           {"29f001", 0x20000}, {"29f002", 0x40000}, {"29f004", 0x80000}}) {
-    RegisterSocketChip(std::string(name) + "t",
-                       [size](VirtualProgrammer& vp) { Place(vp, MakeBootBlockFlash(Jedec32PinMap(), size, true)); });
-    RegisterSocketChip(std::string(name) + "b",
-                       [size](VirtualProgrammer& vp) { Place(vp, MakeBootBlockFlash(Jedec32PinMap(), size, false)); });
+  struct Part {
+    const char* name;
+    int size;
+    std::uint8_t top, bottom;  // device codes
+  };
+  for (const Part& p : {Part{"29f001", 0x20000, 0xED, 0x6E}, Part{"29f002", 0x40000, 0xB0, 0x34},
+                        Part{"29f004", 0x80000, 0x77, 0x7B}}) {
+    RegisterSocketChip(std::string(p.name) + "t", [p](VirtualProgrammer& vp) {
+      auto chip = MakeBootBlockFlash(Jedec32PinMap(), p.size, true);
+      chip->deviceCode = p.top;
+      Place(vp, chip);
+    });
+    RegisterSocketChip(std::string(p.name) + "b", [p](VirtualProgrammer& vp) {
+      auto chip = MakeBootBlockFlash(Jedec32PinMap(), p.size, false);
+      chip->deviceCode = p.bottom;
+      Place(vp, chip);
+    });
   }
   return true;
 }();

@@ -170,6 +170,10 @@ void VirtualProgrammer::Rebuild() {
     // The port reads are one byte long in every design; only the IC tester's
     // gives them something to read back.
     if (!e.length) e.length = IcTestBits::CommandLength(b);
+    // The engine set-up too: the engine windows send it before they load
+    // their own bitstream, so whatever design runs then takes its two bytes;
+    // only an engine design acts on it.
+    if (!e.length && (b == SerialBits::EngineSetup1 || b == SerialBits::EngineSetup2)) e.length = 2;
     if (v[b].length) {
       e.length = v[b].length;
       e.sample = v[b].sample;
@@ -363,6 +367,11 @@ void VirtualProgrammer::ApplyControl(const Command& c) {
     case Ctl::Status: SetReply({static_cast<std::uint8_t>(faults.overCurrent ? 0 : 1)}); break;
     case Ctl::FpgaLoadStart:  // a fresh configuration follows; the old design is gone
       ++loads;
+      // The pin drivers are the design's outputs: while the FPGA takes a new
+      // configuration every socket pin floats, and the new design drives none
+      // until it is told to. (The start-up self-test leaves its VCC pins
+      // driven high; the next window's load releases them.)
+      driven.fill(-1);
       bitstream.clear();
       loading_ = true;
       loadDesign_.clear();

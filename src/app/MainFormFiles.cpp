@@ -60,25 +60,24 @@ void MainFormFileHost::ShowHexFromStart() {
 // register them; false when none are built in.
 namespace {
 template <typename Call>
-bool WithPldWindows(Call call) {
+FileCommandHost::Jed WithPldWindows(Call call) {
   const PldWindowHooks* pld = PldWindows();
-  if (!pld) return false;
-  call(*pld);
-  return true;
+  if (!pld) return FileCommandHost::Jed::NoWindow;
+  return call(*pld) ? FileCommandHost::Jed::Done : FileCommandHost::Jed::Failed;
 }
 }  // namespace
 
-bool MainFormFileHost::OpenJedInFuseMap(const std::string& path) {
-  return WithPldWindows([&](const PldWindowHooks& pld) { pld.openInFuseMap(path); });
+FileCommandHost::Jed MainFormFileHost::OpenJedInFuseMap(const std::string& path) {
+  return WithPldWindows([&](const PldWindowHooks& pld) { return pld.openInFuseMap(path); });
 }
-bool MainFormFileHost::OpenJedInLargeText(const std::string& path) {
-  return WithPldWindows([&](const PldWindowHooks& pld) { pld.openInLargeText(path); });
+FileCommandHost::Jed MainFormFileHost::OpenJedInLargeText(const std::string& path) {
+  return WithPldWindows([&](const PldWindowHooks& pld) { return pld.openInLargeText(path); });
 }
-bool MainFormFileHost::SaveJedFromFuseMap(const std::string& path) {
-  return WithPldWindows([&](const PldWindowHooks& pld) { pld.saveFuseMap(path); });
+FileCommandHost::Jed MainFormFileHost::SaveJedFromFuseMap(const std::string& path) {
+  return WithPldWindows([&](const PldWindowHooks& pld) { return pld.saveFuseMap(path); });
 }
-bool MainFormFileHost::SaveJedFromLargeText(const std::string& path) {
-  return WithPldWindows([&](const PldWindowHooks& pld) { pld.saveLargeText(path); });
+FileCommandHost::Jed MainFormFileHost::SaveJedFromLargeText(const std::string& path) {
+  return WithPldWindows([&](const PldWindowHooks& pld) { return pld.saveLargeText(path); });
 }
 
 int StateFileModel() { return Ep3 ? Ep3->ProgrammerModel : 0; }

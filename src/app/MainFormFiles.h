@@ -22,10 +22,10 @@ class MainFormFileHost : public FileCommandHost {
   void SetHexLastAddress(long long last) override;
   void EnsureHexWindow(const std::string& caption) override;
   void ShowHexFromStart() override;
-  bool OpenJedInFuseMap(const std::string& path) override;
-  bool OpenJedInLargeText(const std::string& path) override;
-  bool SaveJedFromFuseMap(const std::string& path) override;
-  bool SaveJedFromLargeText(const std::string& path) override;
+  Jed OpenJedInFuseMap(const std::string& path) override;
+  Jed OpenJedInLargeText(const std::string& path) override;
+  Jed SaveJedFromFuseMap(const std::string& path) override;
+  Jed SaveJedFromLargeText(const std::string& path) override;
 };
 
 // The main window's part of the device-selection dialog's start-up (its

@@ -1,6 +1,8 @@
 #include "app/Startup.h"
 
 #include <QApplication>
+#include <QEvent>
+#include <QWindow>
 
 #include "app/MainForm.h"
 #include "app/MainFormFiles.h"
@@ -26,6 +28,29 @@ namespace {
 
 void Step(const char* name) { StartupOrder.push_back(name); }
 
+// The family windows and dialogs were owned by the main window on the original
+// platform and stayed above it: each top-level window shown after the main
+// window is made transient for it (a window manager keeps it above its owner),
+// without becoming modal, so that a Load or Fill in the main window never
+// hides it.
+class KeepAboveMainWindow : public QObject {
+ public:
+  using QObject::QObject;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Show && watched->isWidgetType()) {
+      auto* w = static_cast<QWidget*>(watched);
+      if (MainForm && w != MainForm && w->isWindow() && !w->parentWidget()) {
+        QWindow* own = w->windowHandle();
+        QWindow* main = MainForm->windowHandle();
+        if (own && main && own != main && !own->transientParent()) own->setTransientParent(main);
+      }
+    }
+    return false;
+  }
+};
+
 }  // namespace
 
 void RunStartup() {
@@ -38,6 +63,11 @@ void RunStartup() {
   Step("TMainForm");
   MainForm = new TMainForm;
   MainForm->show();
+  static KeepAboveMainWindow* keepAbove = nullptr;
+  if (!keepAbove) {
+    keepAbove = new KeepAboveMainWindow(qApp);
+    qApp->installEventFilter(keepAbove);
+  }
 
   // Identifies the programmer.
   Step("Ep3");

@@ -87,7 +87,9 @@ BinLoadResult LoadBinImage(const std::string& path, int mask, int match, int fil
       for (std::size_t j = 0; j < got; ++j) {
         if ((static_cast<unsigned long long>(looked + static_cast<long long>(j)) & laneMask) != laneMatch) continue;
         const long long place = start + taken++;
-        if (place < 0)
+        // The read above is sized for the lanes of masks 0, 1 and 3: the
+        // buffer's bounds, not that size, keep every mask inside it.
+        if (place < 0 || place > DataBufferLast)
           result.cut = true;
         else
           store(place, &chunk[j], 1);

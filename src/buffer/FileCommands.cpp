@@ -66,7 +66,10 @@ void SaveHexFile(FileCommandHost& host) {
                                         : (FileFormat ? ReadHexText(FileFormat->Edit2->text().toStdString()) : 0);
   last = ClampIndex(last);
   FilePtr f = Open(host.FileName, "wb");
-  if (!f) return;
+  if (!f) {
+    CanNotWrite(host.FileName);
+    return;
+  }
   bool written = WriteIntelHex(f.get(), DataBuffer, static_cast<int>(last));
   // The last records reach the disk only when the file is closed.
   if (std::fclose(f.release()) != 0) written = false;
@@ -99,7 +102,7 @@ void SaveBinFile(FileCommandHost& host) {
   if (!FileFormat) return;
   const long long start = ReadHexText(FileFormat->Edit1->text().toStdString());
   const long long end = ReadHexText(FileFormat->Edit2->text().toStdString());
-  if (SaveBinImage(host.FileName, start, end) == SaveResult::WriteFailed) CanNotWrite(host.FileName);
+  if (SaveBinImage(host.FileName, start, end) != SaveResult::Written) CanNotWrite(host.FileName);
 }
 
 bool LoadJedFile(FileCommandHost& host) {
@@ -111,10 +114,11 @@ bool LoadJedFile(FileCommandHost& host) {
   std::fseek(f.get(), 0, SEEK_END);
   const long long size = std::ftell(f.get());
   f.reset();
-  const bool opened = JedWindowForSize(size) == JedWindow::FuseMap ? host.OpenJedInFuseMap(host.FileName)
-                                                                   : host.OpenJedInLargeText(host.FileName);
-  if (!opened) platform::ShowBox(JedNotAvailableText);
-  return opened;
+  const FileCommandHost::Jed opened = JedWindowForSize(size) == JedWindow::FuseMap
+                                          ? host.OpenJedInFuseMap(host.FileName)
+                                          : host.OpenJedInLargeText(host.FileName);
+  if (opened == FileCommandHost::Jed::NoWindow) platform::ShowBox(JedNotAvailableText);
+  return opened == FileCommandHost::Jed::Done;
 }
 
 void LoadFileClick(FileCommandHost& host) {
@@ -175,10 +179,12 @@ void SaveBufClick(FileCommandHost& host) {
   if (key == ".HEX") {
     SaveHexFile(host);
   } else if (key == ".JED") {
+    FileCommandHost::Jed saved = FileCommandHost::Jed::NoWindow;
     if (host.FuseMapWindowOpen())
-      host.SaveJedFromFuseMap(host.FileName);
+      saved = host.SaveJedFromFuseMap(host.FileName);
     else if (host.LargeJedWindowOpen())
-      host.SaveJedFromLargeText(host.FileName);
+      saved = host.SaveJedFromLargeText(host.FileName);
+    if (saved == FileCommandHost::Jed::Failed) CanNotWrite(host.FileName);
   } else if (key == ".BIN") {
     SaveBinFile(host);
   } else if (key == ".CDS") {
@@ -186,15 +192,37 @@ void SaveBufClick(FileCommandHost& host) {
   }
 }
 
+namespace {
+
+// Whether a HEX file would load whole; else it says so, naming the file.
+bool HexLoadsWhole(const std::string& path, long long loadStart) {
+  FilePtr f = Open(path, "rb");
+  if (!f) return false;
+  HexReadResult r = CheckIntelHex(f.get(), loadStart);
+  if (r.status == HexReadStatus::Ok) return true;
+  r.loaded = false;
+  platform::ShowBox(path + "\n" + HexReadMessage(r));
+  return false;
+}
+
+}  // namespace
+
 void ReloadLastFile(FileCommandHost& host) {
   if (!platform::FileExists(host.FileName)) return;
   const std::string ext = UpperExtension(host.FileName);
+  bool loaded = false;
   if (ext == ".JED")
-    LoadJedFile(host);
+    loaded = LoadJedFile(host);
   else if (ext == ".HEX")
-    LoadHexFile(host);
+    // A file that turned bad since it was last used changes nothing, as a
+    // load from the menu: not even the records before its bad line.
+    loaded = HexLoadsWhole(host.FileName, host.LoadStartAddress) && LoadHexFile(host);
   else if (ext == ".BIN")
-    LoadBinFile(host, 0, 0);
+    loaded = LoadBinFile(host, 0, 0);
+  else
+    return;
+  // The buffer holds what start-up made of it, under that name.
+  if (!loaded) host.FileName = "noname.bin";
 }
 
 void ResetFileFormatGlobals() {

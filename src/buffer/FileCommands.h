@@ -30,12 +30,14 @@ class FileCommandHost {
   // Shows the hex buffer window from index 0 and redraws it.
   virtual void ShowHexFromStart() = 0;
 
-  // JEDEC fuse maps live in the PLD buffer windows. Each returns false when
-  // this build has no such window.
-  virtual bool OpenJedInFuseMap(const std::string& path) = 0;
-  virtual bool OpenJedInLargeText(const std::string& path) = 0;
-  virtual bool SaveJedFromFuseMap(const std::string& path) = 0;
-  virtual bool SaveJedFromLargeText(const std::string& path) = 0;
+  // JEDEC fuse maps live in the PLD buffer windows. Each returns NoWindow
+  // when this build has no such window, and Failed when the file was not
+  // loaded (the window has said why, and nothing changed) or not written.
+  enum class Jed { Done, Failed, NoWindow };
+  virtual Jed OpenJedInFuseMap(const std::string& path) = 0;
+  virtual Jed OpenJedInLargeText(const std::string& path) = 0;
+  virtual Jed SaveJedFromFuseMap(const std::string& path) = 0;
+  virtual Jed SaveJedFromLargeText(const std::string& path) = 0;
 };
 
 // What is shown when a JEDEC file is chosen while no PLD buffer window exists

@@ -77,7 +77,8 @@ std::string RenderPage(const unsigned char* data, long long size, int viewStart)
       const unsigned char b = data[idx];
       p[HexColumn + 3 * j] = kHex[b >> 4];
       p[HexColumn + 3 * j + 1] = kHex[b & 15];
-      p[CharColumn + j] = (b < 0x21 || b > 0x7F) ? '.' : static_cast<char>(b);
+      // DEL (0x7F) is no printing character either: fonts draw it as a box.
+      p[CharColumn + j] = (b < 0x21 || b > 0x7E) ? '.' : static_cast<char>(b);
     }
     if (line + 1 < PageLines) p[LineChars] = '\n';
   }
@@ -120,6 +121,9 @@ TFileWin::TFileWin(QWidget* parent) : QWidget(parent), Data(DataBuffer) {
   RichEdit1->setReadOnly(true);
   RichEdit1->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
   RichEdit1->setLineWrapMode(QTextEdit::NoWrap);
+  // The page scrolls by ScrollBar1 over the whole buffer; the edit's own bar
+  // would be a second one that moves within the page only.
+  RichEdit1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   RichEdit1->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
   RichEdit1->setContextMenuPolicy(Qt::NoContextMenu);
   RichEdit1->installEventFilter(this);
@@ -252,7 +256,7 @@ void TFileWin::RichEdit1KeyPress(QChar key) {
 
   c.setPosition(DocPos(line, CharColumn + j));
   c.setPosition(DocPos(line, CharColumn + j) + 1, QTextCursor::KeepAnchor);
-  const char shown = (value < 33 || value > 127) ? '.' : static_cast<char>(value);
+  const char shown = (value < 0x21 || value > 0x7E) ? '.' : static_cast<char>(value);
   c.insertText(QString(QChar::fromLatin1(shown)), Colored(Qt::red));
 
   QTextCursor caret = RichEdit1->textCursor();

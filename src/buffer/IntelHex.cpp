@@ -114,6 +114,8 @@ struct PassResult {
   HexReadStatus status = HexReadStatus::Ok;
   long long line = 0;
   long long highest = -1;  // highest index of a data byte, -1 for none
+  long long leftOut = 0;   // data bytes outside the buffer
+  long long outsideLine = 0;  // the first line that held one
 };
 
 class HexPass {
@@ -170,7 +172,7 @@ class HexPass {
   }
 
  private:
-  enum class Step { Go, End, Bad, TooBig };
+  enum class Step { Go, End, Bad };
 
   static void Keep(std::string& carry, bool& overflow, const unsigned char* p, std::size_t n) {
     const std::size_t room = kMaxLine + 1 - std::min(carry.size(), kMaxLine + 1);
@@ -183,12 +185,13 @@ class HexPass {
     r.status = status;
     r.line = line_;
     r.highest = highest_;
+    r.leftOut = leftOut_;
+    r.outsideLine = outsideLine_;
     return r;
   }
 
   PassResult Finish(Step step) {
     if (step == Step::Bad) return Stop(HexReadStatus::BadFormat);
-    if (step == Step::TooBig) return Stop(HexReadStatus::TooBig);
     return Stop(HexReadStatus::Ok);
   }
 
@@ -232,15 +235,22 @@ class HexPass {
     switch (type) {
       case 0: {
         if (length == 0) return Step::Go;
-        const long long first = loadStart_ + linearBase_ + segmentBase_ + offset;
-        const long long last = first + length - 1;
-        if (first < 0 || last > DataBufferLast) return Step::TooBig;
+        const long long at = loadStart_ + linearBase_ + segmentBase_ + offset;
+        // The part of the record that lies inside the buffer.
+        const long long first = std::max(at, 0LL);
+        const long long last = std::min(at + length - 1, static_cast<long long>(DataBufferLast));
+        const long long inside = last >= first ? last - first + 1 : 0;
+        if (inside < length) {
+          if (leftOut_ == 0) outsideLine_ = line_;
+          leftOut_ += length - inside;
+        }
+        if (inside == 0) return Step::Go;
         if (store_) {
           if (fill_ != 0) {
             ApplyFillMode(fill_);
             fill_ = 0;
           }
-          std::memcpy(DataBuffer + first, b + 4, length);
+          std::memcpy(DataBuffer + first, b + 4 + (first - at), static_cast<std::size_t>(inside));
         }
         if (last > highest_) highest_ = last;
         return Step::Go;
@@ -272,6 +282,8 @@ class HexPass {
   long long linearBase_ = 0;
   long long segmentBase_ = 0;
   long long highest_ = -1;
+  long long leftOut_ = 0;
+  long long outsideLine_ = 0;
   long long line_ = 1;
 };
 
@@ -282,9 +294,17 @@ HexReadResult LoadHex(HexSource& src, int fillMode, long long loadStart) {
   HexReadResult result;
   if (src.CanRewind()) {
     const PassResult check = HexPass(loadStart, false, fillMode).Run(src);
-    if (check.status == HexReadStatus::TooBig || check.highest < 0) {
-      result.status = check.status == HexReadStatus::Ok ? HexReadStatus::NoData : check.status;
-      result.line = check.line;
+    if (check.highest < 0) {
+      // Nothing inside the buffer: a file whose data all lies outside says
+      // so first, whatever follows it.
+      if (check.leftOut > 0) {
+        result.status = HexReadStatus::TooBig;
+        result.line = check.outsideLine;
+        result.leftOut = check.leftOut;
+      } else {
+        result.status = check.status == HexReadStatus::Ok ? HexReadStatus::NoData : check.status;
+        result.line = check.line;
+      }
       return result;
     }
     if (!src.Rewind()) {
@@ -295,7 +315,12 @@ HexReadResult LoadHex(HexSource& src, int fillMode, long long loadStart) {
   const PassResult stored = HexPass(loadStart, true, fillMode).Run(src);
   result.status = stored.status;
   result.line = stored.line;
+  result.leftOut = stored.leftOut;
   result.loaded = stored.highest >= 0;
+  if (!result.loaded && stored.leftOut > 0 && result.status == HexReadStatus::Ok) {
+    result.status = HexReadStatus::TooBig;
+    result.line = stored.outsideLine;
+  }
   result.highest = result.loaded ? static_cast<int>(stored.highest) : 0;
   if (!result.loaded && result.status == HexReadStatus::Ok) result.status = HexReadStatus::NoData;
   return result;
@@ -388,7 +413,9 @@ std::string HexReadMessage(const HexReadResult& r) {
   std::string text;
   switch (r.status) {
     case HexReadStatus::Ok:
-      return text;
+      if (r.leftOut == 0) return text;
+      text = "too big file!";
+      break;
     case HexReadStatus::BadFormat:
       text = "Bad format!\nLine " + std::to_string(r.line);
       break;
@@ -399,8 +426,25 @@ std::string HexReadMessage(const HexReadResult& r) {
       text = "Bad format!\nNo data record in the file.";
       break;
   }
+  if (r.loaded && r.leftOut > 0)
+    text += "\n" + std::to_string(r.leftOut) +
+            (r.leftOut == 1 ? " byte outside the buffer was not loaded." : " bytes outside the buffer were not loaded.");
   if (!r.loaded) text += "\nNothing was loaded.";
   return text;
+}
+
+HexReadResult CheckIntelHex(std::FILE* file, long long loadStart) {
+  FileSource src(file);
+  const PassResult check = HexPass(std::clamp(loadStart, -(1LL << 40), 1LL << 40), false, 0).Run(src);
+  HexReadResult r;
+  r.status = check.status;
+  r.line = check.line;
+  r.leftOut = check.leftOut;
+  r.highest = check.highest >= 0 ? static_cast<int>(check.highest) : 0;
+  if (check.highest < 0 && r.status == HexReadStatus::Ok)
+    r.status = check.leftOut > 0 ? HexReadStatus::TooBig : HexReadStatus::NoData;
+  if (r.status == HexReadStatus::TooBig) r.line = check.outsideLine;
+  return r;
 }
 
 HexReadResult ReadIntelHex(std::FILE* file, int fillMode, long long loadStart) {

@@ -11,7 +11,7 @@ unsigned char HexPairToByte(char high, char low);
 enum class HexReadStatus {
   Ok,         // end record or the end of the text
   BadFormat,  // a line that is no well-formed record (see ParseIntelHex)
-  TooBig,     // a data byte outside DataBuffer: nothing was loaded
+  TooBig,     // data bytes outside DataBuffer and none inside: nothing was loaded
   NoData,     // no data record at all (an empty or non-HEX file)
 };
 
@@ -20,6 +20,7 @@ struct HexReadResult {
   bool loaded = false;  // some data byte was stored
   HexReadStatus status = HexReadStatus::Ok;
   long long line = 0;   // the line of a BadFormat or TooBig, counted from 1
+  long long leftOut = 0;  // data bytes whose place lies outside DataBuffer, not stored
 };
 
 // Reads Intel HEX text into DataBuffer, adding loadStart to every address.
@@ -33,19 +34,27 @@ struct HexReadResult {
 // line end or a blank are BadFormat: the records before that line are loaded,
 // nothing after it.
 //
-// A data byte whose place lies outside DataBuffer refuses the whole text
-// (TooBig): the text is checked to its end (or its first BadFormat line)
-// before the first byte is stored, so a refused or empty text leaves the
-// buffer as it was. The fill mode (0 none, 1 0x00, 2 0xFF) is applied to the
-// whole buffer just before the first byte is stored.
+// A data byte whose place lies outside DataBuffer is left out and counted
+// (leftOut); the bytes of the same text that lie inside are stored (tool
+// chains put EEPROM or configuration data far above the program, at 0xF00000
+// and up). A text with bytes outside and none inside is refused (TooBig). The
+// text is checked to its end (or its first BadFormat line) before the first
+// byte is stored, so a refused or empty text leaves the buffer as it was. The
+// fill mode (0 none, 1 0x00, 2 0xFF) is applied to the whole buffer just
+// before the first byte is stored.
 HexReadResult ParseIntelHex(const char* text, std::size_t size, long long loadStart, int fillMode = 0);
 
 // Reads an open file as ParseIntelHex reads text, as a stream in pieces (the
 // file is read twice: checked, then stored; a stream that cannot be read again
 // is stored as it is checked, and a TooBig there keeps what came before).
 // Shows "Bad format!" or "too big file!" with the line, or "Bad format!" for a
-// file without data, when the reading stopped on one.
+// file without data, when the reading stopped on one; "too big file!" with the
+// count of bytes left out when some were.
 HexReadResult ReadIntelHex(std::FILE* file, int fillMode, long long loadStart);
+
+// Reads an open file as ReadIntelHex would, storing nothing and showing
+// nothing: what a load of it would report.
+HexReadResult CheckIntelHex(std::FILE* file, long long loadStart);
 
 // The text ReadIntelHex shows for a result; empty when it shows nothing.
 std::string HexReadMessage(const HexReadResult& result);

@@ -10,12 +10,14 @@ struct PldWindowHooks {
   std::function<bool()> fuseMapOpen;
   std::function<bool()> largeTextOpen;
   // Opens the file in the window (creating it after closing the other buffer
-  // windows when it does not exist) and shows it.
-  std::function<void(const std::string& path)> openInFuseMap;
-  std::function<void(const std::string& path)> openInLargeText;
-  // Writes the open window's contents to the file.
-  std::function<void(const std::string& path)> saveFuseMap;
-  std::function<void(const std::string& path)> saveLargeText;
+  // windows when it does not exist) and shows it; false when the file was
+  // refused (it has said why, and no window changed).
+  std::function<bool(const std::string& path)> openInFuseMap;
+  std::function<bool(const std::string& path)> openInLargeText;
+  // Writes the open window's contents to the file; false when not all of
+  // it reached the file.
+  std::function<bool(const std::string& path)> saveFuseMap;
+  std::function<bool(const std::string& path)> saveLargeText;
   // Closes both windows; part of closing the buffer windows. A hook rather
   // than a closer of the list, which tests empty between cases.
   std::function<void()> closeAll;

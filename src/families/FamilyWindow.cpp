@@ -11,6 +11,8 @@
 #include <climits>
 #include <cstdio>
 #include <cstring>
+#include <functional>
+#include <map>
 
 #include "app/MainForm.h"
 #include "buffer/DataBuffer.h"
@@ -20,6 +22,7 @@
 #include "families/DeviceParams.h"
 #include "link/UsbCmd.h"
 #include "families/OptionFile.h"
+#include "families/StoredInBuffer.h"
 #include "link/AutoRunLink.h"
 #include "link/Ep3.h"
 #include "link/LinkGlobals.h"
@@ -34,6 +37,40 @@ const char* const BadHexText = "Not a hex number from 0 to 7fffffff!";
 const char* const NextChipByHandText =
     "This device has no contact mask, so a chip swap cannot be seen.\n"
     "Place the next chip and press OK, or Cancel to stop.";
+
+namespace {
+
+std::string BufferFile() { return MainForm ? MainForm->FileName : std::string("noname.bin"); }
+
+// The buffer file each window's options were read for. The options belong
+// to that file: when the buffer's file has changed since, they are written
+// under the old file's name and the new file's are read, never one file's
+// options under another's name.
+std::map<const TFamilyWindow*, std::string>& OptionsReadFor() {
+  static std::map<const TFamilyWindow*, std::string> files;
+  return files;
+}
+
+void FollowBufferFile(const TFamilyWindow& w, const std::function<bool()>& save,
+                      const std::function<bool()>& load) {
+  const auto it = OptionsReadFor().find(&w);
+  if (it == OptionsReadFor().end() || it->second.empty() || it->second == BufferFile()) return;
+  save();
+  load();
+}
+
+// The reason of the last refused start, which every later button repeats.
+constexpr const char* kStartRefusal = "startRefusal";
+
+}  // namespace
+
+// What a write that did not arrive means to the user: an unplugged programmer
+// is said as such (and counts as gone from now on).
+static QString WriteFailureText() {
+  if (!ProgrammerUnplugged.load()) return WriteFailedText;
+  NoteProgrammerUnplugged();
+  return "No programmer!";
+}
 
 QString BadRowText(int row) { return QString("No such device in this window (row %1)!").arg(row); }
 
@@ -51,7 +88,6 @@ std::vector<std::string>& RegistrationErrors() {
   return errors;
 }
 }  // namespace
-
 bool RegisterFamilyWindowClass(const char* key, const char* windowClass, FamilyFormFactory factory) {
   const char* named = FamilyWindowClass(key);
   if (named == nullptr || std::strcmp(named, windowClass) != 0) {
@@ -65,6 +101,8 @@ bool RegisterFamilyWindowClass(const char* key, const char* windowClass, FamilyF
 const std::vector<std::string>& FamilyRegistrationErrors() { return RegistrationErrors(); }
 
 TFamilyWindow::TFamilyWindow(QWidget* parent) : TFamilyForm(parent) {
+  // Its own show and activation reach eventFilter (the options follow the file).
+  installEventFilter(this);
   Msg = new QLineEdit("Info", this);
   Msg->setReadOnly(true);
   Message = Msg;
@@ -81,6 +119,7 @@ TFamilyWindow::TFamilyWindow(QWidget* parent) : TFamilyForm(parent) {
 
 TFamilyWindow::~TFamilyWindow() {
   if (busyDepth_ > 0) qApp->removeEventFilter(this);
+  OptionsReadFor().erase(this);
 }
 
 // --- display -------------------------------------------------------------------
@@ -103,6 +142,12 @@ void TFamilyWindow::ShowProgress(long long value) {
   ShowAddress(Edit6, value);
   RdBar->setValue(static_cast<int>(std::clamp<long long>(value, 0, top)));
   LetRepaint();
+}
+
+void ShowStoredInBuffer(long long last) {
+  if (!FileWin) return;
+  if (last > FileWin->LastAddress) FileWin->SetLastAddress(last);
+  FileWin->ShowBuffer();
 }
 
 void TFamilyWindow::ShowHexValue(QLineEdit* edit, int value) {
@@ -130,13 +175,16 @@ bool TFamilyWindow::TakeHexEdit(QLineEdit* edit, int& field) {
 bool TFamilyWindow::HoldsOwnBitstream() const { return LoadedBitstream == OwnBitstream; }
 
 TFamilyWindow::Operation::Operation(TFamilyWindow& window) : window_(window) {
+  FollowBufferFile(window_, [this] { return window_.SaveOptionFile(); }, [this] { return window_.LoadOptionFile(); });
   if (!Ep3 || !Ep3->Connected) {
     window_.SetMessage(window_.NotConnectedText);
     OpAbort = 1;
     return;
   }
   if (window_.currentRow_ < 0) {
-    window_.SetMessage(BadRowText(SelectedDeviceIndex));
+    // A start refused for its own reason (a parameter) keeps saying it.
+    const QVariant reason = window_.property(kStartRefusal);
+    window_.SetMessage(reason.isValid() ? reason.toString() : BadRowText(SelectedDeviceIndex));
     OpAbort = 1;
     return;
   }
@@ -158,7 +206,7 @@ TFamilyWindow::Operation::~Operation() {
   const bool keepVcc = keepVcc_ || (window_.KeepVccBetweenOperations() && OpAbort == 0 && !WriteFailed());
   if (VccPinInUse != 0 && !keepVcc) Ep3->SelectVccPin(0);
   if (WriteFailed()) {
-    window_.SetMessage(WriteFailedText);
+    window_.SetMessage(WriteFailureText());
     OpAbort = 1;
   }
   window_.LeaveBusy();
@@ -176,7 +224,7 @@ bool TFamilyWindow::Operation::WriteFailed() const { return accepted_ && UsbWrit
 void TFamilyWindow::Operation::Done(const QString& text) {
   UsbFlush();
   if (WriteFailed()) {
-    window_.SetMessage(WriteFailedText);
+    window_.SetMessage(WriteFailureText());
     OpAbort = 1;
     return;
   }
@@ -204,6 +252,9 @@ void TFamilyWindow::LeaveBusy() {
 }
 
 bool TFamilyWindow::eventFilter(QObject* watched, QEvent* event) {
+  // Shown or activated again: the options follow the buffer's file.
+  if (watched == this && (event->type() == QEvent::Show || event->type() == QEvent::WindowActivate))
+    FollowBufferFile(*this, [this] { return SaveOptionFile(); }, [this] { return LoadOptionFile(); });
   if (busyDepth_ == 0) return TFamilyForm::eventFilter(watched, event);
   switch (event->type()) {
     case QEvent::MouseButtonPress:
@@ -230,6 +281,7 @@ bool TFamilyWindow::eventFilter(QObject* watched, QEvent* event) {
 }
 
 bool TFamilyWindow::ProgrammerConnected() {
+  setProperty(kStartRefusal, QVariant());
   if (Ep3 && Ep3->Connected) return true;
   currentRow_ = -1;
   SetMessage(NotConnectedText);
@@ -237,6 +289,7 @@ bool TFamilyWindow::ProgrammerConnected() {
 }
 
 bool TFamilyWindow::AcceptSelectedRow() {
+  setProperty(kStartRefusal, QVariant());
   if (DeviceRowFilled(SelectedDeviceIndex)) {
     currentRow_ = SelectedDeviceIndex;
     return true;
@@ -248,6 +301,8 @@ bool TFamilyWindow::AcceptSelectedRow() {
 void TFamilyWindow::RefuseStart(const QString& text) {
   currentRow_ = -1;
   SetMessage(text);
+  // Kept with the window (not its header) for the buttons pressed later.
+  setProperty(kStartRefusal, text);
 }
 
 bool TFamilyWindow::DeviceLevel(const char* key, int defaultValue, int low, int high, int& value) {
@@ -316,7 +371,6 @@ bool TFamilyWindow::WaitForNextChip() {
 namespace {
 bool IsStep(const RunStep& s) { return s.box && s.box->isChecked() && s.box->isEnabled() && s.run; }
 }  // namespace
-
 void TFamilyWindow::Run(const RunTable& table) {
   Operation op(*this);
   if (!op) return;
@@ -399,17 +453,13 @@ int TFamilyWindow::RunPass(const RunTable& table) {
 
 // --- option file --------------------------------------------------------------------
 
-namespace {
-std::string OptionPath(const char* extension) {
-  const std::string file = MainForm ? MainForm->FileName : std::string("noname.bin");
-  return optfile::PathBeside(file, extension);
-}
-}  // namespace
-
 bool TFamilyWindow::LoadOptionFile() {
   const char* ext = OptionFileExtension();
   if (!ext) return false;
-  const auto bytes = optfile::ReadText(OptionPath(ext));
+  // Read with no main window, they belong to no file yet: the first save names it.
+  OptionsReadFor()[this] = MainForm ? MainForm->FileName : std::string();
+  // Ctrl-Z is left to the codec: in a two-byte word it is a byte.
+  const auto bytes = optfile::ReadText(optfile::PathBeside(BufferFile(), ext), false);
   if (!bytes) return false;
   OptionsFromFile(*bytes);
   return true;
@@ -418,7 +468,9 @@ bool TFamilyWindow::LoadOptionFile() {
 bool TFamilyWindow::SaveOptionFile() {
   const char* ext = OptionFileExtension();
   if (!ext) return false;
-  return optfile::WriteText(OptionPath(ext), OptionsToFile());
+  std::string& file = OptionsReadFor()[this];
+  if (file.empty()) file = BufferFile();
+  return optfile::WriteText(optfile::PathBeside(file, ext), OptionsToFile());
 }
 
 // --- closing ------------------------------------------------------------------------

@@ -1,7 +1,8 @@
 #include "families/OptionFile.h"
 
 #include <fstream>
-#include <iterator>
+
+#include "platform/FileBytes.h"
 
 namespace optfile {
 
@@ -12,17 +13,24 @@ std::string PathBeside(const std::string& bufferFile, const std::string& extensi
   return (hasExtension ? bufferFile.substr(0, dot) : bufferFile) + extension;
 }
 
-std::optional<std::string> ReadText(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  const std::string raw((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+namespace {
+// Option files hold a few dozen bytes; anything far larger is not one.
+constexpr std::size_t kLargestOptionFile = 1 << 20;
+
+std::string UpToCtrlZ(const std::string& text) { return text.substr(0, text.find('\x1a')); }
+}  // namespace
+
+std::optional<std::string> ReadText(const std::string& path, bool ctrlZEnds) {
+  // A folder, an unreadable or an oversized file reads as a missing one.
+  const auto raw = platform::ReadFileBytes(path, kLargestOptionFile);
+  if (!raw) return std::nullopt;
   // What a Windows text-mode read gives: CR LF as LF, Ctrl-Z ends the file.
   std::string text;
-  text.reserve(raw.size());
-  for (std::size_t i = 0; i < raw.size(); ++i) {
-    if (raw[i] == '\x1a') break;
-    if (raw[i] == '\r' && i + 1 < raw.size() && raw[i + 1] == '\n') continue;
-    text.push_back(raw[i]);
+  text.reserve(raw->size());
+  for (std::size_t i = 0; i < raw->size(); ++i) {
+    if (ctrlZEnds && (*raw)[i] == '\x1a') break;
+    if ((*raw)[i] == '\r' && i + 1 < raw->size() && (*raw)[i + 1] == '\n') continue;
+    text.push_back((*raw)[i]);
   }
   return text;
 }
@@ -53,7 +61,8 @@ std::string CharacterForm::Encode(const std::vector<int>& values, const std::vec
   return out;
 }
 
-std::vector<std::optional<int>> CharacterForm::Decode(const std::string& bytes) const {
+std::vector<std::optional<int>> CharacterForm::Decode(const std::string& file) const {
+  const std::string bytes = UpToCtrlZ(file);
   std::vector<std::optional<int>> values;
   std::size_t pos = 0;
   for (const CharacterField& f : fields_) {
@@ -72,10 +81,14 @@ std::vector<std::optional<int>> CharacterForm::Decode(const std::string& bytes) 
 }
 
 std::string EncodeWords(const std::vector<unsigned>& words) {
+  // Written as a text-mode write writes: a byte 0x0A goes out as CR LF, which
+  // the reading (ours and a text-mode one) takes back as 0x0A.
   std::string out;
   for (unsigned w : words) {
-    out.push_back(static_cast<char>((w >> 8) & 0xFF));
-    out.push_back(static_cast<char>(w & 0xFF));
+    for (const unsigned b : {(w >> 8) & 0xFF, w & 0xFF}) {
+      if (b == '\n') out.push_back('\r');
+      out.push_back(static_cast<char>(b));
+    }
   }
   return out;
 }
@@ -94,7 +107,8 @@ std::string EncodeNamed(const std::string& name, const std::vector<unsigned char
   return name + "\n" + std::string(bytes.begin(), bytes.end());
 }
 
-std::optional<std::vector<unsigned char>> DecodeNamed(const std::string& fileBytes, const std::string& name, int count) {
+std::optional<std::vector<unsigned char>> DecodeNamed(const std::string& file, const std::string& name, int count) {
+  const std::string fileBytes = UpToCtrlZ(file);
   const std::size_t end = fileBytes.find('\n');
   std::string line = fileBytes.substr(0, std::min<std::size_t>(end, 499));
   if (!line.empty() && line.back() == '\r') line.pop_back();

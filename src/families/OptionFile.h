@@ -6,6 +6,10 @@
 //
 // The files were written by a Windows program in text mode, so reading
 // treats CR LF as LF and Ctrl-Z as the end of the file; writing writes LF.
+// The two-byte words are the exception: any byte may be a word's, so their
+// writer writes a 0x0A as CR LF and a Ctrl-Z is a byte of the word. A window
+// therefore reads its file with ReadText(path, false), and the text codecs
+// (CharacterForm, DecodeNamed) end the text at a Ctrl-Z themselves.
 #include <optional>
 #include <string>
 #include <vector>
@@ -14,8 +18,10 @@ namespace optfile {
 
 // "dir/name.bin" + ".CON" -> "dir/name.CON"; a name without extension gets it appended.
 std::string PathBeside(const std::string& bufferFile, const std::string& extension);
-// The file's bytes as text mode reads them; nothing when it cannot be opened.
-std::optional<std::string> ReadText(const std::string& path);
+// The file's bytes as text mode reads them (Ctrl-Z ending them unless
+// ctrlZEnds is false); nothing when it cannot be opened or read (a folder of
+// that name), as for a missing file.
+std::optional<std::string> ReadText(const std::string& path, bool ctrlZEnds = true);
 bool WriteText(const std::string& path, const std::string& bytes);
 
 // Character form: one character per field, in order. A box is '1' or '0', a
@@ -40,13 +46,15 @@ class CharacterForm {
 };
 
 // Two-byte words: each word high byte first. A byte the file lacks reads as
-// end of file (0xFF): an empty file gives 0xFFFF.
+// end of file (0xFF): an empty file gives 0xFFFF. Every word reads back as
+// it was written, 0x0D0A and 0x3F1A included.
 std::string EncodeWords(const std::vector<unsigned>& words);
 std::vector<unsigned> DecodeWords(const std::string& bytes, int count);
 
 // A name line and raw bytes: the writing window's form name, a line end, then
 // the bytes. Decode gives the bytes only when the name line (up to 499
-// characters, its line end removed) equals the name.
+// characters, its line end removed) equals the name: at most count bytes,
+// fewer when the file is cut short (the caller keeps what is not there).
 std::string EncodeNamed(const std::string& name, const std::vector<unsigned char>& bytes);
 std::optional<std::vector<unsigned char>> DecodeNamed(const std::string& fileBytes, const std::string& name, int count);
 

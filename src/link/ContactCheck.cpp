@@ -106,10 +106,16 @@ int TEp3::CheckPinContact(int gndPin, int /*arg2*/, int /*arg3*/, std::uint64_t 
   mask &= kSocketPins;
 
   for (;;) {
+    // A reply that did not come (the programmer left or missed it) has been
+    // reported by the read; its zeros are no levels, so nothing is judged.
+    const int abortBefore = OpAbort;
+    OpAbort = 0;
     if (ProgrammerModel == 5100)
       MeasureContacts5100(gndPin);
     else
       MeasureContacts(gndPin);
+    if (OpAbort != 0) return 0;
+    OpAbort = abortBefore;
     SelectGndPin(gndPin);
     TEp3::Pause10ms();
     UsbFlush();

@@ -43,21 +43,28 @@ bool ReadFullReply(unsigned char request, unsigned char* dest, int size) {
 }
 
 unsigned char ReadReply(unsigned char request, unsigned char* dest, int size, const char* shortText) {
-  if (!ReadFullReply(request, dest, size)) {
-    // An unplugged programmer ends the operation, not the program: the
-    // user's buffer stays, and the next operation refuses as not connected.
-    if (ProgrammerUnplugged.load()) {
-      std::memset(dest, 0, static_cast<std::size_t>(size));
-      OpAbort = 1;
-      if (!g_unplugShown) {
-        g_unplugShown = true;
-        platform::ShowBox("No programmer!");
-      }
-      return 0;
+  if (ReadFullReply(request, dest, size)) return dest[0];
+  // A reply that did not come ends the operation, not the program: the
+  // user's buffer stays. What the caller gets reads as nothing (zeros).
+  std::memset(dest, 0, static_cast<std::size_t>(size));
+  const bool firstOfOperation = OpAbort == 0;
+  OpAbort = 1;
+  if (ProgrammerUnplugged.load()) {
+    // The next operation refuses as not connected.
+    if (!g_unplugShown) {
+      g_unplugShown = true;
+      platform::ShowBox("No programmer!");
     }
-    platform::FatalExit(shortText, 1);
+    return 0;
   }
-  return dest[0];
+  // Still on the bus (a time-out, a glitch): the supplies go off, and the
+  // operation's loop, which reads on until it sees OpAbort, says it once.
+  if (Ep3 && Ep3->Connected) {
+    Ep3->PowerOff();
+    UsbFlush();
+  }
+  if (firstOfOperation) platform::ShowBox(shortText);
+  return 0;
 }
 
 }  // namespace

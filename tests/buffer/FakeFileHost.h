@@ -35,23 +35,24 @@ class FakeFileHost : public FileCommandHost {
     calls.push_back("EnsureHexWindow");
   }
   void ShowHexFromStart() override { calls.push_back("ShowHexFromStart"); }
-  bool OpenJedInFuseMap(const std::string&) override {
+  Jed Built() const { return pldWindowsBuilt ? Jed::Done : Jed::NoWindow; }
+  Jed OpenJedInFuseMap(const std::string&) override {
     calls.push_back("OpenJedInFuseMap");
     if (pldWindowsBuilt) open = Kind::FuseMap;
-    return pldWindowsBuilt;
+    return Built();
   }
-  bool OpenJedInLargeText(const std::string&) override {
+  Jed OpenJedInLargeText(const std::string&) override {
     calls.push_back("OpenJedInLargeText");
     if (pldWindowsBuilt) open = Kind::LargeText;
-    return pldWindowsBuilt;
+    return Built();
   }
-  bool SaveJedFromFuseMap(const std::string&) override {
+  Jed SaveJedFromFuseMap(const std::string&) override {
     calls.push_back("SaveJedFromFuseMap");
-    return pldWindowsBuilt;
+    return Built();
   }
-  bool SaveJedFromLargeText(const std::string&) override {
+  Jed SaveJedFromLargeText(const std::string&) override {
     calls.push_back("SaveJedFromLargeText");
-    return pldWindowsBuilt;
+    return Built();
   }
 };
 

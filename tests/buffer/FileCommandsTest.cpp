@@ -459,6 +459,70 @@ TEST_F(FileCommandsTest, SaveThatDoesNotReachTheDiskSaysSo) {
   }
 }
 
+// Every lane mask keeps to the buffer, mask 2 (two bytes of every four)
+// included, whose bytes taken outrun the read sized for the other masks.
+TEST_F(FileCommandsTest, EveryLaneMaskStopsAtTheBuffersEnd) {
+  const std::string path = WriteFile("lanes.bin", std::string(64, '\x77'));
+  for (int mask = 0; mask <= 3; ++mask) {
+    for (int match = 0; match <= 3; ++match) {
+      if ((match & ~mask) != 0) continue;  // a lane the mask cannot take
+      for (const long long start : {static_cast<long long>(DataBufferLast) - 4, static_cast<long long>(DataBufferLast)}) {
+        std::memset(DataBuffer + DataBufferLast - 16, 0, 17);
+        const BinLoadResult r = LoadBinImage(path, mask, match, 0, start);
+        EXPECT_TRUE(r.cut) << mask << match << start;
+        EXPECT_EQ(r.stored, DataBufferLast - start + 1) << mask << match << start;
+        EXPECT_EQ(DataBuffer[DataBufferLast], 0x77);
+      }
+    }
+  }
+}
+
+// A save whose file cannot even be created (a missing folder, a folder of
+// that name) says so in every format, as one that is cut short does.
+TEST_F(FileCommandsTest, SaveThatCannotCreateItsFileSaysSo) {
+  std::filesystem::create_directories(appDir + "taken.out");
+  for (const std::string& path : {appDir + "no/such/folder.out", appDir + "taken.out"}) {
+    for (int format : {0, 1}) {  // ".BIN", ".HEX"
+      host.open = FakeFileHost::Kind::Hex;
+      dialogs.Clear();
+      user = [format](TFileFormat& d) {
+        d.RadioGroup1->SetItemIndex(format);
+        d.OnRadioClick();
+        d.Edit1->setText("0");
+        d.Edit2->setText("ff");
+      };
+      Save(path);
+      EXPECT_EQ(dialogs.Texts(), std::vector<std::string>{"Can not write file:\n" + path}) << path << " " << format;
+    }
+  }
+}
+
+// A PLD window that could not write the map is not taken for a saved one.
+TEST_F(FileCommandsTest, AJedSaveThatFailsSaysSo) {
+  struct FailingHost : FakeFileHost {
+    Jed SaveJedFromFuseMap(const std::string&) override { return Jed::Failed; }
+    Jed SaveJedFromLargeText(const std::string&) override { return Jed::Failed; }
+  };
+  FailingHost failing;
+  failing.open = FakeFileHost::Kind::FuseMap;
+  dialogs.files.push_back(appDir + "map.jed");
+  SaveBufClick(failing);
+  EXPECT_EQ(dialogs.Texts(), std::vector<std::string>{"Can not write file:\n" + appDir + "map.jed"});
+}
+
+// A load the PLD window refused (it said why) leaves the file name as it was.
+TEST_F(FileCommandsTest, ARefusedJedLoadKeepsTheFileName) {
+  struct RefusingHost : FakeFileHost {
+    Jed OpenJedInFuseMap(const std::string&) override { return Jed::Failed; }
+  };
+  RefusingHost refusing;
+  refusing.name = "kept.hex";
+  dialogs.files.push_back(WriteFile("none.jed", "no fuses"));
+  LoadFileClick(refusing);
+  EXPECT_EQ(refusing.name, "kept.hex");
+  EXPECT_TRUE(dialogs.Texts().empty());  // the window has said why
+}
+
 TEST_F(FileCommandsTest, SaveJedWithOnlyTheHexWindowSavesNothing) {
   host.open = FakeFileHost::Kind::Hex;
   Save(appDir + "x.jed");

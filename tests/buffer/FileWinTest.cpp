@@ -1,9 +1,9 @@
-#include <QKeyEvent>
-#include <QScrollBar>
 #include <QApplication>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QScrollBar>
 
 #include "buffer/BufferTestSupport.h"
 #include "buffer/DataBuffer.h"
@@ -39,8 +39,21 @@ TEST_F(BufferWindowTest, PageShowsHexAndCharactersOfTheBytes) {
   FileWin->SetViewStart(0x12345);  // rounded down to 16
   FileWin->ShowBuffer();
   EXPECT_EQ(FileWin->ViewStart, 0x12340);
-  EXPECT_EQ(Line(0).toStdString(), " 12340:  00 20 21 41 7e 7f 80 ff 30 31 0a 5a 61 7a 2e 10 ..!A~\x7f..01.Zaz..");
+  // 0x7F (DEL) shows as the other non-printing bytes, not as a box.
+  EXPECT_EQ(Line(0).toStdString(), " 12340:  00 20 21 41 7e 7f 80 ff 30 31 0a 5a 61 7a 2e 10 ..!A~...01.Zaz..");
   EXPECT_EQ(FileWin->Edit3->text(), "12340");
+}
+
+// One vertical scroll bar, the one that moves over the whole buffer.
+TEST_F(BufferWindowTest, ShowsOneVerticalScrollBar) {
+  FileWin->resize(600, 300);
+  FileWin->show();
+  FileWin->ShowBuffer();
+  QApplication::processEvents();
+  std::vector<QScrollBar*> shown;
+  for (QScrollBar* bar : FileWin->findChildren<QScrollBar*>())
+    if (bar->orientation() == Qt::Vertical && bar->isVisibleTo(FileWin)) shown.push_back(bar);
+  EXPECT_EQ(shown, std::vector<QScrollBar*>{FileWin->ScrollBar1});
 }
 
 TEST_F(BufferWindowTest, TypingAOverTheFirstDigitStoresAfAndShowsTheAInRed) {

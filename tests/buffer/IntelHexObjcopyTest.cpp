@@ -21,7 +21,6 @@ struct ObjcopyCase {
   long long size;
   long long address;       // --change-addresses, 0 for none
   const char* message;     // the first line of what the load shows, "" for nothing
-  bool loads = true;       // false: the file is refused as a whole
 };
 std::ostream& operator<<(std::ostream& os, const ObjcopyCase& c) { return os << c.size << " bytes at " << c.address; }
 
@@ -47,21 +46,17 @@ class ToolFileTest : public test::BurnixTest {
     const HexReadResult r = ReadIntelHex(f, 0, 0);
     std::fclose(f);
 
-    if (!c.loads) {
-      // Refused before anything was stored.
-      EXPECT_FALSE(r.loaded);
-      EXPECT_EQ(DataBuffer[c.address], 0x5A);
-      EXPECT_EQ(DataBuffer[DataBufferLast], 0x5A);
-    } else {
-      EXPECT_TRUE(r.loaded);
-      EXPECT_EQ(r.highest, c.address + c.size - 1);
-      EXPECT_EQ(std::memcmp(DataBuffer + c.address, image.data(), static_cast<std::size_t>(c.size)), 0);
-      if (c.address > 0) {
-        EXPECT_EQ(DataBuffer[c.address - 1], 0x5A);
-      }
-      if (c.address + c.size < DataBufferSize) {
-        EXPECT_EQ(DataBuffer[c.address + c.size], 0x5A);
-      }
+    // What lies beyond the buffer's end is left out and counted.
+    const long long inside = std::min<long long>(c.size, DataBufferSize - c.address);
+    EXPECT_TRUE(r.loaded);
+    EXPECT_EQ(r.leftOut, c.size - inside);
+    EXPECT_EQ(r.highest, c.address + inside - 1);
+    EXPECT_EQ(std::memcmp(DataBuffer + c.address, image.data(), static_cast<std::size_t>(inside)), 0);
+    if (c.address > 0) {
+      EXPECT_EQ(DataBuffer[c.address - 1], 0x5A);
+    }
+    if (c.address + c.size < DataBufferSize) {
+      EXPECT_EQ(DataBuffer[c.address + c.size], 0x5A);
     }
     const auto texts = dialogs.Texts();
     if (*c.message) {
@@ -93,7 +88,8 @@ INSTANTIATE_TEST_SUITE_P(Images, IntelHexObjcopyTest,
                                            // Linear records and objcopy's closing start record (type 05),
                                            // after all the data.
                                            ObjcopyCase{200000, 0x7C0000, "Bad format!"},
-                                           ObjcopyCase{300000, 0x7C0000, "too big file!", false},
+                                           // ... and what lies beyond the buffer's end, counted.
+                                           ObjcopyCase{300000, 0x7C0000, "Bad format!"},
                                            ObjcopyCase{DataBufferSize, 0, ""}), test::ParamName());  // the whole buffer
 
 class IntelHexSrecCatTest : public IntelHexObjcopyTest {};
@@ -110,7 +106,7 @@ TEST_P(IntelHexSrecCatTest, LoadsWhatSrecCatWrites) {
 INSTANTIATE_TEST_SUITE_P(Images, IntelHexSrecCatTest,
                          ::testing::Values(ObjcopyCase{1000, 0, ""}, ObjcopyCase{300000, 0x12345, ""},
                                            ObjcopyCase{DataBufferSize, 0, ""},
-                                           ObjcopyCase{0x10, DataBufferSize - 0x0F, "too big file!", false}),
+                                           ObjcopyCase{0x10, DataBufferSize - 0x0F, "too big file!"}),
                          test::ParamName());
 
 struct Reader {

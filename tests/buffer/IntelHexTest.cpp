@@ -53,6 +53,12 @@ std::string Rec(int type, int address, std::vector<int> data) {
 }
 const std::string kEnd = ":00000001FF";
 
+// What a load says after the bytes it left out.
+std::string LeftOutText(long long n) {
+  return "too big file!\n" + std::to_string(n) +
+         (n == 1 ? " byte outside the buffer was not loaded." : " bytes outside the buffer were not loaded.");
+}
+
 // Peak resident memory of this process since ResetPeakMemory, in bytes.
 long long PeakMemory() {
   std::FILE* f = std::fopen("/proc/self/status", "r");
@@ -293,17 +299,75 @@ INSTANTIATE_TEST_SUITE_P(
                     "Bad format!\nNo data record in the file.\nNothing was loaded."},
         NothingCase{"BadFirstRecord", ":0100000011EF\n" + Rec(0, 1, {0x22}), "Bad format!\nLine 1\nNothing was loaded."},
         NothingCase{"Binary", std::string("\x7f" "ELF\x02\x01\x01\0\0\0", 10), "Bad format!\nLine 1\nNothing was loaded."},
-        // Linear base 0x80 puts 0x0000 at 0x800000: two bytes fit, the third
-        // not, so the whole file is refused before anything is stored.
-        NothingCase{"RecordPastTheBuffersEnd",
-                    Rec(0, 0, {0x11}) + "\n" + Rec(4, 0, {0x00, 0x80}) + "\n" + Rec(0, 0, {1, 2, 3, 4}) + "\n" + kEnd,
-                    "too big file!\nLine 3\nNothing was loaded."},
-        NothingCase{"RecordAboveTheBuffer", Rec(0, 0, {0x77}) + "\n" + Rec(4, 0, {0x00, 0x81}) + "\n" + Rec(0, 0, {0x88}),
-                    "too big file!\nLine 3\nNothing was loaded."},
+        // Every data byte lies above the buffer.
+        NothingCase{"AllDataAboveTheBuffer",
+                    Rec(4, 0, {0x00, 0xF0}) + "\n" + Rec(0, 0, {1, 2, 3, 4}) + "\n" + Rec(0, 4, {5}) + "\n" + kEnd,
+                    "too big file!\nLine 2\nNothing was loaded."},
         // The refusal comes first even when the file turns bad later on.
         NothingCase{"TooBigBeforeBad", Rec(4, 0, {0x01, 0x00}) + "\n" + Rec(0, 0, {0x88}) + "\n:zz",
                     "too big file!\nLine 2\nNothing was loaded."}),
     [](const ::testing::TestParamInfo<NothingCase>& i) { return std::string(i.param.what); });
+
+struct OutsideCase {
+  const char* what;
+  std::string text;
+  std::vector<std::pair<long long, int>> stored;  // buffer index and the byte it holds
+  int highest;
+  long long leftOut;
+};
+class IntelHexOutsideTest : public IntelHexTest, public ::testing::WithParamInterface<OutsideCase> {};
+
+// Tool chains put EEPROM and configuration data far above the program: what
+// lies inside the buffer loads, what lies outside is counted and left out.
+TEST_P(IntelHexOutsideTest, LoadsWhatLiesInsideAndCountsTheRest) {
+  const OutsideCase& c = GetParam();
+  std::memset(DataBuffer, 0x5A, sizeof DataBuffer);
+  const HexReadResult r = Read(c.text);
+  EXPECT_TRUE(r.loaded);
+  EXPECT_EQ(r.status, HexReadStatus::Ok);
+  EXPECT_EQ(r.highest, c.highest);
+  EXPECT_EQ(r.leftOut, c.leftOut);
+  for (const auto& [at, value] : c.stored) EXPECT_EQ(DataBuffer[at], value) << at;
+  EXPECT_EQ(dialogs.Texts(), std::vector<std::string>{LeftOutText(c.leftOut)});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, IntelHexOutsideTest,
+    ::testing::Values(
+        // Linear base 0x80 puts 0x0000 at 0x800000: two bytes of the record fit.
+        OutsideCase{"RecordPastTheBuffersEnd",
+                    Rec(0, 0, {0x11}) + "\n" + Rec(4, 0, {0x00, 0x80}) + "\n" + Rec(0, 0, {1, 2, 3, 4}) + "\n" + kEnd,
+                    {{0, 0x11}, {DataBufferLast - 1, 1}, {DataBufferLast, 2}},
+                    DataBufferLast,
+                    2},
+        OutsideCase{"RecordAboveTheBuffer",
+                    Rec(0, 0, {0x77}) + "\n" + Rec(4, 0, {0x00, 0x81}) + "\n" + Rec(0, 0, {0x88}) + "\n" +
+                        Rec(4, 0, {0x00, 0x00}) + "\n" + Rec(0, 1, {0x99}),
+                    {{0, 0x77}, {1, 0x99}, {2, 0x5A}},
+                    1,
+                    1},
+        // A dsPIC file: program words low, configuration at 0xF80000 and up.
+        OutsideCase{"DsPicConfiguration",
+                    Rec(0, 0, {0x04, 0x02, 0x00, 0x00}) + "\n" + Rec(4, 0, {0x00, 0xF8}) + "\n" +
+                        Rec(0, 0, {0xCF, 0x00, 0x00, 0x00, 0x07, 0x00, 0x00, 0x00}) + "\n" + kEnd,
+                    {{0, 0x04}, {1, 0x02}, {3, 0x00}, {4, 0x5A}},
+                    3,
+                    8}),
+    [](const ::testing::TestParamInfo<OutsideCase>& i) { return std::string(i.param.what); });
+
+// gpasm's PIC18 file (tests/fixtures/pic18f452_eeprom.asm): the program loads,
+// the EEPROM data at 0xF00000 is left out and counted.
+TEST_F(IntelHexTest, Pic18FileWithEepromDataLoadsItsProgram) {
+  std::memset(DataBuffer, 0xFF, sizeof DataBuffer);
+  const HexReadResult r = ReadPath(std::string(BURNIX_SOURCE_DIR) + "/tests/fixtures/pic18f452_eeprom.hex");
+  EXPECT_TRUE(r.loaded);
+  EXPECT_EQ(r.highest, 5);
+  EXPECT_EQ(r.leftOut, 4);
+  EXPECT_EQ(DataBuffer[0], 0x55);  // movlw 0x55
+  EXPECT_EQ(DataBuffer[1], 0x0E);
+  EXPECT_EQ(DataBuffer[5], 0xD7);  // bra start
+  EXPECT_EQ(dialogs.Texts(), std::vector<std::string>{LeftOutText(4)});
+}
 
 TEST_F(IntelHexTest, AddressRecordsBeyondTheBufferWithoutDataThereAreNoFault) {
   // An end record after a high linear base writes nothing outside.
@@ -316,7 +380,8 @@ TEST_F(IntelHexTest, AddressRecordsBeyondTheBufferWithoutDataThereAreNoFault) {
 struct StartCase {
   long long start;
   int expectedHighest;
-  bool tooBig;
+  bool tooBig;           // every byte lies outside: nothing loads
+  long long leftOut = 0;  // bytes left out of a partial load
 };
 std::ostream& operator<<(std::ostream& os, const StartCase& c) { return os << "start " << c.start; }
 class IntelHexStartTest : public IntelHexTest, public ::testing::WithParamInterface<StartCase> {};
@@ -326,23 +391,30 @@ TEST_P(IntelHexStartTest, LoadStartAddressNeverLeadsOutsideTheBuffer) {
   const HexReadResult r = Read(":0400000001020304F2\n:00000001FF", 0, c.start);
   EXPECT_EQ(r.highest, c.expectedHighest);
   EXPECT_EQ(r.loaded, !c.tooBig);
+  EXPECT_EQ(r.leftOut, c.tooBig ? 4 : c.leftOut);
   if (c.tooBig)
     EXPECT_EQ(dialogs.Texts(), std::vector<std::string>{"too big file!\nLine 1\nNothing was loaded."});
+  else if (c.leftOut)
+    EXPECT_EQ(dialogs.Texts(), std::vector<std::string>{LeftOutText(c.leftOut)});
   else
     EXPECT_TRUE(dialogs.Texts().empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(Starts, IntelHexStartTest,
-                         ::testing::Values(StartCase{0x100, 0x103, false}, StartCase{-1, 0, true},
+                         ::testing::Values(StartCase{0x100, 0x103, false}, StartCase{-1, 2, false, 1},
                                            StartCase{-0x7FFFFFFFLL, 0, true},
-                                           StartCase{DataBufferLast - 1, 0, true},
+                                           StartCase{DataBufferLast - 1, DataBufferLast, false, 2},
                                            StartCase{DataBufferLast - 3, DataBufferLast, false},
                                            StartCase{0xFFFFFFFFLL, 0, true}), test::ParamName());
 
-TEST_F(IntelHexTest, NegativeStartWritesNothing) {
+TEST_F(IntelHexTest, NegativeStartStoresOnlyWhatFallsInside) {
   std::memset(DataBuffer, 0xEE, sizeof DataBuffer);
-  Read(":0400000001020304F2\n", 0, -2);
-  for (int i = 0; i < 8; ++i) EXPECT_EQ(DataBuffer[i], 0xEE);
+  const HexReadResult r = Read(":0400000001020304F2\n", 0, -2);
+  EXPECT_EQ(r.leftOut, 2);
+  EXPECT_EQ(DataBuffer[0], 0x03);
+  EXPECT_EQ(DataBuffer[1], 0x04);
+  for (int i = 2; i < 8; ++i) EXPECT_EQ(DataBuffer[i], 0xEE);
+  EXPECT_EQ(DataBuffer[DataBufferLast], 0xEE);
 }
 
 TEST_F(IntelHexTest, FillModeTwoLeavesFfAroundTheData) {

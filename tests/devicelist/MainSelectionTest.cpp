@@ -3,9 +3,11 @@
 #include <QListWidget>
 
 #include <algorithm>
+#include <cstring>
 
 #include "app/MainForm.h"
 #include "app/StateFile.h"
+#include "buffer/DataBuffer.h"
 #include "app/Startup.h"
 #include "buffer/FileWin.h"
 #include "devicelist/Dispatcher.h"
@@ -143,6 +145,41 @@ TEST_F(MainSelectionTest, TheRestoredClassIsTakenAsAClick) {
   EXPECT_EQ(TypeDlg->ClassCode, "EPR");
   EXPECT_EQ(MainForm->ComboBox2->currentIndex(), 0) << "the main window's class box disagrees with the dialog";
   EXPECT_EQ(Items(TypeDlg->ListBox1), (Strings{"AMD"}));
+}
+
+// The last file turned bad since it was used: start-up loads none of it, as
+// a load from the menu, says which file it is, and the buffer keeps no name
+// that is not its own.
+TEST_F(MainSelectionTest, StartUpReloadOfAMalformedLastFileChangesNothing) {
+  ConnectProgrammer(3900);
+  const std::string bad = WriteFile("last.hex", ":0100000055AA\n:01000100\n:0100020066AA\n");
+  StateFileValues v;
+  v.ClassIndex = 2;
+  v.ClassCode = "MPU";
+  v.Manufacturer = "ATMEL";
+  v.DeviceTitle = "ATMEL: AT89C51";
+  v.SelectedDeviceName = "AT89C51";
+  v.DeviceParams = "P89C51 1";
+  v.FileName = bad;
+  ASSERT_TRUE(SaveStateFile(appDir, 3900, v));
+  std::memset(DataBuffer, 0x33, DataBufferSize);
+  Start();
+  EXPECT_EQ(dialogs.Texts(), (Strings{bad + "\nBad format!\nLine 2\nNothing was loaded."}));
+  EXPECT_NE(DataBuffer[0], 0x55);
+  ASSERT_NE(FileWin, nullptr);
+  EXPECT_EQ(FileWin->windowTitle().toStdString(), "noname.bin");
+  EXPECT_EQ(MainForm->FileName, "noname.bin");
+
+  // Mended, the same file loads at the next start.
+  WriteFile("last.hex", ":0100000055AA\n:010002006697\n");
+  v.FileName = bad;
+  ASSERT_TRUE(SaveStateFile(appDir, 3900, v));
+  dialogs.Clear();
+  delete TypeDlg;
+  new TTypeDlg(nullptr, MainForm->SelectionMirror());
+  EXPECT_EQ(dialogs.Texts(), Strings{});
+  EXPECT_EQ(DataBuffer[0], 0x55);
+  EXPECT_EQ(MainForm->FileName, bad);
 }
 
 TEST_F(MainSelectionTest, StartUpCreatesTheDialogAfterTheFillDialog) {

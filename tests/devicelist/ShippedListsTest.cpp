@@ -56,6 +56,7 @@ struct Spelling {
   const char* rowName;
 };
 const Spelling kSpellings[] = {
+    {"PIC16C505", "P16C505", 1, " PIC1C505 DIP14"},
     {"AM29F001T", "AMD29f040", 6, "29f001 BX-T "}, {"AM29F001B", "AMD29f040", 7, "29f001 BX-B "},
     {"AM29F002T", "AMD29f040", 8, "29f002 Bx-T "}, {"AM29F002B", "AMD29f040", 9, "29f002 Bx-B "},
     {"AM29F004T", "AMD29f040", 10, "29f004 Bx-T "}, {"AM29F004B", "AMD29f040", 11, "29f004 Bx-B "},
@@ -174,13 +175,15 @@ const Spelling kSpellings[] = {
     {"ATF22V10B", "P22V10", 3, "3: 22V10B 12V"},     {"22CV10", "AMI22CV10", 1, "1: 22CV10  "},
     {"22CV10A", "AMI22CV10", 2, "2: 22CV10A "},       {"22CV10A+", "AMI22CV10", 3, "3: 22CV10A+ "},
     {"22CV10Z", "AMI22CV10", 4, "4: 22CV10Z "},
+    {"EM78P451", "EMC78P451", 1, "EM78P451P (4Kx13)"},
 };
 
 // Windows whose rows are defaults that the entry's parameters overwrite: the
 // entry, not the row, describes the chip, so it must size the program memory
 // and name a package.
 const std::set<std::string> kCatalogueKeys = {"PIC16FEE", "PIC1687XA", "PIC16F",    "P16CXXX",  "PIC16F630",
-                                              "PIC12F",   "P16F628A",  "PIC12F6XX", "PIC16F882"};
+                                              "PIC12F",   "P16F628A",  "PIC12F6XX", "PIC16F882",
+                                              "P18FXX2",  "P18F4XXX",  "P18CXXX",  "PIC16F5XX", "PIC16F5X"};
 
 int Param(const std::string& params, const char* key) {
   const std::regex value(std::string("(^|\\s)") + key + "(\\d+)");
@@ -275,6 +278,26 @@ TEST_P(ShippedDeviceList, EveryEntryOpensABuiltWindowRow) {
     }
   }
   std::fclose(f);
+}
+
+// The selection dialog shows the device names of one manufacturer in one
+// class: a name shown twice leaves the user to guess which window each opens.
+TEST_P(ShippedDeviceList, NoDeviceIsShownTwice) {
+  const std::string path = std::string(BURNIX_LISTS_DIR) + "/" + GetParam();
+  std::map<std::string, std::string> seen;  // class, manufacturer and device -> the first line
+  for (const auto& cls : DeviceClasses) {
+    std::FILE* f = std::fopen(path.c_str(), "r");
+    ASSERT_NE(f, nullptr) << path;
+    std::string line;
+    while (ReadDeviceListLine(f, line)) {
+      const auto entry = ParseDeviceLine(line, cls.code);
+      if (!entry || (!entry->device.empty() && entry->device[0] == '-')) continue;
+      const std::string shown = std::string(cls.code) + " " + entry->manufacturer + " " + entry->device;
+      const auto [at, first] = seen.emplace(shown, line);
+      EXPECT_TRUE(first) << GetParam() << ": \"" << line << "\" shows the same name as \"" << at->second << "\"";
+    }
+    std::fclose(f);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Lists, ShippedDeviceList,

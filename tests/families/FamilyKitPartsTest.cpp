@@ -4,6 +4,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
 
 #include "buffer/DataBuffer.h"
@@ -204,6 +205,37 @@ TEST_F(OptionFileOnDisk, AWindowsWrittenFileWithCrLfReadsTheSame) {
   // Ctrl-Z ends a text-mode read.
   EXPECT_EQ(*optfile::ReadText(WriteFile("a.CON", "10\x1a" "11")), "10");
   EXPECT_FALSE(optfile::ReadText(appDir + "/missing.CON").has_value());
+}
+
+// What a writer puts down reads back through a window's read: every byte of
+// a two-byte word, CR, LF and Ctrl-Z included.
+TEST_F(OptionFileOnDisk, EveryWordSurvivesAWriteAndARead) {
+  for (unsigned word = 0; word <= 0xFFFF; word += 0x0101) {
+    for (const unsigned w : {word, word ^ 0x0D0Au, word ^ 0x1A0Du, (word & 0xFF00) | 0x1A, 0x0A00u | (word & 0xFF)}) {
+      const std::string path = appDir + "w.CON";
+      ASSERT_TRUE(optfile::WriteText(path, optfile::EncodeWords({w})));
+      const auto text = optfile::ReadText(path, false);
+      ASSERT_TRUE(text.has_value());
+      ASSERT_EQ(optfile::DecodeWords(*text, 1), std::vector<unsigned>{w}) << std::hex << w;
+    }
+  }
+}
+
+// The text codecs still end at Ctrl-Z when the read leaves it in.
+TEST(OptionFile, TheTextFormsEndAtCtrlZ) {
+  const optfile::CharacterForm form({{optfile::CharacterField::Box}, {optfile::CharacterField::Box}});
+  const auto values = form.Decode("0\x1a" "0");
+  EXPECT_EQ(values[0], 0);
+  EXPECT_FALSE(values[1].has_value());
+  EXPECT_EQ(optfile::DecodeNamed(std::string("P\n\1\x1a\1", 5), "P", 3), (std::vector<unsigned char>{1}));
+}
+
+// A folder, or a file far too large to be an option file, reads as none.
+TEST_F(OptionFileOnDisk, WhatIsNoReadableFileReadsAsNone) {
+  std::filesystem::create_directories(appDir + "dir.CON");
+  EXPECT_FALSE(optfile::ReadText(appDir + "dir.CON").has_value());
+  EXPECT_FALSE(optfile::ReadText(WriteFile("huge.CON", std::string((1 << 20) + 1, '1'))).has_value());
+  EXPECT_FALSE(optfile::WriteText(appDir + "dir.CON", "1"));
 }
 
 // --- configuration binding --------------------------------------------------------------------

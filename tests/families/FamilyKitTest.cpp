@@ -337,6 +337,25 @@ TEST_F(FamilyKitTest, AnUnpluggedProgrammerEndsTheRunNotTheProgram) {
   EXPECT_TRUE(vp->transfers.empty());
 }
 
+// An operation whose writes meet an unplugged programmer says what happened
+// ("No programmer!", not a bus error), and every later one refuses as not
+// connected.
+TEST_F(FamilyKitTest, AWriteThatMeetsAnUnplugSaysNoProgrammer) {
+  Start(*w, "TEST 1");
+  InsertFlash(*w);
+  auto driver = std::dynamic_pointer_cast<platform::VirtualUsbDriver>(platform::CurrentUsbDriver());
+  ASSERT_TRUE(driver);
+  driver->Unplug();
+  for (int i = 0; i < 3000 && UsbAttachContext.UsbDeviceHandle.load() != nullptr; ++i) platform::Sleep(1);
+  ASSERT_EQ(UsbAttachContext.UsbDeviceHandle.load(), nullptr);
+  w->WriteClick();
+  EXPECT_EQ(w->Message->text().toStdString(), "No programmer!");
+  EXPECT_EQ(OpAbort, 1);
+  EXPECT_EQ(Ep3->Connected, 0);
+  w->EraseClick();
+  EXPECT_EQ(w->Message->text().toStdString(), "通讯失败!");
+}
+
 // --- operation hold ----------------------------------------------------------------------
 
 TEST_F(FamilyKitTest, ButtonsAreDisabledAndInputHeldOffWhileAnOperationRuns) {

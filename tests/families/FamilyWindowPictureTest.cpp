@@ -88,7 +88,8 @@ TEST_F(FamilyWindowPictureTest, EveryBuiltWindowOpensOnOneOfItsRowsAndDrawsItsel
                           "I27CX", "HN29AND", "PHI8758", "PHI87591", "V87C58", "IS89C52",
                           "AT28C256", "AT28CX", "P2816", "PI28F", "SST28VF040", "PI28F001", "X28C", "AT90S8515", "AT90S8535",
                           "AT90S2333", "ATTINY28", "AT90S", "AT90S8515S", "ATMEGAX", "ATMEGA48", "ATTINY2313", "ATMEGA161",
-                          "ATMEGA162", "ATMEGA163"})
+                          "ATMEGA162", "ATMEGA163", "AT90S2323", "ATTINY1", "ATTINY2", "AT90S2323HI",
+                          "P18FXX2", "P18F4XXX", "P18CXXX"})
     EXPECT_EQ(opened.count(key), 1u) << key;
   DestroyFamilyWindows();
   platform::SetModalHandler(nullptr);

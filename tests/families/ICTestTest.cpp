@@ -1,5 +1,6 @@
 // The logic-IC tester window: library parsing, the vector preparation, Test and
 // Search as the programmer and the user see them.
+#include "link/LinkGlobals.h"
 #include "families/ICTest.h"
 
 #include <filesystem>
@@ -484,12 +485,17 @@ TEST_F(ICTestTest, SelectedIcBeyondTheListIsRefused) {
   }
 }
 
-TEST_F(ICTestTest, ShortReplyDuringATestEndsTheProgram) {
+TEST_F(ICTestTest, ShortReplyDuringATestFailsTheTestNotTheProgram) {
   TICTestx& w = Open(FromSource(kNand));
   vp->faults.shortReply = 10;
   w.SelectedIc = 0;
-  EXPECT_PROGRAM_ENDS(w.Test1Click(), 1);
-  EXPECT_EQ(dialogs.LastText(), "Read USB bad!");
+  try {
+    w.Test1Click();
+  } catch (const test::ProgramEnded& e) {
+    FAIL() << "the program ended with status " << e.status;
+  }
+  EXPECT_EQ(dialogs.Texts(), std::vector<std::string>{"Read USB bad!"});
+  EXPECT_EQ(OpAbort, 1);
 }
 
 struct VoltageCase {

@@ -329,6 +329,27 @@ TEST_F(SerialSampleWindowTest, ParametersAreValidatedBeforeAnythingIsSent) {
   EXPECT_EQ(w->Vcc, 3300);
 }
 
+// The reason a start was refused stays the answer of every button, not a
+// "no such row" for a row that exists; a start that passes forgets it.
+TEST_F(SerialSampleWindowTest, ARefusedStartKeepsItsReasonForEveryButton) {
+  SetDeviceParams("T24 1 pag=48");
+  SelectedDeviceIndex = 1;
+  w->StartSession();
+  const std::string reason = w->Msg->text().toStdString();
+  ASSERT_NE(reason.find("pag=48"), std::string::npos) << reason;
+  for (void (TTestSerialEeprom::*click)() :
+       {&TTestSerialEeprom::ReadClick, &TTestSerialEeprom::BlankClick, &TTestSerialEeprom::VerifyClick}) {
+    w->Msg->setText("Info");
+    (w.get()->*click)();
+    EXPECT_EQ(w->Msg->text().toStdString(), reason);
+  }
+  Start("T24 1 pag=16");
+  SelectedDeviceIndex = 9;
+  w->StartSession();
+  w->ReadClick();
+  EXPECT_EQ(w->Msg->text().toStdString(), BadRowText(9).toStdString());
+}
+
 TEST_F(SerialSampleWindowTest, TheOptionFileIsWrittenAtCloseAndReadAtConstruction) {
   new TMainForm;
   MainForm->FileName = appDir + "/chip.bin";

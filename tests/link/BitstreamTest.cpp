@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <numeric>
 
+#include "link/LinkGlobals.h"
 #include "link/Ep3.h"
 #include "link/UsbCmd.h"
 #include "support/Fixture.h"
@@ -209,20 +210,35 @@ TEST_F(BitstreamTest, BadEndStatusIsReportedAndLoadingGoesOn) {
   EXPECT_EQ(box.WriteTexts().back(), "0e 14 00 00");
 }
 
-TEST_F(BitstreamTest, ShortReplyToTheStartRequestEndsTheProgram) {
+// A lost reply during a load fails it, not the program.
+TEST_F(BitstreamTest, ShortReplyToTheStartRequestFailsTheLoad) {
   auto& box = ConnectProgrammer(3900);
   Put(3900, "x.bit", Data(60));
   box.faults.shortReply = 10;
-  EXPECT_PROGRAM_ENDS(LoadBitstream("x.bit"), 1);
-  EXPECT_EQ(dialogs.Texts(), (Writes{"Read USB bad!"}));
+  OpAbort = 0;
+  try {
+    LoadBitstream("x.bit");
+  } catch (const test::ProgramEnded& e) {
+    FAIL() << "the program ended with status " << e.status;
+  }
+  ASSERT_FALSE(dialogs.Texts().empty());
+  EXPECT_EQ(dialogs.Texts()[0], "Read USB bad!");
+  EXPECT_EQ(OpAbort, 1);
 }
 
-TEST_F(BitstreamTest, ShortReplyToTheEndRequestEndsTheProgram) {
+TEST_F(BitstreamTest, ShortReplyToTheEndRequestFailsTheLoad) {
   auto& box = ConnectProgrammer(3200);
   Put(3200, "x.bit", Data(60));
   box.OnControl(0x23, [](sim::VirtualProgrammer& p, const sim::Command&) { p.faults.shortReply = 0; });
-  EXPECT_PROGRAM_ENDS(LoadBitstream("x.bit"), 1);
-  EXPECT_EQ(dialogs.Texts(), (Writes{"Read USB bad!"}));
+  OpAbort = 0;
+  try {
+    LoadBitstream("x.bit");
+  } catch (const test::ProgramEnded& e) {
+    FAIL() << "the program ended with status " << e.status;
+  }
+  ASSERT_FALSE(dialogs.Texts().empty());
+  EXPECT_EQ(dialogs.Texts()[0], "Read USB bad!");
+  EXPECT_EQ(OpAbort, 1);
 }
 
 // --- what is remembered ----------------------------------------------------------

@@ -344,11 +344,15 @@ TEST_F(ContactCheckTest, MaskBitsBeyondTheSocketAreIgnored) {
   EXPECT_EQ(OpAbort, 0);
 }
 
-TEST_F(ContactCheckTest, ShortReplyDuringTheMeasurementEndsTheProgram) {
+// The zeros of a reply that did not come are no levels: the check fails with
+// the read's own message, never "No chip placed!", and the program goes on.
+TEST_F(ContactCheckTest, ShortReplyDuringTheMeasurementFailsTheCheck) {
   ConnectProgrammer(3900);
   Socket().Place(PinRange(1, 32));
   vp->faults.shortReply = 10;
-  EXPECT_PROGRAM_ENDS(Ep3->CheckPinContact(20, 0, 0, 0xFFFFFFFF), 1);
+  EXPECT_EQ(Ep3->CheckPinContact(20, 0, 0, 0xFFFFFFFF), 0);
+  EXPECT_EQ(OpAbort, 1);
+  EXPECT_EQ(dialogs.Texts(), std::vector<std::string>{"Read USB bad!"});
 }
 
 // --- the auto-run wait --------------------------------------------------------

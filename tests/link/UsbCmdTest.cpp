@@ -2,6 +2,7 @@
 #include <cstring>
 #include <random>
 
+#include "link/LinkGlobals.h"
 #include "link/UsbCmd.h"
 #include "support/Fixture.h"
 #include "support/ParamName.h"
@@ -174,16 +175,23 @@ class UsbCmdShortReplyTest : public test::BurnixTest, public ::testing::WithPara
   }
 };
 
-TEST_P(UsbCmdShortReplyTest, EndsTheProgram) {
+// A lost or cut reply fails the operation, not the program: it says so once,
+// the reply reads as zeros and OpAbort is set.
+TEST_P(UsbCmdShortReplyTest, FailsTheOperationNotTheProgram) {
   const ShortCase c = GetParam();
   auto& box = Attach();
   Misbehave(box, c);
-  if (c.big) {
-    EXPECT_PROGRAM_ENDS(UsbRead256(UsbReply), 1);
-  } else {
-    EXPECT_PROGRAM_ENDS(UsbRead64(UsbReply), 1);
+  OpAbort = 0;
+  std::memset(UsbReply, 0xA5, 256);
+  try {
+    EXPECT_EQ(c.big ? UsbRead256(UsbReply) : UsbRead64(UsbReply), 0);
+    EXPECT_EQ(c.big ? UsbRead256(UsbReply) : UsbRead64(UsbReply), 0);  // the loop reading on
+  } catch (const test::ProgramEnded& e) {
+    FAIL() << "the program ended with status " << e.status;
   }
   EXPECT_EQ(dialogs.Texts(), std::vector<std::string>{c.text});
+  EXPECT_EQ(OpAbort, 1);
+  for (int i = 0; i < (c.big ? 256 : 64); ++i) ASSERT_EQ(UsbReply[i], 0) << i;
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, UsbCmdShortReplyTest,
@@ -211,9 +219,11 @@ TEST_P(UsbCmdShortReplyTest, TheTryReadsReportItInstead) {
   }
 }
 
-TEST_F(UsbCmdTest, NoProgrammerAtAllEndsTheFirstRead) {
-  EXPECT_PROGRAM_ENDS(UsbRead64(UsbReply), 1);
+TEST_F(UsbCmdTest, NoProgrammerAtAllFailsTheFirstRead) {
+  OpAbort = 0;
+  EXPECT_EQ(UsbRead64(UsbReply), 0);
   EXPECT_EQ(dialogs.LastText(), "Read USB bad!");
+  EXPECT_EQ(OpAbort, 1);
 }
 
 // A random mix of appends decodes back into the same commands, whatever the

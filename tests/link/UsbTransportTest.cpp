@@ -322,12 +322,16 @@ TEST_F(UsbTransportTest, AfterDetachTheReplyEndsTheOperationNotTheProgram) {
   EXPECT_EQ(vp->writes, writes);  // nothing reached the box
 }
 
-// A programmer that is not answering is still the end of the program.
-TEST_F(UsbTransportTest, ASilentProgrammerStillEndsTheProgramAtItsReply) {
+// A programmer that is not answering fails the operation, not the program;
+// it is still taken as connected (it never left the bus).
+TEST_F(UsbTransportTest, ASilentProgrammerFailsTheOperationAtItsReply) {
   ConnectProgrammer(3900);
   Detach();  // plugged in, but answers nothing
-  EXPECT_PROGRAM_ENDS(UsbRead64(UsbReply), 1);
+  OpAbort = 0;
+  EXPECT_EQ(UsbRead64(UsbReply), 0);
   EXPECT_EQ(dialogs.LastText(), "Read USB bad!");
+  EXPECT_EQ(OpAbort, 1);
+  EXPECT_EQ(Ep3->Connected, 1);
 }
 
 // Nothing reconnects: the programmer plugged back in is refused, and while

@@ -46,6 +46,31 @@ TEST_F(VirtualProgrammerTest, TheRunningProgramsBoxKeepsNoHistoryButStillCountsU
   EXPECT_EQ(box.PendingReadBytes(), 64u);
 }
 
+// The socket pins are the FPGA's outputs: a new configuration lets go of
+// every pin the old design drove (the start-up self-test leaves pins high that
+// are an I2C chip's address inputs).
+TEST_F(VirtualProgrammerTest, ALoadReleasesEveryDrivenPin) {
+  auto& box = Attach();
+  unsigned char drive[] = {Cmd::PinHigh, 17, Cmd::PinLow, 5, Cmd::PinHigh, 48};
+  UsbBulkWrite(drive, sizeof drive);
+  ASSERT_EQ(box.driven[17], 1);
+  unsigned char load[] = {Cmd::WriteControl, Ctl::FpgaLoadStart, 0, 0};
+  UsbBulkWrite(load, sizeof load);
+  for (int pin : {5, 17, 48}) EXPECT_EQ(box.driven[pin], -1) << pin;
+}
+
+// The engine windows send the engine set-up before they load their own
+// bitstream: a box running another design takes its two bytes and does not
+// read the value as the next command.
+TEST_F(VirtualProgrammerTest, EngineSetUpIsTwoBytesInEveryDesign) {
+  auto& box = Attach();
+  unsigned char data[] = {SerialBits::EngineSetup1, 8, SerialBits::EngineSetup2, 8, Cmd::PinLow, 3};
+  UsbBulkWrite(data, sizeof data);
+  EXPECT_EQ(box.unknownCount, 0);
+  EXPECT_EQ(box.driven[8], -1);
+  EXPECT_EQ(box.driven[3], 0);
+}
+
 TEST_F(VirtualProgrammerTest, BitstreamPacketCarriesDataNotCommands) {
   auto& box = Attach();
   unsigned char data[128] = {};

@@ -17,6 +17,7 @@
 #include "buffer/FileWin.h"
 #include "devicelist/RadioGroup.h"
 #include "devicelist/Selection.h"
+#include "families/StoredInBuffer.h"
 #include "link/Ep3.h"
 #include "link/LinkGlobals.h"
 #include "link/Place.h"
@@ -29,7 +30,6 @@ namespace {
 const char* const NoBufferWindowText = "必须打开文件才能执行写操作！";
 constexpr int ReplyBytes = 64;
 constexpr int VerifyChunk = 32;
-constexpr int FlushEvery = 256;
 
 }  // namespace
 
@@ -124,7 +124,8 @@ void TAvrFrame::SetFuseBoxes(const char* title, std::initializer_list<FuseBox> b
 void TAvrFrame::SetLockChoices(const char* title, std::initializer_list<const char*> items) {
   if (RadioGroup1->ItemCount() != static_cast<int>(items.size())) {
     auto* group = new TRadioGroup(QString::fromUtf8(title), static_cast<int>(items.size()), this);
-    if (optionColumn_) optionColumn_->replaceWidget(RadioGroup1, group);
+    // The layout hands back the item that held the old group: ours to delete.
+    if (optionColumn_) delete optionColumn_->replaceWidget(RadioGroup1, group);
     delete RadioGroup1;
     RadioGroup1 = group;
   }
@@ -212,7 +213,7 @@ void TAvrFrame::StartSession() {
 void TAvrFrame::ShowNote() {
   char text[64];
   std::snprintf(text, sizeof text, Texts.note, static_cast<unsigned>(EepromOffset));
-  Note->setText(QString::fromLatin1(text));
+  Note->setText(QString::fromUtf8(text));
 }
 
 void TAvrFrame::StartLevels() {
@@ -282,7 +283,7 @@ void TAvrFrame::ProgramFlash() {
   if (!CheckBufferRange(0, last + 1)) return;
   for (int a = 0; a <= last; a += 2) {
     WriteFlashWord(a, DataBuffer[a] + 256u * DataBuffer[a + 1]);
-    if (a % FlushEvery == 0) {
+    if (a % FlashFlushEvery == 0) {
       ShowProgress(a);
       UsbFlush();
     }
@@ -311,7 +312,7 @@ void TAvrFrame::WriteEeprom() {
   if (!CheckBufferRange(EepromOffset, last + 1)) return;
   for (int a = 0; a <= last; ++a) {
     WriteEepromByte(a, DataBuffer[EepromOffset + a]);
-    if (a % FlushEvery == 0) {
+    if (a % EepromFlushEvery == 0) {
       ShowProgress(a);
       UsbFlush();
     }
@@ -333,7 +334,7 @@ void TAvrFrame::ReadRom() {
   if (!ReadFlash() || !AfterReadFlash()) return;
   SuppliesOff();
   op.Done(Texts.readDone);
-  if (FileWin) FileWin->ShowBuffer();
+  ShowStoredInBuffer(Row().FlashLast);
   show();
 }
 
@@ -402,7 +403,7 @@ void TAvrFrame::WrDataClick() {
   SuppliesOff();
 }
 
-std::uint8_t TAvrFrame::FuseByteFromBoxes() const { return static_cast<std::uint8_t>(Fuses.Word(0)); }
+std::uint8_t TAvrFrame::FuseByteFromBoxes() const { return static_cast<std::uint8_t>(Fuses.Word(FuseBase)); }
 
 void TAvrFrame::ShowFuseLock(std::uint8_t value) {
   Fuses.Show(value);
@@ -414,8 +415,10 @@ void TAvrFrame::EraseClick() {
   if (!op) return;
   if (EraseMessageFirst) SetMessage(Texts.eraseStart);
   if (!EnterProgramMode()) return;
-  Ep3->SelectVppPin(Row().ResetPin);
-  if (!Ep3->CheckCurrent()) return;
+  if (!EraseWithoutCurrentCheck) {
+    Ep3->SelectVppPin(Row().ResetPin);
+    if (!Ep3->CheckCurrent()) return;
+  }
   if (!EraseMessageFirst) SetMessage(Texts.eraseStart);
   EraseChip();
   SuppliesOff();

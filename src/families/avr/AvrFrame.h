@@ -79,6 +79,8 @@ class TAvrFrame : public TFamilyWindow {
     int EepromPageSize = 0, FlashPageSize = 0;
     // The row's own bitstream (windows that take it from the row).
     const char* BitstreamName = nullptr;
+    // The 1 ms waits after each written byte (the serial windows).
+    int WriteDelayCount = 0;
   };
   enum PinSignal { ResetLevel, RdyBsy, Oe, Wr, Bs1, Xa0, Xa1, Xtal1 };
 
@@ -150,6 +152,13 @@ class TAvrFrame : public TFamilyWindow {
   bool EraseMessageFirst = false;
   // ID enters the chip without the current check.
   bool IdWithoutCurrentCheck = false;
+  // Erase enters the chip without raising VPP onto RESET or checking the current.
+  bool EraseWithoutCurrentCheck = false;
+  // The write loops send what they queued every this many bytes.
+  int FlashFlushEvery = 256;
+  int EepromFlushEvery = 256;
+  // The bits of the fuse byte that no box stands for.
+  std::uint8_t FuseBase = 0;
 
   // --- the window's entry and primitives --------------------------------------------
   // Powers the chip and enters programming mode: 1, or 0 when a check refused
@@ -177,7 +186,7 @@ class TAvrFrame : public TFamilyWindow {
   std::uint8_t FuseByteFromBoxes() const;
   // Shows a fuse and lock byte: a box ticked where its bit is 0, the lock item
   // from bits 7 and 6.
-  void ShowFuseLock(std::uint8_t value);
+  virtual void ShowFuseLock(std::uint8_t value);
   // The VCC level a Verify sets after its guard (windows with a verify-voltage
   // box); 0: the level stays.
   virtual int VerifyLevel() const { return 0; }

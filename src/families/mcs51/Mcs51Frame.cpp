@@ -16,6 +16,7 @@
 #include "devicelist/RadioGroup.h"
 #include "families/BlockWalker.h"
 #include "devicelist/Selection.h"
+#include "families/StoredInBuffer.h"
 #include "link/Ep3.h"
 #include "link/LinkGlobals.h"
 #include "link/UsbCmd.h"
@@ -292,7 +293,7 @@ bool TMcs51Frame::ReadBlocks() {
   ShowProgress(RowLastAddress());
   SuppliesOff();
   SetMessage(Texts.readDone);
-  if (FileWin) FileWin->ShowBuffer();
+  ShowStoredInBuffer(RowLastAddress());
   show();
   return true;
 }

@@ -14,6 +14,7 @@
 #include "buffer/DataBuffer.h"
 #include "buffer/FileWin.h"
 #include "devicelist/Selection.h"
+#include "families/StoredInBuffer.h"
 #include "link/Ep3.h"
 #include "link/LinkGlobals.h"
 #include "link/UsbCmd.h"
@@ -102,8 +103,8 @@ TDsRAM::~TDsRAM() {
 }
 
 void TDsRAM::StartSession() {
-  Ep3->ResetPinSetup();
   if (!ProgrammerConnected()) return;
+  Ep3->ResetPinSetup();
   OpenStartBuffer();
   LoadBitstream(OwnBitstream);
   InitDeviceTable();
@@ -159,7 +160,7 @@ void TDsRAM::ReadClick() {
   Ep3->PinLow(OePin);
   UsbFlush();
   ShowProgress(i - 1);
-  if (FileWin) FileWin->ShowBuffer();
+  ShowStoredInBuffer(i - 1);
   op.Done(Texts.readDone);
 }
 

@@ -8,6 +8,7 @@
 #include "buffer/DataBuffer.h"
 #include "buffer/FileWin.h"
 #include "devicelist/Selection.h"
+#include "families/StoredInBuffer.h"
 #include "link/Ep3.h"
 #include "link/LinkGlobals.h"
 #include "link/UsbCmd.h"
@@ -27,8 +28,8 @@ TEpromFrame::TEpromFrame(QWidget* parent, std::span<const EpromRecord> rows)
 }
 
 bool TEpromFrame::BeginStart(bool loadBitstream) {
-  Ep3->ResetPinSetup();
   if (!ProgrammerConnected()) return false;
+  Ep3->ResetPinSetup();
   InitDeviceTable();
   if (!AcceptSelectedRow()) return false;
   OpenStartBuffer();
@@ -74,7 +75,7 @@ void TEpromFrame::ReadClick() {
   Ep3->SetAllPins(0);
   Ep3->SelectVccPin(0);
   ShowProgress(i - 1);
-  if (FileWin) FileWin->ShowBuffer();
+  ShowStoredInBuffer(i - 1);
   op.Done(ReadDoneText);
 }
 

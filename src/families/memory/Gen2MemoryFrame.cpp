@@ -16,6 +16,7 @@
 #include "buffer/FileWin.h"
 #include "devicelist/Selection.h"
 #include "families/DeviceParams.h"
+#include "families/StoredInBuffer.h"
 #include "link/Ep3.h"
 #include "link/LinkGlobals.h"
 #include "link/UsbCmd.h"
@@ -62,8 +63,8 @@ void TGen2MemoryFrame::AfterBitstreamReload() {
 // --- start ---------------------------------------------------------------------------
 
 void TGen2MemoryFrame::StartSession() {
-  Ep3->ResetPinSetup();
   if (!ProgrammerConnected()) return;
+  Ep3->ResetPinSetup();
   InitDeviceTable();
   if (!AcceptSelectedRow()) return;
   Chip = Devices[CurrentRow()];
@@ -299,8 +300,9 @@ void TGen2MemoryFrame::ReadClick() {
   walk.visit = StoreToBuffer(walk);
   if (!WalkBlocks(walk)) return;
   Ep3->SelectVccPin(0);
-  ShowProgress(std::min<long long>(reached + ReadBlockSize(), last + 1) - 1);
-  if (FileWin) FileWin->ShowBuffer();
+  const long long stored = std::min<long long>(reached + ReadBlockSize(), last + 1) - 1;
+  ShowProgress(stored);
+  ShowStoredInBuffer(ChipToBuffer(stored));
   op.Done(Texts.readDone);
 }
 

@@ -8,6 +8,7 @@
 
 #include "buffer/DataBuffer.h"
 #include "buffer/FileWin.h"
+#include "families/StoredInBuffer.h"
 #include "link/Ep3.h"
 #include "link/LinkGlobals.h"
 #include "link/UsbCmd.h"
@@ -133,7 +134,7 @@ void TI82802ax::ReadClick() {
   Ep3->SetAllPins(0);
   Ep3->SelectVccPin(0);
   ShowProgress(i - 1);
-  if (FileWin) FileWin->ShowBuffer();
+  ShowStoredInBuffer(i - 1);
   op.Done(Texts.readDone);
 }
 

@@ -18,6 +18,7 @@
 #include "buffer/FileWin.h"
 #include "devicelist/Selection.h"
 #include "devicelist/TypeDlg.h"
+#include "families/StoredInBuffer.h"
 #include "link/Ep3.h"
 #include "protocol/CommandBytes.h"
 #include "link/LinkGlobals.h"
@@ -303,8 +304,9 @@ void TParallelMemoryFrame::ReadClick() {
   if (!WalkBlocks(walk)) return;
   Ep3->SetAllPins(0);
   Ep3->SelectVccPin(0);
-  ShowProgress(lastBlock >= DataLength ? lastBlock - 1 : lastBlock + BlockSize - 1);
-  if (FileWin) FileWin->ShowBuffer();
+  const long long stored = lastBlock >= DataLength ? lastBlock - 1 : lastBlock + BlockSize - 1;
+  ShowProgress(stored);
+  ShowStoredInBuffer(stored);
   op.Done(Texts.readDone);
 }
 

@@ -15,6 +15,7 @@
 #include "buffer/DataBuffer.h"
 #include "buffer/FileWin.h"
 #include "devicelist/Selection.h"
+#include "families/StoredInBuffer.h"
 #include "link/Ep3.h"
 #include "link/LinkGlobals.h"
 #include "link/UsbCmd.h"
@@ -176,7 +177,7 @@ bool TSerialMemoryFrame::HaveBufferWindow(const char* text) {
 }
 
 void TSerialMemoryFrame::ShowReadResult() {
-  if (FileWin) FileWin->ShowBuffer();
+  ShowStoredInBuffer(BufferLast());
   show();
   raise();
 }

@@ -12,6 +12,7 @@
 #include "buffer/DataBuffer.h"
 #include "buffer/FileWin.h"
 #include "devicelist/TypeDlg.h"
+#include "families/StoredInBuffer.h"
 #include "link/Ep3.h"
 #include "link/LinkGlobals.h"
 #include "link/UsbCmd.h"
@@ -147,7 +148,7 @@ void TSst49lf008x::ReadClick() {
   }
   Ep3->SelectVccPin(0);
   ShowProgress(i - 1);
-  if (FileWin) FileWin->ShowBuffer();
+  ShowStoredInBuffer(i - 1);
   op.Done(Texts.readDone);
 }
 

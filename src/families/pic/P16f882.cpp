@@ -114,7 +114,7 @@ TP16f882n::TP16f882n(QWidget* parent) : TPicCalibrationFrame(parent) {
   Edit2->setEnabled(false);
   AddRunBoxes("Erase", "Blank", "Programe", "Verify", "Write EE", "Config");
   InitDeviceTable();
-  if (LoadOptionFile()) ConfigWordsToGrid();
+  LoadOptionFile();
 }
 
 TP16f882n::~TP16f882n() {
@@ -128,10 +128,10 @@ const char* TP16f882n::Caption(int row, int column) const {
 }
 
 void TP16f882n::StartSession() {
-  Ep3->ResetPinSetup();
   OpenBuffer();
   show();
   if (!TakeCatalogueRow(true, true)) return;
+  Ep3->ResetPinSetup();
   captionSet_ = DevParam("cfg=");
   if (captionSet_ < 0 || captionSet_ > 9) captionSet_ = 0;
   for (int r = 1; r <= 3; ++r)
@@ -250,4 +250,5 @@ void TP16f882n::WtConfigClick() {
 
 void TP16f882n::OptionsFromFile(const std::string& bytes) {
   ConfigWord = static_cast<int>(optfile::DecodeWords(bytes, 1).at(0));
+  ConfigWordsToGrid();
 }

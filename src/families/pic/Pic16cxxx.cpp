@@ -114,8 +114,8 @@ TP16cxxx1::~TP16cxxx1() {
 void TP16cxxx1::InitDeviceTable() { Devices.Fill(P16c6xRows); }
 
 void TP16cxxx1::StartSession() {
-  Ep3->ResetPinSetup();
   if (!TakeCatalogueRow(false, false)) return;
+  Ep3->ResetPinSetup();
   PicPackage = DevParam("pkg=");
   for (const OtpPackage& p : kPackages) {
     if (p.code != PicPackage) continue;
@@ -192,7 +192,9 @@ void TP16cxxx1::RdConfigClick() {
 void TP16cxxx1::OptionsFromFile(const std::string& bytes) {
   const auto values = optfile::DecodeNamed(bytes, "P16cxxx1", 16);
   if (!values) return;
-  for (int r = 0; r < 16; ++r) StringGrid1->item(r, 1)->setText(QString::number((*values)[static_cast<std::size_t>(r)]));
+  // A file cut short sets the rows it reaches; the others keep their value.
+  for (std::size_t r = 0; r < values->size() && r < 16; ++r)
+    StringGrid1->item(static_cast<int>(r), 1)->setText(QString::number((*values)[r]));
 }
 
 std::string TP16cxxx1::OptionsToFile() const {

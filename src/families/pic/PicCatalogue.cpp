@@ -57,10 +57,10 @@ TPicCatalogueFrame::TPicCatalogueFrame(QWidget* parent) : TPicTableFrame(parent)
 
 bool TPicCatalogueFrame::StartFromEntry(bool readsEeprom, const PicCaptionTable& captions,
                                         const std::vector<PicPackageRow>& packages) {
-  Ep3->ResetPinSetup();
   OpenBuffer();
   show();
   if (!TakeCatalogueRow(readsEeprom, readsEeprom)) return false;
+  Ep3->ResetPinSetup();
   if (readsEeprom) ShowEepromControls();
   TakeCaptions(captions);
   TakePackage(packages);

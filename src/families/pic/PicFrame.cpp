@@ -22,6 +22,7 @@
 #include "buffer/FileWin.h"
 #include "devicelist/RadioGroup.h"
 #include "devicelist/Selection.h"
+#include "families/StoredInBuffer.h"
 #include "link/Ep3.h"
 #include "link/LinkGlobals.h"
 #include "link/UsbCmd.h"
@@ -102,20 +103,23 @@ TPicFrame::TPicFrame(QWidget* parent) : TFamilyWindow(parent) {
   OptionColumn->setContentsMargins(0, 0, 0, 0);
   OptionColumn->addWidget(Package);
 
+  // The options stand beside the configuration, not below it: with the
+  // longest configuration and run columns the window still fits a 1366x768
+  // screen.
   auto* grid = new QGridLayout(this);
   grid->addWidget(buttons, 0, 0, 3, 1);
-  grid->addWidget(GroupBox1, 0, 1);
-  grid->addWidget(options, 1, 1);
-  grid->addWidget(GroupBox2, 0, 2, 2, 1);
+  grid->addWidget(GroupBox1, 0, 1, 3, 1);
+  grid->addWidget(options, 0, 2, 3, 1, Qt::AlignTop);
+  grid->addWidget(GroupBox2, 0, 3, 3, 1);
   auto* fields = new QHBoxLayout;
   fields->addWidget(Label1);
   fields->addWidget(Edit1);
   fields->addWidget(Edit6);
   fields->addWidget(Edit7);
-  grid->addLayout(fields, 3, 0, 1, 3);
-  grid->addWidget(Msg, 4, 0, 1, 3);
-  grid->addWidget(RdBar, 5, 0, 1, 2);
-  grid->addWidget(CancelBtn, 5, 2);
+  grid->addLayout(fields, 3, 0, 1, 4);
+  grid->addWidget(Msg, 4, 0, 1, 4);
+  grid->addWidget(RdBar, 5, 0, 1, 3);
+  grid->addWidget(CancelBtn, 5, 3);
   grid->setSizeConstraint(QLayout::SetFixedSize);
 
   connect(ReadToFile, &QPushButton::clicked, this, [this] { ReadToFileClick(); });
@@ -509,10 +513,8 @@ void TPicFrame::ReadToFileClick() {
   ShowProgress(CodeLast());
   PowerDown();
   SetMessage(Texts.readDone);
-  if (FileWin) {
-    if (ReadMovesViewFromEeprom && FileWin->ViewStart >= 0x4000) FileWin->SetViewStart(0);
-    FileWin->ShowBuffer();
-  }
+  if (FileWin && ReadMovesViewFromEeprom && FileWin->ViewStart >= 0x4000) FileWin->SetViewStart(0);
+  ShowStoredInBuffer(CodeLast());
   show();
   raise();
 }
@@ -758,6 +760,7 @@ void TPicFrame::Button1Click() {
     if (box) table.steps.push_back({box, std::move(run)});
   };
   add(CheckBoxErase, [this] { EraseClick(); });
+  if (CheckBoxErase && !EraseStepStops) table.steps.back().stopAfter = false;
   add(CheckBoxBlank, [this] { BlankClick(); });
   add(CheckBoxWrite, [this] { WriteClick(); });
   add(CheckBoxVer, [this] { VerifyClick(); });

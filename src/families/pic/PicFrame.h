@@ -86,6 +86,7 @@ struct PicTexts {
   QString eraseDone = "OK";
   QString configStart;  // empty: no text before the configuration write
   QString configDone;   // empty: "Config = %04x" stays
+  QString configReadStart;  // empty: no text before the configuration read (12-bit windows)
   QString eeReadStart = "Read...";
   QString eeReadDone = "OK,Data buffer at 4200h";
   QString eeWriteStart = "Programing...";
@@ -318,6 +319,8 @@ class TPicFrame : public TFamilyWindow {
   std::uint64_t FixedContactMask = 0;  // 0: the row's mask
   // Run: one pass, or auto-run passes each opened by the chip-swap wait.
   bool AutoRunLoop = false;
+  // Whether a failing Erase step ends the Run pass (false: its result is not tested).
+  bool EraseStepStops = true;
   // Runs once before the first step of Run; false ends Run, nothing counted.
   virtual bool RunPrelude() { return true; }
   // What opens each auto-run pass (AutoRunLoop windows).
@@ -337,12 +340,12 @@ class TPicFrame : public TFamilyWindow {
 };
 
 // A window whose device table has a fixed number of rows.
-template <int Rows>
-class TPicTableFrame : public TPicFrame {
+template <int Rows, class Base = TPicFrame>
+class TPicTableFrame : public Base {
  public:
-  using TPicFrame::TPicFrame;
+  using Base::Base;
   DeviceTable<PicDeviceRow, Rows> Devices;
-  const PicDeviceRow& Row() const override { return Devices[CurrentRow()]; }
+  const PicDeviceRow& Row() const override { return Devices[this->CurrentRow()]; }
   bool DeviceRowFilled(int index) const override { return IsPicDevice(Devices, index); }
   int DeviceRowCount() const override { return Rows; }
   std::string DeviceRowName(int row) const override { return std::string(family::RowName(Devices[row])); }

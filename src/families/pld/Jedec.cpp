@@ -47,6 +47,16 @@ long ReadDecimal(std::string_view s, long limit) {
   return v;
 }
 
+// Digits and blanks only, at least one digit.
+bool IsDecimal(std::string_view s) {
+  bool digit = false;
+  for (char c : s) {
+    if (IsDigit(c)) digit = true;
+    else if (!IsBlank(c)) return false;
+  }
+  return digit;
+}
+
 void ReadFuseList(std::string_view field, long maxFuses, ReadResult& r) {
   std::size_t i = 1;
   long index = 0;
@@ -86,7 +96,12 @@ void ReadField(std::string_view field, long maxFuses, ReadResult& r) {
       ReadFuseList(field, maxFuses, r);
       break;
     case 'Q':
-      if (field.size() > 1 && field[1] == 'F') r.declaredCount = ReadDecimal(field.substr(2), 1L << 30);
+      if (field.size() > 1 && field[1] == 'F' && IsDecimal(field.substr(2))) {
+        // A count beyond what can be held is noted, never taken: nothing
+        // is sized by a number the file merely states.
+        r.declaredCount = ReadDecimal(field.substr(2), maxFuses);
+        r.declaredTooLarge = r.declaredCount < 0;
+      }
       break;
     case 'F': {
       const long v = ReadDecimal(field.substr(1), 1);
@@ -142,10 +157,16 @@ char ReadResult::FuseChar(long n, char fill) const {
 }
 
 std::uint16_t ReadResult::ComputedChecksum(char fill) const {
+  // Packed as it goes: no copy of the map, whatever its size.
   const long n = Extent();
-  std::vector<unsigned char> bits(static_cast<std::size_t>(n > 0 ? n : 0));
-  for (long i = 0; i < n; ++i) bits[static_cast<std::size_t>(i)] = static_cast<unsigned char>(FuseChar(i, fill));
-  return FuseChecksum(bits.data(), n);
+  std::uint32_t sum = 0;
+  for (long base = 0; base < n; base += 8) {
+    unsigned byte = 0;
+    for (long i = 0; i < 8 && base + i < n; ++i)
+      if (FuseChar(base + i, fill) & 1) byte |= 1u << i;
+    sum += byte;
+  }
+  return static_cast<std::uint16_t>(sum & 0xFFFF);
 }
 
 ReadResult Read(std::string_view text, long maxFuses) {

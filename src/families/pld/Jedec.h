@@ -30,6 +30,7 @@ std::uint16_t TransmissionChecksum(std::string_view framed);
 struct ReadResult {
   std::string design;     // the design text (up to the first '*')
   long declaredCount = -1;  // QF, or -1
+  bool declaredTooLarge = false;  // a QF beyond maxFuses (not taken as declaredCount)
   int defaultFuse = -1;     // F field: 0 or 1, or -1
   // Per fuse index: -1 where no L field put a fuse, else 0 or 1.
   std::vector<signed char> fuses;
@@ -54,7 +55,8 @@ struct ReadResult {
   bool ChecksumMismatch(char fill = '0') const { return hasChecksum && checksum != ComputedChecksum(fill); }
 };
 
-// Reads the text of a file. Fuse indexes at or above maxFuses are dropped.
+// Reads the text of a file. Fuse indexes at or above maxFuses are dropped;
+// a QF above it sets declaredTooLarge instead of declaredCount.
 ReadResult Read(std::string_view text, long maxFuses);
 
 struct WriteRequest {

@@ -11,10 +11,9 @@
 #include <QTextBlock>
 #include <QVBoxLayout>
 #include <cstdio>
-#include <fstream>
-#include <iterator>
-
 #include "buffer/FileWin.h"
+#include "platform/Dialogs.h"
+#include "platform/FileBytes.h"
 
 TLargePldFileW* LargePldFileW = nullptr;
 
@@ -54,9 +53,13 @@ TLargePldFileW::~TLargePldFileW() {
 }
 
 bool TLargePldFileW::LoadText(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const auto bytes = platform::ReadFileBytes(path);
+  if (!bytes) return false;
+  ShowText(*bytes);
+  return true;
+}
+
+void TLargePldFileW::ShowText(const std::string& bytes) {
   QString text = QString::fromLatin1(bytes.data(), static_cast<qsizetype>(bytes.size()));
   text.replace("\r\n", "\n");
   RichEdit1->setPlainText(text);
@@ -80,7 +83,6 @@ bool TLargePldFileW::LoadText(const std::string& path) {
     break;
   }
   RichEdit1SelectionChange();
-  return true;
 }
 
 bool TLargePldFileW::SaveText(const std::string& path) {
@@ -108,15 +110,22 @@ void TLargePldFileW::closeEvent(QCloseEvent* event) {
   SetBufferWindowAside(this);
 }
 
-void LoadJedIntoLargeWindow(const std::string& path) {
+bool LoadJedIntoLargeWindow(const std::string& path) {
+  // Read before any window changes: a file that cannot be read leaves them.
+  const auto bytes = platform::ReadFileBytes(path);
+  if (!bytes) {
+    platform::ShowBox("Can not open file:\n" + path);
+    return false;
+  }
   if (!LargePldFileW) {
     CloseBufferWindows();
     LargePldFileW = new TLargePldFileW;
     PlaceBufferWindow(LargePldFileW, 640, 340);
   }
   LargePldFileW->setWindowTitle(QString::fromStdString(path));
-  LargePldFileW->LoadText(path);
+  LargePldFileW->ShowText(*bytes);
   ShowBufferWindow(LargePldFileW);
+  return true;
 }
 
 void ResetLargePldFileGlobals() {

@@ -26,8 +26,10 @@ class TLargePldFileW : public QWidget {
   int LineBase = 0;
   int LineStep = 0;
 
-  // Loads the file's bytes as text; false when it cannot be opened.
+  // Loads the file's bytes as text; false when it cannot be opened or read.
   bool LoadText(const std::string& path);
+  // Shows a file's bytes as text.
+  void ShowText(const std::string& bytes);
   // Writes the lines as they stand (user edits included); false when the file
   // cannot be created.
   bool SaveText(const std::string& path);
@@ -42,7 +44,8 @@ class TLargePldFileW : public QWidget {
 extern TLargePldFileW* LargePldFileW;
 
 // Opens the text window when none is open (closing the other buffer windows
-// first), loads the file into it and shows it.
-void LoadJedIntoLargeWindow(const std::string& path);
+// first), loads the file into it and shows it. A file that cannot be read
+// is said so and changes no window: false.
+bool LoadJedIntoLargeWindow(const std::string& path);
 
 void ResetLargePldFileGlobals();

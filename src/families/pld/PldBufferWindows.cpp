@@ -11,14 +11,10 @@ const bool registered = [] {
   PldWindowHooks hooks;
   hooks.fuseMapOpen = [] { return PldFileW != nullptr; };
   hooks.largeTextOpen = [] { return LargePldFileW != nullptr; };
-  hooks.openInFuseMap = [](const std::string& path) { LoadJedIntoFuseWindow(path); };
-  hooks.openInLargeText = [](const std::string& path) { LoadJedIntoLargeWindow(path); };
-  hooks.saveFuseMap = [](const std::string& path) {
-    if (PldFileW) PldFileW->SaveJedec(path);
-  };
-  hooks.saveLargeText = [](const std::string& path) {
-    if (LargePldFileW) LargePldFileW->SaveText(path);
-  };
+  hooks.openInFuseMap = [](const std::string& path) { return LoadJedIntoFuseWindow(path); };
+  hooks.openInLargeText = [](const std::string& path) { return LoadJedIntoLargeWindow(path); };
+  hooks.saveFuseMap = [](const std::string& path) { return PldFileW && PldFileW->SaveJedec(path); };
+  hooks.saveLargeText = [](const std::string& path) { return LargePldFileW && LargePldFileW->SaveText(path); };
   hooks.closeAll = [] {
     ResetPldFileGlobals();
     ResetLargePldFileGlobals();

@@ -18,16 +18,17 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 
 #include "buffer/DataBuffer.h"
+#include "buffer/FileCommands.h"
 #include "buffer/FileWin.h"
 #include "buffer/InputDlg.h"
 #include "families/pld/Jedec.h"
 #include "platform/Dialogs.h"
+#include "platform/FileBytes.h"
 
 TPldFileW* PldFileW = nullptr;
+const std::string NoFuseListText = "No fuse list (L field) in the file:\n";
 
 namespace {
 
@@ -198,17 +199,41 @@ void TPldFileW::MaxAddrClick() {
 
 long TPldFileW::JedecFuseCount() const {
   const long standard = jedec::StandardFuseCount(FuseWidth, FuseRows);
-  if (standard > 0) return standard;
-  return std::clamp<long>(FuseCount, 0, DataBufferSize);
+  const long shown = standard > 0 ? standard : FuseCount;
+  return std::clamp<long>(std::max(shown, LoadedFuseCount), 0, DataBufferSize);
 }
 
-PldLoadResult TPldFileW::LoadJedec(const std::string& path) {
+struct JedecFile {
+  bool opened = false;
+  std::string refused;
+  jedec::ReadResult fuses;
+};
+
+namespace {
+
+JedecFile ReadJedecFile(const std::string& path) {
+  JedecFile f;
+  const auto text = platform::ReadFileBytes(path);
+  if (!text) return f;
+  f.opened = true;
+  f.fuses = jedec::Read(*text, DataBufferSize);
+  if (f.fuses.declaredTooLarge)
+    f.refused = std::string(TooBigText) + "\nNothing was loaded.";
+  else if (f.fuses.fuseLists == 0)
+    f.refused = NoFuseListText + path;
+  return f;
+}
+
+}  // namespace
+
+PldLoadResult TPldFileW::LoadJedec(const std::string& path) { return TakeJedec(ReadJedecFile(path)); }
+
+PldLoadResult TPldFileW::TakeJedec(const JedecFile& jed) {
   PldLoadResult result;
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return result;
-  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  result.opened = true;
-  const jedec::ReadResult file = jedec::Read(text, DataBufferSize);
+  result.opened = jed.opened;
+  result.refused = jed.refused;
+  if (!jed.opened || !jed.refused.empty()) return result;
+  const jedec::ReadResult& file = jed.fuses;
 
   // A file of a known device's size is shown and saved in that device's lines.
   int width = FuseWidth, rows = FuseRows;
@@ -224,6 +249,7 @@ PldLoadResult TPldFileW::LoadJedec(const std::string& path) {
   for (std::size_t n = span; n < file.fuses.size(); ++n)
     if (file.fuses[n] >= 0) DataBuffer[n] = static_cast<unsigned char>('0' + file.fuses[n]);
   FuseCount = static_cast<int>(std::max<long>(file.Extent(), static_cast<long>(file.fuses.size())));
+  LoadedFuseCount = FuseCount;
 
   if (file.hasChecksum) {
     result.fileChecksum = file.checksum;
@@ -238,7 +264,8 @@ bool TPldFileW::SaveJedec(const std::string& path) {
   q.fuses = DataBuffer;
   q.count = JedecFuseCount();
   q.lineWidth = FuseWidth > 0 ? FuseWidth : 32;
-  q.device = jedec::DeviceLine(FuseWidth, FuseRows);
+  // A map of another size than the device's is no such device's map.
+  if (q.count == jedec::StandardFuseCount(FuseWidth, FuseRows)) q.device = jedec::DeviceLine(FuseWidth, FuseRows);
   const std::string text = jedec::Write(q);
   std::FILE* f = std::fopen(path.c_str(), "wb");
   if (!f) return false;
@@ -276,15 +303,22 @@ TPldFileW& OpenPldFileWindow() {
   return *PldFileW;
 }
 
-void LoadJedIntoFuseWindow(const std::string& path) {
+bool LoadJedIntoFuseWindow(const std::string& path) {
+  // Read and judged before any window changes.
+  const JedecFile jed = ReadJedecFile(path);
+  if (!jed.opened || !jed.refused.empty()) {
+    platform::ShowBox(jed.opened ? jed.refused : "Can not open file:\n" + path);
+    return false;
+  }
   TPldFileW& w = OpenPldFileWindow();
   w.setWindowTitle(QString::fromStdString(path));
-  const PldLoadResult r = w.LoadJedec(path);
+  const PldLoadResult r = w.TakeJedec(jed);
   w.ShowFuseMap();
   if (r.checksumMismatch)
     platform::ShowBox(QString::asprintf("JEDEC checksum error!\nFile: C%04X   Fuses: C%04X", r.fileChecksum,
                                         r.fuseChecksum)
                           .toStdString());
+  return true;
 }
 
 void ResetPldFileGlobals() {

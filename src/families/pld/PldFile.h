@@ -13,10 +13,14 @@ class QMenu;
 class QAction;
 class QTextEdit;
 class QFrame;
+struct JedecFile;
 
 // What a JEDEC load found, for the caller's messages.
 struct PldLoadResult {
   bool opened = false;
+  // Why the file was not taken (no fuse list, a QF beyond the buffer), with
+  // nothing changed; empty when it was.
+  std::string refused;
   bool checksumMismatch = false;
   unsigned fileChecksum = 0;
   unsigned fuseChecksum = 0;
@@ -52,15 +56,21 @@ class TPldFileW : public QWidget {
   // (FuseRows + 6) * FuseWidth; caret on the first fuse; checksum.
   void ShowFuseMap();
   // Reads a JEDEC file into the fuse buffer (no redraw). A file that names a
-  // known device by its fuse count brings that device's geometry along.
+  // known device by its fuse count brings that device's geometry along. A
+  // file refused (PldLoadResult::refused) changes nothing.
   PldLoadResult LoadJedec(const std::string& path);
-  // Writes the fuse buffer as a JEDEC file; false when it cannot be created.
+  // Writes the fuse buffer as a JEDEC file; false when not all of it reached
+  // the file.
   bool SaveJedec(const std::string& path);
   // The array's fuse checksum into Edit2 ("%04x").
   void ShowChecksum();
   // The fuses the writer writes: the device's whole JEDEC map when the
-  // geometry is a known device's, else FuseCount.
+  // geometry is a known device's, else FuseCount; never fewer than the last
+  // load brought (a map larger than the window's device is saved whole).
   long JedecFuseCount() const;
+  // Fuses the last JEDEC load put in the buffer (its QF or its last listed
+  // fuse), which the view's geometry does not shrink.
+  long LoadedFuseCount = 0;
 
  public slots:
   void OnSelectionChange();
@@ -75,6 +85,8 @@ class TPldFileW : public QWidget {
   void closeEvent(QCloseEvent* event) override;
 
  private:
+  friend bool LoadJedIntoFuseWindow(const std::string& path);
+  PldLoadResult TakeJedec(const JedecFile& file);
   bool drawing_ = false;
 };
 
@@ -90,8 +102,12 @@ TPldFileW& OpenPldFileWindow();
 
 // The JEDEC load of the shell: the fuse window (created when needed),
 // captioned with the path, the file read and shown; a fuse checksum that does
-// not match the file's says so.
-void LoadJedIntoFuseWindow(const std::string& path);
+// not match the file's says so. A file that cannot be read or is refused is
+// said so and changes no window, buffer or caption: false.
+bool LoadJedIntoFuseWindow(const std::string& path);
+
+// Before the file name: a JEDEC file with no "L" field.
+extern const std::string NoFuseListText;
 
 // Start values, for tests.
 void ResetPldFileGlobals();

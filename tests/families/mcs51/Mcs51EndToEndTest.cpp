@@ -6,6 +6,8 @@
 #include <QLineEdit>
 #include <cstdio>
 #include <cstring>
+#include <fstream>
+#include <sstream>
 
 #include "devicelist/Dispatcher.h"
 #include "app/MainForm.h"
@@ -14,6 +16,8 @@
 #include "devicelist/DeviceList.h"
 #include "devicelist/TypeDlg.h"
 #include "families/mcs51/Mcs51WindowSupport.h"
+#include "buffer/IntelHex.h"
+#include "sim/Phi89Chip.h"
 #include "sim/SocketChips.h"
 
 namespace {
@@ -34,12 +38,13 @@ class Mcs51EndToEndTest : public test::Mcs51WindowTest {
   // Picks the list's entry for the device as the selection dialog leaves it,
   // puts the named part in the socket and opens the entry's window on it;
   // nullptr (with the test failed) when any of it is missing.
-  TMcs51Frame* OpenOn(const std::string& device, const char* chipName, sim::Mcs51Chip*& chip) {
+  template <typename Chip>
+  TMcs51Frame* OpenOn(const std::string& device, const char* chipName, Chip*& chip) {
     const DeviceEntry e = Entry(device);
     EXPECT_FALSE(e.params.empty());
     vp->ClearSocket();
     EXPECT_TRUE(sim::InsertSocketChip(*vp, chipName));
-    chip = vp->socket.empty() ? nullptr : dynamic_cast<sim::Mcs51Chip*>(vp->socket.front().get());
+    chip = vp->socket.empty() ? nullptr : dynamic_cast<Chip*>(vp->socket.front().get());
     if (e.params.empty() || !chip) return nullptr;
     vp->KeepHistory(false);
     settings.detectPins = true;
@@ -149,6 +154,63 @@ TEST_F(Mcs51EndToEndTest, EpromPartsAndTheIs89c52aRoundTrip) {
     EXPECT_EQ(vp->VppPin(), 0);
     EXPECT_EQ(vp->unknownCount, 0);
   }
+}
+
+// The Philips flash parts with a program built by sdcc (tests/fixtures/
+// p89c5x_count.c, and the same placed at 8000h for the 64 KB parts): picked
+// from the list, the part put in the socket by its name, the HEX file loaded,
+// Program -> Verify -> Read, then Run with auto-run on the next chip.
+TEST_F(Mcs51EndToEndTest, PhilipsFlashPartsTakeAnSdccProgram) {
+  struct Case {
+    const char* device;
+    const char* chip;
+    const char* hex;
+    int size;
+  } cases[] = {{"P89C58Uxx", "p89c58u", "p89c5x_count.hex", 0x8000},
+               {"P89C51RD2*P44", "p89c51rd2p44", "p89c5x_count_8000.hex", 0x10000},
+               {"P89C52BP", "p89c52bp", "p89c5x_count.hex", 0x2000},
+               {"P89C51RD2(4.5V)", "p89c51rd2", "p89c5x_count_8000.hex", 0x10000},
+               {"P89C51RD2(Rx2H)", "p89c51rd2", "p89c5x_count_8000.hex", 0x10000},
+               {"P89C51RD2*P44(RX2XX)", "p89c51rd2xxp44", "p89c5x_count_8000.hex", 0x10000}};
+  new TMainForm;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.device);
+    sim::Phi89Chip* chip = nullptr;
+    TMcs51Frame* w = OpenOn(c.device, c.chip, chip);
+    ASSERT_NE(w, nullptr);
+    std::ifstream in(std::string(BURNIX_SOURCE_DIR) + "/tests/fixtures/" + c.hex, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    std::fill(DataBuffer, DataBuffer + c.size, 0xFF);
+    ASSERT_EQ(ParseIntelHex(text.str().data(), text.str().size(), 0).status, HexReadStatus::Ok);
+    const int start = c.size > 0x8000 ? 0x8000 : 0;
+    // The start-up jump of the program: ljmp past the vectors.
+    ASSERT_EQ(DataBuffer[start], 0x02);
+    w->WriteClick();
+    EXPECT_TRUE(std::equal(chip->cells.begin(), chip->cells.end(), DataBuffer));
+    EXPECT_EQ(chip->cells[start + 1], (start >> 8));
+    w->VerifyClick();
+    EXPECT_EQ(w->Msg->text().toStdString(), "OK");
+    std::vector<unsigned char> file(DataBuffer, DataBuffer + c.size);
+    std::fill(DataBuffer, DataBuffer + c.size, 0);
+    w->ReadRom();
+    EXPECT_TRUE(std::equal(file.begin(), file.end(), DataBuffer));
+    // The next chip, erased, through Run with auto-run.
+    vp->ClearSocket();
+    ASSERT_TRUE(sim::InsertSocketChip(*vp, c.chip));
+    chip = dynamic_cast<sim::Phi89Chip*>(vp->socket.front().get());
+    settings.autoRun = true;
+    settings.answers = {1, 0};
+    settings.waits = 0;
+    w->Button1Click();
+    settings.autoRun = false;
+    EXPECT_EQ(settings.waits, 2);
+    EXPECT_TRUE(std::equal(chip->cells.begin(), chip->cells.end(), file.begin()));
+    EXPECT_EQ(vp->VccPin(), 0);
+    EXPECT_EQ(vp->VppPin(), 0);
+    EXPECT_EQ(vp->unknownCount, 0);
+  }
+  EXPECT_EQ(MainForm->Edit1->text(), "6");
 }
 
 }  // namespace

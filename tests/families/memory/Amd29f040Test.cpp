@@ -17,6 +17,7 @@
 #include "devicelist/TypeDlg.h"
 #include "families/memory/Amd29f040.h"
 #include "link/LinkGlobals.h"
+#include "sim/SocketChips.h"
 #include "families/memory/ParallelWindowSupport.h"
 #include "support/ParamName.h"
 
@@ -232,6 +233,27 @@ TEST_F(Amd29f040Test, OverCurrentDuringUnprotectStopsTheErase) {
   EXPECT_EQ(std::count(all.begin(), all.end(), "1c"), 0);
   EXPECT_EQ(chip->erases, 0);
   EXPECT_NE(w->Message->text().toStdString(), "Erase...");
+}
+
+// Each chip BURNIX_SOCKET places answers its own codes: a 29F010 does not
+// pass for a 29F040 until Verify.
+TEST_F(Amd29f040Test, EachPlacedChipAnswersItsOwnDeviceCode) {
+  const struct {
+    const char* chip;
+    int row;
+    const char* text;
+  } cases[] = {{"29f010", 3, "MFG:01, Device:20, Protect:00"},
+               {"29f040", 5, "MFG:01, Device:a4, Protect:00"},
+               {"29f002t", 8, "MFG:01, Device:b0, Protect:01"},
+               {"29f002b", 9, "MFG:01, Device:34, Protect:01"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.chip);
+    Start(*w, "AMD29f040 " + std::to_string(c.row));
+    vp->ClearSocket();
+    ASSERT_TRUE(sim::InsertSocketChip(*vp, c.chip));
+    w->MFGClick();
+    EXPECT_EQ(w->Message->text().toStdString(), c.text);
+  }
 }
 
 TEST_F(Amd29f040Test, IdTextFromTheVirtualChip) {

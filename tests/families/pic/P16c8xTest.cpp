@@ -139,6 +139,39 @@ TEST_F(P16c8xTest, ConFileSetsTheFirstBoxesAndIsWrittenAtClose) {
   EXPECT_EQ(ReadFile("noname.CON"), "11119   ");
 }
 
+// Load A.HEX, open the window (A.CON is read), load B.HEX: A's options are
+// written under A's name, B's are read, and B.CON never gets A's.
+TEST_F(P16c8xTest, OptionsBelongToTheFileTheyWereReadFor) {
+  new TMainForm;
+  MainForm->FileName = appDir + "A.HEX";
+  WriteFile("A.CON", "1013");
+  WriteFile("B.CON", "0101");
+  TP16c8x fresh;
+  ASSERT_TRUE(fresh.CheckBox1->isChecked());
+  fresh.CheckBox2->setChecked(true);
+
+  MainForm->FileName = appDir + "B.HEX";
+  fresh.OnClose();  // closed before it was used again: A's options go to A
+  EXPECT_EQ(ReadFile("A.CON").substr(0, 4), "1113");
+  EXPECT_EQ(ReadFile("B.CON"), "0101");
+
+  fresh.show();  // back to the window: B's options
+  EXPECT_FALSE(fresh.CheckBox1->isChecked());
+  EXPECT_TRUE(fresh.CheckBox2->isChecked());
+  EXPECT_EQ(fresh.RadioGroup1->ItemIndex(), 1);
+  fresh.CheckBox3->setChecked(true);
+  fresh.OnClose();
+  EXPECT_EQ(ReadFile("B.CON").substr(0, 4), "0111");
+  EXPECT_EQ(ReadFile("A.CON").substr(0, 4), "1113");
+
+  // A chip operation after a load follows the file too.
+  MainForm->FileName = appDir + "A.HEX";
+  fresh.BlankClick();
+  EXPECT_TRUE(fresh.CheckBox1->isChecked());
+  EXPECT_EQ(ReadFile("B.CON").substr(0, 4), "0111");
+  fresh.hide();
+}
+
 TEST_F(P16c8xTest, IdQuestionNoStopsBeforeAnythingIsWritten) {
   Start(*w, "P16C84 6 #05,60,00,00");
   auto chip = Insert(*w, "16f877");  // another part answers in the socket

@@ -229,3 +229,25 @@ TEST(Jedec, GeometriesOfTheKnownDevices) {
 }
 
 }  // namespace
+
+namespace {
+
+// A QF is a claim, not a size: one beyond what the reader may hold is noted
+// and never taken, so nothing is sized or walked by it.
+TEST(Jedec, ACountBeyondTheLimitIsNotedNotTaken) {
+  struct Case {
+    const char* text;
+    long declared;
+    bool tooLarge;
+  };
+  for (const Case& c : {Case{"x*QF1000000000*L0000 1*", -1, true}, Case{"x*QF101*L0000 1*", -1, true},
+                        Case{"x*QF100*L0000 1*", 100, false}, Case{"x*QF99999999999999999999*", -1, true},
+                        Case{"x*QF12a*L0000 1*", -1, false}}) {
+    const jedec::ReadResult r = jedec::Read(c.text, 100);
+    EXPECT_EQ(r.declaredCount, c.declared) << c.text;
+    EXPECT_EQ(r.declaredTooLarge, c.tooLarge) << c.text;
+    EXPECT_LE(r.Extent(), 100) << c.text;
+  }
+}
+
+}  // namespace

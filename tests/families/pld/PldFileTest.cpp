@@ -9,9 +9,11 @@
 #include <QTextCursor>
 #include <QTextEdit>
 #include <cstring>
+#include <filesystem>
 
 #include "app/MainForm.h"
 #include "buffer/DataBuffer.h"
+#include "buffer/FileCommands.h"
 #include "buffer/FileFormat.h"
 #include "buffer/FileWin.h"
 #include "buffer/InputDlg.h"
@@ -239,6 +241,102 @@ TEST_F(PldFileTest, ALargeFileOpensAsTextAndSavesAsItStands) {
   EXPECT_EQ(LargePldFileW->Label2->text(), " ");
   Save(appDir + "copy.jed");
   EXPECT_EQ(ReadFile(appDir + "copy.jed"), text);
+}
+
+// A file with no fuse list, or one whose QF the buffer cannot hold, is
+// refused before any window changes: the hex window, its buffer and the file
+// name stay, and the refusal says why.
+TEST_F(PldFileTest, AFileWithoutFusesIsRefusedAndChangesNothing) {
+  struct Case {
+    const char* name;
+    std::string text;
+    std::string said;  // before the path, or the whole text
+    bool withPath;
+  };
+  const std::vector<Case> cases = {
+      {"empty.jed", "", NoFuseListText, true},
+      {"binary.jed", std::string("\x7f" "ELF\x02\x01\x01\0\0\0*\xff\xfe", 15), NoFuseListText, true},
+      {"notes.jed", "A plain note.\r\nNo fields at all.\r\n", NoFuseListText, true},
+      {"fields.jed", "x*QF2194*F0*C0000*", NoFuseListText, true},
+      {"huge.jed", "x*QF1000000000*L0000 1*", std::string(TooBigText) + "\nNothing was loaded.", false},
+      {"over.jed", "x*QF8388611*L0000 1*", std::string(TooBigText) + "\nNothing was loaded.", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    dialogs.Clear();
+    MainForm->FileNew();
+    ASSERT_NE(FileWin, nullptr);
+    const std::string kept = MainForm->FileName;
+    std::memset(DataBuffer, 0x5A, 4096);
+    const std::string path = WriteFile(c.name, c.text);
+    Load(path);
+    EXPECT_EQ(dialogs.Texts(), std::vector<std::string>{c.withPath ? c.said + path : c.said});
+    EXPECT_NE(FileWin, nullptr);
+    EXPECT_EQ(PldFileW, nullptr);
+    EXPECT_EQ(MainForm->FileName, kept);
+    for (int n = 0; n < 4096; ++n) ASSERT_EQ(DataBuffer[n], 0x5A) << n;
+  }
+}
+
+// A map with more fuses than the window's device is saved whole: its QF,
+// every fuse and a checksum over them, and no device line of a smaller part.
+TEST_F(PldFileTest, SaveWritesEveryFuseTheWindowHolds) {
+  struct Case {
+    const char* name;
+    std::string text;
+    long count;
+    long lastOne;
+  };
+  std::string big = "x*QF6432*L0000 ";
+  for (int n = 0; n < 6432; ++n) big += (n % 3 == 2) ? '1' : '0';
+  big += "*";
+  const std::vector<Case> cases = {
+      {"map6432.jed", big, 6432, 6431},
+      {"past16v8.jed", "GAL16V8*QF2194*L0000 1*L2200 1*", 2201, 2200},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    dialogs.Clear();
+    Load(WriteFile(c.name, c.text));
+    ASSERT_NE(PldFileW, nullptr);
+    std::vector<unsigned char> held(DataBuffer, DataBuffer + c.count);
+    const std::string out = appDir + "saved-" + c.name;
+    Save(out);
+    EXPECT_TRUE(dialogs.Texts().empty());
+    const std::string text = ReadFile(out);
+    const jedec::ReadResult r = jedec::Read(text, DataBufferSize);
+    EXPECT_EQ(r.declaredCount, c.count);
+    EXPECT_EQ(r.FuseChar(c.lastOne), held[static_cast<std::size_t>(c.lastOne)]);
+    EXPECT_EQ(r.FuseChar(c.lastOne), '1');
+    EXPECT_EQ(r.checksum, jedec::FuseChecksum(held.data(), c.count));
+    EXPECT_EQ(text.find("GAL16V8"), std::string::npos);
+    for (long n = 0; n < c.count; ++n) ASSERT_EQ(r.FuseChar(n), held[static_cast<std::size_t>(n)]) << n;
+  }
+}
+
+// A save that cannot create its file, or cannot write all of it, says so.
+TEST_F(PldFileTest, AFuseMapSaveThatFailsSaysSo) {
+  Load(WriteFile("map.jed", "GAL16V8*QF2194*L0005 1*"));
+  ASSERT_NE(PldFileW, nullptr);
+  std::filesystem::create_directories(appDir + "folder.jed");
+  for (const std::string& path : {appDir + "missing/x.jed", appDir + "folder.jed"}) {
+    dialogs.Clear();
+    Save(path);
+    EXPECT_EQ(dialogs.Texts(), std::vector<std::string>{"Can not write file:\n" + path});
+  }
+  EXPECT_FALSE(PldFileW->SaveJedec("/dev/full"));  // created, but the bytes do not fit
+}
+
+// A folder chosen as a JEDEC file reads as one that cannot be opened.
+TEST_F(PldFileTest, AFolderIsNoJedecFile) {
+  MainForm->FileNew();
+  std::filesystem::create_directories(appDir + "maps.jed");
+  Load(appDir + "maps.jed");
+  EXPECT_EQ(dialogs.Texts(), std::vector<std::string>{"Can not open file:\n" + appDir + "maps.jed"});
+  EXPECT_NE(FileWin, nullptr);
+  EXPECT_FALSE(LoadJedIntoFuseWindow(appDir + "maps.jed"));
+  EXPECT_FALSE(LoadJedIntoLargeWindow(appDir + "maps.jed"));
+  EXPECT_NE(FileWin, nullptr);
 }
 
 }  // namespace

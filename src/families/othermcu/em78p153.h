@@ -1,0 +1,26 @@
+#pragma once
+// TEm78p153x: the EM78P153 (512 words) with a 16-row configuration grid that
+// goes to the chip as two words; the configuration area also holds an ID word.
+#include "families/othermcu/Em78Frame.h"
+
+class TEm78p153x : public TEm78GridFrame {
+  Q_OBJECT
+ public:
+  explicit TEm78p153x(QWidget* parent = nullptr);
+  void StartSession() override;
+  void InitDeviceTable();
+  void EnterProgramMode(bool configArea) override;
+
+ public slots:
+  void RdConfigClick() override;
+  void WtConfigClick() override;
+
+ protected:
+  void ShowBuiltWord() override;
+  void ShowConfigWord() override;
+  // The ".EMC" file is written at close and never read back: its layout is
+  // shared with windows whose words mean other bits.
+  void OptionsFromFile(const std::string&) override {}
+};
+
+extern const char* const Em78p153BitNames[16];

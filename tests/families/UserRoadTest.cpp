@@ -1,0 +1,434 @@
+// The user's road for every built family window: the program's own start-up on
+// a virtual programmer with the chip in its socket (power test and self-test
+// included where the model runs them), a shipped device-list entry picked in
+// the selection dialog, a HEX file loaded from the main window, then Program,
+// Verify and Read through the window's own handlers at their default settings;
+// what Read brings back equals the file.
+//
+// A family window adds its keys to kRoads below: one row per key.
+#include <QListWidget>
+#include <QMetaObject>
+#include <QWindow>
+
+#include <algorithm>
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <vector>
+
+#include "app/MainForm.h"
+#include "app/Startup.h"
+#include "buffer/DataBuffer.h"
+#include "buffer/FileFormat.h"
+#include "buffer/FileWin.h"
+#include "devicelist/DeviceList.h"
+#include "devicelist/Dispatcher.h"
+#include "devicelist/TypeDlg.h"
+#include "families/FamilyWindow.h"
+#include "link/LinkGlobals.h"
+#include "link/Place.h"
+#include "platform/Modal.h"
+#include "sim/SocketChips.h"
+#include "support/Fixture.h"
+
+namespace {
+
+// How the bytes read back are held against the file.
+enum class Compare {
+  Bytes,      // every byte
+  PicWords14,  // little-endian program words of 14 bits (the chip keeps no more)
+  PicWords12,  // little-endian program words of 12 bits
+  Em78Words13  // little-endian program words of 13 bits
+};
+
+struct Road {
+  const char* key;     // family key
+  int model;           // programmer model whose shipped list carries the entry
+  const char* device;  // the entry's device name in that list
+  const char* chip;    // BURNIX_SOCKET name of the chip in the socket
+  long long size;      // bytes of the chip's main memory the road covers
+  // A fixture under tests/fixtures/ made by a real tool chain; nullptr: a
+  // pattern over the whole of size, written as a HEX file.
+  const char* file = nullptr;
+  Compare compare = Compare::Bytes;
+  const char* program = "WriteClick";
+  const char* verify = "VerifyClick";
+  const char* read = "ReadRom";
+  // Why the key cannot take the road (a write-only part, ...); nullptr: it can.
+  const char* why = nullptr;
+  // The question the window asks on the road, answered Yes (the EM78 windows
+  // ask whether to program a file that is no ".CDS" file); nullptr: none.
+  const char* question = nullptr;
+};
+
+const char* const kCdsQuestion = "Not a *.CDS file,\nContinue?\n";
+const char* const kCdsQuestionZh = "文件后缀不是“*.CDS”\n烧写以后可能不能运行!\n继续烧写吗？\n";
+
+// One row per built family key that has a chip model. Append new keys at the end.
+const Road kRoads[] = {
+    {"P89C51", 3900, "AT89C51", "at89c51", 0x1000},
+    {"P89C5WD", 3900, "AT89C55WD", "at89c55wd", 0x5000},
+    {"AT89X8252", 3900, "AT89LS8252", "at89ls8252", 0x2000},
+    {"AT89S5X", 3900, "AT89S52", "at89s52", 0x2000},
+    {"PHI8758", 3900, "87C52", "87c52", 0x2000},
+    {"PHI87591", 3900, "87C591", "87c591", 0x4000},
+    {"V87C58", 3900, "V87C58", "v87c58", 0x8000},
+    {"IS89C52", 3900, "IS89C52A", "is89c52a", 0x2000},
+    {"ATMEGAX", 3900, "ATMEGA8", "atmega8", 0x2000, "atmega8_blink.hex"},
+    {"ATMEGA48", 3900, "ATMEGA48", "atmega48", 0x1000},
+    {"ATMEGA161", 3900, "ATMEGA161", "atmega161", 0x4000},
+    {"ATMEGA162", 3900, "ATMEGA162", "atmega162", 0x4000},
+    {"ATMEGA163", 3900, "ATMEGA163", "atmega163", 0x4000},
+    {"AT90S8515", 3900, "AT90S8515", "at90s8515", 0x2000},
+    {"AT90S8535", 3900, "AT90S8535", "at90s8535", 0x2000},
+    {"AT90S2333", 3900, "AT90S2333", "at90s2333", 0x800},
+    {"AT90S", 3900, "AT90S2313", "at90s2313", 0x800},
+    {"ATTINY28", 3900, "ATTINY28", "attiny28", 0x800},
+    {"ATTINY2313", 3900, "ATTINY2313", "attiny2313", 0x800},
+    {"AT90S8515S", 617, "AT90S8515", "at90s8515", 0x2000},
+    {"P16C84", 3900, "PIC16F84A", "16f84a", 0x800, "pic16f84a_blink.hex", Compare::PicWords14, "WriteClick",
+     "VerifyClick", "ReadToFileClick"},
+    {"P16F87X", 3900, "PIC16F877", "16f877", 0x4000, "pic16f877_table.hex", Compare::PicWords14, "WriteClick",
+     "VerifyClick", "ReadToFileClick"},
+    {"P16F628", 3900, "PIC16F628", "16f628", 0x1000, nullptr, Compare::PicWords14, "WriteClick", "VerifyClick",
+     "ReadToFileClick"},
+    {"P16F7X", 3900, "PIC16F74", "16f74", 0x2000, nullptr, Compare::PicWords14, "WriteClick", "VerifyClick",
+     "ReadToFileClick"},
+    {"P16C61", 3900, "PIC16C64", "16c64", 0x1000, nullptr, Compare::PicWords14, "WriteClick", "VerifyClick",
+     "ReadToFileClick"},
+    {"PIC16FEE", 3900, "PIC16F88", "16f88", 0x2000, nullptr, Compare::PicWords14, "WriteClick", "VerifyClick",
+     "ReadToFileClick"},
+    {"PIC1687XA", 3900, "PIC16F877A", "16f877a", 0x4000, nullptr, Compare::PicWords14, "WriteClick",
+     "VerifyClick", "ReadToFileClick"},
+    {"PIC16F", 3900, "PIC16F716", "16f716", 0x1000, nullptr, Compare::PicWords14, "WriteClick", "VerifyClick",
+     "ReadToFileClick"},
+    {"P16CXXX", 3900, "PIC16C554", "16c554", 0x400, nullptr, Compare::PicWords14, "WriteClick", "VerifyClick",
+     "ReadToFileClick"},
+    {"PIC16F630", 3900, "PIC16F630", "16f630", 0x7FE, nullptr, Compare::PicWords14, "WriteClick", "VerifyClick",
+     "ReadToFileClick"},
+    {"PIC12F", 3900, "PIC12F629", "12f629", 0x7FE, nullptr, Compare::PicWords14, "WriteClick", "VerifyClick",
+     "ReadToFileClick"},
+    {"P16F628A", 3900, "PIC16F628A", "16f628a", 0x1000, nullptr, Compare::PicWords14, "WriteClick", "VerifyClick",
+     "ReadToFileClick"},
+    {"PIC12F6XX", 3900, "PIC12F683", "12f683", 0x1000, nullptr, Compare::PicWords14, "WriteClick", "VerifyClick",
+     "ReadToFileClick"},
+    {"PIC16F882", 3900, "PIC16F886", "16f886", 0x4000, nullptr, Compare::PicWords14, "WriteClick", "VerifyClick",
+     "ReadToFileClick"},
+    {"P24", 3900, "AT24C256", "24c256", 0x8000},
+    {"P24C617", 617, "AT24C02", "24c02", 0x100},
+    {"P93", 3900, "AT93C66 512x8", "93c66", 0x200},
+    {"P93X16", 3900, "AT93C86 1Kx16 (16-bit window)", "93c86", 0x800},
+    {"ST93S", 3900, "ST93S66 256x16", "93s66", 0x200},
+    {"P93C617", 617, "AT93C66 512x8", "93c66", 0x200},
+    {"P93C617X16", 617, "AT93C86 1Kx16 (16-bit window)", "93c86", 0x800},
+    {"AT25SPI", 3900, "AT25256", "at25256", 0x8000},
+    {"SST25", 3900, "SST25VF040", "sst25vf040", 0x80000},
+    {"ACTRANS25", 3900, "AC25LV040", "ac25lv040", 0x80000},
+    {"AK64SCI", 3900, "AK6480A", "ak6480", 0x400},
+    {"BR90", 3900, "BR9080", "br9080", 0x400},
+    {"X5045", 3900, "X5045", "x5045", 0x200},
+    {"AMD29f040", 3900, "AM29F040", "29f040", 0x80000, nullptr, Compare::Bytes, "WriteClick", "VerifyClick",
+     "ReadClick"},
+    {"P29F", 3900, "29F010", "29f010", 0x20000, nullptr, Compare::Bytes, "WriteClick", "VerifyClick", "ReadClick"},
+    {"MX29F", 3900, "MX29F040", "29f040", 0x80000, nullptr, Compare::Bytes, "WriteClick", "VerifyClick",
+     "ReadClick"},
+    {"AT29CX", 3900, "AT29C010A", "29c010", 0x20000, nullptr, Compare::Bytes, "WriteClick", "VerifyClick",
+     "ReadClick"},
+    {"AT29C256", 3900, "AT29C256 (12V erase)", "29c256", 0x8000, nullptr, Compare::Bytes, "WriteClick",
+     "VerifyClick", "ReadClick"},
+    {"SST29EE", 3900, "SST29EE010", "29ee010", 0x20000, nullptr, Compare::Bytes, "WriteClick", "VerifyClick",
+     "ReadClick"},
+    {"W29C", 3900, "W29C040", "w29c040", 0x80000, nullptr, Compare::Bytes, "WriteClick", "VerifyClick",
+     "ReadClick"},
+    {"EMTC29SF002", 3900, "EM29SF002", "em29sf002", 0x40000, nullptr, Compare::Bytes, "WriteClick",
+     "VerifyClick", "ReadClick"},
+    {"AT28C256", 3900, "AT28C256", "28c256", 0x8000, nullptr, Compare::Bytes, "WriteClick", "VerifyClick",
+     "ReadClick"},
+    {"AT28CX", 3900, "28C010", "28c010", 0x20000, nullptr, Compare::Bytes, "WriteClick", "VerifyClick",
+     "ReadClick"},
+    {"X28C", 3900, "X28C256", "28c256", 0x8000, nullptr, Compare::Bytes, "WriteClick", "VerifyClick", "ReadClick",
+     "the window has no path for data between the chip and the buffer: Read, Program and Verify refuse"},
+    {"P2816", 3900, "2864A", "2864a", 0x2000, nullptr, Compare::Bytes, "WriteClick", "VerifyClick", "ReadClick"},
+    {"PI28F", 3900, "28F010", "28f010", 0x20000, nullptr, Compare::Bytes, "WriteClick", "VerifyClick",
+     "ReadClick"},
+    {"PI28F001", 3900, "28F002BC-T", "28f002t", 0x40000, nullptr, Compare::Bytes, "WriteClick", "VerifyClick",
+     "ReadClick"},
+    {"SST28VF040", 3900, "SST28SF040A", "28sf040", 0x80000, nullptr, Compare::Bytes, "WriteClick",
+     "VerifyClick", "ReadClick"},
+    {"P27", 3900, "27C256 12.7v", "27c256", 0x8000, nullptr, Compare::Bytes, "WriteClick", "VerifyClick", "ReadClick"},
+    {"PW27", 3900, "W27E512 (64Kx8)", "w27e512", 0x10000, nullptr, Compare::Bytes, "WriteClick", "VerifyClick",
+     "ReadClick"},
+    {"SST27SF", 3900, "SST27SF512 (64Kx8)", "sst27sf512", 0x10000, nullptr, Compare::Bytes, "WriteClick",
+     "VerifyClick", "ReadClick"},
+    {"SST49LF008", 3900, "SST49LF004A", "sst49lf004a", 0x80000, nullptr, Compare::Bytes, "WriteClick",
+     "VerifyClick", "ReadClick"},
+    {"I82802", 3900, "N82802AB", "82802ab", 0x80000, nullptr, Compare::Bytes, "WriteClick", "VerifyClick",
+     "ReadClick"},
+    {"AT49F", 3900, "AT49F040", "29f040", 0x80000, nullptr, Compare::Bytes, "WriteClick", "VerifyClick", "ReadClick"},
+    {"SST29XF", 3900, "SST29SF040", "29f040", 0x80000, nullptr, Compare::Bytes, "WriteClick", "VerifyClick", "ReadClick"},
+    {"V29C51004", 3900, "V29C51004T", "29f040", 0x80000, nullptr, Compare::Bytes, "WriteClick", "VerifyClick", "ReadClick"},
+    {"P29EEX", 3900, "SST29LE010", "29ee010", 0x20000, nullptr, Compare::Bytes, "WriteClick", "VerifyClick", "ReadClick"},
+    {"P29F640", 3900, "AM29LV160DT(TSOP48)", "29lv160-tsop48", 0x200000, nullptr, Compare::Bytes, "WriteClick", "VerifyClick", "ReadClick"},
+    {"F640", 3900, "28F160B3T(TSOP48)", "28f160b3-tsop48", 0x200000, nullptr, Compare::Bytes, "WriteClick", "VerifyClick", "ReadClick"},
+    {"MX29X161X", 3900, "MX29F1610(SOP44)", "mx29f1610-sop44", 0x200000, nullptr, Compare::Bytes, "WriteClick", "VerifyClick", "ReadClick"},
+    {"I27CX", 3900, "AT27C4096(DIP40)", "27c4096-dip40", 0x80000, nullptr, Compare::Bytes, "WriteClick", "VerifyClick", "ReadClick"},
+    {"HN29AND", 3900, "HN29V25611(TSOP48)", "", 0, nullptr, Compare::Bytes, "WriteClick", "VerifyClick", "ReadClick",
+     "no chip model of the HN29V25611 yet"},
+    {"DSRAM", 3900, "DS1230Y/AB (32Kx8)", "", 0, nullptr, Compare::Bytes, "WriteClick", "VerifyClick", "ReadClick",
+     "no chip model of a static RAM yet"},
+    {"TESTRAM", 3900, "62512 (64Kx8)", "", 0, nullptr, Compare::Bytes, "WriteClick", "VerifyClick", "ReadClick",
+     "a RAM test writes and reads its own patterns, not a file"},
+    {"ICTEST", 3900, "74xxx", "", 0, nullptr, Compare::Bytes, "WriteClick", "VerifyClick", "ReadClick", "the IC tester tests logic ICs against vectors; it holds no data"},
+    {"GAL3M", 3900, "GAL16V8", "gal16v8", 0, nullptr, Compare::Bytes, "WriteClick", "VerifyClick", "ReadClick",
+     "a GAL takes a JEDEC fuse map, not a HEX file"},
+    {"PALCEGAL", 3900, "PALCE16V8H", "", 0, nullptr, Compare::Bytes, "WriteClick", "VerifyClick", "ReadClick",
+     "a PAL takes a JEDEC fuse map, not a HEX file, and has no chip model yet"},
+    // The 12-bit parts' last word is their factory calibration, which the
+    // windows keep: the road stops before it.
+    {"P12C508", 3900, "PIC12C508", "12c508", 0x3FE, "pic12c508_blink.hex", Compare::PicWords12, "WriteClick",
+     "VerifyClick", "ReadToFileClick"},
+    {"P16C505", 3900, "PIC16C505", "16c505", 0x7FE, nullptr, Compare::PicWords12, "WriteClick", "VerifyClick",
+     "ReadToFileClick"},
+    {"P12F508", 3900, "PIC12F508", "12f508", 0x3FE, "pic12f508_blink.hex", Compare::PicWords12, "WriteClick",
+     "VerifyClick", "ReadToFileClick"},
+    {"PIC16F5XX", 3900, "PIC16F505", "16f505", 0x7FE, nullptr, Compare::PicWords12, "WriteClick", "VerifyClick",
+     "ReadToFileClick"},
+    {"PIC16F5X", 3900, "PIC16F54", "16f54", 0x400, "pic16f54_count.hex", Compare::PicWords12, "WriteClick",
+     "VerifyClick", "ReadToFileClick"},
+    {"P16C54", 3900, "PIC16C54", "16c54", 0x400, "pic16c54_count.hex", Compare::PicWords12, "WriteClick",
+     "VerifyClick", "ReadToFileClick"},
+    {"P16C57", 3900, "PIC16C57", "16c57", 0x1000, nullptr, Compare::PicWords12, "WriteClick", "VerifyClick",
+     "ReadToFileClick"},
+    {"EMC78P156E", 3900, "EM78P156", "em78p156", 0x800, nullptr, Compare::Em78Words13, "WriteClick", "VerifyClick",
+     "ReadToFileClick", nullptr, kCdsQuestion},
+    {"EMC78P447", 3900, "EM78P447SB", "em78p447", 0x2000, nullptr, Compare::Em78Words13, "WriteClick", "VerifyClick",
+     "ReadToFileClick", nullptr, kCdsQuestion},
+    {"EMC78P451", 3900, "EM78P451", "em78p451", 0x2000, nullptr, Compare::Em78Words13, "WriteClick", "VerifyClick",
+     "ReadToFileClick", nullptr, kCdsQuestion},
+    {"EMC78P153", 3900, "EM78P153", "em78p153", 0x400, nullptr, Compare::Em78Words13, "WriteClick", "VerifyClick",
+     "ReadToFileClick", nullptr, kCdsQuestionZh},
+    {"EMC78P458", 3900, "EM78P458", "em78p458", 0x2000, nullptr, Compare::Em78Words13, "WriteClick", "VerifyClick",
+     "ReadToFileClick", nullptr, kCdsQuestionZh},
+    // The Philips windows walk whole 256-byte blocks up to the buffer window's
+    // end, which the sdcc program sets: the road covers those blocks.
+    {"PHI89C51", 3900, "P89C58Uxx", "p89c58u", 0x100, "p89c5x_count.hex"},
+    {"PHI89NEW", 3900, "P89C52BP", "p89c52bp", 0x100, "p89c5x_count.hex"},
+    {"PHI89RX2", 3900, "P89C51RD2(Rx2H)", "p89c51rd2", 0x8100, "p89c5x_count_8000.hex"},
+    {"P89C51RX2XX", 3900, "P89C51RD2*P44(RX2XX)", "p89c51rd2xxp44", 0x8100, "p89c5x_count_8000.hex"},
+    {"AT90S2323", 3900, "AT90S2323", "at90s2323", 0x800, "at90s2323_toggle.hex"},
+    {"ATTINY1", 3900, "ATTINY12", "attiny12", 0x400},
+    {"ATTINY2", 3900, "ATTINY26", "attiny26", 0x800, "attiny26_count.hex"},
+    {"AT90S2323HI", 3900, "AT90S2343 12V", "at90s2343hv", 0x800},
+    {"P18FXX2", 3900, "PIC18F452", "pic18f452", 0x8000, "pic18f452_table.hex", Compare::Bytes, "WriteClick",
+     "VerifyClick", "ReadToFileClick"},
+    {"P18F4XXX", 3900, "PIC18F4520", "pic18f4520", 0x8000, "pic18f4520_rows.hex", Compare::Bytes, "WriteClick",
+     "VerifyClick", "ReadToFileClick"},
+    {"P18CXXX", 3900, "PIC18C452", "pic18c452", 0x8000, "pic18c452_otp.hex", Compare::Bytes, "WriteClick",
+     "VerifyClick", "ReadToFileClick"},
+};
+
+std::string Fixture(const std::string& name) {
+  std::ifstream in(std::string(BURNIX_SOURCE_DIR) + "/tests/fixtures/" + name, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+// A HEX file of size bytes (16 a record) that no address-line fault, stuck bit
+// or wrong page leaves unseen: every byte differs from its neighbours and from
+// the same offset of the other 64 KB banks.
+std::string PatternHex(long long size, Compare compare) {
+  std::string out;
+  char line[80];
+  for (long long at = 0; at < size; at += 16) {
+    if ((at & 0xFFFF) == 0) {
+      const int upper = static_cast<int>(at >> 16);
+      std::snprintf(line, sizeof line, ":02000004%04X%02X\r\n", upper,
+                    (0x100 - (6 + (upper >> 8) + (upper & 0xFF))) & 0xFF);
+      out += line;
+    }
+    const int n = static_cast<int>(std::min<long long>(16, size - at));
+    int sum = n + ((at >> 8) & 0xFF) + (at & 0xFF);
+    std::snprintf(line, sizeof line, ":%02X%04X00", n, static_cast<int>(at & 0xFFFF));
+    out += line;
+    for (int i = 0; i < n; ++i) {
+      const long long a = at + i;
+      int b = static_cast<int>((a * 7 + (a >> 8) * 13 + (a >> 16) * 29 + 0x5A) & 0xFF);
+      if (compare == Compare::PicWords14 && (a & 1)) b &= 0x3F;
+      sum += b;
+      std::snprintf(line, sizeof line, "%02X", b);
+      out += line;
+    }
+    std::snprintf(line, sizeof line, "%02X\r\n", (0x100 - (sum & 0xFF)) & 0xFF);
+    out += line;
+  }
+  return out + ":00000001FF\r\n";
+}
+
+// The entry of a device in a shipped list, with the class it sits in.
+struct ListedEntry {
+  DeviceEntry entry;
+  int classIndex = -1;
+};
+ListedEntry FindEntry(int model, const std::string& device, const std::string& key) {
+  ListedEntry found;
+  const std::string path = std::string(BURNIX_LISTS_DIR) + "/" + DeviceListFileName(model);
+  for (int c = 0; c < DeviceClassCount && found.classIndex < 0; ++c) {
+    std::FILE* f = std::fopen(path.c_str(), "r");
+    std::string line;
+    while (f && ReadDeviceListLine(f, line))
+      if (auto e = ParseDeviceLine(line, DeviceClasses[c].code); e && e->device == device &&
+                                                                 ParseDeviceParams(e->params.c_str()).key == key) {
+        found = {*e, c};
+        break;
+      }
+    if (f) std::fclose(f);
+  }
+  return found;
+}
+
+int RowOf(const QListWidget* list, const std::string& text) {
+  for (int i = 0; i < list->count(); ++i)
+    if (list->item(i)->text().toStdString() == text) return i;
+  return -1;
+}
+
+class UserRoadTest : public test::BurnixTest, public ::testing::WithParamInterface<Road> {
+ protected:
+  void SetUp() override {
+    BurnixTest::SetUp();
+    // The file-format dialog of a load, answered with OK as it opens; the
+    // chip-placement picture, clicked away.
+    platform::SetModalHandler([](QDialog& shown) {
+      if (auto* place = qobject_cast<TPlace1*>(&shown)) {
+        place->Image1Click();
+        return 1;
+      }
+      auto* d = qobject_cast<TFileFormat*>(&shown);
+      EXPECT_NE(d, nullptr) << "an unexpected dialog: " << shown.windowTitle().toStdString();
+      if (!d) return 0;
+      d->OKBtnClick();
+      return d->result();
+    });
+  }
+  void TearDown() override {
+    platform::SetModalHandler(nullptr);
+    BurnixTest::TearDown();
+  }
+
+  // The selection dialog as the user works it: class, manufacturer, device, Yes.
+  void Choose(const ListedEntry& e) {
+    ASSERT_NE(TypeDlg, nullptr);
+    TypeDlg->RadioGroup1->SetItemIndex(e.classIndex);
+    TypeDlg->Radio1OnClick();
+    const int maker = RowOf(TypeDlg->ListBox1, e.entry.manufacturer);
+    ASSERT_GE(maker, 0) << e.entry.manufacturer;
+    TypeDlg->ListBox1->setCurrentRow(maker);
+    TypeDlg->OnMouseUp();
+    const int device = RowOf(TypeDlg->ListBox2, e.entry.device);
+    ASSERT_GE(device, 0) << e.entry.device;
+    TypeDlg->ListBox2->setCurrentRow(device);
+    TypeDlg->OKBtnClick();
+  }
+
+  void Invoke(TFamilyWindow* w, const char* handler, const char* step) {
+    SCOPED_TRACE(step);
+    ASSERT_TRUE(QMetaObject::invokeMethod(w, handler, Qt::DirectConnection)) << "no slot " << handler;
+    EXPECT_EQ(OpAbort, 0) << handler << ": " << w->Msg->text().toStdString() << "\nboxes: "
+                          << testing::PrintToString(dialogs.Texts());
+  }
+};
+
+TEST_P(UserRoadTest, PickedFromTheListProgrammedVerifiedAndReadBack) {
+  const Road& road = GetParam();
+  if (road.why) GTEST_SKIP() << road.why;
+  ASSERT_TRUE(FamilyWindowBuilt(road.key)) << road.key;
+  const ListedEntry e = FindEntry(road.model, road.device, road.key);
+  ASSERT_GE(e.classIndex, 0) << road.device << " is not in the list of the " << road.model;
+  ASSERT_EQ(ParseDeviceParams(e.entry.params.c_str()).key, road.key) << e.entry.params;
+
+  UseShippedData();
+  Attach(road.model);
+  vp->KeepHistory(false);
+  ASSERT_TRUE(sim::InsertSocketChip(*vp, road.chip)) << road.chip;
+  RunStartup();
+  ASSERT_NE(MainForm, nullptr);
+  ASSERT_EQ(dialogs.endedWith, std::nullopt);
+  dialogs.Clear();
+
+  Choose(e);
+  auto* w = dynamic_cast<TFamilyWindow*>(ExistingFamilyWindow(road.key));
+  ASSERT_NE(w, nullptr);
+  ASSERT_GE(w->CurrentRow(), 0) << w->Msg->text().toStdString();
+  // It stays above the main window when the user goes back there to load a
+  // file, and does not hold the main window off.
+  ASSERT_NE(w->windowHandle(), nullptr);
+  EXPECT_EQ(w->windowHandle()->transientParent(), MainForm->windowHandle());
+  EXPECT_EQ(w->windowModality(), Qt::NonModal);
+
+  const std::string hex = road.file ? Fixture(road.file) : PatternHex(road.size, road.compare);
+  ASSERT_FALSE(hex.empty());
+  dialogs.files.push_back(WriteFile("road.hex", hex));
+  MainForm->LoadFileClick();
+  ASSERT_EQ(dialogs.Texts(), std::vector<std::string>{});
+  const std::vector<unsigned char> file(DataBuffer, DataBuffer + road.size);
+
+  Invoke(w, road.program, "Program");
+  Invoke(w, road.verify, "Verify");
+  std::fill(DataBuffer, DataBuffer + road.size, 0x00);
+  Invoke(w, road.read, "Read");
+
+  long long differ = 0, first = -1;
+  for (long long a = 0; a < road.size; ++a) {
+    unsigned char want = file[a], got = DataBuffer[a];
+    if (road.compare == Compare::PicWords14 && (a & 1)) want &= 0x3F, got &= 0x3F;
+    if (road.compare == Compare::PicWords12 && (a & 1)) want &= 0x0F, got &= 0x0F;
+    if (road.compare == Compare::Em78Words13 && (a & 1)) want &= 0x1F, got &= 0x1F;
+    if (want != got && differ++ == 0) first = a;
+  }
+  EXPECT_EQ(differ, 0) << "first at 0x" << std::hex << first << ": file " << int(file[first]) << ", read "
+                       << int(DataBuffer[first]);
+  EXPECT_EQ(dialogs.Texts(), road.question ? std::vector<std::string>{road.question} : std::vector<std::string>{});
+  EXPECT_EQ(vp->VccPin(), 0) << "a supply is left on the socket";
+  // A file shorter than the chip left the buffer window's end at its last
+  // byte: the read moves it on, or the window would not show, sum or save it.
+  ASSERT_NE(FileWin, nullptr);
+  EXPECT_GE(FileWin->LastAddress, road.size - 1);
+}
+
+void PrintTo(const Road& road, std::ostream* os) { *os << road.key << " (" << road.device << ")"; }
+
+std::string RoadName(const ::testing::TestParamInfo<Road>& info) {
+  std::string name = info.param.key;
+  for (char& c : name)
+    if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+  return name;
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryBuiltKey, UserRoadTest, ::testing::ValuesIn(kRoads), RoadName);
+
+// A window is not done until a user can take it from the device list: every
+// built key is on the road, or its row says why it cannot be.
+TEST(UserRoadTable, EveryBuiltKeyHasARow) {
+  for (const FamilyKeyRow& k : FamilyKeyTable()) {
+    if (!FamilyWindowBuilt(k.key)) continue;
+    const bool listed = std::any_of(std::begin(kRoads), std::end(kRoads),
+                                    [&](const Road& r) { return std::string(r.key) == k.key; });
+    EXPECT_TRUE(listed) << k.key << " (" << k.windowClass << ") has no row in kRoads";
+  }
+}
+
+// The start-up self-test of the 3500 and 3900 drives the socket's VCC pins
+// high, among them the I2C chips' address inputs: after it the chips must still
+// answer to their own address (a 24C02 takes A0 to A2, a 24C256 A0 and A1).
+const Road kI2cAfterSelfTest[] = {
+    {"P24", 3500, "AT24C02", "24c02", 0x100},
+    {"P24", 3500, "AT24C256", "24c256", 0x8000},
+    {"P24", 3900, "AT24C02", "24c02", 0x100},
+};
+INSTANTIATE_TEST_SUITE_P(I2cAfterSelfTest, UserRoadTest, ::testing::ValuesIn(kI2cAfterSelfTest),
+                         [](const ::testing::TestParamInfo<Road>& info) {
+                           return std::string(info.param.chip) + "_on_" + std::to_string(info.param.model);
+                         });
+
+}  // namespace
