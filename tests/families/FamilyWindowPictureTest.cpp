@@ -89,7 +89,9 @@ TEST_F(FamilyWindowPictureTest, EveryBuiltWindowOpensOnOneOfItsRowsAndDrawsItsel
                           "AT28C256", "AT28CX", "P2816", "PI28F", "SST28VF040", "PI28F001", "X28C", "AT90S8515", "AT90S8535",
                           "AT90S2333", "ATTINY28", "AT90S", "AT90S8515S", "ATMEGAX", "ATMEGA48", "ATTINY2313", "ATMEGA161",
                           "ATMEGA162", "ATMEGA163", "AT90S2323", "ATTINY1", "ATTINY2", "AT90S2323HI",
-                          "P18FXX2", "P18F4XXX", "P18CXXX"})
+                          "P18FXX2", "P18F4XXX", "P18CXXX", "PHI89C51", "PHI89NEW", "PHI89RX2", "P89C51RX2XX",
+                          "EMC78P156E", "EMC78P447", "EMC78P451", "EMC78P153", "EMC78P458", "P12C508", "P16C505",
+                          "P12F508", "PIC16F5XX", "PIC16F5X", "P16C54", "P16C57"})
     EXPECT_EQ(opened.count(key), 1u) << key;
   DestroyFamilyWindows();
   platform::SetModalHandler(nullptr);
