@@ -131,7 +131,6 @@ inline constexpr int GndDeselected = 0x86;          // Lines2 when the ground pi
 // bottom-aligned in the 40-pin socket, low address on latch port 1, data on
 // latch port 2; the 40-pin 8051 windows drive the data port with 0x21.
 namespace BaseBits {
-inline constexpr std::uint8_t InputSample = 0x02;   // the other input port's byte into the read-back stream
 inline constexpr std::uint8_t DataSample = 0x03;    // the data port's byte into the read-back stream
 inline constexpr std::uint8_t DataOut = 0x21;       // d: put d on the data port (8051 windows)
 inline constexpr std::uint8_t StrobeSample = 0x22;  // the data port's byte, strobed, into the read-back stream
@@ -152,8 +151,8 @@ inline constexpr int BlockSize = 1024;
 
 constexpr int CommandLength(std::uint8_t op) {
   switch (op) {
-    case InputSample: case DataSample: case StrobeSample: case ReadStep: case ReadBlock1K: case AddressStep:
-    case WriteStrobe: case WriteStrobe33: case WriteStrobe5: case WriteStrobe7:
+    case DataSample: case StrobeSample: case ReadStep: case ReadBlock1K: case AddressStep: case WriteStrobe:
+    case WriteStrobe33: case WriteStrobe5: case WriteStrobe7:
       return 1;
     case DataOut: case BusByte: case Cycle5555: case Cycle2AAA: case PageLoad:
       return 2;
@@ -161,9 +160,7 @@ constexpr int CommandLength(std::uint8_t op) {
       return 0;
   }
 }
-constexpr bool IsSample(std::uint8_t op) {
-  return op == InputSample || op == DataSample || op == StrobeSample || op == ReadStep;
-}
+constexpr bool IsSample(std::uint8_t op) { return op == DataSample || op == StrobeSample || op == ReadStep; }
 // The socket pin a write strobe pulses (0x2B to 0x2E), 0 for another command.
 constexpr int StrobedPin(std::uint8_t op) {
   switch (op) {
@@ -270,20 +267,6 @@ constexpr int CommandLength(std::uint8_t op) {
 }
 constexpr bool IsSample(std::uint8_t op) { return op == PinSample || op == Capture || op == ShiftInByte; }
 }  // namespace SerialBits
-
-// The 22V10 bitstream "atf22v10b.bit": the serial engine of SerialBits with
-// six-bit groups. 0x38 v shifts the six bits 7-2 of v into the chip's row
-// register (or, after the data, the row address, its bits reversed); 0x39
-// shifts six bits out (first in bit 5). The chip's mode lines are lines of
-// register 0x12.
-namespace Pld22V10Bits {
-inline constexpr int GroupBits = 6;
-inline constexpr int ByteBits = 8;      // the engine's set-up after a load
-inline constexpr int LineProgram = 3;   // set: a line-4 pulse programs, clear: it loads a row for reading
-inline constexpr int LineStrobe = 4;    // the pulse, active low
-inline constexpr int LineErase = 5;     // set: the pulse erases the chip
-inline constexpr int LineMacrocell = 6; // set: the transfer is the macrocell fuses, not a row
-}  // namespace Pld22V10Bits
 
 // The I2C bitstream "i2c24c.bit": the serial engine of SerialBits (0x38 b puts
 // a byte on SDA, 0x39 takes one into the read-back stream) plus the bus

@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "protocol/CommandBytes.h"
+#include "protocol/Pld22V10Bits.h"
 #include "sim/SocketChips.h"
 
 namespace sim {
@@ -14,6 +15,10 @@ constexpr int kEraseRow = 63;
 constexpr int kFirstMacrocellFuse = Pld22V10Chip::Columns * Pld22V10Chip::Terms;  // 5808
 constexpr int kFirstUesFuse = kFirstMacrocellFuse + Pld22V10Chip::MacrocellBits;   // 5828
 constexpr int kUesFuses = 64;
+
+// The base design's port sample, which the 22CV10 reads its inputs with.
+[[maybe_unused]] const bool declared =
+    RegisterDesign(kBaseDesign, [](Vocabulary& v) { v.Sample(Pld22V10Bits::InputSample); });
 }  // namespace
 
 // --- the fuse map ------------------------------------------------------------------------
@@ -226,7 +231,7 @@ void Cv22V10Chip::OnCommand(VirtualProgrammer& vp, const Command& c) {
     return;
   }
   if (!vp.Speaks(kBaseDesign) || !powered) return;
-  if (op == BaseBits::InputSample) vp.Sample(static_cast<std::uint8_t>(0x3F | ((ReadByte(vp) & 0x03) << 6)));
+  if (op == Pld22V10Bits::InputSample) vp.Sample(static_cast<std::uint8_t>(0x3F | ((ReadByte(vp) & 0x03) << 6)));
   else if (op == BaseBits::DataSample) vp.Sample(static_cast<std::uint8_t>(0xC0 | ((ReadByte(vp) >> 2) & 0x3F)));
 }
 

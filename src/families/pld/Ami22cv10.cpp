@@ -11,6 +11,7 @@
 #include "link/LinkGlobals.h"
 #include "link/UsbCmd.h"
 #include "protocol/CommandBytes.h"
+#include "protocol/Pld22V10Bits.h"
 
 TAmi22cv10x* Ami22cv10x = nullptr;
 
@@ -155,7 +156,7 @@ bool TAmi22cv10x::ReadColumns(int count) {
   for (int i = 0; i < count && i < RowBufferSize; ++i) {
     Ep3->PinHigh(ColumnPin);
     Ep3->PinHigh(ColumnStepPin);
-    UsbPut1(BaseBits::InputSample);
+    UsbPut1(Pld22V10Bits::InputSample);
     if (!UsbTryRead64(UsbReply)) return FailShortRead();
     const int a = UsbReply[0];
     UsbPut1(BaseBits::DataSample);

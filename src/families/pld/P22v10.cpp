@@ -12,6 +12,7 @@
 #include "link/LinkGlobals.h"
 #include "link/UsbCmd.h"
 #include "protocol/CommandBytes.h"
+#include "protocol/Pld22V10Bits.h"
 
 TP22V10x* P22V10x = nullptr;
 

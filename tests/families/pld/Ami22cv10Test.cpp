@@ -147,6 +147,7 @@ TEST_F(Ami22cv10Test, OneColumnIsTwoQueriesBetweenThePins) {
   for (int k = 0; k < 8; ++k) c.array[0][static_cast<std::size_t>(k)] = static_cast<std::uint8_t>(bits[k]);
   w->EnterProgramMode();
   w->SelectTermGroup(0);
+  UsbFlush();
   vp->ClearTrace();
   ASSERT_TRUE(w->ReadColumns(1));
   EXPECT_EQ(vp->transfers.size(), 4u);  // each query its own request and reply
@@ -288,7 +289,9 @@ TEST_F(Ami22cv10Test, BlankVerifyAndSecurityJudgeTheChipsRows) {
   w->VerifyClick();
   EXPECT_EQ(w->Msg->text(), "Error!");
   EXPECT_EQ(OpAbort, 1);
-  EXPECT_EQ(w->RdBar->value(), 120 * 132 + 40);
+  // The failing place runs past the bar's range: the address box shows it.
+  EXPECT_EQ(w->Edit6->text().toInt(), 120 * 132 + 40);
+  EXPECT_EQ(w->RdBar->value(), w->RdBar->maximum());
 
   // The security read-back checks the first 44 terms of each row: a chip
   // that did not take the bit fails it, a secured one reads ones.

@@ -222,7 +222,7 @@ TEST_F(P22v10Test, PowerUpSetsTheLinesBeforeVpp) {
   w->EnterProgramMode();
   auto t = Trace();
   t.erase(std::remove(t.begin(), t.end(), "1b"), t.end());
-  EXPECT_EQ(t, (std::vector<std::string>{"0e 15 20 00", "0a 12 05", "0a 12 84", "0a 12 01", "0a 12 02", "0a 12 03",
+  EXPECT_EQ(t, (std::vector<std::string>{"0e 15 20 00", "08 20", "0a 12 05", "0a 12 84", "0a 12 01", "0a 12 02", "0a 12 03",
                                          "0a 12 06", "0e 14 0a 00"}));
 }
 
