@@ -22,6 +22,7 @@
 #include "families/DeviceParams.h"
 #include "link/UsbCmd.h"
 #include "families/OptionFile.h"
+#include "families/OptionFollow.h"
 #include "families/StoredInBuffer.h"
 #include "link/AutoRunLink.h"
 #include "link/Ep3.h"
@@ -51,6 +52,8 @@ std::map<const TFamilyWindow*, std::string>& OptionsReadFor() {
   return files;
 }
 
+}  // namespace
+
 void FollowBufferFile(const TFamilyWindow& w, const std::function<bool()>& save,
                       const std::function<bool()>& load) {
   const auto it = OptionsReadFor().find(&w);
@@ -58,6 +61,8 @@ void FollowBufferFile(const TFamilyWindow& w, const std::function<bool()>& save,
   save();
   load();
 }
+
+namespace {
 
 // The reason of the last refused start, which every later button repeats.
 constexpr const char* kStartRefusal = "startRefusal";

@@ -229,6 +229,12 @@ const Road kRoads[] = {
      "VerifyClick", "ReadToFileClick"},
     {"P18CXXX", 3900, "PIC18C452", "pic18c452", 0x8000, "pic18c452_otp.hex", Compare::Bytes, "WriteClick",
      "VerifyClick", "ReadToFileClick"},
+    // The W78E516B's file holds an APROM program and a loader moved to the
+    // LDROM after it; the walks end with the block of its last byte.
+    {"W78E516", 3900, "W78E516B", "w78e516b", 0x10100, "w78e516b_both.hex"},
+    {"W7851", 3900, "W78E58", "w78e58", 0x8000},
+    {"PHI87LP", 3900, "P87LP762", "p87lp762", 0x800, "p87lp762_count.hex", Compare::Bytes, "WriteClick",
+     "VerifyClick", "ReadToFileClick"},
 };
 
 std::string Fixture(const std::string& name) {

@@ -118,7 +118,8 @@ void TMcs51Frame::StartSession() {
   ContactMaskLo = package.maskLo;
   ContactMaskHi = package.maskHi;
   Edit7->setText(DeviceLabel());
-  SetMessage(QString::fromUtf8(ConnectedText));
+  // A window without a connection text leaves the form's.
+  if (*ConnectedText) SetMessage(QString::fromUtf8(ConnectedText));
   if (MainForm)
     MainForm->FileNew();
   else
@@ -281,17 +282,19 @@ BlockWalk TMcs51Frame::ChipWalkOf(int blockSize, std::function<bool(unsigned cha
   walk.before = [this](long long a) {
     ShowProgress(a);
     SetAddress(static_cast<int>(a));
+    AfterBlockAddress(static_cast<int>(a));
   };
   walk.fetch = std::move(fetch);
   return walk;
 }
 
-bool TMcs51Frame::ReadBlocks() {
+bool TMcs51Frame::ReadBlocks(bool vppOff) {
   BlockWalk walk = ChipWalk();
   walk.visit = StoreToBuffer(walk);
   if (!WalkBlocks(walk)) return false;
   ShowProgress(RowLastAddress());
-  SuppliesOff();
+  if (vppOff) Ep3->SelectVppPin(0);
+  Ep3->SelectVccPin(0);
   SetMessage(Texts.readDone);
   ShowStoredInBuffer(RowLastAddress());
   show();
@@ -350,6 +353,7 @@ void TMcs51Frame::ProgramBlocks() {
       SetAddress(a);
     }
     if (a > limit) break;
+    if ((a & 0xFF) == 0) AfterBlockAddress(a);
     ProgramByte(DataBuffer[a]);
     NextAddress();
   }

@@ -193,7 +193,9 @@ class TMcs51Frame : public TFamilyWindow {
   bool ReadChip256(unsigned char* dest);
   // Read walk into DataBuffer and its ending (progress at the row's end,
   // supplies off, "OK", buffer window redrawn). False when a read failed.
-  bool ReadBlocks();
+  // vppOff false: only the VCC pin is set to none at the end (the windows
+  // that never select VPP for a read).
+  bool ReadBlocks(bool vppOff = true);
   // Blank and verify walks: false at the first byte that is not 0xFF (or
   // not the buffer's), with the text, OpAbort := 1, the progress at that
   // address and the supplies off; blocks are compared whole.
@@ -252,6 +254,9 @@ class TMcs51Frame : public TFamilyWindow {
   // fetch after its progress and address: every block that starts at or below
   // the buffer window's last address, whole.
   BlockWalk ChipWalkOf(int blockSize, std::function<bool(unsigned char*, int)> fetch);
+  // After the address of a block in the walks and the program loop (the
+  // windows that switch a bank pin where the buffer's next area begins).
+  virtual void AfterBlockAddress(int /*address*/) {}
 
  private:
   bool CompareBlocks(bool blank);
