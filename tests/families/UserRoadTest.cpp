@@ -235,6 +235,12 @@ const Road kRoads[] = {
     {"W7851", 3900, "W78E58", "w78e58", 0x8000},
     {"PHI87LP", 3900, "P87LP762", "p87lp762", 0x800, "p87lp762_count.hex", Compare::Bytes, "WriteClick",
      "VerifyClick", "ReadToFileClick"},
+    // The SyncMOS ISP-area windows read and program whole blocks up to the
+    // buffer window's end: the road covers the blocks of the boot part the
+    // sdcc program places at the top of the code, in the ISP area of code 2.
+    {"SM59064", 3900, "SM59064", "sm59064", 0xFD00, "sm59_boot_fc00.hex"},
+    {"SM59128", 3900, "SM59128*P44", "sm59128p44", 0x1FD00, "sm59_boot_1fc00.hex"},
+    {"SM59D04", 3900, "SM89D04G2", "sm89d04g2", 0x4000, "p89c5x_count.hex"},
 };
 
 std::string Fixture(const std::string& name) {

@@ -303,6 +303,7 @@ bool TMcs51Frame::ReadBlocks(bool vppOff) {
 
 bool TMcs51Frame::CompareBlocks(bool blank) {
   BlockWalk walk = ChipWalk();
+  walk.last = std::min<long long>(walk.last, (CheckBound() - 1LL) | (walk.blockWords - 1));
   walk.visit = [this, blank](long long a, const unsigned char* data, int words) {
     for (int i = 0; i < words; ++i) {
       const std::uint8_t want = blank ? 0xFF : DataBuffer[a + i];
@@ -314,7 +315,7 @@ bool TMcs51Frame::CompareBlocks(bool blank) {
       OpAbort = 1;
       // The bar and the address stay at the failing byte.
       ShowProgress(a + i);
-      SuppliesOff();
+      CompareFailedSupplies(blank);
       return false;
     }
     return true;

@@ -99,6 +99,9 @@ class TMcs51Frame : public TFamilyWindow {
   std::string DeviceRowName(int index) const override { return std::string(family::RowName(Devices[index])); }
   // What the frame reads of the chosen row: its inclusive last code address.
   virtual int RowLastAddress() const { return Row().LastAddress; }
+  // Blank and Verify cover the blocks that start below this address: the
+  // row's last address, unless the window keeps an area out of its checks.
+  virtual int CheckBound() const { return RowLastAddress(); }
 
   // --- what a window states ---------------------------------------------------
   Mcs51Package Dip40{"vela3100.bit", 20, 40, 31, 0xFFFFFFFF, 0xFF};
@@ -201,6 +204,8 @@ class TMcs51Frame : public TFamilyWindow {
   // address and the supplies off; blocks are compared whole.
   bool BlankBlocks();
   bool VerifyBlocks();
+  // The supplies a failing blank check or verify takes off (VPP and VCC).
+  virtual void CompareFailedSupplies(bool /*blank*/) { SuppliesOff(); }
   // The Verify of the AT89 flash windows: buffer window, "Verify...", the
   // window's program mode (false ends), the read mode, the walk, and VCC
   // set to 5 V again whatever the walk found.
