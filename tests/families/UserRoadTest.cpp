@@ -225,6 +225,10 @@ const Road kRoads[] = {
      "VerifyClick", "ReadToFileClick"},
     {"P18CXXX", 3900, "PIC18C452", "pic18c452", 0x8000, "pic18c452_otp.hex", Compare::Bytes, "WriteClick",
      "VerifyClick", "ReadToFileClick"},
+    // The 20-pin windows program and read the whole row, whatever the file holds.
+    {"P2051", 3900, "AT89C2051", "at89c2051", 0x800, "at89c2051_walk.hex"},
+    {"P97C2051", 3900, "GMS97C2051", "97c2051", 0x800},
+    {"SM894051", 3900, "SM894051", "sm894051", 0x1000},
 };
 
 std::string Fixture(const std::string& name) {

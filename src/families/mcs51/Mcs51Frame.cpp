@@ -112,11 +112,7 @@ void TMcs51Frame::StartSession() {
   // The design goes in before the socket globals name its pins.
   OwnBitstream = package.bitstream;
   LoadBitstream(OwnBitstream);
-  SocketGndPin = package.gndPin;
-  SocketVccPin = package.vccPin;
-  SocketVppPin = package.vppPin;
-  ContactMaskLo = package.maskLo;
-  ContactMaskHi = package.maskHi;
+  TakeSocketSetUp(package);
   Edit7->setText(DeviceLabel());
   SetMessage(QString::fromUtf8(ConnectedText));
   if (MainForm)
@@ -131,6 +127,14 @@ void TMcs51Frame::StartSession() {
   }
   StartControls();
   StartLevels();
+}
+
+void TMcs51Frame::TakeSocketSetUp(const Mcs51Package& package) {
+  SocketGndPin = package.gndPin;
+  SocketVccPin = package.vccPin;
+  SocketVppPin = package.vppPin;
+  ContactMaskLo = package.maskLo;
+  ContactMaskHi = package.maskHi;
 }
 
 QString TMcs51Frame::DeviceLabel() const { return QString::fromStdString(DeviceTitle); }

@@ -172,6 +172,9 @@ class TMcs51Frame : public TFamilyWindow {
   // Start hooks: the row from the entry's parameters (false refuses the
   // start), and the levels left programmed for the operations.
   virtual bool AdaptRow() { return true; }
+  // The package's pins and mask into the socket globals (windows with fixed
+  // pins leave the globals to the other windows).
+  virtual void TakeSocketSetUp(const Mcs51Package& package);
   virtual void StartLevels();
   // What the start shows in Edit7 (the device title) and the controls it sets
   // for the row (Erase and its Run step only for a row that can be erased).
