@@ -229,6 +229,10 @@ const Road kRoads[] = {
     {"P2051", 3900, "AT89C2051", "at89c2051", 0x800, "at89c2051_walk.hex"},
     {"P97C2051", 3900, "GMS97C2051", "97c2051", 0x800},
     {"SM894051", 3900, "SM894051", "sm894051", 0x1000},
+    // The page-mode windows program the 128-byte pages up to the buffer window's
+    // end, which the sdcc program sets, and read its 256-byte block.
+    {"T89C51RD2", 3900, "T89C51RD2", "t89c51rd2", 0x100, "p89c5x_count.hex"},
+    {"T89C51RC2", 3900, "AT89C51RC2", "t89c51rc2", 0x100, "p89c5x_count.hex"},
 };
 
 std::string Fixture(const std::string& name) {
