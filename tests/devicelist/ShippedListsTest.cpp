@@ -176,6 +176,7 @@ const Spelling kSpellings[] = {
     {"22CV10A", "AMI22CV10", 2, "2: 22CV10A "},       {"22CV10A+", "AMI22CV10", 3, "3: 22CV10A+ "},
     {"22CV10Z", "AMI22CV10", 4, "4: 22CV10Z "},
     {"EM78P451", "EMC78P451", 1, "EM78P451P (4Kx13)"},
+    {"SM894051", "SM894051", 3, "3: 89C4051 (4k)"},
 };
 
 // Windows whose rows are defaults that the entry's parameters overwrite: the

@@ -99,7 +99,8 @@ TEST_F(FamilyWindowPictureTest, EveryBuiltWindowOpensOnOneOfItsRowsAndDrawsItsel
                           "EMC78P156E", "EMC78P447", "EMC78P451", "EMC78P153", "EMC78P458", "P12C508", "P16C505",
                           "P12F508", "PIC16F5XX", "PIC16F5X", "P16C54", "P16C57",
                           "W78E516", "W7851", "PHI87LP",
-                          "SM59064", "SM59128", "SM59D04"})
+                          "SM59064", "SM59128", "SM59D04",
+                          "P2051", "P97C2051", "SM894051", "T89C51RD2", "T89C51RC2"})
     EXPECT_EQ(opened.count(key), 1u) << key;
   DestroyFamilyWindows();
   platform::SetModalHandler(nullptr);

@@ -241,6 +241,14 @@ const Road kRoads[] = {
     {"SM59064", 3900, "SM59064", "sm59064", 0xFD00, "sm59_boot_fc00.hex"},
     {"SM59128", 3900, "SM59128*P44", "sm59128p44", 0x1FD00, "sm59_boot_1fc00.hex"},
     {"SM59D04", 3900, "SM89D04G2", "sm89d04g2", 0x4000, "p89c5x_count.hex"},
+    // The 20-pin windows program and read the whole row, whatever the file holds.
+    {"P2051", 3900, "AT89C2051", "at89c2051", 0x800, "at89c2051_walk.hex"},
+    {"P97C2051", 3900, "GMS97C2051", "97c2051", 0x800},
+    {"SM894051", 3900, "SM894051", "sm894051", 0x1000},
+    // The page-mode windows program the 128-byte pages up to the buffer window's
+    // end, which the sdcc program sets, and read its 256-byte block.
+    {"T89C51RD2", 3900, "T89C51RD2", "t89c51rd2", 0x100, "p89c5x_count.hex"},
+    {"T89C51RC2", 3900, "AT89C51RC2", "t89c51rc2", 0x100, "p89c5x_count.hex"},
 };
 
 std::string Fixture(const std::string& name) {

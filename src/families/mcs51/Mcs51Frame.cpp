@@ -112,11 +112,7 @@ void TMcs51Frame::StartSession() {
   // The design goes in before the socket globals name its pins.
   OwnBitstream = package.bitstream;
   LoadBitstream(OwnBitstream);
-  SocketGndPin = package.gndPin;
-  SocketVccPin = package.vccPin;
-  SocketVppPin = package.vppPin;
-  ContactMaskLo = package.maskLo;
-  ContactMaskHi = package.maskHi;
+  TakeSocketSetUp(package);
   Edit7->setText(DeviceLabel());
   // A window without a connection text leaves the form's.
   if (*ConnectedText) SetMessage(QString::fromUtf8(ConnectedText));
@@ -132,6 +128,14 @@ void TMcs51Frame::StartSession() {
   }
   StartControls();
   StartLevels();
+}
+
+void TMcs51Frame::TakeSocketSetUp(const Mcs51Package& package) {
+  SocketGndPin = package.gndPin;
+  SocketVccPin = package.vccPin;
+  SocketVppPin = package.vppPin;
+  ContactMaskLo = package.maskLo;
+  ContactMaskHi = package.maskHi;
 }
 
 QString TMcs51Frame::DeviceLabel() const { return QString::fromStdString(DeviceTitle); }

@@ -130,7 +130,7 @@ class TMcs51Frame : public TFamilyWindow {
 
   // --- hardware helpers ------------------------------------------------------
   // Low byte on the address port, the high bits on AddressPins (queued).
-  void SetAddress(int address);
+  virtual void SetAddress(int address);
   // The next low byte on the address port; the high pins stay.
   void NextAddress();
   void SetMode(const Mcs51Mode& mode);
@@ -175,6 +175,9 @@ class TMcs51Frame : public TFamilyWindow {
   // Start hooks: the row from the entry's parameters (false refuses the
   // start), and the levels left programmed for the operations.
   virtual bool AdaptRow() { return true; }
+  // The package's pins and mask into the socket globals (windows with fixed
+  // pins leave the globals to the other windows).
+  virtual void TakeSocketSetUp(const Mcs51Package& package);
   virtual void StartLevels();
   // What the start shows in Edit7 (the device title) and the controls it sets
   // for the row (Erase and its Run step only for a row that can be erased).
