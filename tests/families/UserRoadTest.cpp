@@ -249,6 +249,12 @@ const Road kRoads[] = {
     // end, which the sdcc program sets, and read its 256-byte block.
     {"T89C51RD2", 3900, "T89C51RD2", "t89c51rd2", 0x100, "p89c5x_count.hex"},
     {"T89C51RC2", 3900, "AT89C51RC2", "t89c51rc2", 0x100, "p89c5x_count.hex"},
+    // The SST89 host-mode windows walk the chip's blocks whatever the file:
+    // the 564RD's block 1 (buffer 0x10000 on) is on the road too.
+    {"SST89E564", 3900, "SST89E564RD", "sst89e564rd", 0x12000},
+    {"P89V51RD2", 3900, "P89V51RD2*P44", "p89v51rd2p44", 0x12000},
+    {"SST89E554", 3900, "SST89E554RC(E554)", "sst89e554rc", 0x8000, "sst89_table.hex"},
+    {"SST89C5X", 3900, "SST89C58(C5X)", "sst89c58", 0x8000},
 };
 
 std::string Fixture(const std::string& name) {
