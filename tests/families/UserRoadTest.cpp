@@ -225,6 +225,10 @@ const Road kRoads[] = {
      "VerifyClick", "ReadToFileClick"},
     {"P18CXXX", 3900, "PIC18C452", "pic18c452", 0x8000, "pic18c452_otp.hex", Compare::Bytes, "WriteClick",
      "VerifyClick", "ReadToFileClick"},
+    // The W79E82x window reads whole 64-byte chunks up to the buffer window's
+    // end, which the sdcc program sets; the STC12C5x window reads the whole part.
+    {"W79E82X", 3900, "W79E825(DIP20)", "w79e825", 0xC0, "mcs51_incircuit_walk.hex"},
+    {"STC12CX", 3900, "STC12C2052", "stc12c2052", 0x800, "mcs51_incircuit_walk.hex"},
 };
 
 std::string Fixture(const std::string& name) {
