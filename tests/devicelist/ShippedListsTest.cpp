@@ -217,6 +217,13 @@ void ExpectRowNamesDevice(TFamilyForm& w, const DeviceEntry& entry, const Parsed
         << "row " << p.row << " of " << p.key << " is \"" << rowName << "\": " << where;
     return;
   }
+  // The W79E82x rows are the packages: the entry names its package after the part.
+  if (p.key == "W79E82X") {
+    const auto package = rowName.substr(rowName.find(' ') + 1);
+    EXPECT_TRUE(EndsWith(entry.device, "(" + package + ")"))
+        << "row " << p.row << " of " << p.key << " is \"" << rowName << "\": " << where;
+    return;
+  }
   for (const auto& s : kSpellings) {
     if (entry.device != s.device) continue;
     EXPECT_EQ(p.key, s.key) << where;

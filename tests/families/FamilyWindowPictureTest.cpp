@@ -101,7 +101,8 @@ TEST_F(FamilyWindowPictureTest, EveryBuiltWindowOpensOnOneOfItsRowsAndDrawsItsel
                           "W78E516", "W7851", "PHI87LP",
                           "SM59064", "SM59128", "SM59D04",
                           "P2051", "P97C2051", "SM894051", "T89C51RD2", "T89C51RC2",
-                          "SST89E564", "P89V51RD2", "SST89E554", "SST89C5X"})
+                          "SST89E564", "P89V51RD2", "SST89E554", "SST89C5X",
+                          "W79E82X", "STC12CX"})
     EXPECT_EQ(opened.count(key), 1u) << key;
   DestroyFamilyWindows();
   platform::SetModalHandler(nullptr);

@@ -255,6 +255,10 @@ const Road kRoads[] = {
     {"P89V51RD2", 3900, "P89V51RD2*P44", "p89v51rd2p44", 0x12000},
     {"SST89E554", 3900, "SST89E554RC(E554)", "sst89e554rc", 0x8000, "sst89_table.hex"},
     {"SST89C5X", 3900, "SST89C58(C5X)", "sst89c58", 0x8000},
+    // The W79E82x window reads whole 64-byte chunks up to the buffer window's
+    // end, which the sdcc program sets; the STC12C5x window reads the whole part.
+    {"W79E82X", 3900, "W79E825(DIP20)", "w79e825", 0xC0, "mcs51_incircuit_walk.hex"},
+    {"STC12CX", 3900, "STC12C2052", "stc12c2052", 0x800, "mcs51_incircuit_walk.hex"},
 };
 
 std::string Fixture(const std::string& name) {
