@@ -172,6 +172,7 @@ const Spelling kSpellings[] = {
     {"ATF20V8B", "GAL3M", 9, "9: ATF20V8 12.0V"},     {"PALCE16V8H", "PALCEGAL", 1, "1: PALCE16V8H 10V"},
     {"HN29V25611(TSOP48)", "HN29AND", 1, "1.HN29V25611 "},
     {"EM78P451", "EMC78P451", 1, "EM78P451P (4Kx13)"},
+    {"SN8P2602", "SN8P2602", 1, "DIP18"},
 };
 
 // Windows whose rows are defaults that the entry's parameters overwrite: the

@@ -225,6 +225,9 @@ const Road kRoads[] = {
      "VerifyClick", "ReadToFileClick"},
     {"P18CXXX", 3900, "PIC18C452", "pic18c452", 0x8000, "pic18c452_otp.hex", Compare::Bytes, "WriteClick",
      "VerifyClick", "ReadToFileClick"},
+    {"SN8P1602", 3900, "SN8P1602", "sn8p1602", 0x800, nullptr, Compare::Bytes, "WriteClick", "VerifyClick",
+     "ReadToFileClick"},
+    {"SN8P2602", 3900, "SN8P2602", "sn8p2602", 0x800, nullptr, Compare::Bytes, "WriteClick", "VerifyClick", "ReadRom"},
 };
 
 std::string Fixture(const std::string& name) {
