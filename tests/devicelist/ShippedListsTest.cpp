@@ -177,6 +177,7 @@ const Spelling kSpellings[] = {
     {"22CV10Z", "AMI22CV10", 4, "4: 22CV10Z "},
     {"EM78P451", "EMC78P451", 1, "EM78P451P (4Kx13)"},
     {"SM894051", "SM894051", 3, "3: 89C4051 (4k)"},
+    {"SN8P2602", "SN8P2602", 1, "DIP18"},
 };
 
 // Windows whose rows are defaults that the entry's parameters overwrite: the
