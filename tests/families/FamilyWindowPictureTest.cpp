@@ -91,7 +91,8 @@ TEST_F(FamilyWindowPictureTest, EveryBuiltWindowOpensOnOneOfItsRowsAndDrawsItsel
                           "ATMEGA162", "ATMEGA163", "AT90S2323", "ATTINY1", "ATTINY2", "AT90S2323HI",
                           "P18FXX2", "P18F4XXX", "P18CXXX", "PHI89C51", "PHI89NEW", "PHI89RX2", "P89C51RX2XX",
                           "EMC78P156E", "EMC78P447", "EMC78P451", "EMC78P153", "EMC78P458", "P12C508", "P16C505",
-                          "P12F508", "PIC16F5XX", "PIC16F5X", "P16C54", "P16C57"})
+                          "P12F508", "PIC16F5XX", "PIC16F5X", "P16C54", "P16C57", "MDT2000", "MDT2051", "MDT10P7X",
+                          "MDT10P8PIN"})
     EXPECT_EQ(opened.count(key), 1u) << key;
   DestroyFamilyWindows();
   platform::SetModalHandler(nullptr);
