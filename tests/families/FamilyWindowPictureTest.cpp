@@ -103,7 +103,8 @@ TEST_F(FamilyWindowPictureTest, EveryBuiltWindowOpensOnOneOfItsRowsAndDrawsItsel
                           "P2051", "P97C2051", "SM894051", "T89C51RD2", "T89C51RC2",
                           "SST89E564", "P89V51RD2", "SST89E554", "SST89C5X",
                           "W79E82X", "STC12CX",
-                          "SN8P1602", "SN8P2602"})
+                          "SN8P1602", "SN8P2602",
+                          "MDT2000", "MDT2051", "MDT10P7X", "MDT10P8PIN"})
     EXPECT_EQ(opened.count(key), 1u) << key;
   DestroyFamilyWindows();
   platform::SetModalHandler(nullptr);

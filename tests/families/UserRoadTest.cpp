@@ -59,10 +59,15 @@ struct Road {
   // The question the window asks on the road, answered Yes (the EM78 windows
   // ask whether to program a file that is no ".CDS" file); nullptr: none.
   const char* question = nullptr;
+  // Presses of Program: the MDT windows stop after converting the HEX file to
+  // their ".BIN" image, and the next press programs it.
+  int programPresses = 1;
 };
 
 const char* const kCdsQuestion = "Not a *.CDS file,\nContinue?\n";
 const char* const kCdsQuestionZh = "文件后缀不是“*.CDS”\n烧写以后可能不能运行!\n继续烧写吗？\n";
+const char* const kMdtOtpQuestion = "Change *.HEX to *.BIN of MICON?";
+const char* const kMdtIspQuestion = "“*.HEX”Can not be writing!\n\nChange it to .BIN?";
 
 // One row per built family key that has a chip model. Append new keys at the end.
 const Road kRoads[] = {
@@ -262,6 +267,14 @@ const Road kRoads[] = {
     {"SN8P1602", 3900, "SN8P1602", "sn8p1602", 0x800, nullptr, Compare::Bytes, "WriteClick", "VerifyClick",
      "ReadToFileClick"},
     {"SN8P2602", 3900, "SN8P2602", "sn8p2602", 0x800, nullptr, Compare::Bytes, "WriteClick", "VerifyClick", "ReadRom"},
+    {"MDT2000", 3900, "MDT2020", "mdt2020", 0x1000, nullptr, Compare::PicWords14, "WriteClick", "VerifyClick",
+     "ReadToFileClick", nullptr, kMdtOtpQuestion, 2},
+    {"MDT2051", 3900, "MDT2051", "mdt2051", 0x800, nullptr, Compare::PicWords14, "WriteClick", "VerifyClick",
+     "ReadToFileClick", nullptr, kMdtOtpQuestion, 2},
+    {"MDT10P7X", 3900, "MDT10P73", "mdt10p73", 0x2000, nullptr, Compare::PicWords14, "WriteClick", "VerifyClick",
+     "ReadRom", nullptr, kMdtIspQuestion, 2},
+    {"MDT10P8PIN", 3900, "MDT10P53(8PIN)", "mdt10p53", 0x800, nullptr, Compare::PicWords14, "WriteClick",
+     "VerifyClick", "ReadRom", nullptr, kMdtIspQuestion, 2},
 };
 
 std::string Fixture(const std::string& name) {
@@ -410,7 +423,7 @@ TEST_P(UserRoadTest, PickedFromTheListProgrammedVerifiedAndReadBack) {
   ASSERT_EQ(dialogs.Texts(), std::vector<std::string>{});
   const std::vector<unsigned char> file(DataBuffer, DataBuffer + road.size);
 
-  Invoke(w, road.program, "Program");
+  for (int press = 0; press < road.programPresses; ++press) Invoke(w, road.program, "Program");
   Invoke(w, road.verify, "Verify");
   std::fill(DataBuffer, DataBuffer + road.size, 0x00);
   Invoke(w, road.read, "Read");

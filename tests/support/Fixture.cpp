@@ -84,12 +84,17 @@ void BurnixTest::Detach() {
 }
 
 void BurnixTest::UseShippedData() {
-  // What the run directory holds: data/ and the device lists the build wrote.
+  // What the run directory holds: data/, the device lists the build wrote and
+  // the converters it built.
   const auto options = fs::copy_options::recursive | fs::copy_options::overwrite_existing;
   fs::copy(BURNIX_DATA_DIR, appDir, options);
   fs::remove(fs::path(appDir) / "devices.txt");
   for (const auto& list : fs::directory_iterator(BURNIX_LISTS_DIR))
     if (list.path().extension() == ".lst") fs::copy(list.path(), appDir, options);
+  // The converters the build put beside the program.
+  for (const char* converter : {"HEX8MOBJ.exe", "CP2MDT.exe"})
+    if (fs::exists(fs::path(BURNIX_RUN_DIR) / converter))
+      fs::copy(fs::path(BURNIX_RUN_DIR) / converter, appDir, options);
 }
 
 std::string BurnixTest::WriteFile(const std::string& relative, const std::string& bytes) {
