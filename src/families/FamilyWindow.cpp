@@ -28,6 +28,7 @@
 #include "link/Ep3.h"
 #include "link/LinkGlobals.h"
 #include "link/UsbTransport.h"
+#include "platform/Clock.h"
 #include "platform/Dialogs.h"
 #include "platform/Scan.h"
 
@@ -42,6 +43,29 @@ const char* const NextChipByHandText =
 namespace {
 
 std::string BufferFile() { return MainForm ? MainForm->FileName : std::string("noname.bin"); }
+
+// When the progress of the running operation was last painted. A block of a
+// serial chip takes less time than painting its progress: painting every
+// block would cost more than the transfer itself. One operation runs at a
+// time (input is held off meanwhile), so one record serves every window.
+constexpr long kProgressPaintIntervalMs = 20;
+struct ProgressPaint {
+  long paintedAt = 0;
+  bool paintedOnce = false;
+};
+ProgressPaint g_paint;
+
+// Whether a paint is due during an operation: at most every
+// kProgressPaintIntervalMs of the program's clock. The operation's end paints
+// the last values whatever the time (LeaveBusy).
+bool PaintDue() {
+  const long now = platform::ClockMs();
+  if (g_paint.paintedOnce && now >= g_paint.paintedAt && now - g_paint.paintedAt < kProgressPaintIntervalMs)
+    return false;
+  g_paint.paintedOnce = true;
+  g_paint.paintedAt = now;
+  return true;
+}
 
 // The buffer file each window's options were read for. The options belong
 // to that file: when the buffer's file has changed since, they are written
@@ -138,7 +162,8 @@ void TFamilyWindow::ShowAddress(QLineEdit* edit, long long value) {
   char text[32];
   std::snprintf(text, sizeof text, AddressFormat, static_cast<unsigned>(value < 0 ? 0 : value));
   edit->setText(QString::fromLatin1(text));
-  edit->repaint();
+  // Inside an operation the next due paint shows it (see LetRepaint).
+  if (busyDepth_ == 0) edit->repaint();
 }
 
 void TFamilyWindow::ShowProgress(long long value) {
@@ -161,7 +186,7 @@ void TFamilyWindow::ShowHexValue(QLineEdit* edit, int value) {
 
 void TFamilyWindow::LetRepaint() {
   // Input that arrives meanwhile is dropped by eventFilter, not queued for later.
-  if (busyDepth_ > 0) QCoreApplication::processEvents(QEventLoop::AllEvents);
+  if (busyDepth_ > 0 && PaintDue()) QCoreApplication::processEvents(QEventLoop::AllEvents);
 }
 
 bool TFamilyWindow::TakeHexEdit(QLineEdit* edit, int& field) {
@@ -238,6 +263,7 @@ void TFamilyWindow::Operation::Done(const QString& text) {
 
 void TFamilyWindow::EnterBusy() {
   if (busyDepth_++ > 0) return;
+  g_paint.paintedOnce = false;
   heldButtons_.clear();
   for (QPushButton* b : findChildren<QPushButton*>()) {
     if (!b->isEnabled()) continue;
