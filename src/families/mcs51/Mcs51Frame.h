@@ -130,7 +130,7 @@ class TMcs51Frame : public TFamilyWindow {
 
   // --- hardware helpers ------------------------------------------------------
   // Low byte on the address port, the high bits on AddressPins (queued).
-  virtual void SetAddress(int address);
+  void SetAddress(int address);
   // The next low byte on the address port; the high pins stay.
   void NextAddress();
   void SetMode(const Mcs51Mode& mode);

@@ -17,6 +17,9 @@ class TRd2Frame : public TMcs51Frame {
   Q_OBJECT
  public:
   explicit TRd2Frame(QWidget* parent = nullptr);
+  // The frame's address set, which a window may extend; the frame's own
+  // block walks add the same through AfterBlockAddress.
+  virtual void SetAddress(int address) { TMcs51Frame::SetAddress(address); }
 
   // Patterns on P2.6, P2.7, P3.6, P3.7, P3.3.
   static constexpr Mcs51Mode ReadPattern{{0, 1, 1, 1, 1}};

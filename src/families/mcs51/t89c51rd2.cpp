@@ -61,3 +61,5 @@ void TT89c51rc2x::SetAddress(int address) {
   TRd2Frame::SetAddress(address);
   Ep3->PinHigh(15);
 }
+
+void TT89c51rc2x::AfterBlockAddress(int /*address*/) { Ep3->PinHigh(15); }

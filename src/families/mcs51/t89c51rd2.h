@@ -19,6 +19,7 @@ class TT89c51rc2x : public TRd2Frame {
 
   // Pin 15 stays high: the parts to 32 KB have no A15.
   void SetAddress(int address) override;
+  void AfterBlockAddress(int address) override;
 };
 
 extern TT89c51rd2x* T89c51rd2x;
