@@ -7,7 +7,11 @@
 #include <QLineEdit>
 #include <QPushButton>
 
+#include <fstream>
+#include <sstream>
+
 #include "app/MainForm.h"
+#include "buffer/IntelHex.h"
 #include "buffer/DataBuffer.h"
 #include "devicelist/Dispatcher.h"
 #include "devicelist/FamilyForm.h"
@@ -216,6 +220,29 @@ TEST_F(W78e516Test, SignatureBytesComeFromTheirTwoModes) {
   EXPECT_EQ(ReadIdBytes[0], 0xDA);
   EXPECT_EQ(ReadIdBytes[1], 0x96);
   EXPECT_EQ(vp->VccPin(), 0);
+}
+
+// sdcc's programs as a user loads them: the APROM program from 0, the loader
+// built at 0 and moved (objcopy) to the LDROM's place after a W78E58B's APROM.
+TEST_F(W78e516Test, SdccLoaderMovedToTheW78e58bLdromLandsInTheLdrom) {
+  auto chip = InsertW78(0x8000, true);
+  StartOn("W78E516 3");
+  std::fill(DataBuffer, DataBuffer + 0x9000, 0xFF);
+  for (const char* name : {"w78e516_aprom.hex", "w78e58b_ldrom.hex"}) {
+    std::ifstream in(std::string(BURNIX_SOURCE_DIR) + "/tests/fixtures/" + name, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    ASSERT_FALSE(text.str().empty()) << name;
+    ParseIntelHex(text.str().data(), text.str().size(), 0);
+  }
+  // Both programs begin with their reset vector's LJMP.
+  ASSERT_EQ(DataBuffer[0x0000], 0x02);
+  ASSERT_EQ(DataBuffer[0x8000], 0x02);
+  w->WriteClick();
+  w->VerifyClick();
+  EXPECT_EQ(Text(), "OK");
+  EXPECT_EQ(chip->ldrom[0], 0x02);
+  EXPECT_TRUE(ChipHoldsBuffer(*chip, 0x8000));
 }
 
 // Full round trips through Run (erase, blank, program, verify, configuration)
