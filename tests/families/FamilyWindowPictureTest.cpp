@@ -23,6 +23,10 @@ namespace {
 
 class FamilyWindowPictureTest : public test::BurnixTest {};
 
+// What a 1366x768 screen leaves a window under its title bar, above a panel.
+constexpr int kUsableScreenWidth = 1366;
+constexpr int kUsableScreenHeight = 700;
+
 // The first entry of the model's list for each family key not seen yet.
 std::vector<DeviceEntry> OneEntryPerKey(int model, std::set<std::string>& seen) {
   std::vector<DeviceEntry> entries;
@@ -66,6 +70,8 @@ TEST_F(FamilyWindowPictureTest, EveryBuiltWindowOpensOnOneOfItsRowsAndDrawsItsel
       ASSERT_FALSE(picture.isNull()) << p.key;
       EXPECT_GT(picture.width(), 100) << p.key;
       EXPECT_GT(picture.height(), 100) << p.key;
+      EXPECT_LE(picture.width(), kUsableScreenWidth) << p.key;
+      EXPECT_LE(picture.height(), kUsableScreenHeight) << p.key;
       // Not one flat colour: the controls were drawn.
       const QImage image = picture.toImage();
       std::set<QRgb> colours;
