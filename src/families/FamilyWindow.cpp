@@ -170,7 +170,17 @@ void TFamilyWindow::ShowProgress(long long value) {
   const int top = static_cast<int>(std::clamp<long long>(ProgressMax(), 0, INT_MAX));
   RdBar->setRange(0, top);
   ShowAddress(Edit6, value);
-  RdBar->setValue(static_cast<int>(std::clamp<long long>(value, 0, top)));
+  const int shown = static_cast<int>(std::clamp<long long>(value, 0, top));
+  if (busyDepth_ > 0 && shown != RdBar->value()) {
+    // The bar repaints the window at once whenever its chunk or percentage
+    // moves; inside an operation it waits for the next due paint like the
+    // rest of the window.
+    RdBar->setUpdatesEnabled(false);
+    RdBar->setValue(shown);
+    RdBar->setUpdatesEnabled(true);
+  } else {
+    RdBar->setValue(shown);
+  }
   LetRepaint();
 }
 

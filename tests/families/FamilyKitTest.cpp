@@ -386,7 +386,7 @@ TEST_F(FamilyKitTest, ButtonsAreDisabledAndInputHeldOffWhileAnOperationRuns) {
 // Painting the progress for every small block costs more than the block
 // itself: during an operation the window lets itself paint (the event queue
 // runs) at most every 20 ms of the program's clock, never paints the address
-// on its own, keeps every value, and lets the last one paint at the end.
+// or the bar on its own, keeps every value, and lets the last one paint at the end.
 TEST_F(FamilyKitTest, ProgressLetsTheWindowPaintAtMostEvery20MsAndAtTheEnd) {
   Start(*w, "TEST 1");
   w->show();
@@ -430,10 +430,10 @@ TEST_F(FamilyKitTest, ProgressLetsTheWindowPaintAtMostEvery20MsAndAtTheEnd) {
   w->EraseClick();
   EXPECT_EQ(first.ran, 1) << "the first value of an operation shows at once";
   EXPECT_EQ(blocks.ran, 1);
-  // The bar repaints itself when its chunk moves, and the window's other
-  // changes go with it; the address never paints on its own.
-  EXPECT_LE(blocks.addressPaints, blocks.barPaints) << "the address was painted on its own";
-  EXPECT_LT(blocks.barPaints, 100);
+  // Neither the address nor the bar (which repaints the window at once when
+  // its chunk moves) paints on its own between due paints.
+  EXPECT_EQ(blocks.addressPaints, 0) << "the address was painted on its own";
+  EXPECT_EQ(blocks.barPaints, 0) << "the bar was painted on its own";
   EXPECT_EQ(at19.ran, 1);
   EXPECT_EQ(at20.ran, 2);
   EXPECT_EQ(last.ran, 2);
