@@ -275,6 +275,14 @@ const Road kRoads[] = {
      "ReadRom", nullptr, kMdtIspQuestion, 2},
     {"MDT10P8PIN", 3900, "MDT10P53(8PIN)", "mdt10p53", 0x800, nullptr, Compare::PicWords14, "WriteClick",
      "VerifyClick", "ReadRom", nullptr, kMdtIspQuestion, 2},
+    // The byte-programmed SyncMOS windows read whole blocks up to the buffer
+    // window's end, which the sdcc program sets: 256 bytes, or 64 on the MSU2964
+    // (whose Program covers the whole row all the same).
+    {"SM8951", 3900, "SM89516C", "sm89516c", 0x100, "syncmos_lamp.hex"},
+    {"SM89516", 3900, "SM8958", "sm8958", 0x8000},
+    {"PSM2952", 3900, "SM2954*P44", "sm2954p44", 0x4000},
+    {"MSU2958", 3900, "MSU2958", "msu2958", 0x8000},
+    {"MSU2964", 3900, "MSU2964", "msu2964", 0xC0, "syncmos_lamp.hex"},
 };
 
 std::string Fixture(const std::string& name) {
