@@ -172,6 +172,8 @@ bool TFamilyWindow::TakeHexEdit(QLineEdit* edit, int& field) {
 
 // --- operations --------------------------------------------------------------------
 
+bool TFamilyWindow::HoldsOwnBitstream() const { return LoadedBitstream == OwnBitstream; }
+
 TFamilyWindow::Operation::Operation(TFamilyWindow& window) : window_(window) {
   FollowBufferFile(window_, [this] { return window_.SaveOptionFile(); }, [this] { return window_.LoadOptionFile(); });
   if (!Ep3 || !Ep3->Connected) {
@@ -191,7 +193,7 @@ TFamilyWindow::Operation::Operation(TFamilyWindow& window) : window_(window) {
   const bool outer = window_.busyDepth_ == 0;
   window_.EnterBusy();
   // Another window may have loaded its bitstream since this one started.
-  if (outer && !window_.OwnBitstream.empty() && LoadedBitstream != window_.OwnBitstream) {
+  if (outer && !window_.OwnBitstream.empty() && !window_.HoldsOwnBitstream()) {
     LoadBitstream(window_.OwnBitstream);
     window_.AfterBitstreamReload();
   }

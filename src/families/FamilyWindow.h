@@ -266,6 +266,10 @@ class TFamilyWindow : public TFamilyForm {
   // After the kit loaded the window's bitstream again inside an operation: the
   // settings its start makes after loading it (ground pin, supply levels).
   virtual void AfterBitstreamReload() {}
+  // Whether the programmer holds what the window's commands need: its own
+  // bitstream (a window that works on the base design also accepts another
+  // file that carries that design).
+  virtual bool HoldsOwnBitstream() const;
 
   // Option file beside the buffer's file (OptionFile.h): the window states the
   // extension and its codec; LoadOptionFile is called at the end of the

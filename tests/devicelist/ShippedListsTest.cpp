@@ -171,6 +171,10 @@ const Spelling kSpellings[] = {
     {"GAL20V8B", "GAL3M", 6, "6: 20V8B 12V"},         {"ATF16V8B", "GAL3M", 8, "8: ATF16V8 12.0V"},
     {"ATF20V8B", "GAL3M", 9, "9: ATF20V8 12.0V"},     {"PALCE16V8H", "PALCEGAL", 1, "1: PALCE16V8H 10V"},
     {"HN29V25611(TSOP48)", "HN29AND", 1, "1.HN29V25611 "},
+    {"GAL22V10", "P22V10", 1, "1: 22V10  12V"},      {"GAL22V10B", "P22V10", 2, "2: 22V10B 12V"},
+    {"ATF22V10B", "P22V10", 3, "3: 22V10B 12V"},     {"22CV10", "AMI22CV10", 1, "1: 22CV10  "},
+    {"22CV10A", "AMI22CV10", 2, "2: 22CV10A "},       {"22CV10A+", "AMI22CV10", 3, "3: 22CV10A+ "},
+    {"22CV10Z", "AMI22CV10", 4, "4: 22CV10Z "},
     {"EM78P451", "EMC78P451", 1, "EM78P451P (4Kx13)"},
 };
 

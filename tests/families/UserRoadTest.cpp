@@ -181,6 +181,10 @@ const Road kRoads[] = {
     {"ICTEST", 3900, "74xxx", "", 0, nullptr, Compare::Bytes, "WriteClick", "VerifyClick", "ReadClick", "the IC tester tests logic ICs against vectors; it holds no data"},
     {"GAL3M", 3900, "GAL16V8", "gal16v8", 0, nullptr, Compare::Bytes, "WriteClick", "VerifyClick", "ReadClick",
      "a GAL takes a JEDEC fuse map, not a HEX file"},
+    {"P22V10", 3900, "GAL22V10", "gal22v10", 0, nullptr, Compare::Bytes, "WriteClick", "VerifyClick", "ReadClick",
+     "a 22V10 takes a JEDEC fuse map, not a HEX file: Pld22V10RoadTest takes its road"},
+    {"AMI22CV10", 3900, "22CV10", "22cv10", 0, nullptr, Compare::Bytes, "WriteClick", "VerifyClick", "ReadClick",
+     "a 22CV10 takes a JEDEC fuse map, not a HEX file: Pld22V10RoadTest takes its road"},
     {"PALCEGAL", 3900, "PALCE16V8H", "", 0, nullptr, Compare::Bytes, "WriteClick", "VerifyClick", "ReadClick",
      "a PAL takes a JEDEC fuse map, not a HEX file, and has no chip model yet"},
     // The 12-bit parts' last word is their factory calibration, which the

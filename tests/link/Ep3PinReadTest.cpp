@@ -38,7 +38,7 @@ TEST_F(Ep3PinReadTest, ShiftsPortsAndQueries) {
   Ep3->WritePort(3, 0x5A);
   Ep3->ShiftOutBits(0xA5, 8);
   Ep3->ShiftInBits(300);  // cut to its low byte
-  EXPECT_EQ(Ep3->QueryByte(0x02), 0);
+  EXPECT_EQ(Ep3->QueryByte(0x02), 0xFF);  // the port sample: nothing drives the port
   EXPECT_EQ(box.WriteTexts(), (Writes{"13 5a | 35 a5 08 | 36 2c | 02 | 07"}));
   EXPECT_EQ(box.ports[3], 0x5A);
 }

@@ -84,10 +84,10 @@ void TPldFrame::ShowFuseWindow() {
   OpenPldFileWindow();
 }
 
-void TPldFrame::RunItems(const std::vector<RunStep>& steps, const QString& successText) {
+void TPldFrame::RunItems(const std::vector<RunStep>& steps, const QString& successText, const QString& noMapText) {
   // The map lives in the fuse window, not in the hex window the kit asks for.
   if (CheckBox3->isChecked() && CheckBox3->isEnabled() && !FuseWindowOpen()) {
-    platform::ShowBox("必须打开文件才能执行写操作！");
+    platform::ShowBox(noMapText.toStdString());
     return;
   }
   RunTable table;

@@ -87,7 +87,8 @@ class TPldFrame : public TFamilyWindow {
   static void FillFuses(char fuse);
   // The fuse window in the chosen row's geometry, redrawn and shown.
   void ShowFuseWindow();
-  // Run: the ticked steps in order, refused (the system's text) when Program
-  // is ticked and no fuse window is open.
-  void RunItems(const std::vector<RunStep>& steps, const QString& successText);
+  // Run: the ticked steps in order, refused (noMapText) when Program is
+  // ticked and no fuse window is open.
+  void RunItems(const std::vector<RunStep>& steps, const QString& successText,
+                const QString& noMapText = QString::fromUtf8("必须打开文件才能执行写操作！"));
 };

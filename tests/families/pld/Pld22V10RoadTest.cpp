@@ -1,0 +1,150 @@
+// The 22V10 and 22CV10 windows as a user takes them: an entry of the shipped
+// 3900 list, the part put in the socket by its BURNIX_SOCKET name, the window
+// the dispatcher opens, a ".JED" file loaded through the main window, Erase,
+// Blank, Program, Verify and Read, and the map saved again. The file is one
+// another JEDEC tool (jedutil) wrote from a map our writer saved
+// (tests/fixtures/p22v10_map.cc says how).
+#include <QLineEdit>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+
+#include "app/MainForm.h"
+#include "buffer/DataBuffer.h"
+#include "devicelist/DeviceList.h"
+#include "devicelist/Dispatcher.h"
+#include "devicelist/Selection.h"
+#include "devicelist/TypeDlg.h"
+#include "families/pld/Jedec.h"
+#include "families/pld/PldFile.h"
+#include "families/pld/PldFrame.h"
+#include "families/pld/PldTestSupport.h"
+#include "link/LinkGlobals.h"
+#include "sim/Pld22V10Chips.h"
+#include "sim/SocketChips.h"
+#include "support/Fixture.h"
+
+namespace {
+
+constexpr int kMapFuses = 5892;
+constexpr int kArrayFuses = 5808;
+
+std::string Fixture(const std::string& name) {
+  std::ifstream in(std::string(BURNIX_SOURCE_DIR) + "/tests/fixtures/" + name, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+// The map of tests/fixtures/p22v10_map.cc.
+std::vector<char> FixtureMap() {
+  std::vector<char> f(kMapFuses, '1');
+  for (int n = 0; n < kArrayFuses; ++n) f[static_cast<std::size_t>(n)] = ((n % 44 + 3 * (n / 44)) % 7 == 0) ? '0' : '1';
+  for (int k = 0; k < 20; k += 4) f[static_cast<std::size_t>(kArrayFuses + k)] = '0';
+  const char* ues = "BURNIX22";
+  for (int i = 0; i < 64; ++i) f[static_cast<std::size_t>(5828 + i)] = ((ues[i / 8] >> (7 - i % 8)) & 1) ? '1' : '0';
+  return f;
+}
+
+class Pld22V10RoadTest : public test::BurnixTest {
+ protected:
+  void SetUp() override {
+    BurnixTest::SetUp();
+    UseShippedData();
+    ConnectProgrammer(3900);
+    test::OpenMainWindowWithFormatDialog();
+  }
+  static DeviceEntry Entry(const std::string& device) {
+    const std::string path = std::string(BURNIX_LISTS_DIR) + "/device3900.lst";
+    std::FILE* f = std::fopen(path.c_str(), "r");
+    std::string line;
+    DeviceEntry found;
+    while (f && ReadDeviceListLine(f, line))
+      if (auto e = ParseDeviceLine(line, "PLD"); e && e->device == device) found = *e;
+    if (f) std::fclose(f);
+    return found;
+  }
+};
+
+TEST_F(Pld22V10RoadTest, OurWriterAndJedutilAgreeOnTheMap) {
+  const std::vector<char> map = FixtureMap();
+  jedec::WriteRequest q;
+  const std::vector<unsigned char> fuses(map.begin(), map.end());
+  q.fuses = fuses.data();
+  q.count = kMapFuses;
+  q.lineWidth = 44;
+  q.device = jedec::DeviceLine(44, 132);
+  // What jedutil was given; a writer that changes needs the fixtures made again.
+  EXPECT_EQ(jedec::Write(q), Fixture("p22v10_burnix.jed"));
+  // jedutil's file: "L00000" fields of 32 fuses, "F1", its own checksums.
+  const std::string theirs = Fixture("p22v10_jedutil.jed");
+  ASSERT_NE(theirs.find("F1*"), std::string::npos);
+  ASSERT_NE(theirs.find("L00032 "), std::string::npos);
+  const jedec::ReadResult r = jedec::Read(theirs, DataBufferSize);
+  EXPECT_FALSE(r.ChecksumMismatch());
+  EXPECT_EQ(r.transmission, r.transmissionComputed);
+  EXPECT_EQ(r.Extent(), kMapFuses);
+  // The fuse window's reader takes it into the map it came from.
+  OpenPldFileWindow();
+  std::memset(DataBuffer, 'x', 6000);
+  ASSERT_TRUE(PldFileW->LoadJedec(WriteFile("theirs.jed", theirs)).opened);
+  for (int n = 0; n < kMapFuses; ++n) ASSERT_EQ(DataBuffer[n], map[static_cast<std::size_t>(n)]) << "fuse " << n;
+}
+
+TEST_F(Pld22V10RoadTest, PickedFromTheListProgrammedFromAJedFileAndReadBack) {
+  struct Case {
+    const char* device;
+    const char* chip;
+    bool readsWholeMap;  // the 22CV10 Read reads the array only
+  } cases[] = {{"GAL22V10", "gal22v10", true},  {"GAL22V10B", "atf22v10b", true}, {"ATF22V10B", "atf22v10b", true},
+               {"22CV10", "22cv10", false},    {"22CV10A", "22cv10a", false},    {"22CV10A+", "22cv10a", false},
+               {"22CV10Z", "22cv10z", false}};
+  const std::vector<char> map = FixtureMap();
+  const std::string file = WriteFile("design.jed", Fixture("p22v10_jedutil.jed"));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.device);
+    const DeviceEntry e = Entry(c.device);
+    ASSERT_FALSE(e.params.empty());
+    vp->ClearSocket();
+    ASSERT_TRUE(sim::InsertSocketChip(*vp, c.chip));
+    auto* chip = dynamic_cast<sim::Pld22V10Chip*>(vp->socket.front().get());
+    ASSERT_NE(chip, nullptr);
+    vp->KeepHistory(false);
+
+    dialogs.files.push_back(file);
+    MainForm->LoadFileClick();
+    ASSERT_NE(PldFileW, nullptr);
+
+    const ParsedParams p = ParseDeviceParams(e.params.c_str());
+    SetDeviceParams(e.params);
+    SelectedDeviceIndex = p.row;
+    SelectedDeviceName = e.device;
+    DeviceTitle = e.manufacturer + ": " + e.device;
+    auto* w = dynamic_cast<TPldFrame*>(FamilyWindowFor(p.key));
+    ASSERT_NE(w, nullptr);
+    w->StartSession();
+    ASSERT_EQ(w->CurrentRow(), p.row);
+
+    w->EraseClick();
+    w->BlankClick();
+    EXPECT_EQ(OpAbort, 0);
+    w->WriteClick();
+    w->VerifyClick();
+    EXPECT_EQ(OpAbort, 0);
+    for (int n = 0; n < kMapFuses; ++n) ASSERT_EQ(chip->Fuse(n), map[static_cast<std::size_t>(n)] - '0') << n;
+    std::memset(DataBuffer, c.readsWholeMap ? '0' : 'x', c.readsWholeMap ? 6000 : kArrayFuses);
+    w->ReadRom();
+    EXPECT_EQ(OpAbort, 0);
+    dialogs.files.push_back(appDir + "back.jed");
+    MainForm->SaveBufClick();
+    const jedec::ReadResult back = jedec::Read(ReadFile(appDir + "back.jed"), DataBufferSize);
+    EXPECT_FALSE(back.ChecksumMismatch());
+    for (int n = 0; n < kMapFuses; ++n) ASSERT_EQ(back.FuseChar(n), map[static_cast<std::size_t>(n)]) << "fuse " << n;
+    EXPECT_EQ(vp->VccPin(), 0);
+    EXPECT_EQ(vp->VppPin(), 0);
+    EXPECT_EQ(vp->unknownCount, 0);
+  }
+}
+
+}  // namespace
