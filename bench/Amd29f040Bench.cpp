@@ -21,31 +21,12 @@
 #include "platform/VirtualUsbDriver.h"
 #include "sim/SocketChips.h"
 #include "sim/VirtualProgrammer.h"
+#include "QuietDialogs.h"
 
 namespace {
 
-// Answers every box with its first button and remembers the last text.
-class QuietDialogs : public platform::DialogService {
- public:
-  std::string last;
-  void MessageBox(const std::string&, const std::string& text) override { last = text; }
-  int MessageBoxFlags(const std::string&, const std::string& text, unsigned) override {
-    last = text;
-    return platform::IDOK;
-  }
-  int MessageDlg(const std::string& text, platform::DlgType, unsigned) override {
-    last = text;
-    return platform::mrOk;
-  }
-  std::optional<std::string> OpenFile(const platform::FileDialogRequest&) override { return std::nullopt; }
-  std::optional<std::string> SaveFile(const platform::FileDialogRequest&) override { return std::nullopt; }
-  [[noreturn]] void EndProgram(int status) override {
-    throw std::runtime_error("the program ended with status " + std::to_string(status) + " after " + last);
-  }
-};
-
 void BM_Amd29f040ProgramVerifyRead(benchmark::State& state) {
-  QuietDialogs dialogs;
+  bench::QuietDialogs dialogs;
   platform::SetDialogs(&dialogs);
   // The run directory beside the benchmark holds the bitstreams.
   AppDir = (std::filesystem::read_symlink("/proc/self/exe").parent_path() / "run").string() + "/";

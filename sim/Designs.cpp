@@ -18,7 +18,9 @@ void I2cEngine(Vocabulary& v) { v.Take(I2cBits::CommandLength, I2cBits::IsSample
                            "Atiny2313dip20"})
     RegisterDesign(name, AvrParallel);
   for (const char* name : {"at90s2323", "ATdip20spi", "Atiny12", "lpc901", "lpc910", "p89lpc932", "w79e82x", "at25spi",
-                           "p93cxxx", "ak6420std", "ak6420af", "x5045dip08", "x5045dip14", "atf22v10b"})
+                           "p93cxxx", "ak6420std", "ak6420af", "x5045dip08", "x5045dip14", "atf22v10b",
+                           "stc12c5xdip20", "stc12c5xdip28", "stc12c5xPlcc32",
+                           "sn8p2602a", "sn8p25pin14_16", "sn8p2604pin28"})
     RegisterDesign(name, SerialEngine);
   RegisterDesign("lp76x", Lp76x);
   RegisterDesign("i2c24c", I2cEngine);

@@ -1,6 +1,7 @@
 #include "sim/I2cEeprom.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 
 #include "protocol/CommandBytes.h"
@@ -122,8 +123,25 @@ std::uint8_t I2cBus::ReceiveByte(VirtualProgrammer& vp) {
   return b;
 }
 
+namespace {
+
+// The bytes the bus acts on, in the engine's design or on the pins. The bus
+// is fitted in every box and hears every command of every chip: the rest pass
+// it by before the design is looked at.
+constexpr std::array<bool, 256> MakeBusOps() {
+  std::array<bool, 256> t{};
+  for (const std::uint8_t op : {Cmd::WriteRegister, I2cBits::Start, SerialBits::ShiftOutByte, I2cBits::AckClock,
+                                SerialBits::ShiftInByte, Cmd::PinHigh, Cmd::PinLow, Cmd::WriteControl,
+                                BaseBits::DataSample})
+    t[op] = true;
+  return t;
+}
+constexpr auto kBusOps = MakeBusOps();
+
+}  // namespace
+
 void I2cBus::OnCommand(VirtualProgrammer& vp, const Command& c) {
-  if (c.kind != Command::Normal) return;
+  if (c.kind != Command::Normal || !kBusOps[c.op()]) return;
   if (vp.Speaks(kDesign))
     Engine(vp, c);
   else

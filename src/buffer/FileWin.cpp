@@ -35,6 +35,17 @@ namespace {
 
 QMdiArea* g_host = nullptr;
 
+// What the window's Sum was last computed over. Summing 8 MiB costs more
+// than the rest of a caret move, and a caret move changes no byte: the sum is
+// computed again when the page is drawn (callers draw after they change the
+// buffer), when a byte is typed and when the range changes.
+struct SummedContent {
+  const TFileWin* window = nullptr;
+  const unsigned char* data = nullptr;
+  int last = -1;
+};
+SummedContent g_summed;
+
 std::vector<std::function<void()>>& Closers() {
   static std::vector<std::function<void()>> closers;
   return closers;
@@ -174,6 +185,7 @@ TFileWin::TFileWin(QWidget* parent) : QWidget(parent), Data(DataBuffer) {
 
 TFileWin::~TFileWin() {
   if (FileWin == this) FileWin = nullptr;
+  if (g_summed.window == this) g_summed = {};
 }
 
 void TFileWin::SetLastAddress(long long address) {
@@ -187,6 +199,7 @@ void TFileWin::SetViewStart(long long start) {
 QString TFileWin::PageText() const { return RichEdit1->toPlainText(); }
 
 void TFileWin::ShowBuffer() {
+  g_summed = {};
   drawing_ = true;
   SetViewStart(ViewStart);
   SetLastAddress(LastAddress);
@@ -204,7 +217,10 @@ void TFileWin::ShowBuffer() {
 }
 
 void TFileWin::ShowSum() {
-  Sum = BufferSum(Data, DataBufferSize, 0, LastAddress);
+  if (g_summed.window != this || g_summed.data != Data || g_summed.last != LastAddress) {
+    Sum = BufferSum(Data, DataBufferSize, 0, LastAddress);
+    g_summed = {this, Data, LastAddress};
+  }
   Edit2->setText(QString::asprintf("%8x", Sum));
 }
 
@@ -252,7 +268,10 @@ void TFileWin::RichEdit1KeyPress(QChar key) {
   const QChar lo = doc->characterAt(DocPos(line, HexColumn + 3 * j + 1));
   const int value = QString(hi).append(lo).toInt(nullptr, 16);
   const long long address = static_cast<long long>(ViewStart) + 16LL * line + j;
-  if (InDataBuffer(address, 1)) Data[address] = static_cast<unsigned char>(value);
+  if (InDataBuffer(address, 1)) {
+    Data[address] = static_cast<unsigned char>(value);
+    g_summed = {};
+  }
 
   c.setPosition(DocPos(line, CharColumn + j));
   c.setPosition(DocPos(line, CharColumn + j) + 1, QTextCursor::KeepAnchor);

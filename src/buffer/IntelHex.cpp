@@ -4,6 +4,9 @@
 #include <array>
 #include <cstring>
 #include <vector>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 #include "buffer/BinFile.h"
 #include "buffer/DataBuffer.h"
@@ -55,9 +58,6 @@ class HexSource {
   virtual ~HexSource() = default;
   // The next piece of text; false at its end.
   virtual bool Next(const char*& data, std::size_t& size) = 0;
-  // Whether the text can be read once more from its start.
-  virtual bool CanRewind() const = 0;
-  virtual bool Rewind() = 0;
 };
 
 class MemorySource : public HexSource {
@@ -70,11 +70,6 @@ class MemorySource : public HexSource {
     size = size_;
     return true;
   }
-  bool CanRewind() const override { return true; }
-  bool Rewind() override {
-    done_ = false;
-    return true;
-  }
 
  private:
   const char* text_;
@@ -84,10 +79,7 @@ class MemorySource : public HexSource {
 
 class FileSource : public HexSource {
  public:
-  explicit FileSource(std::FILE* file) : file_(file), start_(std::ftell(file)) {
-    // A pipe or a terminal cannot be read twice.
-    seekable_ = start_ >= 0 && std::fseek(file_, start_, SEEK_SET) == 0;
-  }
+  explicit FileSource(std::FILE* file) : file_(file) {}
   bool Next(const char*& data, std::size_t& size) override {
     const std::size_t got = std::fread(buffer_.data(), 1, buffer_.size(), file_);
     if (got == 0) return false;
@@ -95,16 +87,9 @@ class FileSource : public HexSource {
     size = got;
     return true;
   }
-  bool CanRewind() const override { return seekable_; }
-  bool Rewind() override {
-    std::clearerr(file_);
-    return seekable_ && std::fseek(file_, start_, SEEK_SET) == 0;
-  }
 
  private:
   std::FILE* file_;
-  long start_;
-  bool seekable_ = false;
   std::vector<char> buffer_ = std::vector<char>(1 << 18);
 };
 
@@ -291,38 +276,25 @@ HexReadResult LoadHex(HexSource& src, int fillMode, long long loadStart) {
   // Far outside the buffer every address is too big; keeps the sums in range.
   constexpr long long kFar = 1LL << 40;
   loadStart = std::clamp(loadStart, -kFar, kFar);
-  HexReadResult result;
-  if (src.CanRewind()) {
-    const PassResult check = HexPass(loadStart, false, fillMode).Run(src);
-    if (check.highest < 0) {
-      // Nothing inside the buffer: a file whose data all lies outside says
-      // so first, whatever follows it.
-      if (check.leftOut > 0) {
-        result.status = HexReadStatus::TooBig;
-        result.line = check.outsideLine;
-        result.leftOut = check.leftOut;
-      } else {
-        result.status = check.status == HexReadStatus::Ok ? HexReadStatus::NoData : check.status;
-        result.line = check.line;
-      }
-      return result;
-    }
-    if (!src.Rewind()) {
-      result.status = HexReadStatus::NoData;
-      return result;
-    }
-  }
+  // One pass is enough: a byte is stored only where it lies inside the
+  // buffer, and the fill mode only before the first of them, so a text that
+  // turns out to hold nothing to load has changed nothing when it is refused.
   const PassResult stored = HexPass(loadStart, true, fillMode).Run(src);
+  HexReadResult result;
   result.status = stored.status;
   result.line = stored.line;
   result.leftOut = stored.leftOut;
   result.loaded = stored.highest >= 0;
-  if (!result.loaded && stored.leftOut > 0 && result.status == HexReadStatus::Ok) {
-    result.status = HexReadStatus::TooBig;
-    result.line = stored.outsideLine;
-  }
   result.highest = result.loaded ? static_cast<int>(stored.highest) : 0;
-  if (!result.loaded && result.status == HexReadStatus::Ok) result.status = HexReadStatus::NoData;
+  if (!result.loaded) {
+    // A text whose data all lies outside says so first, whatever follows it.
+    if (stored.leftOut > 0) {
+      result.status = HexReadStatus::TooBig;
+      result.line = stored.outsideLine;
+    } else if (result.status == HexReadStatus::Ok) {
+      result.status = HexReadStatus::NoData;
+    }
+  }
   return result;
 }
 
@@ -343,6 +315,28 @@ inline char* PutHex2(char* w, unsigned v) {
   std::memcpy(w, &kPair[2 * (v & 0xFF)], 2);
   return w + 2;
 }
+
+#ifdef __SSE2__
+// Sixteen bytes as 32 upper-case digits, their sum added to sum. The digits
+// are most of a saved file's text: made sixteen at a time, saving costs a
+// fraction of what it costs byte by byte.
+inline char* PutHex16(char* w, const unsigned char* d, unsigned& sum) {
+  const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d));
+  const __m128i low4 = _mm_set1_epi8(0x0F);
+  const __m128i hi = _mm_and_si128(_mm_srli_epi16(v, 4), low4);
+  const __m128i lo = _mm_and_si128(v, low4);
+  const auto digits = [](__m128i x) {
+    // '0' + x, and 7 more from 10 on: 'A' to 'F'.
+    const __m128i letter = _mm_and_si128(_mm_cmpgt_epi8(x, _mm_set1_epi8(9)), _mm_set1_epi8(7));
+    return _mm_add_epi8(_mm_add_epi8(x, _mm_set1_epi8('0')), letter);
+  };
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(w), digits(_mm_unpacklo_epi8(hi, lo)));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(w + 16), digits(_mm_unpackhi_epi8(hi, lo)));
+  const __m128i halves = _mm_sad_epu8(v, _mm_setzero_si128());
+  sum += static_cast<unsigned>(_mm_cvtsi128_si32(halves)) + static_cast<unsigned>(_mm_extract_epi16(halves, 4));
+  return w + 32;
+}
+#endif
 
 // Formats the records piece by piece and hands each piece to put; stops
 // early when put returns false. Returns whether every piece was taken.
@@ -377,7 +371,11 @@ bool EmitIntelHex(const unsigned char* data, int lastIndex, Put put) {
     *w++ = '0';
     *w++ = '0';
     const unsigned char* d = data + i;
-    for (unsigned k = 0; k < n; ++k) {
+    unsigned k = 0;
+#ifdef __SSE2__
+    for (; k + 16 <= n; k += 16) w = PutHex16(w, d + k, sum);
+#endif
+    for (; k < n; ++k) {
       sum += d[k];
       w = PutHex2(w, d[k]);
     }

@@ -37,16 +37,14 @@ struct HexReadResult {
 // A data byte whose place lies outside DataBuffer is left out and counted
 // (leftOut); the bytes of the same text that lie inside are stored (tool
 // chains put EEPROM or configuration data far above the program, at 0xF00000
-// and up). A text with bytes outside and none inside is refused (TooBig). The
-// text is checked to its end (or its first BadFormat line) before the first
-// byte is stored, so a refused or empty text leaves the buffer as it was. The
-// fill mode (0 none, 1 0x00, 2 0xFF) is applied to the whole buffer just
-// before the first byte is stored.
+// and up). A text with bytes outside and none inside is refused (TooBig),
+// even when a BadFormat line follows them. The fill mode (0 none, 1 0x00,
+// 2 0xFF) is applied to the whole buffer just before the first byte is
+// stored, so a refused or empty text leaves the buffer as it was.
 HexReadResult ParseIntelHex(const char* text, std::size_t size, long long loadStart, int fillMode = 0);
 
-// Reads an open file as ParseIntelHex reads text, as a stream in pieces (the
-// file is read twice: checked, then stored; a stream that cannot be read again
-// is stored as it is checked, and a TooBig there keeps what came before).
+// Reads an open file as ParseIntelHex reads text, once, as a stream in pieces
+// (a pipe loads as a file does).
 // Shows "Bad format!" or "too big file!" with the line, or "Bad format!" for a
 // file without data, when the reading stopped on one; "too big file!" with the
 // count of bytes left out when some were.

@@ -22,11 +22,13 @@
 #include "families/DeviceParams.h"
 #include "link/UsbCmd.h"
 #include "families/OptionFile.h"
+#include "families/OptionFollow.h"
 #include "families/StoredInBuffer.h"
 #include "link/AutoRunLink.h"
 #include "link/Ep3.h"
 #include "link/LinkGlobals.h"
 #include "link/UsbTransport.h"
+#include "platform/Clock.h"
 #include "platform/Dialogs.h"
 #include "platform/Scan.h"
 
@@ -42,6 +44,29 @@ namespace {
 
 std::string BufferFile() { return MainForm ? MainForm->FileName : std::string("noname.bin"); }
 
+// When the progress of the running operation was last painted. A block of a
+// serial chip takes less time than painting its progress: painting every
+// block would cost more than the transfer itself. One operation runs at a
+// time (input is held off meanwhile), so one record serves every window.
+constexpr long kProgressPaintIntervalMs = 20;
+struct ProgressPaint {
+  long paintedAt = 0;
+  bool paintedOnce = false;
+};
+ProgressPaint g_paint;
+
+// Whether a paint is due during an operation: at most every
+// kProgressPaintIntervalMs of the program's clock. The operation's end paints
+// the last values whatever the time (LeaveBusy).
+bool PaintDue() {
+  const long now = platform::ClockMs();
+  if (g_paint.paintedOnce && now >= g_paint.paintedAt && now - g_paint.paintedAt < kProgressPaintIntervalMs)
+    return false;
+  g_paint.paintedOnce = true;
+  g_paint.paintedAt = now;
+  return true;
+}
+
 // The buffer file each window's options were read for. The options belong
 // to that file: when the buffer's file has changed since, they are written
 // under the old file's name and the new file's are read, never one file's
@@ -51,6 +76,8 @@ std::map<const TFamilyWindow*, std::string>& OptionsReadFor() {
   return files;
 }
 
+}  // namespace
+
 void FollowBufferFile(const TFamilyWindow& w, const std::function<bool()>& save,
                       const std::function<bool()>& load) {
   const auto it = OptionsReadFor().find(&w);
@@ -58,6 +85,8 @@ void FollowBufferFile(const TFamilyWindow& w, const std::function<bool()>& save,
   save();
   load();
 }
+
+namespace {
 
 // The reason of the last refused start, which every later button repeats.
 constexpr const char* kStartRefusal = "startRefusal";
@@ -133,14 +162,25 @@ void TFamilyWindow::ShowAddress(QLineEdit* edit, long long value) {
   char text[32];
   std::snprintf(text, sizeof text, AddressFormat, static_cast<unsigned>(value < 0 ? 0 : value));
   edit->setText(QString::fromLatin1(text));
-  edit->repaint();
+  // Inside an operation the next due paint shows it (see LetRepaint).
+  if (busyDepth_ == 0) edit->repaint();
 }
 
 void TFamilyWindow::ShowProgress(long long value) {
   const int top = static_cast<int>(std::clamp<long long>(ProgressMax(), 0, INT_MAX));
   RdBar->setRange(0, top);
   ShowAddress(Edit6, value);
-  RdBar->setValue(static_cast<int>(std::clamp<long long>(value, 0, top)));
+  const int shown = static_cast<int>(std::clamp<long long>(value, 0, top));
+  if (busyDepth_ > 0 && shown != RdBar->value()) {
+    // The bar repaints the window at once whenever its chunk or percentage
+    // moves; inside an operation it waits for the next due paint like the
+    // rest of the window.
+    RdBar->setUpdatesEnabled(false);
+    RdBar->setValue(shown);
+    RdBar->setUpdatesEnabled(true);
+  } else {
+    RdBar->setValue(shown);
+  }
   LetRepaint();
 }
 
@@ -156,7 +196,7 @@ void TFamilyWindow::ShowHexValue(QLineEdit* edit, int value) {
 
 void TFamilyWindow::LetRepaint() {
   // Input that arrives meanwhile is dropped by eventFilter, not queued for later.
-  if (busyDepth_ > 0) QCoreApplication::processEvents(QEventLoop::AllEvents);
+  if (busyDepth_ > 0 && PaintDue()) QCoreApplication::processEvents(QEventLoop::AllEvents);
 }
 
 bool TFamilyWindow::TakeHexEdit(QLineEdit* edit, int& field) {
@@ -233,6 +273,7 @@ void TFamilyWindow::Operation::Done(const QString& text) {
 
 void TFamilyWindow::EnterBusy() {
   if (busyDepth_++ > 0) return;
+  g_paint.paintedOnce = false;
   heldButtons_.clear();
   for (QPushButton* b : findChildren<QPushButton*>()) {
     if (!b->isEnabled()) continue;

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QFileDialog>
+#include <QGridLayout>
 #include <QMessageBox>
 #include <QPushButton>
 #include <cstdio>
@@ -14,6 +15,18 @@ QWidget* ActiveParent() { return QApplication::activeWindow(); }
 
 QString Q(const std::string& s) { return QString::fromStdString(s); }
 
+// A box sizes itself to its text, and the window manager cuts a caption that
+// is wider than the box: a short message under a long caption lost its
+// caption. Room for the title bar's icon and buttons beside the caption.
+constexpr int kTitleBarExtra = 120;
+
+void FitCaption(QMessageBox& box) {
+  const int need = box.fontMetrics().horizontalAdvance(box.windowTitle()) + kTitleBarExtra;
+  if (auto* grid = qobject_cast<QGridLayout*>(box.layout()))
+    grid->addItem(new QSpacerItem(need, 0, QSizePolicy::Minimum, QSizePolicy::Fixed), grid->rowCount(), 0, 1,
+                  grid->columnCount());
+}
+
 }  // namespace
 
 void QtDialogService::MessageBox(const std::string& caption, const std::string& text) {
@@ -22,6 +35,7 @@ void QtDialogService::MessageBox(const std::string& caption, const std::string& 
     return;
   }
   QMessageBox box(QMessageBox::NoIcon, Q(caption), Q(text), QMessageBox::Ok, ActiveParent());
+  FitCaption(box);
   box.exec();
 }
 
@@ -53,6 +67,7 @@ int QtDialogService::MessageBoxFlags(const std::string& caption, const std::stri
     default: buttons = {{QMessageBox::Ok, IDOK}}; break;
   }
   for (const auto& b : buttons) box.addButton(b.b);
+  FitCaption(box);
   const auto pressed = static_cast<QMessageBox::StandardButton>(box.exec());
   for (const auto& b : buttons)
     if (b.b == pressed) return b.id;
@@ -83,6 +98,7 @@ int QtDialogService::MessageDlg(const std::string& text, DlgType type, unsigned 
   };
   for (const auto& b : table)
     if (buttons & b.flag) box.addButton(b.b);
+  FitCaption(box);
   const auto pressed = static_cast<QMessageBox::StandardButton>(box.exec());
   for (const auto& b : table)
     if (b.b == pressed) return b.mr;

@@ -249,6 +249,22 @@ TEST_F(BufferWindowTest, ChangeBufferSizeSetsLastAddressForTheNextRedraw) {
   EXPECT_EQ(FileWin->Edit2->text(), QString::asprintf("%8x", 0x200 * 0xff));
 }
 
+// The sum a caret move shows is kept between moves; it must still follow the
+// range and the bytes typed since.
+TEST_F(BufferWindowTest, ACaretMoveShowsTheSumOfTheRangeAndBytesAsTheyAreNow) {
+  Caret(0, 20);
+  EXPECT_EQ(FileWin->Edit2->text(), "  ff0000");
+  AnswerFill("", "1ff", "");
+  MainForm->N11Click();
+  Caret(1, 12);
+  EXPECT_EQ(FileWin->Edit2->text(), QString::asprintf("%8x", 0x200 * 0xff));
+  FileWin->RichEdit1KeyPress('0');
+  FileWin->RichEdit1KeyPress('0');
+  Caret(3, 30);
+  EXPECT_EQ(FileWin->Edit2->text(), QString::asprintf("%8x", 0x1ff * 0xff));
+  EXPECT_EQ(FileWin->Sum, 0x1ffu * 0xff);
+}
+
 // Whatever is typed, nothing outside DataBuffer is read or written.
 TEST_F(BufferWindowTest, HugeAndNegativeAddressesAreHeldInsideTheBuffer) {
   AnswerFill("7ffff0", "ffffffff", "12");

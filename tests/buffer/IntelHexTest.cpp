@@ -286,6 +286,15 @@ TEST_P(IntelHexNothingTest, SaysSoAndChangesNothing) {
   EXPECT_FALSE(r.loaded);
   EXPECT_EQ(r.highest, 0);
   for (long long i : {0LL, 1LL, 0x10LL, 0x12345LL, static_cast<long long>(DataBufferLast)}) EXPECT_EQ(DataBuffer[i], 0x5A) << i;
+  // A pipe, read only once, says the same and changes nothing either.
+  const std::string path = WriteFile("piped.hex", GetParam().text);
+  std::FILE* pipe = popen(("cat " + path).c_str(), "r");
+  ASSERT_NE(pipe, nullptr);
+  const HexReadResult piped = ReadIntelHex(pipe, 2, 0);
+  pclose(pipe);
+  EXPECT_EQ(dialogs.Texts(), (std::vector<std::string>{GetParam().message, GetParam().message}));
+  EXPECT_FALSE(piped.loaded);
+  for (long long i : {0LL, 1LL, 0x10LL, 0x12345LL, static_cast<long long>(DataBufferLast)}) EXPECT_EQ(DataBuffer[i], 0x5A) << i;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -457,7 +466,7 @@ TEST_F(IntelHexTest, RecordsAcrossReadPiecesLoadWhereverAPieceEnds) {
   EXPECT_TRUE(dialogs.Texts().empty());
 }
 
-// A pipe cannot be read twice: it is stored as it is read.
+// A pipe cannot be read twice: it loads as a file does, in one reading.
 TEST_F(IntelHexTest, StreamThatCannotBeReadAgainLoadsAsItIsRead) {
   const std::string path = WriteFile("piped.hex", Rec(0, 0, {0x11}) + "\n" + Rec(0, 1, {0x22}) + "\n" + kEnd);
   std::FILE* pipe = popen(("cat " + path).c_str(), "r");

@@ -176,6 +176,8 @@ const Spelling kSpellings[] = {
     {"22CV10A", "AMI22CV10", 2, "2: 22CV10A "},       {"22CV10A+", "AMI22CV10", 3, "3: 22CV10A+ "},
     {"22CV10Z", "AMI22CV10", 4, "4: 22CV10Z "},
     {"EM78P451", "EMC78P451", 1, "EM78P451P (4Kx13)"},
+    {"SM894051", "SM894051", 3, "3: 89C4051 (4k)"},
+    {"SN8P2602", "SN8P2602", 1, "DIP18"},
 };
 
 // Windows whose rows are defaults that the entry's parameters overwrite: the
@@ -213,6 +215,13 @@ void ExpectRowNamesDevice(TFamilyForm& w, const DeviceEntry& entry, const Parsed
     EXPECT_EQ(rowName.find("14") != std::string::npos, EndsWith(entry.device, " SO14"))
         << "row " << p.row << " of " << p.key << " is \"" << rowName << "\": " << where;
     EXPECT_EQ(EndsWith(rowName, " AF"), EndsWith(entry.device, "AF"))
+        << "row " << p.row << " of " << p.key << " is \"" << rowName << "\": " << where;
+    return;
+  }
+  // The W79E82x rows are the packages: the entry names its package after the part.
+  if (p.key == "W79E82X") {
+    const auto package = rowName.substr(rowName.find(' ') + 1);
+    EXPECT_TRUE(EndsWith(entry.device, "(" + package + ")"))
         << "row " << p.row << " of " << p.key << " is \"" << rowName << "\": " << where;
     return;
   }

@@ -383,6 +383,67 @@ TEST_F(FamilyKitTest, ButtonsAreDisabledAndInputHeldOffWhileAnOperationRuns) {
   EXPECT_EQ(w->Edit6->text(), "000100");
 }
 
+// Painting the progress for every small block costs more than the block
+// itself: during an operation the window lets itself paint (the event queue
+// runs) at most every 20 ms of the program's clock, never paints the address
+// or the bar on its own, keeps every value, and lets the last one paint at the end.
+TEST_F(FamilyKitTest, ProgressLetsTheWindowPaintAtMostEvery20MsAndAtTheEnd) {
+  Start(*w, "TEST 1");
+  w->show();
+  QApplication::processEvents();
+  struct PaintCounter : QObject {
+    int paints = 0;
+    bool eventFilter(QObject*, QEvent* e) override {
+      if (e->type() == QEvent::Paint) ++paints;
+      return false;
+    }
+  } address, bar;
+  w->Edit6->installEventFilter(&address);
+  w->RdBar->installEventFilter(&bar);
+  // A queued call stands for a paint: it runs when the window lets the queue run.
+  int ran = 0;
+  const auto queue = [&ran] { QMetaObject::invokeMethod(qApp, [&ran] { ++ran; }, Qt::QueuedConnection); };
+  struct Seen {
+    int ran = -1;
+    int addressPaints = -1;
+    int barPaints = -1;
+  } first, blocks, at19, at20, last;
+  w->erase = [&](TTestJedecWindow& win) {
+    queue();
+    win.ShowProgress(1);
+    first = {ran, address.paints, bar.paints};
+    queue();
+    for (int i = 2; i <= 500; ++i) win.ShowProgress(i);
+    blocks = {ran, address.paints - first.addressPaints, bar.paints - first.barPaints};
+    EXPECT_EQ(win.RdBar->value(), 500);
+    EXPECT_EQ(win.Edit6->text(), "0001f4");
+    clock.Advance(19);
+    win.ShowProgress(501);
+    at19 = {ran, 0, 0};
+    clock.Advance(1);
+    win.ShowProgress(502);
+    at20 = {ran, 0, 0};
+    queue();
+    win.ShowProgress(503);
+    last = {ran, 0, 0};
+  };
+  w->EraseClick();
+  EXPECT_EQ(first.ran, 1) << "the first value of an operation shows at once";
+  EXPECT_EQ(blocks.ran, 1);
+  // Neither the address nor the bar (which repaints the window at once when
+  // its chunk moves) paints on its own between due paints.
+  EXPECT_EQ(blocks.addressPaints, 0) << "the address was painted on its own";
+  EXPECT_EQ(blocks.barPaints, 0) << "the bar was painted on its own";
+  EXPECT_EQ(at19.ran, 1);
+  EXPECT_EQ(at20.ran, 2);
+  EXPECT_EQ(last.ran, 2);
+  EXPECT_EQ(ran, 3) << "the end of the operation lets the last value paint";
+  EXPECT_EQ(w->RdBar->value(), 503);
+  EXPECT_EQ(w->Edit6->text(), "0001f7");
+  w->Edit6->removeEventFilter(&address);
+  w->RdBar->removeEventFilter(&bar);
+}
+
 // A message box opened during an operation answers its own keys and buttons
 // as the window system delivers them: to the dialog's QWindow first.
 TEST_F(FamilyKitTest, AMessageBoxDuringAnOperationTakesInputThroughItsWindow) {

@@ -23,6 +23,10 @@ namespace {
 
 class FamilyWindowPictureTest : public test::BurnixTest {};
 
+// What a 1366x768 screen leaves a window under its title bar, above a panel.
+constexpr int kUsableScreenWidth = 1366;
+constexpr int kUsableScreenHeight = 700;
+
 // The first entry of the model's list for each family key not seen yet.
 std::vector<DeviceEntry> OneEntryPerKey(int model, std::set<std::string>& seen) {
   std::vector<DeviceEntry> entries;
@@ -66,6 +70,8 @@ TEST_F(FamilyWindowPictureTest, EveryBuiltWindowOpensOnOneOfItsRowsAndDrawsItsel
       ASSERT_FALSE(picture.isNull()) << p.key;
       EXPECT_GT(picture.width(), 100) << p.key;
       EXPECT_GT(picture.height(), 100) << p.key;
+      EXPECT_LE(picture.width(), kUsableScreenWidth) << p.key;
+      EXPECT_LE(picture.height(), kUsableScreenHeight) << p.key;
       // Not one flat colour: the controls were drawn.
       const QImage image = picture.toImage();
       std::set<QRgb> colours;
@@ -91,7 +97,14 @@ TEST_F(FamilyWindowPictureTest, EveryBuiltWindowOpensOnOneOfItsRowsAndDrawsItsel
                           "ATMEGA162", "ATMEGA163", "AT90S2323", "ATTINY1", "ATTINY2", "AT90S2323HI",
                           "P18FXX2", "P18F4XXX", "P18CXXX", "PHI89C51", "PHI89NEW", "PHI89RX2", "P89C51RX2XX",
                           "EMC78P156E", "EMC78P447", "EMC78P451", "EMC78P153", "EMC78P458", "P12C508", "P16C505",
-                          "P12F508", "PIC16F5XX", "PIC16F5X", "P16C54", "P16C57"})
+                          "P12F508", "PIC16F5XX", "PIC16F5X", "P16C54", "P16C57",
+                          "W78E516", "W7851", "PHI87LP",
+                          "SM59064", "SM59128", "SM59D04",
+                          "P2051", "P97C2051", "SM894051", "T89C51RD2", "T89C51RC2",
+                          "SST89E564", "P89V51RD2", "SST89E554", "SST89C5X",
+                          "W79E82X", "STC12CX",
+                          "SN8P1602", "SN8P2602",
+                          "MDT2000", "MDT2051", "MDT10P7X", "MDT10P8PIN", "P22V10", "AMI22CV10"})
     EXPECT_EQ(opened.count(key), 1u) << key;
   DestroyFamilyWindows();
   platform::SetModalHandler(nullptr);

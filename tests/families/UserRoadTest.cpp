@@ -59,10 +59,15 @@ struct Road {
   // The question the window asks on the road, answered Yes (the EM78 windows
   // ask whether to program a file that is no ".CDS" file); nullptr: none.
   const char* question = nullptr;
+  // Presses of Program: the MDT windows stop after converting the HEX file to
+  // their ".BIN" image, and the next press programs it.
+  int programPresses = 1;
 };
 
 const char* const kCdsQuestion = "Not a *.CDS file,\nContinue?\n";
 const char* const kCdsQuestionZh = "文件后缀不是“*.CDS”\n烧写以后可能不能运行!\n继续烧写吗？\n";
+const char* const kMdtOtpQuestion = "Change *.HEX to *.BIN of MICON?";
+const char* const kMdtIspQuestion = "“*.HEX”Can not be writing!\n\nChange it to .BIN?";
 
 // One row per built family key that has a chip model. Append new keys at the end.
 const Road kRoads[] = {
@@ -229,6 +234,47 @@ const Road kRoads[] = {
      "VerifyClick", "ReadToFileClick"},
     {"P18CXXX", 3900, "PIC18C452", "pic18c452", 0x8000, "pic18c452_otp.hex", Compare::Bytes, "WriteClick",
      "VerifyClick", "ReadToFileClick"},
+    // The W78E516B's file holds an APROM program and a loader moved to the
+    // LDROM after it; the walks end with the block of its last byte.
+    {"W78E516", 3900, "W78E516B", "w78e516b", 0x10100, "w78e516b_both.hex"},
+    {"W7851", 3900, "W78E58", "w78e58", 0x8000},
+    {"PHI87LP", 3900, "P87LP762", "p87lp762", 0x800, "p87lp762_count.hex", Compare::Bytes, "WriteClick",
+     "VerifyClick", "ReadToFileClick"},
+    // The SyncMOS ISP-area windows read and program whole blocks up to the
+    // buffer window's end: the road covers the blocks of the boot part the
+    // sdcc program places at the top of the code, in the ISP area of code 2.
+    {"SM59064", 3900, "SM59064", "sm59064", 0xFD00, "sm59_boot_fc00.hex"},
+    {"SM59128", 3900, "SM59128*P44", "sm59128p44", 0x1FD00, "sm59_boot_1fc00.hex"},
+    {"SM59D04", 3900, "SM89D04G2", "sm89d04g2", 0x4000, "p89c5x_count.hex"},
+    // The 20-pin windows program and read the whole row, whatever the file holds.
+    {"P2051", 3900, "AT89C2051", "at89c2051", 0x800, "at89c2051_walk.hex"},
+    {"P97C2051", 3900, "GMS97C2051", "97c2051", 0x800},
+    {"SM894051", 3900, "SM894051", "sm894051", 0x1000},
+    // The page-mode windows program the 128-byte pages up to the buffer window's
+    // end, which the sdcc program sets, and read its 256-byte block.
+    {"T89C51RD2", 3900, "T89C51RD2", "t89c51rd2", 0x100, "p89c5x_count.hex"},
+    {"T89C51RC2", 3900, "AT89C51RC2", "t89c51rc2", 0x100, "p89c5x_count.hex"},
+    // The SST89 host-mode windows walk the chip's blocks whatever the file:
+    // the 564RD's block 1 (buffer 0x10000 on) is on the road too.
+    {"SST89E564", 3900, "SST89E564RD", "sst89e564rd", 0x12000},
+    {"P89V51RD2", 3900, "P89V51RD2*P44", "p89v51rd2p44", 0x12000},
+    {"SST89E554", 3900, "SST89E554RC(E554)", "sst89e554rc", 0x8000, "sst89_table.hex"},
+    {"SST89C5X", 3900, "SST89C58(C5X)", "sst89c58", 0x8000},
+    // The W79E82x window reads whole 64-byte chunks up to the buffer window's
+    // end, which the sdcc program sets; the STC12C5x window reads the whole part.
+    {"W79E82X", 3900, "W79E825(DIP20)", "w79e825", 0xC0, "mcs51_incircuit_walk.hex"},
+    {"STC12CX", 3900, "STC12C2052", "stc12c2052", 0x800, "mcs51_incircuit_walk.hex"},
+    {"SN8P1602", 3900, "SN8P1602", "sn8p1602", 0x800, nullptr, Compare::Bytes, "WriteClick", "VerifyClick",
+     "ReadToFileClick"},
+    {"SN8P2602", 3900, "SN8P2602", "sn8p2602", 0x800, nullptr, Compare::Bytes, "WriteClick", "VerifyClick", "ReadRom"},
+    {"MDT2000", 3900, "MDT2020", "mdt2020", 0x1000, nullptr, Compare::PicWords14, "WriteClick", "VerifyClick",
+     "ReadToFileClick", nullptr, kMdtOtpQuestion, 2},
+    {"MDT2051", 3900, "MDT2051", "mdt2051", 0x800, nullptr, Compare::PicWords14, "WriteClick", "VerifyClick",
+     "ReadToFileClick", nullptr, kMdtOtpQuestion, 2},
+    {"MDT10P7X", 3900, "MDT10P73", "mdt10p73", 0x2000, nullptr, Compare::PicWords14, "WriteClick", "VerifyClick",
+     "ReadRom", nullptr, kMdtIspQuestion, 2},
+    {"MDT10P8PIN", 3900, "MDT10P53(8PIN)", "mdt10p53", 0x800, nullptr, Compare::PicWords14, "WriteClick",
+     "VerifyClick", "ReadRom", nullptr, kMdtIspQuestion, 2},
 };
 
 std::string Fixture(const std::string& name) {
@@ -377,7 +423,7 @@ TEST_P(UserRoadTest, PickedFromTheListProgrammedVerifiedAndReadBack) {
   ASSERT_EQ(dialogs.Texts(), std::vector<std::string>{});
   const std::vector<unsigned char> file(DataBuffer, DataBuffer + road.size);
 
-  Invoke(w, road.program, "Program");
+  for (int press = 0; press < road.programPresses; ++press) Invoke(w, road.program, "Program");
   Invoke(w, road.verify, "Verify");
   std::fill(DataBuffer, DataBuffer + road.size, 0x00);
   Invoke(w, road.read, "Read");

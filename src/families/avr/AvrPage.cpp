@@ -4,6 +4,7 @@
 #include <QComboBox>
 #include <QGridLayout>
 #include <QGroupBox>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -49,14 +50,20 @@ TAvrPageFrame::TAvrPageFrame(QWidget* parent) : TAvrLineFrame(parent) {
     boxes_[static_cast<std::size_t>(n)] = new QCheckBox(GroupBox3);
     lockGrid->addWidget(boxes_[static_cast<std::size_t>(n)], (n - 17) % 4, (n - 17) / 4);
   }
-  AddOption(GroupBox3);
   GroupBox4 = new QGroupBox(this);
   auto* extLayout = new QVBoxLayout(GroupBox4);
   for (int n = 25; n <= 27; ++n) {
     boxes_[static_cast<std::size_t>(n)] = new QCheckBox(GroupBox4);
     extLayout->addWidget(boxes_[static_cast<std::size_t>(n)]);
   }
-  AddOption(GroupBox4);
+  // Lock and extended fuse boxes side by side: stacked, the option column of
+  // the parts with an extended fuse ran off a 1366x768 screen.
+  auto* lockAndExtended = new QWidget(this);
+  auto* pair = new QHBoxLayout(lockAndExtended);
+  pair->setContentsMargins(0, 0, 0, 0);
+  pair->addWidget(GroupBox3, 0, Qt::AlignTop);
+  pair->addWidget(GroupBox4, 0, Qt::AlignTop);
+  AddOption(lockAndExtended);
   GroupBox4->hide();
 
   QCheckBox** named[] = {&CheckBox1,  &CheckBox2,  &CheckBox3,  &CheckBox4,  &CheckBox5,  &CheckBox6,  &CheckBox7,

@@ -112,13 +112,10 @@ void TMcs51Frame::StartSession() {
   // The design goes in before the socket globals name its pins.
   OwnBitstream = package.bitstream;
   LoadBitstream(OwnBitstream);
-  SocketGndPin = package.gndPin;
-  SocketVccPin = package.vccPin;
-  SocketVppPin = package.vppPin;
-  ContactMaskLo = package.maskLo;
-  ContactMaskHi = package.maskHi;
+  TakeSocketSetUp(package);
   Edit7->setText(DeviceLabel());
-  SetMessage(QString::fromUtf8(ConnectedText));
+  // A window without a connection text leaves the form's.
+  if (*ConnectedText) SetMessage(QString::fromUtf8(ConnectedText));
   if (MainForm)
     MainForm->FileNew();
   else
@@ -131,6 +128,14 @@ void TMcs51Frame::StartSession() {
   }
   StartControls();
   StartLevels();
+}
+
+void TMcs51Frame::TakeSocketSetUp(const Mcs51Package& package) {
+  SocketGndPin = package.gndPin;
+  SocketVccPin = package.vccPin;
+  SocketVppPin = package.vppPin;
+  ContactMaskLo = package.maskLo;
+  ContactMaskHi = package.maskHi;
 }
 
 QString TMcs51Frame::DeviceLabel() const { return QString::fromStdString(DeviceTitle); }
@@ -281,17 +286,19 @@ BlockWalk TMcs51Frame::ChipWalkOf(int blockSize, std::function<bool(unsigned cha
   walk.before = [this](long long a) {
     ShowProgress(a);
     SetAddress(static_cast<int>(a));
+    AfterBlockAddress(static_cast<int>(a));
   };
   walk.fetch = std::move(fetch);
   return walk;
 }
 
-bool TMcs51Frame::ReadBlocks() {
+bool TMcs51Frame::ReadBlocks(bool vppOff) {
   BlockWalk walk = ChipWalk();
   walk.visit = StoreToBuffer(walk);
   if (!WalkBlocks(walk)) return false;
   ShowProgress(RowLastAddress());
-  SuppliesOff();
+  if (vppOff) Ep3->SelectVppPin(0);
+  Ep3->SelectVccPin(0);
   SetMessage(Texts.readDone);
   ShowStoredInBuffer(RowLastAddress());
   show();
@@ -300,6 +307,7 @@ bool TMcs51Frame::ReadBlocks() {
 
 bool TMcs51Frame::CompareBlocks(bool blank) {
   BlockWalk walk = ChipWalk();
+  walk.last = std::min<long long>(walk.last, (CheckBound() - 1LL) | (walk.blockWords - 1));
   walk.visit = [this, blank](long long a, const unsigned char* data, int words) {
     for (int i = 0; i < words; ++i) {
       const std::uint8_t want = blank ? 0xFF : DataBuffer[a + i];
@@ -311,7 +319,7 @@ bool TMcs51Frame::CompareBlocks(bool blank) {
       OpAbort = 1;
       // The bar and the address stay at the failing byte.
       ShowProgress(a + i);
-      SuppliesOff();
+      CompareFailedSupplies(blank);
       return false;
     }
     return true;
@@ -350,6 +358,7 @@ void TMcs51Frame::ProgramBlocks() {
       SetAddress(a);
     }
     if (a > limit) break;
+    if ((a & 0xFF) == 0) AfterBlockAddress(a);
     ProgramByte(DataBuffer[a]);
     NextAddress();
   }

@@ -99,6 +99,9 @@ class TMcs51Frame : public TFamilyWindow {
   std::string DeviceRowName(int index) const override { return std::string(family::RowName(Devices[index])); }
   // What the frame reads of the chosen row: its inclusive last code address.
   virtual int RowLastAddress() const { return Row().LastAddress; }
+  // Blank and Verify cover the blocks that start below this address: the
+  // row's last address, unless the window keeps an area out of its checks.
+  virtual int CheckBound() const { return RowLastAddress(); }
 
   // --- what a window states ---------------------------------------------------
   Mcs51Package Dip40{"vela3100.bit", 20, 40, 31, 0xFFFFFFFF, 0xFF};
@@ -172,6 +175,9 @@ class TMcs51Frame : public TFamilyWindow {
   // Start hooks: the row from the entry's parameters (false refuses the
   // start), and the levels left programmed for the operations.
   virtual bool AdaptRow() { return true; }
+  // The package's pins and mask into the socket globals (windows with fixed
+  // pins leave the globals to the other windows).
+  virtual void TakeSocketSetUp(const Mcs51Package& package);
   virtual void StartLevels();
   // What the start shows in Edit7 (the device title) and the controls it sets
   // for the row (Erase and its Run step only for a row that can be erased).
@@ -193,12 +199,16 @@ class TMcs51Frame : public TFamilyWindow {
   bool ReadChip256(unsigned char* dest);
   // Read walk into DataBuffer and its ending (progress at the row's end,
   // supplies off, "OK", buffer window redrawn). False when a read failed.
-  bool ReadBlocks();
+  // vppOff false: only the VCC pin is set to none at the end (the windows
+  // that never select VPP for a read).
+  bool ReadBlocks(bool vppOff = true);
   // Blank and verify walks: false at the first byte that is not 0xFF (or
   // not the buffer's), with the text, OpAbort := 1, the progress at that
   // address and the supplies off; blocks are compared whole.
   bool BlankBlocks();
   bool VerifyBlocks();
+  // The supplies a failing blank check or verify takes off (VPP and VCC).
+  virtual void CompareFailedSupplies(bool /*blank*/) { SuppliesOff(); }
   // The Verify of the AT89 flash windows: buffer window, "Verify...", the
   // window's program mode (false ends), the read mode, the walk, and VCC
   // set to 5 V again whatever the walk found.
@@ -252,6 +262,9 @@ class TMcs51Frame : public TFamilyWindow {
   // fetch after its progress and address: every block that starts at or below
   // the buffer window's last address, whole.
   BlockWalk ChipWalkOf(int blockSize, std::function<bool(unsigned char*, int)> fetch);
+  // After the address of a block in the walks and the program loop (the
+  // windows that switch a bank pin where the buffer's next area begins).
+  virtual void AfterBlockAddress(int /*address*/) {}
 
  private:
   bool CompareBlocks(bool blank);

@@ -20,6 +20,7 @@
 #include "buffer/FileWin.h"
 #include "devicelist/RadioGroup.h"
 #include "devicelist/Selection.h"
+#include "families/BufferExtent.h"
 #include "families/OptionFile.h"
 #include "link/Ep3.h"
 #include "link/Place.h"
@@ -126,15 +127,7 @@ bool TEm78Frame::AcceptStart(const char* bitstream) {
 }
 
 void TEm78Frame::ShowBufferExtent() {
-  if (MainForm)
-    MainForm->FileNew();
-  else
-    OpenBufferWindow(false);
-  show();
-  if (FileWin) {
-    FileWin->SetLastAddress(LastAddress());
-    FileWin->ShowBuffer();
-  }
+  OpenBufferAtExtent(*this, LastAddress());
   show();
 }
 

@@ -18,6 +18,7 @@
 #include "families/mcs51/Mcs51WindowSupport.h"
 #include "buffer/IntelHex.h"
 #include "sim/Phi89Chip.h"
+#include "sim/Sst89Chip.h"
 #include "sim/SocketChips.h"
 
 namespace {
@@ -211,6 +212,47 @@ TEST_F(Mcs51EndToEndTest, PhilipsFlashPartsTakeAnSdccProgram) {
     EXPECT_EQ(vp->unknownCount, 0);
   }
   EXPECT_EQ(MainForm->Edit1->text(), "6");
+}
+
+// The SST89 host-mode parts with a program built by sdcc (tests/fixtures/
+// sst89_table.c, once from 0000h and once placed in the SST89E554RC's second
+// block at E000h): picked from the list, the HEX file loaded, Program ->
+// Verify -> Read along the walk that skips the gap.
+TEST_F(Mcs51EndToEndTest, Sst89PartsTakeAnSdccProgramInEitherBlock) {
+  struct Case {
+    const char* device;
+    const char* chip;
+    const char* hex;
+    int start;
+  } cases[] = {{"SST89E554RC(E554)", "sst89e554rc", "sst89_table.hex", 0x0000},
+               {"SST89E554RC(E554)", "sst89e554rc", "sst89_table_e000.hex", 0xE000},
+               {"SST89E554RC*P44", "sst89e554rcp44", "sst89_table_e000.hex", 0xE000},
+               {"SST89C58(C5X)", "sst89c58", "sst89_table.hex", 0x0000}};
+  new TMainForm;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.device) + " " + c.hex);
+    sim::Sst89Chip* chip = nullptr;
+    TMcs51Frame* w = OpenOn(c.device, c.chip, chip);
+    ASSERT_NE(w, nullptr);
+    std::ifstream in(std::string(BURNIX_SOURCE_DIR) + "/tests/fixtures/" + c.hex, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    std::fill(DataBuffer, DataBuffer + 0x10000, 0xFF);
+    ASSERT_EQ(ParseIntelHex(text.str().data(), text.str().size(), 0).status, HexReadStatus::Ok);
+    // The start-up jump of the program: ljmp past the vectors, in its own block.
+    ASSERT_EQ(DataBuffer[c.start], 0x02);
+    ASSERT_EQ(DataBuffer[c.start + 1], c.start >> 8);
+    w->WriteClick();
+    EXPECT_TRUE(std::equal(chip->cells.begin(), chip->cells.begin() + 0x10000, DataBuffer));
+    w->VerifyClick();
+    EXPECT_EQ(w->Msg->text().toStdString(), "OK");
+    const std::vector<unsigned char> file(DataBuffer, DataBuffer + 0x10000);
+    std::fill(DataBuffer, DataBuffer + 0x10000, 0xFF);
+    w->ReadRom();
+    EXPECT_TRUE(std::equal(file.begin(), file.end(), DataBuffer));
+    EXPECT_EQ(vp->VccPin(), 0);
+    EXPECT_EQ(vp->unknownCount, 0);
+  }
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // What the 8051 window tests share: the production settings answered by the
 // test, a data-sheet 8051 in the socket with its legs on their contacts, the
 // command streams the windows send for their common steps.
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -55,6 +56,14 @@ class Mcs51WindowTest : public ParallelWindowTest {
   }
 
   std::vector<std::string> Trace() const {
+    UsbFlush();
+    return vp->CommandTexts();
+  }
+  // What `queue` sends, on its own (what was queued before goes out first).
+  std::vector<std::string> Queued(const std::function<void()>& queue) const {
+    UsbFlush();
+    vp->ClearTrace();
+    queue();
     UsbFlush();
     return vp->CommandTexts();
   }

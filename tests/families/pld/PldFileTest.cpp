@@ -255,7 +255,7 @@ TEST_F(PldFileTest, AFileWithoutFusesIsRefusedAndChangesNothing) {
   };
   const std::vector<Case> cases = {
       {"empty.jed", "", NoFuseListText, true},
-      {"binary.jed", std::string("\x7f" "ELF\x02\x01\x01\0\0\0*\xff\xfe", 15), NoFuseListText, true},
+      {"binary.jed", std::string("\x7f" "ELF\x02\x01\x01\0\0\0*\xff\xfe", 13), NoFuseListText, true},
       {"notes.jed", "A plain note.\r\nNo fields at all.\r\n", NoFuseListText, true},
       {"fields.jed", "x*QF2194*F0*C0000*", NoFuseListText, true},
       {"huge.jed", "x*QF1000000000*L0000 1*", std::string(TooBigText) + "\nNothing was loaded.", false},

@@ -1,0 +1,128 @@
+#pragma once
+// The 89C51RA2 to RD2 page-mode windows' base: five mode pins (P2.6, P2.7,
+// P3.6, P3.7, P3.3), every write at 5 V after the unlock bytes, 128-byte pages
+// committed by a long PROG pulse, the hardware security byte from check boxes
+// (a ticked box is a 0 bit) and the extra row (BSB, BSV, HSB, SSB, signature)
+// read and written as one page. A window states its rows, boxes, texts and
+// where its sequences differ.
+#include <array>
+#include <cstdint>
+
+#include "families/mcs51/Mcs51Frame.h"
+
+class QLabel;
+class QLineEdit;
+
+class TRd2Frame : public TMcs51Frame {
+  Q_OBJECT
+ public:
+  explicit TRd2Frame(QWidget* parent = nullptr);
+  // The frame's address set, which a window may extend; the frame's own
+  // block walks add the same through AfterBlockAddress.
+  virtual void SetAddress(int address) { TMcs51Frame::SetAddress(address); }
+
+  // Patterns on P2.6, P2.7, P3.6, P3.7, P3.3.
+  static constexpr Mcs51Mode ReadPattern{{0, 1, 1, 1, 1}};
+  static constexpr Mcs51Mode UnlockPattern{{1, 0, 1, 0, 0}};
+  static constexpr Mcs51Mode ErasePattern{{1, 0, 0, 0, 0}};
+  static constexpr Mcs51Mode HsbWritePattern{{1, 1, 0, 0, 0}};
+  static constexpr Mcs51Mode PageLoadPattern{{0, 1, 0, 1, 0}};
+  static constexpr Mcs51Mode PageCommitPattern{{0, 1, 1, 1, 0}};
+  static constexpr Mcs51Mode RowLoadPattern{{1, 1, 0, 1, 1}};
+  static constexpr Mcs51Mode RowCommitPattern{{1, 1, 0, 1, 0}};
+  static constexpr Mcs51Mode SignatureReadPattern{{0, 0, 0, 0, 1}};
+  static constexpr Mcs51Mode ExtraRowReadPattern{{0, 0, 0, 0, 0}};
+  static constexpr Mcs51Mode HsbReadPattern{{0, 0, 0, 1, 1}};
+  static constexpr int PageSize = 128;
+  // Every row's clock pins.
+  static constexpr int Xtal1Pin = 19, Xtal2Pin = 18;
+
+  // Run items (the frame's boxes under this window's names, and Config).
+  QCheckBox* CheckEra = nullptr;
+  QCheckBox* CheckBla = nullptr;
+  QCheckBox* CheckWri = nullptr;
+  QCheckBox* CheckCon = nullptr;
+  QCheckBox* CheckVer = nullptr;
+  QCheckBox* CheckSec = nullptr;
+  // The HSB boxes, in the order of HsbBits. They take the names CheckBox1 to
+  // CheckBox8 here; the frame's Run boxes go by the names above.
+  std::vector<QCheckBox*> HsbBoxes;
+  QGroupBox* HsbGroup = nullptr;
+  QCheckBox* CheckBox1 = nullptr;
+  QCheckBox* CheckBox2 = nullptr;
+  QCheckBox* CheckBox3 = nullptr;
+  QCheckBox* CheckBox4 = nullptr;
+  QCheckBox* CheckBox5 = nullptr;
+  QCheckBox* CheckBox6 = nullptr;
+  QCheckBox* CheckBox7 = nullptr;
+  QCheckBox* CheckBox8 = nullptr;
+  QPushButton* RdSec = nullptr;     // "Read Secu"
+  QPushButton* WrConfig = nullptr;  // "Config"
+  QPushButton* ReadXAF = nullptr;   // "Read Config"
+  QPushButton* RdIDSub = nullptr;
+  QLineEdit* Edit1 = nullptr;  // BSB
+  QLineEdit* Edit2 = nullptr;  // BSV
+  QLineEdit* Edit3 = nullptr;  // HSB, shown only
+  QLineEdit* Edit4 = nullptr;  // SSB (hidden where the window has none)
+  std::uint8_t Hsb = 0xFF;
+
+  void InitDeviceTable() override;
+  void EnterProgramMode();
+  int GuardChip();
+  // Always 1: the windows never compare the signature.
+  int CheckSignature() override;
+  void SetModePins(const Mcs51Mode& mode) { SetMode(mode); }
+  void WriteUnlock();
+  // The HSB the boxes give: a ticked, enabled box clears its bit.
+  std::uint8_t HsbFromBoxes() const;
+  std::vector<FormatText> FormatTexts() const override;
+
+ public slots:
+  void ReadRom() override;
+  void BlankClick() override;
+  void EraseClick() override;
+  void VerifyClick() override;
+  void WriteClick() override;
+  void SecrityClick() override;
+  void IDClick() override;
+  void CheckBox1Click();
+  void WrConfigClick();
+  void ReadXAFClick();
+  void RdSecClick();
+  void RdIDSubClick();
+
+ protected:
+  void StartLevels() override;
+  void ProgramByte(std::uint8_t data) override;
+  RunTable RunItems() override;
+  std::uint64_t ContactMask() const override { return Dip40Mask(); }
+
+  // What a window states.
+  int LastRow = 4;                        // rows 1 to LastRow of the table
+  std::vector<int> HsbBits;               // the bit of each HSB box
+  bool SsbEdit = true;                    // the SSB edit; without it byte 5 goes back as read
+  // The HSB group: caption, then each box's caption, bit and whether a click
+  // shows the HSB; the boxes in HsbBoxes.
+  struct HsbBox {
+    const char* caption;
+    int bit;
+    bool clickShows = true;
+  };
+  QGroupBox* AddHsbGroup(const char* caption, std::initializer_list<HsbBox> boxes);
+  QLabel* SsbLabel = nullptr;
+  const char* NoFileText = "No file in buffer!";
+  bool NoFileInBox = false;               // the kit's box instead of the message dialog
+  // The contact check of the operations (the 40-pin mask) and of Security.
+  bool ChipContact();
+  bool SecurityContact();
+  // The program commit and the long PROG pulse.
+  void CommitPulse();
+  void LongProgPulse();
+  // The walk's read set-up: the read pattern, ALE/PROG high, P2.7 low.
+  void ReadPatternSet();
+
+ private:
+  // The signature row (the extra row as the signature read gives it) into
+  // UsbReply, supplies off; false when the reply was short.
+  bool ReadSignatureRow();
+};

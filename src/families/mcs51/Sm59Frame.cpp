@@ -1,0 +1,133 @@
+#include "families/mcs51/Sm59Frame.h"
+
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QLayout>
+#include <QPushButton>
+#include <QVBoxLayout>
+#include <algorithm>
+
+#include "buffer/DataBuffer.h"
+#include "devicelist/RadioGroup.h"
+#include "devicelist/Selection.h"
+#include "families/BlockWalker.h"
+#include "families/StoredInBuffer.h"
+#include "link/Ep3.h"
+#include "link/LinkGlobals.h"
+#include "link/UsbCmd.h"
+
+TSm59Frame::TSm59Frame(QWidget* parent) : TMcs51Frame(parent) {
+  Erase->setEnabled(true);
+  ID->hide();
+  AddressPins = {21, 22, 23, 24, 25, 26, 27, 28};
+  Button2 = new QPushButton(this);
+  Button3 = new QPushButton(this);
+  Button4 = new QPushButton("Read ISP", this);
+  auto* isp = new QWidget(this);
+  auto* ispLayout = new QVBoxLayout(isp);
+  ispLayout->setContentsMargins(0, 0, 0, 0);
+  for (QPushButton* b : {Button2, Button3, Button4}) ispLayout->addWidget(b);
+  AddOptionGroup(isp);
+  CheckBox6 = new QCheckBox(GroupBox1);
+  CheckBox7 = new QCheckBox(GroupBox1);
+  CheckBox6->setChecked(true);
+  CheckBox7->setChecked(true);
+  if (auto* run = qobject_cast<QVBoxLayout*>(GroupBox1->layout())) {
+    const int before = run->indexOf(Button1);
+    run->insertWidget(before, CheckBox6);
+    run->insertWidget(before + 1, CheckBox7);
+  }
+  connect(Button2, &QPushButton::clicked, this, [this] { Button2Click(); });
+  connect(Button3, &QPushButton::clicked, this, [this] { Button3Click(); });
+  connect(Button4, &QPushButton::clicked, this, [this] { Button4Click(); });
+}
+
+int TSm59Frame::IspCode() const { return std::clamp(RadioGroup1->ItemIndex(), 0, IspLastCode); }
+
+void TSm59Frame::SelectIspCode(int code) { RadioGroup1->SetItemIndex(std::min(code, IspLastCode)); }
+
+void TSm59Frame::SetModePins(int mode) {
+  SetPin(mode & 1, 14);
+  SetPin(mode & 2, 15);
+}
+
+void TSm59Frame::SetPins(std::initializer_list<int> pins, int level) {
+  for (int pin : pins) SetPin(level, pin);
+}
+
+QString TSm59Frame::DeviceLabel() const { return QString::fromStdString(SelectedDeviceName); }
+
+void TSm59Frame::StartControls() {
+  Erase->setEnabled(true);
+  CheckBox1->setEnabled(true);
+}
+
+bool TSm59Frame::ReadWalk() {
+  BlockWalk walk = ChipWalk();
+  walk.visit = StoreToBuffer(walk);
+  return WalkBlocks(walk);
+}
+
+void TSm59Frame::CheckPassed(const char* text) {
+  SetMessage(QString::fromUtf8(text));
+  OpAbort = 0;
+  ShowProgress(CheckBound());
+}
+
+void TSm59Frame::CompareFailedSupplies(bool blank) {
+  if (blank) Ep3->SelectVppPin(0);
+  Ep3->SelectVccPin(0);
+}
+
+void TSm59Frame::ReadRom() {
+  Operation op(*this);
+  if (!op || !ContactCheck()) return;
+  Open(ReadText, ReadMv);
+  ReadSetup();
+  if (!Ep3->CheckCurrent()) return;
+  UsbFlush();
+  if (!ReadWalk()) return;
+  ShowProgress(RowLastAddress());
+  ReleaseControlPins();
+  Ep3->SelectVccPin(0);
+  SetMessage("OK");
+  ShowStoredInBuffer(RowLastAddress());
+  show();
+}
+
+void TSm59Frame::BlankClick() {
+  Operation op(*this);
+  if (!op || !ContactCheck()) return;
+  Open("Blank...", ReadMv);
+  if (!Ep3->CheckCurrent()) return;
+  ReadSetup();
+  if (!BlankBlocks()) return;
+  ReleaseControlPins();
+  SuppliesOff();
+  CheckPassed(Texts.blankDone);
+}
+
+void TSm59Frame::VerifyClick() {
+  Operation op(*this);
+  if (!op || !NeedBufferWindow() || !ContactCheck()) return;
+  Open("Verify...", ReadMv);
+  ReadSetup();
+  if (!Ep3->CheckCurrent()) return;
+  if (!VerifyBlocks()) return;
+  ReleaseControlPins();
+  SuppliesOff();
+  CheckPassed(Texts.verifyDone);
+}
+
+void TSm59Frame::WriteClick() {
+  Operation op(*this);
+  if (!op || !NeedBufferWindow() || !ContactCheck()) return;
+  // At 5 V whatever level the operation before left: the chip writes at no less.
+  Open(ProgramText, WriteMv);
+  ProgramSetup();
+  if (!Ep3->CheckCurrent()) return;
+  ProgramWholeBlocks();
+  ReleaseControlPins();
+  SuppliesOff();
+  SetMessage("OK");
+}
