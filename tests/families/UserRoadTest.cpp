@@ -280,6 +280,8 @@ const Road kRoads[] = {
     // in the setup, so the road takes the pattern.
     {"PIC30F", 3900, "DSPIC30F2010", "dspic30f2010", 0x4000, nullptr, Compare::Pic30Pads, "WriteClick", "VerifyClick",
      "ReadToFileClick"},
+    {"P17C4X", 3900, "PIC17C44", "pic17c44", 0x4000, "pic17c44_count.hex", Compare::Bytes, "WriteClick", "VerifyClick",
+     "ReadToFileClick"},
 };
 
 std::string Fixture(const std::string& name) {
