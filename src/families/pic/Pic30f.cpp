@@ -19,6 +19,7 @@
 #include "buffer/IntelHex.h"
 #include "devicelist/Selection.h"
 #include "families/OptionFile.h"
+#include "families/StoredInBuffer.h"
 #include "families/pic/Pic30Six.h"
 #include "link/Ep3.h"
 #include "link/LinkGlobals.h"
@@ -49,7 +50,7 @@ constexpr Word kGeneral = {D, D, D, D, D, D, D, D, D, D, D, D, D, D, "GCP", "GWR
 constexpr Word kIcd = {"BKBUG", "COE", D, D, D, D, D, D, D, D, D, D, D, D, "ICS1", "ICS0"};
 constexpr Word kEmpty = {"", "", "", "", "", "", "", "", "", "", "", "", "", "", "", ""};
 
-Pic30CaptionRow Row(const std::array<Word, 7>& words) {
+Pic30CaptionRow CaptionsOf(const std::array<Word, 7>& words) {
   Pic30CaptionRow r{};
   for (std::size_t i = 0; i < 7; ++i)
     for (std::size_t j = 0; j < 16; ++j) r[16 * i + j] = words[i][j];
@@ -77,16 +78,16 @@ const char* const kOk = "OK";
 }  // namespace
 
 const std::array<Pic30CaptionRow, 10> Pic30ConfigBitNames = {
-    Row({kOsc, kWdt, kBorMotor, kUnnamed, kUnnamed, kGeneral, kIcd}),
-    Row({kOsc, kWdt, kBor, kBoot, kSecure, kGeneral, kIcd}),
-    Row({kOsc3, kWdt, kBorMotor, kUnnamed, kUnnamed, kGeneral, kIcd}),
-    Row({kOsc, kWdt, kBor, kBoot, kSecure, kGeneral, kIcd}),
-    Row({kEmpty, kEmpty, kEmpty, kEmpty, kEmpty, kEmpty, kEmpty}),
-    Row({kEmpty, kEmpty, kEmpty, kEmpty, kEmpty, kEmpty, kEmpty}),
-    Row({kEmpty, kEmpty, kEmpty, kEmpty, kEmpty, kEmpty, kEmpty}),
-    Row({kEmpty, kEmpty, kEmpty, kEmpty, kEmpty, kEmpty, kEmpty}),
-    Row({kEmpty, kEmpty, kEmpty, kEmpty, kEmpty, kEmpty, kEmpty}),
-    Row({kEmpty, kEmpty, kEmpty, kEmpty, kEmpty, kEmpty, kEmpty}),
+    CaptionsOf({kOsc, kWdt, kBorMotor, kUnnamed, kUnnamed, kGeneral, kIcd}),
+    CaptionsOf({kOsc, kWdt, kBor, kBoot, kSecure, kGeneral, kIcd}),
+    CaptionsOf({kOsc3, kWdt, kBorMotor, kUnnamed, kUnnamed, kGeneral, kIcd}),
+    CaptionsOf({kOsc, kWdt, kBor, kBoot, kSecure, kGeneral, kIcd}),
+    CaptionsOf({kEmpty, kEmpty, kEmpty, kEmpty, kEmpty, kEmpty, kEmpty}),
+    CaptionsOf({kEmpty, kEmpty, kEmpty, kEmpty, kEmpty, kEmpty, kEmpty}),
+    CaptionsOf({kEmpty, kEmpty, kEmpty, kEmpty, kEmpty, kEmpty, kEmpty}),
+    CaptionsOf({kEmpty, kEmpty, kEmpty, kEmpty, kEmpty, kEmpty, kEmpty}),
+    CaptionsOf({kEmpty, kEmpty, kEmpty, kEmpty, kEmpty, kEmpty, kEmpty}),
+    CaptionsOf({kEmpty, kEmpty, kEmpty, kEmpty, kEmpty, kEmpty, kEmpty}),
 };
 
 TPic30fx::TPic30fx(QWidget* parent) : TPicCatalogueFrame(parent) {
@@ -346,13 +347,8 @@ void TPic30fx::CheckCode(bool verify) {
       return;
     }
   }
-  if (verify) {
-    SetMessage(kOk);
-    ShowProgress(CodeLast());
-  } else {
-    ShowProgress(CodeLast());
-    SetMessage(kOk);
-  }
+  ShowProgress(CodeLast());
+  SetMessage(kOk);
   ReleaseChip();
 }
 
@@ -387,10 +383,8 @@ void TPic30fx::ReadToFileClick() {
   ShowProgress(CodeLast());
   ReleaseChip();
   SetMessage(kOk);
-  if (FileWin) {
-    if (FileWin->ViewStart >= 0x4000) FileWin->SetViewStart(0);
-    FileWin->ShowBuffer();
-  }
+  if (FileWin && FileWin->ViewStart >= 0x4000) FileWin->SetViewStart(0);
+  ShowStoredInBuffer(2LL * (CodeLast() + 1) - 1);
   show();
   raise();
 }
@@ -544,6 +538,11 @@ void TPic30fx::StringGrid1Click(int row, int column) {
 
 // --- data EEPROM --------------------------------------------------------------------------
 
+void TPic30fx::ShowEepromImage() {
+  if (FileWin) FileWin->SetViewStart(EeImageBase);
+  ShowStoredInBuffer(static_cast<long long>(EeImageBase) + EeBytes() - 1);
+}
+
 void TPic30fx::RdDataClick() {
   Operation op(*this);
   if (!op || !Guard(PicOp::ReadData)) return;
@@ -572,10 +571,7 @@ void TPic30fx::RdDataClick() {
   UsbFlush();
   ReleaseChip();
   SetMessage(QString::asprintf("OK,EE Data 存放在%06x", EeImageBase));
-  if (FileWin) {
-    FileWin->SetViewStart(EeImageBase);
-    FileWin->ShowBuffer();
-  }
+  ShowEepromImage();
   show();
   raise();
 }
@@ -683,13 +679,10 @@ void TPic30fx::ReadCfgFromFileClick() {
 void TPic30fx::ReadEEFromFileClick() {
   if (CurrentRow() < 0) return;
   const int ee = EeBytes();
-  if (ee <= 0 || !CheckBufferRange(EeImageBase, ee)) return;
-  const int n = ReadHexRange(0xF70000 | ((0x10000 - ee) & 0xFFF0), ee, DataBuffer + EeImageBase);
+  if (ee > 0 && !CheckBufferRange(EeImageBase, ee)) return;
+  const int n = ee <= 0 ? 0 : ReadHexRange(0xF70000 | ((0x10000 - ee) & 0xFFF0), ee, DataBuffer + EeImageBase);
   if (n > 0) {
-    if (FileWin) {
-      FileWin->SetViewStart(EeImageBase);
-      FileWin->ShowBuffer();
-    }
+    ShowEepromImage();
     SetMessage("Read of " + QString::number(n));
   } else {
     platform::ShowBox("No any EE data in this file!");

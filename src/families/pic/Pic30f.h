@@ -87,6 +87,8 @@ class TPic30fx : public TPicCatalogueFrame {
   // Sixteen instructions at W6 into 64 image bytes; false after a short reply.
   bool ReadPass(unsigned char* image);
   QString ConfigText() const;
+  // The buffer window at the EEPROM image.
+  void ShowEepromImage();
   const char* Caption(int row, int column) const;
 };
 

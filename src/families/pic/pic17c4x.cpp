@@ -12,6 +12,7 @@
 #include "buffer/FileWin.h"
 #include "devicelist/Selection.h"
 #include "families/OptionFile.h"
+#include "families/StoredInBuffer.h"
 #include "link/Ep3.h"
 #include "link/LinkGlobals.h"
 #include "link/Place.h"
@@ -220,18 +221,15 @@ void TP17c4x::ReadToFileClick() {
   if (!read) return;
   ShowProgress(CodeLast());
   EndOperation();
-  if (FileWin) FileWin->ShowBuffer();
+  ShowStoredInBuffer(CodeLast());
   show();
   raise();
 }
 
-void TP17c4x::BlankClick() {
-  Operation op(*this);
-  if (!op || !ContactCheck()) return;
-  SetMessage("Blank...");
-  const bool blank = ReadLoop([this](int a, const unsigned char* block) {
+bool TP17c4x::CompareCode(const unsigned char* expected) {
+  return ReadLoop([this, expected](int a, const unsigned char* block) {
     for (int i = 0; i < 64; ++i) {
-      if (block[i] == 0xFF) continue;
+      if (block[i] == (expected ? expected[a + i] : 0xFF)) continue;
       SetMessage("Error!");
       ShowProgress(a + i);
       OpAbort = 1;
@@ -240,7 +238,13 @@ void TP17c4x::BlankClick() {
     }
     return true;
   });
-  if (!blank) return;
+}
+
+void TP17c4x::BlankClick() {
+  Operation op(*this);
+  if (!op || !ContactCheck()) return;
+  SetMessage("Blank...");
+  if (!CompareCode(nullptr)) return;
   SetMessage("OK");
   EndOperation();
 }
@@ -250,18 +254,7 @@ void TP17c4x::VerifyClick() {
   if (!op || !ContactCheck()) return;
   if (!CheckBufferRange(0, (CodeLast() | 63) + 1)) return;
   SetMessage("Verify...");
-  const bool same = ReadLoop([this](int a, const unsigned char* block) {
-    for (int i = 0; i < 64; ++i) {
-      if (block[i] == DataBuffer[a + i]) continue;
-      SetMessage("Error!");
-      ShowProgress(a + i);
-      OpAbort = 1;
-      EndOperation();
-      return false;
-    }
-    return true;
-  });
-  if (!same) return;
+  if (!CompareCode(DataBuffer)) return;
   SetMessage("OK");
   ShowProgress(CodeLast());
   EndOperation();

@@ -56,6 +56,9 @@ class TP17c4x : public TPicCatalogueFrame {
   // operation has ended). False after a short reply or a stop.
   template <typename Visit>
   bool ReadLoop(Visit visit);
+  // Blank (expected nullptr: every byte 0xFF) or Verify over the read loop;
+  // false after the first difference (reported, the operation ended).
+  bool CompareCode(const unsigned char* expected);
 };
 
 extern TP17c4x* P17c4x;

@@ -410,8 +410,10 @@ TEST_F(Pic30fTest, EepromImageCopiesFromChipToChip) {
   Start(w, k2010);
   auto first = Put("dspic30f2010");
   for (std::size_t k = 0; k < first->eeprom.size(); ++k) first->eeprom[k] = static_cast<std::uint16_t>(0x1200 + k * 3);
+  FileWin->SetLastAddress(0xFF);  // a short file loaded since the start
   w.RdDataClick();
   EXPECT_EQ(Text(w.Msg), "OK,EE Data 存放在004000");
+  EXPECT_EQ(FileWin->LastAddress, 0x43FF);
   EXPECT_EQ(DataBuffer[0x4000], 0x00);
   EXPECT_EQ(DataBuffer[0x4001], 0x12);
   EXPECT_EQ(FileWin->ViewStart, 0x4000);
