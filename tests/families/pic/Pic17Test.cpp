@@ -240,4 +240,21 @@ TEST_F(Pic17Test, RunDoesEveryTickedStep) {
   EXPECT_EQ(chip->config, 0xFFFB);
 }
 
+TEST_F(Pic17Test, AutoRunWaitsForEachChip) {
+  TP17c4x w;
+  Start(w, k44);
+  auto chip = Put("pic17c44");
+  for (int i = 0; i < 0x4000; ++i) DataBuffer[i] = static_cast<unsigned char>(i * 5);
+  for (QCheckBox* b : Boxes(w)) b->setChecked(false);
+  settings.autoRun = true;
+  settings.answers = {1, 0};
+  w.Button1Click();
+  settings.autoRun = false;
+  EXPECT_EQ(settings.waits, 2);
+  EXPECT_EQ(settings.waitGndPin, 30);
+  EXPECT_EQ(settings.waitMask, 0xFFFFFFFFFFull);
+  EXPECT_EQ(Text(w.Msg), "Achieved");
+  EXPECT_EQ(chip->code[1], 10 | 15 << 8);
+}
+
 }  // namespace

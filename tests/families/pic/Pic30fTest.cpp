@@ -592,6 +592,57 @@ TEST_F(Pic30fTest, RunDoesEveryTickedStep) {
   EXPECT_EQ(chip->config[5], 0xFFFD);
 }
 
+// Auto-run: the chip-swap wait with the package's ground pin and contact mask
+// opens every pass; Run ends when the wait does.
+TEST_F(Pic30fTest, AutoRunWaitsForEachChip) {
+  TPic30fx w;
+  Start(w, k2010);
+  auto chip = Put("dspic30f2010");
+  const auto img = Image(8192);
+  Put(img);
+  settings.autoRun = true;
+  settings.answers = {1, 0};
+  // The chip the first wait finds is not blank: Erase makes it so.
+  settings.onWait = [&] {
+    if (settings.waits == 1) chip->code[3] = 0x000000;
+  };
+  w.Button1Click();
+  settings.autoRun = false;
+  settings.onWait = nullptr;
+  EXPECT_EQ(settings.waits, 2);
+  EXPECT_EQ(settings.waitGndPin, 25);
+  EXPECT_EQ(settings.waitMask, 0x03800040u);
+  EXPECT_EQ(Text(w.Msg), "Complete");
+  EXPECT_EQ(chip->code[3], static_cast<std::uint32_t>(img[12] | img[13] << 8 | img[14] << 16));
+}
+
+// WR starts nothing without the NVMKEY unlock right before it: a stream that
+// left it out would leave the chip as it was.
+TEST_F(Pic30fTest, TheChipWantsTheUnlock) {
+  TPic30fx w;
+  Start(w, k2010);
+  auto chip = Put("dspic30f2010");
+  w.EnterProgramMode();
+  SixResetVector();
+  SixInstruction(Pic30::MovLiteral(Pic30::ProgramRow, 10));
+  SixInstruction(Pic30::MovW10Nvmcon);
+  SixInstruction(Pic30::MovLiteral(0, 0));
+  SixInstruction(Pic30::MovW0Tblpag);
+  SixInstruction(Pic30::MovLiteral(0, 7));
+  const unsigned char zeros[16] = {};
+  WriteLatchesRow(PackInstructionRow(zeros));
+  SixInstruction(Pic30::BsetNvmconWr);
+  UsbPut1(Cmd::Pause10ms);
+  SixInstruction(Pic30::BclrNvmconWr);
+  UsbFlush();
+  EXPECT_EQ(chip->code[0], 0xFFFFFFu);
+  // The same row with the unlock programs.
+  FlashStart(4, 2, Cmd::Pause1ms);
+  UsbFlush();
+  EXPECT_EQ(chip->code[0], 0x000000u);
+  EXPECT_EQ(chip->code[4], 0xFFFFFFu);
+}
+
 TEST_F(Pic30fTest, OptionFileWrittenAtClose) {
   TPic30fx w;
   for (int i = 0; i < 16; ++i) w.ConfigBytes[static_cast<std::size_t>(i)] = static_cast<unsigned char>(i + 1);
