@@ -218,8 +218,8 @@ void ExpectRowNamesDevice(TFamilyForm& w, const DeviceEntry& entry, const Parsed
         << "row " << p.row << " of " << p.key << " is \"" << rowName << "\": " << where;
     return;
   }
-  // The W79E82x rows are the packages: the entry names its package after the part.
-  if (p.key == "W79E82X") {
+  // The W79E82x and P89LPC93x rows are the packages: the entry names its package after the part.
+  if (p.key == "W79E82X" || p.key == "P89LPC932") {
     const auto package = rowName.substr(rowName.find(' ') + 1);
     EXPECT_TRUE(EndsWith(entry.device, "(" + package + ")"))
         << "row " << p.row << " of " << p.key << " is \"" << rowName << "\": " << where;
