@@ -3,11 +3,13 @@
 #include <QCheckBox>
 #include <QGroupBox>
 #include <QHeaderView>
+#include <QLineEdit>
 #include <QLabel>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
+#include "app/MainForm.h"
 #include "buffer/FileWin.h"
 #include "devicelist/Selection.h"
 #include "platform/Dialogs.h"
@@ -106,6 +108,23 @@ bool TLpcIcpFrame::GridBytes(std::vector<std::uint8_t>& bytes) {
     bytes.push_back(v);
   }
   return true;
+}
+
+void TLpcIcpFrame::ShowStarted() {
+  Edit7->setText(QString::fromStdString(DeviceTitle));
+  SetMessage("OK ");
+  if (MainForm)
+    MainForm->FileNew();
+  else
+    OpenBufferWindow(false);
+  show();
+  raise();
+}
+
+void TLpcIcpFrame::SizeBufferWindow() {
+  if (!FileWin) return;
+  FileWin->SetLastAddress(LastAddress);
+  FileWin->ShowBuffer();
 }
 
 bool TLpcIcpFrame::BufferWindowOpen() {

@@ -69,6 +69,11 @@ class TLpcIcpFrame : public TFamilyWindow {
   int ContactGndPin() const override { return GndPin; }
   std::uint64_t ContactMask() const override { return PinMask(MaskLo, MaskHi); }
 
+  // The start's display: the device title, "OK ", the buffer window (a new
+  // one when none is open) and the window shown.
+  void ShowStarted();
+  // The buffer window's end at the flash's last address.
+  void SizeBufferWindow();
   // Program without a buffer window: the kit's text in a box, OpAbort := 1.
   bool BufferWindowOpen();
   // The chosen entry's ID bytes against those read (the expected ones after them).

@@ -9,7 +9,6 @@
 #include <algorithm>
 #include <array>
 
-#include "app/MainForm.h"
 #include "buffer/DataBuffer.h"
 #include "buffer/FileWin.h"
 #include "devicelist/Selection.h"
@@ -145,16 +144,9 @@ void TP89lpc932::StartSession() {
 
   OwnBitstream = Bitstream;
   LoadBitstream(OwnBitstream);
-  Edit7->setText(QString::fromStdString(DeviceTitle));
   if (CurrentRow() == 1) ShowPlaceDiagram(4, 28, 0, 0);
   if (CurrentRow() == 2) ShowPlaceDiagram(6, 20, 0, 0);
-  SetMessage("OK ");
-  if (MainForm)
-    MainForm->FileNew();
-  else
-    OpenBufferWindow(false);
-  show();
-  raise();
+  ShowStarted();
   VccLevel = vcc;
   PageSize = page;
   Devices.At(CurrentRow()).LastAddress = len - 1;
@@ -163,10 +155,7 @@ void TP89lpc932::StartSession() {
   VccPin = Row().VccPin;
   MaskLo = Row().MaskLo;
   MaskHi = Row().MaskHi;
-  if (FileWin) {
-    FileWin->SetLastAddress(LastAddress);
-    FileWin->ShowBuffer();
-  }
+  SizeBufferWindow();
   StartLevels();
 }
 
