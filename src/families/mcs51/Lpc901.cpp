@@ -1,7 +1,6 @@
 #include "families/mcs51/Lpc901.h"
 
 #include <QCheckBox>
-#include <QGridLayout>
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QProgressBar>
@@ -16,7 +15,6 @@
 #include "link/LinkGlobals.h"
 #include "link/Place.h"
 #include "link/UsbCmd.h"
-#include "platform/Dialogs.h"
 #include "protocol/CommandBytes.h"
 #include "protocol/LpcIcpBits.h"
 
@@ -63,11 +61,6 @@ const char* const NoFlashReadText = "The flash of these parts cannot be read in 
 void High(int line) { SetReg12Flag(line); }
 void Low(int line) { SetReg12(line); }
 
-bool Confirmed(const char* question) {
-  return platform::Dialogs().MessageDlg(question, platform::DlgType::Confirmation, platform::mbYes | platform::mbNo) ==
-         platform::mrYes;
-}
-
 bool Good(std::uint8_t captured) { return Reverse(captured) == StatusGood; }
 
 }  // namespace
@@ -76,45 +69,22 @@ TLpc90x::TLpc90x(QWidget* parent)
     : TLpcIcpFrame(parent, "Boot&Protect(HEX):", {"Vector", "Status", "SEC0", "SEC1", "SEC2", "SEC3"}, 0x03) {
   Lpc90x = this;
   setWindowTitle("90x");
-  Msg->clear();
-  Edit6->clear();
-  Edit7->clear();
 
-  ID = new QPushButton("Read ID", this);
-  Blank = new QPushButton("Blank", this);
-  Erase = new QPushButton("Erase", this);
-  Write = new QPushButton("Programe", this);
-  Config = new QPushButton("Config", this);
-  ReadCfg = new QPushButton("Read Cfg", this);
-  Verify = new QPushButton("Run code", this);
-  Button2 = new QPushButton("Button2", this);
-  Read1 = new QPushButton(QString::fromUtf8("读程序"), this);
-  Button3 = new QPushButton(QString::fromUtf8("读CRC"), this);
+  ID = AddButton("Read ID", [this] { IDClick(); });
+  Blank = AddButton("Blank", [this] { BlankClick(); });
+  Erase = AddButton("Erase", [this] { EraseClick(); });
+  Write = AddButton("Programe", [this] { WriteClick(); });
+  Config = AddButton("Config", [this] { ConfigClick(); });
+  ReadCfg = AddButton("Read Cfg", [this] { ReadConfigClick(); });
+  Verify = AddButton("Run code", [this] { VerifyClick(); });
+  Button2 = AddButton("Button2", [this] { Button2Click(); });
+  Read1 = AddButton(QString::fromUtf8("读程序"), [this] { ReadRom(); });
+  Button3 = AddButton(QString::fromUtf8("读CRC"), [this] { Button3Click(); });
   // A hidden button has no function for the user.
   Button3->hide();
-  BuildRunGroup("Run Item", {&CheckEra, &CheckBla, &CheckWri, &CheckCon}, {"Erase", "Blank", "Programe", "Config"});
-
-  auto* grid = new QGridLayout(this);
-  int row = 0;
-  for (QPushButton* b : {ID, Blank, Erase, Write, Config, ReadCfg, Verify, Button2, Read1}) grid->addWidget(b, row++, 0);
-  grid->addWidget(GroupBox1, 0, 1, row, 1);
-  grid->addWidget(GroupBox2, 0, 2, row, 1);
-  grid->addWidget(Edit7, row++, 0, 1, 3);
-  grid->addWidget(Edit6, row, 0);
-  grid->addWidget(Msg, row++, 1, 1, 2);
-  grid->addWidget(RdBar, row, 0, 1, 3);
-  grid->setSizeConstraint(QLayout::SetFixedSize);
-
-  connect(ID, &QPushButton::clicked, this, [this] { IDClick(); });
-  connect(Blank, &QPushButton::clicked, this, [this] { BlankClick(); });
-  connect(Erase, &QPushButton::clicked, this, [this] { EraseClick(); });
-  connect(Write, &QPushButton::clicked, this, [this] { WriteClick(); });
-  connect(Config, &QPushButton::clicked, this, [this] { ConfigClick(); });
-  connect(ReadCfg, &QPushButton::clicked, this, [this] { ReadConfigClick(); });
-  connect(Verify, &QPushButton::clicked, this, [this] { VerifyClick(); });
-  connect(Button2, &QPushButton::clicked, this, [this] { Button2Click(); });
-  connect(Read1, &QPushButton::clicked, this, [this] { ReadRom(); });
-  connect(Button1, &QPushButton::clicked, this, [this] { Button1Click(); });
+  BuildRunGroup("Run Item", {&CheckEra, &CheckBla, &CheckWri, &CheckCon}, {"Erase", "Blank", "Programe", "Config"},
+                [this] { Button1Click(); });
+  LayOut({ID, Blank, Erase, Write, Config, ReadCfg, Verify, Button2, Read1});
   InitDeviceTable();
 }
 
@@ -228,23 +198,9 @@ bool TLpc90x::ReadConfigBytes() {
   return true;
 }
 
-bool TLpc90x::ReadId() {
-  Operation op(*this);
-  if (!op || !ContactCheck() || !ReadConfigBytes()) return false;
-  for (int i = 0; i < 3; ++i) ReadIdBytes[i] = UsbReply[LpcConfig::Id0 + i];
-  Ep3->SelectVccPin(0);
-  ShowReadId();
-  UsbFlush();
-  return !op.WriteFailed();
-}
-
 void TLpc90x::IDClick() { ReadId(); }
 
-void TLpc90x::ReadConfigClick() {
-  Operation op(*this);
-  if (!op || !ContactCheck() || !ReadConfigBytes()) return;
-  op.Done(HexList(UsbReply, LpcConfig::Count));
-}
+void TLpc90x::ReadConfigClick() { ShowConfigBytes(); }
 
 int TLpc90x::CheckSignature() {
   if (!ReadId()) return 0;

@@ -71,13 +71,12 @@ class TLpc90x : public TLpcIcpFrame {
   void Button3Click();
 
  protected:
+  bool ReadConfigBytes() override;
+  bool ConfigReadChecksContacts() const override { return true; }
   void AfterBitstreamReload() override { StartLevels(); }
 
  private:
   void StartLevels();
-  // The 19 configuration bytes, reversed, into UsbReply; VCC off. False after a short reply.
-  bool ReadConfigBytes();
-  bool ReadId();
   // The status rounds: send 0x0F, capture, the wait; `rounds` times.
   static void StatusRounds(int rounds, std::uint8_t wait);
 };

@@ -1,10 +1,12 @@
 #include "families/mcs51/LpcIcpFrame.h"
 
 #include <QCheckBox>
+#include <QGridLayout>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QLabel>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QVBoxLayout>
@@ -12,6 +14,9 @@
 #include "app/MainForm.h"
 #include "buffer/FileWin.h"
 #include "devicelist/Selection.h"
+#include "link/Ep3.h"
+#include "link/UsbCmd.h"
+#include "protocol/LpcIcpBits.h"
 #include "platform/Dialogs.h"
 
 namespace {
@@ -25,6 +30,9 @@ TLpcIcpFrame::TLpcIcpFrame(QWidget* parent, const char* gridLabel, const std::ve
     : TFamilyWindow(parent) {
   AddressFormat = "%04x";
   CancelBtn->hide();
+  Msg->clear();
+  Edit6->clear();
+  Edit7->clear();
   GroupBox2 = new QGroupBox("Config", this);
   auto* column = new QVBoxLayout(GroupBox2);
   Label1 = new QLabel("UCFG1(Checked=1):", GroupBox2);
@@ -55,7 +63,7 @@ TLpcIcpFrame::TLpcIcpFrame(QWidget* parent, const char* gridLabel, const std::ve
 TLpcIcpFrame::~TLpcIcpFrame() = default;
 
 void TLpcIcpFrame::BuildRunGroup(const char* title, const std::vector<QCheckBox**>& boxes,
-                                 const std::vector<const char*>& captions) {
+                                 const std::vector<const char*>& captions, const std::function<void()>& run) {
   GroupBox1 = new QGroupBox(title, this);
   auto* column = new QVBoxLayout(GroupBox1);
   for (std::size_t i = 0; i < boxes.size(); ++i) {
@@ -65,6 +73,31 @@ void TLpcIcpFrame::BuildRunGroup(const char* title, const std::vector<QCheckBox*
   }
   Button1 = new QPushButton("Run", GroupBox1);
   column->addWidget(Button1);
+  connect(Button1, &QPushButton::clicked, this, [run] { run(); });
+}
+
+QPushButton* TLpcIcpFrame::AddButton(const QString& caption, const std::function<void()>& handler) {
+  auto* button = new QPushButton(caption, this);
+  connect(button, &QPushButton::clicked, this, [handler] { handler(); });
+  return button;
+}
+
+void TLpcIcpFrame::LayOut(const std::vector<QPushButton*>& column) {
+  auto* grid = new QGridLayout(this);
+  int row = 0;
+  for (QPushButton* b : column) grid->addWidget(b, row++, 0);
+  grid->addWidget(GroupBox1, 0, 1, row, 1);
+  grid->addWidget(GroupBox2, 0, 2, row, 1);
+  grid->addWidget(Edit7, row++, 0, 1, 3);
+  grid->addWidget(Edit6, row, 0);
+  grid->addWidget(Msg, row++, 1, 1, 2);
+  grid->addWidget(RdBar, row, 0, 1, 3);
+  grid->setSizeConstraint(QLayout::SetFixedSize);
+}
+
+bool TLpcIcpFrame::Confirmed(const char* question) {
+  return platform::Dialogs().MessageDlg(question, platform::DlgType::Confirmation, platform::mbYes | platform::mbNo) ==
+         platform::mrYes;
 }
 
 std::array<QCheckBox*, 8> TLpcIcpFrame::Ucfg1Boxes() const {
@@ -132,6 +165,22 @@ bool TLpcIcpFrame::BufferWindowOpen() {
   platform::ShowBox("必须打开文件才能执行写操作！");
   OpAbort = 1;
   return false;
+}
+
+bool TLpcIcpFrame::ReadId() {
+  Operation op(*this);
+  if (!op || (ConfigReadChecksContacts() && !ContactCheck()) || !ReadConfigBytes()) return false;
+  for (int i = 0; i < 3; ++i) ReadIdBytes[i] = UsbReply[LpcConfig::Id0 + i];
+  Ep3->SelectVccPin(0);
+  ShowReadId();
+  UsbFlush();
+  return !op.WriteFailed();
+}
+
+void TLpcIcpFrame::ShowConfigBytes() {
+  Operation op(*this);
+  if (!op || (ConfigReadChecksContacts() && !ContactCheck()) || !ReadConfigBytes()) return;
+  op.Done(HexList(UsbReply, LpcConfig::Count));
 }
 
 void TLpcIcpFrame::ShowReadId() { SetMessage(QString::asprintf(IdText, ReadIdBytes[0], ReadIdBytes[1], ReadIdBytes[2])); }

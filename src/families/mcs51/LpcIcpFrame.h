@@ -10,6 +10,7 @@
 #include <QString>
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "families/FamilyWindow.h"
@@ -76,12 +77,30 @@ class TLpcIcpFrame : public TFamilyWindow {
   void SizeBufferWindow();
   // Program without a buffer window: the kit's text in a box, OpAbort := 1.
   bool BufferWindowOpen();
+  // The 19 configuration bytes, in index order, into UsbReply, VCC off;
+  // false after a short reply (its message stands).
+  virtual bool ReadConfigBytes() = 0;
+  // Whether Read ID and the configuration dump check the contacts first.
+  virtual bool ConfigReadChecksContacts() const = 0;
+  // Read ID: ReadIdBytes from configuration bytes 16 to 18 and "ID: ..";
+  // false when the read failed.
+  bool ReadId();
+  // The configuration bytes as "%02x," each in the message edit.
+  void ShowConfigBytes();
   // The chosen entry's ID bytes against those read (the expected ones after them).
   void ShowSignatures();
   void ShowReadId();
   // Bytes as "%02x," each.
   static QString HexList(const unsigned char* bytes, int count);
-  // The Run group: its boxes (all ticked) and Button1, in the order given.
-  void BuildRunGroup(const char* title, const std::vector<QCheckBox**>& boxes, const std::vector<const char*>& captions);
+  // The Run group: its boxes (all ticked) and Button1 running `run`.
+  void BuildRunGroup(const char* title, const std::vector<QCheckBox**>& boxes, const std::vector<const char*>& captions,
+                     const std::function<void()>& run);
+  // A button of the window with its handler.
+  QPushButton* AddButton(const QString& caption, const std::function<void()>& handler);
+  // The column of visible buttons, the Run and Config groups beside it, the
+  // device, address and message edits and the bar below.
+  void LayOut(const std::vector<QPushButton*>& column);
+  // A Yes/No question; true for Yes.
+  static bool Confirmed(const char* question);
   std::array<QCheckBox*, 8> Ucfg1Boxes() const;
 };

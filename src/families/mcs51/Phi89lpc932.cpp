@@ -1,7 +1,6 @@
 #include "families/mcs51/Phi89lpc932.h"
 
 #include <QCheckBox>
-#include <QGridLayout>
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QProgressBar>
@@ -18,7 +17,6 @@
 #include "link/LinkGlobals.h"
 #include "link/Place.h"
 #include "link/UsbCmd.h"
-#include "platform/Dialogs.h"
 #include "protocol/CommandBytes.h"
 #include "protocol/LpcIcpBits.h"
 
@@ -59,11 +57,6 @@ const char* const StillBusyText = "Chip still busy after %d polls (status %02x)!
 void High(int line) { SetReg12Flag(line); }
 void Low(int line) { SetReg12(line); }
 
-bool Confirmed(const char* question) {
-  return platform::Dialogs().MessageDlg(question, platform::DlgType::Confirmation, platform::mbYes | platform::mbNo) ==
-         platform::mrYes;
-}
-
 }  // namespace
 
 TP89lpc932::TP89lpc932(QWidget* parent)
@@ -71,41 +64,20 @@ TP89lpc932::TP89lpc932(QWidget* parent)
                    {"Vector", "Status", "SEC0", "SEC1", "SEC2", "SEC3", "SEC4", "SEC5", "SEC6", "SEC7"}, 0x07) {
   P89lpc932 = this;
   setWindowTitle("Philip P89LPC93x/92x");
-  Msg->clear();
-  Edit6->clear();
-  Edit7->clear();
 
-  ID = new QPushButton("Read ID", this);
-  Write = new QPushButton("Programe", this);
-  Erase = new QPushButton("Erase", this);
-  Verify = new QPushButton(QString::fromUtf8("校对"), this);
-  Config = new QPushButton("Config", this);
-  ReadCfg = new QPushButton("Read Sta", this);
-  Read1 = new QPushButton(QString::fromUtf8("读程序"), this);
-  Blank = new QPushButton(QString::fromUtf8("检查空片"), this);
-  Button3 = new QPushButton(QString::fromUtf8("读CRC"), this);
+  ID = AddButton("Read ID", [this] { IDClick(); });
+  Write = AddButton("Programe", [this] { WriteClick(); });
+  Erase = AddButton("Erase", [this] { EraseClick(); });
+  Verify = AddButton(QString::fromUtf8("校对"), [this] { VerifyClick(); });
+  Config = AddButton("Config", [this] { ConfigClick(); });
+  ReadCfg = AddButton("Read Sta", [this] { ReadConfigClick(); });
+  Read1 = AddButton(QString::fromUtf8("读程序"), [this] { ReadRom(); });
+  Blank = AddButton(QString::fromUtf8("检查空片"), [this] { BlankClick(); });
+  Button3 = AddButton(QString::fromUtf8("读CRC"), [this] { Button3Click(); });
   // Hidden buttons have no function for the user.
   for (QPushButton* b : {Read1, Blank, Button3}) b->hide();
-  BuildRunGroup("Run", {&CheckEra, &CheckWri, &CheckCon}, {"Erase", "Programe", "Config"});
-
-  auto* grid = new QGridLayout(this);
-  int row = 0;
-  for (QPushButton* b : {ID, Write, Erase, Verify, Config, ReadCfg}) grid->addWidget(b, row++, 0);
-  grid->addWidget(GroupBox1, 0, 1, row, 1);
-  grid->addWidget(GroupBox2, 0, 2, row, 1);
-  grid->addWidget(Edit7, row++, 0, 1, 3);
-  grid->addWidget(Edit6, row, 0);
-  grid->addWidget(Msg, row++, 1, 1, 2);
-  grid->addWidget(RdBar, row, 0, 1, 3);
-  grid->setSizeConstraint(QLayout::SetFixedSize);
-
-  connect(ID, &QPushButton::clicked, this, [this] { IDClick(); });
-  connect(Write, &QPushButton::clicked, this, [this] { WriteClick(); });
-  connect(Erase, &QPushButton::clicked, this, [this] { EraseClick(); });
-  connect(Verify, &QPushButton::clicked, this, [this] { VerifyClick(); });
-  connect(Config, &QPushButton::clicked, this, [this] { ConfigClick(); });
-  connect(ReadCfg, &QPushButton::clicked, this, [this] { ReadConfigClick(); });
-  connect(Button1, &QPushButton::clicked, this, [this] { Button1Click(); });
+  BuildRunGroup("Run", {&CheckEra, &CheckWri, &CheckCon}, {"Erase", "Programe", "Config"}, [this] { Button1Click(); });
+  LayOut({ID, Write, Erase, Verify, Config, ReadCfg});
   InitDeviceTable();
 }
 
@@ -433,21 +405,7 @@ bool TP89lpc932::ReadConfigBytes() {
   return true;
 }
 
-void TP89lpc932::ReadConfigClick() {
-  Operation op(*this);
-  if (!op || !ReadConfigBytes()) return;
-  op.Done(HexList(UsbReply, LpcConfig::Count));
-}
-
-bool TP89lpc932::ReadId() {
-  Operation op(*this);
-  if (!op || !ReadConfigBytes()) return false;
-  for (int i = 0; i < 3; ++i) ReadIdBytes[i] = UsbReply[LpcConfig::Id0 + i];
-  Ep3->SelectVccPin(0);
-  ShowReadId();
-  UsbFlush();
-  return !op.WriteFailed();
-}
+void TP89lpc932::ReadConfigClick() { ShowConfigBytes(); }
 
 void TP89lpc932::IDClick() { ReadId(); }
 

@@ -79,14 +79,12 @@ class TP89lpc932 : public TLpcIcpFrame {
   void Button3Click();
 
  protected:
+  bool ReadConfigBytes() override;
+  bool ConfigReadChecksContacts() const override { return false; }
   void AfterBitstreamReload() override { StartLevels(); }
 
  private:
   void StartLevels();
-  // The configuration bytes 0..18 into UsbReply; false after a short reply.
-  bool ReadConfigBytes();
-  // Read ID; false when the read failed (its message stands).
-  bool ReadId();
   // A write that the chip still runs after every poll: our message, OpAbort := 1.
   bool Ready(int waited);
   // The 64-byte chunks from 0 while they start below the row's end and at

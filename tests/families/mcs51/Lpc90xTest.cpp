@@ -15,7 +15,7 @@
 #include "devicelist/FamilyForm.h"
 #include "devicelist/Selection.h"
 #include "families/mcs51/Lpc901.h"
-#include "families/mcs51/Mcs51WindowSupport.h"
+#include "families/mcs51/LpcWindowSupport.h"
 #include "link/Ep3.h"
 #include "link/LinkGlobals.h"
 #include "link/UsbCmd.h"
@@ -36,33 +36,14 @@ const char* const kDip8 = "LPC901 1 pkg=8 len=1024";
 const char* const kPins14 = "LPC901 1 pkg=14 len=1024";
 const char* const kPins16 = "LPC901 1 pkg=16 len=2048";
 
-class Lpc90xTest : public test::Mcs51WindowTest {
+class Lpc90xTest : public test::LpcWindowTest<TLpc90x> {
  protected:
-  void SetUp() override {
-    Mcs51WindowTest::SetUp();
-    platform::SetModalHandler([this](QDialog&) {
-      ++diagrams;
-      return 1;
-    });
-    w = std::make_unique<TLpc90x>();
-  }
-  void TearDown() override {
-    platform::SetModalHandler(nullptr);
-    w.reset();
-    Mcs51WindowTest::TearDown();
-  }
   std::shared_ptr<sim::Lpc90xChip> InsertChip(int pins = 8, int flash = 0x400) {
     chip = std::make_shared<sim::Lpc90xChip>(pins, flash, 0x01);
     sim::Place(*vp, chip);
     return chip;
   }
-  void StartOn(const std::string& params) {
-    Choose(params, "PHILIPS: P89LPC901");
-    w->StartSession();
-    UsbFlush();
-    vp->ClearTrace();
-  }
-  std::string Text() const { return w->Msg->text().toStdString(); }
+  void StartOn(const std::string& params) { LpcWindowTest::StartOn(params, "PHILIPS: P89LPC901"); }
   // One byte as the engine sends it.
   static std::string Sent(int b) { return "38 " + test::Byte(Lpc90xBits::Reverse(static_cast<std::uint8_t>(b))); }
   static Texts Pair(int code, int value) { return {Sent(code), Sent(value)}; }
@@ -72,9 +53,7 @@ class Lpc90xTest : public test::Mcs51WindowTest {
     return t;
   }
 
-  std::unique_ptr<TLpc90x> w;
   std::shared_ptr<sim::Lpc90xChip> chip;
-  int diagrams = 0;
 };
 
 TEST_F(Lpc90xTest, RegisteredUnderItsKeyWithItsFormDefaults) {

@@ -15,7 +15,7 @@
 #include "devicelist/Dispatcher.h"
 #include "devicelist/FamilyForm.h"
 #include "devicelist/Selection.h"
-#include "families/mcs51/Mcs51WindowSupport.h"
+#include "families/mcs51/LpcWindowSupport.h"
 #include "families/mcs51/Phi89lpc932.h"
 #include "link/Ep3.h"
 #include "link/LinkGlobals.h"
@@ -34,33 +34,14 @@ using test::Find;
 const char* const kDip28 = "P89LPC932 1 vcc=3300 sec=64 len=8192";
 const char* const kDip20 = "P89LPC932 2 vcc=3300 sec=64 len=8192";
 
-class P89lpc932Test : public test::Mcs51WindowTest {
+class P89lpc932Test : public test::LpcWindowTest<TP89lpc932> {
  protected:
-  void SetUp() override {
-    Mcs51WindowTest::SetUp();
-    platform::SetModalHandler([this](QDialog&) {
-      ++diagrams;
-      return 1;
-    });
-    w = std::make_unique<TP89lpc932>();
-  }
-  void TearDown() override {
-    platform::SetModalHandler(nullptr);
-    w.reset();
-    Mcs51WindowTest::TearDown();
-  }
   std::shared_ptr<sim::P89Lpc93xChip> InsertChip(bool dip28 = true, int flash = 0x2000) {
     chip = std::make_shared<sim::P89Lpc93xChip>(dip28 ? sim::LpcDip28() : sim::LpcDip20(), flash, 0x32);
     sim::Place(*vp, chip);
     return chip;
   }
-  void StartOn(const std::string& params) {
-    Choose(params, "PHILIPS: P89LPC932(DIP28)");
-    w->StartSession();
-    UsbFlush();
-    vp->ClearTrace();
-  }
-  std::string Text() const { return w->Msg->text().toStdString(); }
+  void StartOn(const std::string& params) { LpcWindowTest::StartOn(params, "PHILIPS: P89LPC932(DIP28)"); }
   bool ChipHolds(int length) const {
     for (int i = 0; i < length; ++i)
       if (chip->flash[static_cast<std::size_t>(i)] != DataBuffer[i]) return false;
@@ -85,9 +66,7 @@ class P89lpc932Test : public test::Mcs51WindowTest {
   // The status polls of IcpWaitReady until the chip reported ready after `polls`.
   static Texts Polls(int polls) { return Repeat(Join({Clocked(), {"07"}}), polls); }
 
-  std::unique_ptr<TP89lpc932> w;
   std::shared_ptr<sim::P89Lpc93xChip> chip;
-  int diagrams = 0;
 };
 
 TEST_F(P89lpc932Test, RegisteredUnderItsKeyWithItsFormDefaults) {
