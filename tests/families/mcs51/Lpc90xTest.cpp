@@ -191,6 +191,50 @@ TEST_F(Lpc90xTest, LengthNotAMultipleOfTheBlock) {
   EXPECT_EQ(Count(vp->CommandTexts(), "07"), 1 + 1 + 1 + 2);  // two IDs, the erase, blocks 0 and 32
 }
 
+// The model takes nothing from a stream that is not the window's: a wrong
+// pulse count, a line high at power-up, the wrong design or supply.
+TEST_F(Lpc90xTest, ModelEntersOnlyOnItsEntry) {
+  const auto pulses = [](int n, int highLine) {
+    return [n, highLine] {
+      Ep3->SelectVccPin(0);
+      for (int line : {3, 2, 1}) SetReg12(line);
+      if (highLine) SetReg12Flag(highLine);
+      Ep3->SelectVccPin(17);
+      for (int i = 0; i < n; ++i) {
+        SetReg12Flag(3);
+        SetReg12(3);
+      }
+      SetReg12Flag(3);
+    };
+  };
+  struct Case {
+    const char* name;
+    const char* params;
+    std::function<void()> entry;
+    bool entered;
+  } cases[] = {
+      {"seven pulses", kDip8, pulses(7, 0), true},
+      {"six pulses", kDip8, pulses(6, 0), false},
+      {"eight pulses", kDip8, pulses(8, 0), false},
+      {"line 1 high at power-up", kDip8, pulses(7, 1), false},
+      {"the 14-pin bitstream", kPins14, [this] { w->EnterProgramMode(); }, false},
+      {"5 V", kDip8, [this] {
+         Ep3->SetVcc(5000);
+         w->EnterProgramMode();
+       },
+       false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    vp->ClearSocket();
+    InsertChip(8);
+    StartOn(c.params);
+    c.entry();
+    UsbFlush();
+    EXPECT_EQ(chip->entered, c.entered);
+  }
+}
+
 // Failing statuses and a chip that stays busy, each with its own text.
 TEST_F(Lpc90xTest, StatusDecidesEachStep) {
   InsertChip();
