@@ -38,7 +38,8 @@ enum class Compare {
   Bytes,      // every byte
   PicWords14,  // little-endian program words of 14 bits (the chip keeps no more)
   PicWords12,  // little-endian program words of 12 bits
-  Em78Words13  // little-endian program words of 13 bits
+  Em78Words13,  // little-endian program words of 13 bits
+  Pic30Pads    // four bytes an instruction, the fourth a pad the chip does not keep (read as 0)
 };
 
 struct Road {
@@ -264,6 +265,11 @@ const Road kRoads[] = {
     // end, which the sdcc program sets; the STC12C5x window reads the whole part.
     {"W79E82X", 3900, "W79E825(DIP20)", "w79e825", 0xC0, "mcs51_incircuit_walk.hex"},
     {"STC12CX", 3900, "STC12C2052", "stc12c2052", 0x800, "mcs51_incircuit_walk.hex"},
+    // The P89LPC93x window programs the whole 8 KB row; Read and Verify end with
+    // the chunk of the buffer window's end, the sdcc program's table at 1FC0h.
+    {"P89LPC932", 3900, "P89LPC932(DIP28)", "p89lpc932", 0x2000, "p89lpc932_pages.hex"},
+    {"LPC901", 3900, "P89LPC916", "lpc916", 0, nullptr, Compare::Bytes, "WriteClick", "VerifyClick", "ReadRom",
+     "the LPC90x flash cannot be read in circuit (Read refuses): Lpc90xTest takes the shipped entries' road"},
     {"SN8P1602", 3900, "SN8P1602", "sn8p1602", 0x800, nullptr, Compare::Bytes, "WriteClick", "VerifyClick",
      "ReadToFileClick"},
     {"SN8P2602", 3900, "SN8P2602", "sn8p2602", 0x800, nullptr, Compare::Bytes, "WriteClick", "VerifyClick", "ReadRom"},
@@ -275,6 +281,12 @@ const Road kRoads[] = {
      "ReadRom", nullptr, kMdtIspQuestion, 2},
     {"MDT10P8PIN", 3900, "MDT10P53(8PIN)", "mdt10p53", 0x800, nullptr, Compare::PicWords14, "WriteClick",
      "VerifyClick", "ReadRom", nullptr, kMdtIspQuestion, 2},
+    // The dsPIC30F image is four bytes an instruction; no dsPIC tool chain is
+    // in the setup, so the road takes the pattern.
+    {"PIC30F", 3900, "DSPIC30F2010", "dspic30f2010", 0x4000, nullptr, Compare::Pic30Pads, "WriteClick", "VerifyClick",
+     "ReadToFileClick"},
+    {"P17C4X", 3900, "PIC17C44", "pic17c44", 0x4000, "pic17c44_count.hex", Compare::Bytes, "WriteClick", "VerifyClick",
+     "ReadToFileClick"},
     // The byte-programmed SyncMOS windows read whole blocks up to the buffer
     // window's end, which the sdcc program sets: 256 bytes, or 64 on the MSU2964
     // (whose Program covers the whole row all the same).
@@ -442,6 +454,7 @@ TEST_P(UserRoadTest, PickedFromTheListProgrammedVerifiedAndReadBack) {
     if (road.compare == Compare::PicWords14 && (a & 1)) want &= 0x3F, got &= 0x3F;
     if (road.compare == Compare::PicWords12 && (a & 1)) want &= 0x0F, got &= 0x0F;
     if (road.compare == Compare::Em78Words13 && (a & 1)) want &= 0x1F, got &= 0x1F;
+    if (road.compare == Compare::Pic30Pads && (a & 3) == 3) continue;
     if (want != got && differ++ == 0) first = a;
   }
   EXPECT_EQ(differ, 0) << "first at 0x" << std::hex << first << ": file " << int(file[first]) << ", read "
