@@ -7,7 +7,7 @@
 //    P3.4 high write the data port's byte to the address for as long as
 //    ALE/PROG stays low (at least ProgramUs); P3.0 and P3.4 high are one
 //    erase pulse (at least ErasePulseUs), and the chip is erased after as
-//    many pulses as its size in 512-byte pages over 8 (8 for 4 and 8 KB);
+//    many pulses as it has KB (at least 8);
 //    P3.0, P3.1, P3.3, P3.4 high secure it (at least ConfigUs);
 //  - SM89516 type (up to 64 KB): reads with PSEN and ALE/PROG low and P3.0
 //    to P3.5 high; with PSEN high, ALE/PROG low and 12 V on EA: P3.0 to

@@ -48,6 +48,8 @@ class TMsu2964x : public TSmByteFrame {
   void GuardPower() override;
   // 64 samples of the data port per reply, the address stepped after each.
   BlockWalk ChipWalk() override;
+  // A failing verify takes VPP off as well.
+  void CompareFailedSupplies(bool /*blank*/) override { SuppliesOff(); }
   void ReadPowerUp() override { EnterProgramMode(); }
   void ReadPins(Access access) override { AuxSupplyReadPins(access); }
 };
