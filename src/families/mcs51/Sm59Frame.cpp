@@ -6,6 +6,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <array>
+#include <span>
 
 #include "buffer/DataBuffer.h"
 #include "devicelist/RadioGroup.h"
@@ -15,6 +17,21 @@
 #include "link/Ep3.h"
 #include "link/LinkGlobals.h"
 #include "link/UsbCmd.h"
+
+namespace {
+
+const std::array<TSm59Frame::SmRow, 8> kRows = {{
+    {"Exit", {0, 0, 0, 0}, 0},
+    TSm59Frame::Device("1: noname  4K", 0x0FFF),
+    TSm59Frame::Device("2: noname  8K", 0x1FFF),
+    TSm59Frame::Device("3: noname  8K", 0x1FFF),
+    TSm59Frame::Device("4: noname  16K", 0x3FFF),
+    TSm59Frame::Device("5: noname 32K", 0x7FFF),
+    TSm59Frame::Device("6: SM59064 64K", 0xFFFF),
+    TSm59Frame::Device("7: SM59128 128K", 0x1FFFF),
+}};
+
+}  // namespace
 
 TSm59Frame::TSm59Frame(QWidget* parent) : TMcs51Frame(parent) {
   Erase->setEnabled(true);
@@ -40,6 +57,17 @@ TSm59Frame::TSm59Frame(QWidget* parent) : TMcs51Frame(parent) {
   connect(Button2, &QPushButton::clicked, this, [this] { Button2Click(); });
   connect(Button3, &QPushButton::clicked, this, [this] { Button3Click(); });
   connect(Button4, &QPushButton::clicked, this, [this] { Button4Click(); });
+}
+
+void TSm59Frame::FillSharedRows(int rows) {
+  Rows.Fill(std::span<const SmRow>(kRows.data(), static_cast<std::size_t>(std::min<int>(rows, kRows.size()))));
+}
+
+void TSm59Frame::SetIspChoices(const char* title) {
+  ReplaceRadioGroup1(title,
+                     {"0:No ISP", "1:fe00-ffff", "2:fc00-ffff", "3:fa00-ffff", "4:f800-ffff", "5:f600-ffff",
+                      "6:f400-ffff", "7:f200-ffff", "8:f000-ffff"},
+                     2);
 }
 
 int TSm59Frame::IspCode() const { return std::clamp(RadioGroup1->ItemIndex(), 0, IspLastCode); }

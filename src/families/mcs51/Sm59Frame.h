@@ -86,6 +86,11 @@ class TSm59Frame : public TMcs51Frame {
   // the progress at the check limit (the window has switched its pins).
   void CheckPassed(const char* text);
   // Read ISP's answer: selects the code in RadioGroup1 (the last item for a
-  // code beyond it) .
+  // code beyond it).
   void SelectIspCode(int code);
+  // RadioGroup1 with the nine ISP sizes, code 2 chosen.
+  void SetIspChoices(const char* title);
+  // The table's first `rows` rows: the two windows share their names and
+  // sizes, the SM59128 window adds the 128 KB row.
+  void FillSharedRows(int rows);
 };

@@ -21,16 +21,6 @@ BURNIX_FAMILY_WINDOW("SM59064", TSm59064x)
 
 namespace {
 
-const std::array<TSm59Frame::SmRow, 7> kRows = {{
-    {"Exit", {0, 0, 0, 0}, 0},
-    TSm59Frame::Device("1: noname  4K", 0x0FFF),
-    TSm59Frame::Device("2: noname  8K", 0x1FFF),
-    TSm59Frame::Device("3: noname  8K", 0x1FFF),
-    TSm59Frame::Device("4: noname  16K", 0x3FFF),
-    TSm59Frame::Device("5: noname 32K", 0x7FFF),
-    TSm59Frame::Device("6: SM59064 64K", 0xFFFF),
-}};
-
 const char* const IspShownText = "ISP=%d,(%d bytes)";  // code, bytes
 const char* const IspBlankText = "Blank of configration.";
 // Codes of 16 and more are an unwritten register.
@@ -51,10 +41,7 @@ TSm59064x::TSm59064x(QWidget* parent) : TSm59Frame(parent) {
   Button3->setText("Set ISP");
   CheckBox6->setText("Erase ISP");
   CheckBox7->setText("Set ISP");
-  ReplaceRadioGroup1("Choice ISP",
-                     {"0:No ISP", "1:fe00-ffff", "2:fc00-ffff", "3:fa00-ffff", "4:f800-ffff", "5:f600-ffff",
-                      "6:f400-ffff", "7:f200-ffff", "8:f000-ffff"},
-                     2);
+  SetIspChoices("Choice ISP");
   InitDeviceTable();
 }
 
@@ -62,7 +49,7 @@ TSm59064x::~TSm59064x() {
   if (Sm59064x == this) Sm59064x = nullptr;
 }
 
-void TSm59064x::InitDeviceTable() { Rows.Fill(kRows); }
+void TSm59064x::InitDeviceTable() { FillSharedRows(7); }
 
 void TSm59064x::StartLevels() {
   Ep3->SelectGndPin(SocketGndPin);

@@ -22,17 +22,6 @@ BURNIX_FAMILY_WINDOW("SM59128", TSm59128x)
 
 namespace {
 
-const std::array<TSm59Frame::SmRow, 8> kRows = {{
-    {"Exit", {0, 0, 0, 0}, 0},
-    TSm59Frame::Device("1: noname  4K", 0x0FFF),
-    TSm59Frame::Device("2: noname  8K", 0x1FFF),
-    TSm59Frame::Device("3: noname  8K", 0x1FFF),
-    TSm59Frame::Device("4: noname  16K", 0x3FFF),
-    TSm59Frame::Device("5: noname 32K", 0x7FFF),
-    TSm59Frame::Device("6: SM59064 64K", 0xFFFF),
-    TSm59Frame::Device("7: SM59128 128K", 0x1FFFF),
-}};
-
 const char* const IspShownText = "ISP=%02x,";  // the register as read
 const char* const VerifyErrorText = "%04x:Error! (file=%02x,chip=%02x)";
 
@@ -53,10 +42,7 @@ TSm59128x::TSm59128x(QWidget* parent) : TSm59Frame(parent) {
   Button3->setText("Pro ISP");
   CheckBox6->setText("Clr ISP");
   CheckBox7->setText("Pro ISP");
-  ReplaceRadioGroup1("ISP space",
-                     {"0:No ISP", "1:fe00-ffff", "2:fc00-ffff", "3:fa00-ffff", "4:f800-ffff", "5:f600-ffff",
-                      "6:f400-ffff", "7:f200-ffff", "8:f000-ffff"},
-                     2);
+  SetIspChoices("ISP space");
   InitDeviceTable();
 }
 
@@ -64,7 +50,7 @@ TSm59128x::~TSm59128x() {
   if (Sm59128x == this) Sm59128x = nullptr;
 }
 
-void TSm59128x::InitDeviceTable() { Rows.Fill(kRows); }
+void TSm59128x::InitDeviceTable() { FillSharedRows(8); }
 
 bool TSm59128x::AdaptRow() {
   AddressPins = {21, 22, 23, 24, 25, 26, 27, 28};

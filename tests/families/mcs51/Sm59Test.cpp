@@ -14,6 +14,7 @@
 #include "buffer/DataBuffer.h"
 #include "devicelist/RadioGroup.h"
 #include "families/mcs51/Mcs51WindowSupport.h"
+#include "families/mcs51/PinTexts.h"
 #include "families/mcs51/sm59064.h"
 #include "families/mcs51/sm59128.h"
 #include "platform/Dialogs.h"
@@ -23,13 +24,9 @@ namespace {
 
 using test::Find;
 
-std::string Pin(int level, int pin) {
-  char text[8];
-  std::snprintf(text, sizeof text, "%02x %02x", level ? 0x08 : 0x09, pin);
-  return text;
-}
-std::string High(int pin) { return Pin(1, pin); }
-std::string Low(int pin) { return Pin(0, pin); }
+using test::High;
+using test::Low;
+using test::Pin;
 
 // The address: the low byte on port 0, A8..A15 on pins 21..28 (and A16 on 30).
 std::vector<std::string> Address(int a, bool a16 = false) {

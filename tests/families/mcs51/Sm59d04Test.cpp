@@ -13,6 +13,7 @@
 #include "buffer/DataBuffer.h"
 #include "devicelist/RadioGroup.h"
 #include "families/mcs51/Mcs51WindowSupport.h"
+#include "families/mcs51/PinTexts.h"
 #include "families/mcs51/sm59d04.h"
 #include "platform/Paths.h"
 #include "protocol/Sm89Key.h"
@@ -22,13 +23,9 @@ namespace {
 
 using test::Find;
 
-std::string Pin(int level, int pin) {
-  char text[8];
-  std::snprintf(text, sizeof text, "%02x %02x", level ? 0x08 : 0x09, pin);
-  return text;
-}
-std::string High(int pin) { return Pin(1, pin); }
-std::string Low(int pin) { return Pin(0, pin); }
+using test::High;
+using test::Low;
+using test::Pin;
 
 // A byte shifted MSB first into pin 3 on pin 1, the ninth clock and its waits
 // (the second a 0x00, which a trace without fillers leaves out).

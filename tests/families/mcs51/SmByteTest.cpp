@@ -15,6 +15,7 @@
 #include "devicelist/RadioGroup.h"
 #include "families/mcs51/Mcs51WindowSupport.h"
 #include "families/mcs51/PSM2952.h"
+#include "families/mcs51/PinTexts.h"
 #include "families/mcs51/msu2958.h"
 #include "families/mcs51/msu2964.h"
 #include "families/mcs51/sm8951.h"
@@ -27,13 +28,9 @@ using test::Count;
 using test::Find;
 using Table = sim::SmByteTable;
 
-std::string Pin(int level, int pin) {
-  char text[8];
-  std::snprintf(text, sizeof text, "%02x %02x", level ? 0x08 : 0x09, pin);
-  return text;
-}
-std::string High(int pin) { return Pin(1, pin); }
-std::string Low(int pin) { return Pin(0, pin); }
+using test::High;
+using test::Low;
+using test::Pin;
 
 enum Kind { K8951, K89516, K2952, K2958, K2964 };
 
