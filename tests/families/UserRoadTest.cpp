@@ -275,6 +275,9 @@ const Road kRoads[] = {
      "ReadRom", nullptr, kMdtIspQuestion, 2},
     {"MDT10P8PIN", 3900, "MDT10P53(8PIN)", "mdt10p53", 0x800, nullptr, Compare::PicWords14, "WriteClick",
      "VerifyClick", "ReadRom", nullptr, kMdtIspQuestion, 2},
+    {"DS89C4X0", 3900, "DS89C450", "ds89c450", 0x10000, nullptr, Compare::Bytes, "WriteClick", "VerifyClick",
+     "ReadRom", "the DS89C4x0 window has no Read (its button is hidden): DallasTest programs and verifies the chip"},
+    {"DS87C520", 3900, "DS87C520", "ds87c520", 0x4000},
 };
 
 std::string Fixture(const std::string& name) {
