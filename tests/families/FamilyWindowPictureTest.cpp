@@ -105,7 +105,7 @@ TEST_F(FamilyWindowPictureTest, EveryBuiltWindowOpensOnOneOfItsRowsAndDrawsItsel
                           "W79E82X", "STC12CX",
                           "SN8P1602", "SN8P2602",
                           "MDT2000", "MDT2051", "MDT10P7X", "MDT10P8PIN", "P22V10", "AMI22CV10",
-                          "DS89C4X0", "DS87C520"})
+                          "DS89C4X0", "DS87C520", "TP2804", "TP2808"})
     EXPECT_EQ(opened.count(key), 1u) << key;
   DestroyFamilyWindows();
   platform::SetModalHandler(nullptr);

@@ -278,6 +278,10 @@ const Road kRoads[] = {
     {"DS89C4X0", 3900, "DS89C450", "ds89c450", 0x10000, nullptr, Compare::Bytes, "WriteClick", "VerifyClick",
      "ReadRom", "the DS89C4x0 window has no Read (its button is hidden): DallasTest programs and verifies the chip"},
     {"DS87C520", 3900, "DS87C520", "ds87c520", 0x4000},
+    // The Topro windows read the whole row whatever the file; the TP2808's
+    // file is the sdcc program moved to the PT2808's upper bank.
+    {"TP2804", 3900, "PT2804", "pt2804", 0x100, "tp2804_walk.hex"},
+    {"TP2808", 3900, "PT2808", "pt2808", 0x10100, "tp2808_walk_10000.hex"},
 };
 
 std::string Fixture(const std::string& name) {

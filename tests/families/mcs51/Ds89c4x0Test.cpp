@@ -36,6 +36,10 @@ class DallasTest : public test::Mcs51WindowTest {
   std::shared_ptr<sim::DallasChip> InsertDs89c450() { return InsertDallas(0x10000, true, sim::kDs89c450StandInId); }
   std::shared_ptr<sim::DallasChip> InsertDs87c520() { return InsertDallas(0x4000, false, sim::kDs87c520StandInId); }
   static std::string Text(const TDallas51& w) { return w.Msg->text().toStdString(); }
+  static std::unique_ptr<TDallas51> NewWindow(bool flash) {
+    if (flash) return std::make_unique<TDs89c4xx>();
+    return std::make_unique<TDs87c520x>();
+  }
   // The texts Msg showed, in order.
   std::vector<std::string> Messages(TDallas51& w, const std::function<void()>& act) {
     std::vector<std::string> seen;
@@ -167,9 +171,7 @@ TEST_F(DallasTest, SignaturePolicies) {
     SCOPED_TRACE(c.expected);
     vp->ClearSocket();
     auto chip = InsertDallas(0x4000, c.flash, c.read);
-    std::unique_ptr<TDallas51> w;
-    if (c.flash) w = std::make_unique<TDs89c4xx>();
-    else w = std::make_unique<TDs87c520x>();
+    auto w = NewWindow(c.flash);
     Start(*w, std::string(c.flash ? "DS89C4X0 1 " : "DS87C520 1 ") + c.expected, "DALLAS");
     for (auto answer : {platform::mrYes, platform::mrNo}) {
       dialogs.Clear();
@@ -198,9 +200,7 @@ TEST_F(DallasTest, SecurityItemsProgramOneLockBitEach) {
       SCOPED_TRACE(c.item);
       vp->ClearSocket();
       auto chip = flash ? InsertDs89c450() : InsertDs87c520();
-      std::unique_ptr<TDallas51> w;
-      if (flash) w = std::make_unique<TDs89c4xx>();
-      else w = std::make_unique<TDs87c520x>();
+      auto w = NewWindow(flash);
       Start(*w, flash ? "DS89C4X0 4" : "DS87C520 1", "DALLAS");
       w->RadioGroup1->SetItemIndex(c.item);
       w->SecrityClick();
@@ -335,9 +335,7 @@ TEST_F(DallasTest, ProgramWithoutTheBufferWindowRefuses) {
   for (bool flash : {true, false}) {
     vp->ClearSocket();
     auto chip = flash ? InsertDs89c450() : InsertDs87c520();
-    std::unique_ptr<TDallas51> w;
-    if (flash) w = std::make_unique<TDs89c4xx>();
-    else w = std::make_unique<TDs87c520x>();
+    auto w = NewWindow(flash);
     Start(*w, flash ? "DS89C4X0 4" : "DS87C520 1", "DALLAS");
     CloseBufferWindows();
     dialogs.Clear();
@@ -394,9 +392,7 @@ TEST_F(DallasTest, RunRoundTrips) {
                                                                                : sim::kDs87c520StandInId, c.plcc);
     sim::Place(*vp, chip);
     if (c.flash) chip->cells[7] = 0x00;  // old contents: Run erases them first
-    std::unique_ptr<TDallas51> w;
-    if (c.flash) w = std::make_unique<TDs89c4xx>();
-    else w = std::make_unique<TDs87c520x>();
+    auto w = NewWindow(c.flash);
     Start(*w, c.params, c.title);
     w->Watchdog->setChecked(true);
     Pattern(c.size);
@@ -448,9 +444,7 @@ TEST_F(DallasTest, ModelsWriteOnlyWithTheirLevelsAndPulses) {
     SCOPED_TRACE(c.name);
     vp->ClearSocket();
     auto chip = c.flash ? InsertDs89c450() : InsertDs87c520();
-    std::unique_ptr<TDallas51> w;
-    if (c.flash) w = std::make_unique<TDs89c4xx>();
-    else w = std::make_unique<TDs87c520x>();
+    auto w = NewWindow(c.flash);
     Start(*w, c.flash ? "DS89C4X0 4" : "DS87C520 1", "DALLAS");
     w->EnterProgramMode();
     w->SetModePins(TDallas51::ProgramMode);
