@@ -53,7 +53,7 @@ struct Road {
   Compare compare = Compare::Bytes;
   const char* program = "WriteClick";
   const char* verify = "VerifyClick";
-  const char* read = "ReadRom";
+  const char* read = "ReadRom";  // nullptr: the window has no Read
   // Why the key cannot take the road (a write-only part, ...); nullptr: it can.
   const char* why = nullptr;
   // The question the window asks on the road, answered Yes (the EM78 windows
@@ -275,8 +275,8 @@ const Road kRoads[] = {
      "ReadRom", nullptr, kMdtIspQuestion, 2},
     {"MDT10P8PIN", 3900, "MDT10P53(8PIN)", "mdt10p53", 0x800, nullptr, Compare::PicWords14, "WriteClick",
      "VerifyClick", "ReadRom", nullptr, kMdtIspQuestion, 2},
-    {"DS89C4X0", 3900, "DS89C450", "ds89c450", 0x10000, nullptr, Compare::Bytes, "WriteClick", "VerifyClick",
-     "ReadRom", "the DS89C4x0 window has no Read (its button is hidden): DallasTest programs and verifies the chip"},
+    // The DS89C4x0 window's Read is hidden: its Verify compares the whole chip.
+    {"DS89C4X0", 3900, "DS89C450", "ds89c450", 0x10000, nullptr, Compare::Bytes, "WriteClick", "VerifyClick", nullptr},
     {"DS87C520", 3900, "DS87C520", "ds87c520", 0x4000},
     // The Topro windows read the whole row whatever the file; the TP2808's
     // file is the sdcc program moved to the PT2808's upper bank.
@@ -432,8 +432,12 @@ TEST_P(UserRoadTest, PickedFromTheListProgrammedVerifiedAndReadBack) {
 
   for (int press = 0; press < road.programPresses; ++press) Invoke(w, road.program, "Program");
   Invoke(w, road.verify, "Verify");
-  std::fill(DataBuffer, DataBuffer + road.size, 0x00);
-  Invoke(w, road.read, "Read");
+  // A window without a Read (its button hidden) stands on its Verify, which
+  // compares the whole chip with the buffer.
+  if (road.read) {
+    std::fill(DataBuffer, DataBuffer + road.size, 0x00);
+    Invoke(w, road.read, "Read");
+  }
 
   long long differ = 0, first = -1;
   for (long long a = 0; a < road.size; ++a) {

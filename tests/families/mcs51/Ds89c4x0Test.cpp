@@ -318,6 +318,21 @@ TEST_F(DallasTest, FlashVerifyFindsADifferenceBeyondAddressZero) {
   EXPECT_EQ(Text(x), "3fff:Error! (file=" + test::Byte(DataBuffer[0x3FFF]) + ",chip=00)");
 }
 
+// Program writes whole 256-byte blocks: a buffer window that ends at 10h
+// still programs 000h to 0FFh, and nothing after.
+TEST_F(DallasTest, ProgramWritesTheWholeBlockOfTheBufferWindowsEnd) {
+  auto chip = InsertDallas(0x4000, true, sim::kDs89c420StandInId);
+  TDs89c4xx w;
+  Start(w, "DS89C4X0 1", "DALLAS: DS89C420");
+  Pattern(0x4000);
+  FileWin->SetLastAddress(0x10);
+  w.WriteClick();
+  EXPECT_EQ(Text(w), "OK");
+  EXPECT_EQ(chip->programmed, 0x100);
+  EXPECT_EQ(chip->highestProgrammed, 0xFF);
+  EXPECT_TRUE(CellsMatchBuffer(*chip, 0x100));
+}
+
 TEST_F(DallasTest, BlankCheckStopsAtTheFirstProgrammedByte) {
   auto chip = InsertDs87c520();
   TDs87c520x w;
@@ -382,6 +397,7 @@ TEST_F(DallasTest, RunRoundTrips) {
     const char* done;
   } cases[] = {{"DS89C4X0 4", "DALLAS: DS89C450", 0x10000, true, false, "Achived"},
                {"DS89C4X0 3", "DALLAS: DS89C440", 0x8000, true, false, "Achived"},
+               {"DS89C4X0 4", "DALLAS: DS89C450*P44", 0x10000, true, true, "Achived"},
                {"DS87C520 1", "DALLAS: DS87C520", 0x4000, false, false, "Achieved!"},
                {"DS87C520 1", "DALLAS: DS87C520*P44", 0x4000, false, true, "Achieved!"}};
   int counted = 0;
