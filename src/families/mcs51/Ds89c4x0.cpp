@@ -156,6 +156,11 @@ void TDallas51::RaiseEa() {
     Ep3->SelectVppPin(SocketVppPin);
 }
 
+void TDallas51::LowerEa() {
+  if (!Variant.flash) Ep3->SelectVppPin(0);
+  Ep3->SelectVccPin(0);
+}
+
 void TDallas51::SetSecurityMode(int item) {
   if (item >= 1 && item <= 3) SetModePins(LockModes[item - 1]);
 }
@@ -227,7 +232,7 @@ void TDallas51::WriteClick() {
   RaiseEa();
   if (!Ep3->CheckCurrent()) return;
   ProgramWholeBlocks();
-  SuppliesOff();
+  LowerEa();
   op.Done("OK");
 }
 
@@ -275,7 +280,7 @@ void TDallas51::ConfigClick() {
   RaiseEa();
   SetAddress(OptionAddress);
   WriteControlByte(WatchdogOn);
-  SuppliesOff();
+  LowerEa();
   op.Done("Enabled Watchdog");
 }
 

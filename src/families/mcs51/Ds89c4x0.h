@@ -90,6 +90,8 @@ class TDallas51 : public TMcs51Frame {
  private:
   // EA for a write: logic high on the flash parts, VPP on the one-time part.
   void RaiseEa();
+  // After a write: VPP off the one-time part's EA, VCC off.
+  void LowerEa();
   // The byte of the option and lock writes: one pulse or the one-time part's 25.
   void WriteControlByte(std::uint8_t data);
   // The read steps of Blank and Verify up to the current check; false ends.

@@ -128,7 +128,10 @@ TEST_F(ToproTest, EntrySequences) {
     // TP2808's 50 us after its last value.
     EXPECT_GE(Find(first, {"12 ae", "0e 15 28 00", "1b", "08 28", "12 ae", "1d", "12 af", "12 bf"}), 0);
     if (c.tp2808) {
-      EXPECT_GE(Find(first, {"12 bf", "12 ff", "12 af", "1d"}), 0);
+      vp->ClearTrace();
+      w->EnterProgramMode();
+      const Texts withWaits = vp->CommandTexts(true);
+      EXPECT_GE(Find(withWaits, {"12 bf", "00", "00", "00", "12 ff", "00", "00", "00", "12 af", "1d"}), 0);
     }
   }
 }
@@ -199,6 +202,8 @@ TEST_F(ToproTest, ProgramLoopLatchValuesWithAndWithoutBit6) {
   std::vector<std::uint8_t> image(0x20000, 0xFF);
   const Texts all = Queued([&] { w->ProgramFrom(0xFFC0, image); });
   EXPECT_GE(Find(all, {"12 91", "12 b1", "12 f1", "10 00", "11 00", "12 f5", "12 75", "12 55"}), 0);
+  // Nine command bytes a byte: the data, bit 1 up, a 30 us wait, bit 1 down, the next low address.
+  EXPECT_GE(Find(vp->CommandTexts(true), {"21 ff", "12 17", "00", "12 15", "10 c1"}), 0);
 }
 
 // The lock byte is the item's index times 32, written to FFFFh (TP2804) or
