@@ -290,6 +290,12 @@ void TTopro51::LockClick() {
   if (ProgramFrom(Variant.ispBase, ImageWithLockArea(LockByte()))) op.Done("OK");
 }
 
+std::vector<FormatText> TTopro51::FormatTexts() const {
+  auto texts = TMcs51Frame::FormatTexts();
+  texts.push_back({"IspItemText", IspItemText, "ii"});
+  return texts;
+}
+
 RunTable TTopro51::RunItems() {
   RunTable table = TMcs51Frame::RunItems();
   table.steps.back().run = [this] { LockClick(); };

@@ -82,6 +82,7 @@ class TTopro51 : public TMcs51Frame {
   void AfterBlockAddress(int address) override;
   bool Verified(long long address) const override;
   RunTable RunItems() override;
+  std::vector<FormatText> FormatTexts() const override;
 
  private:
   int vccMv_ = 0;
