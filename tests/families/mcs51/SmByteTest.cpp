@@ -253,6 +253,38 @@ TEST_F(SmByteTest, FormTextsOfTheFiveWindows) {
   EXPECT_EQ(w->Edit7->text(), "MSU2964as4K  4");
 }
 
+// The windows' own short sequences, as their strobes and pulses go out.
+TEST_F(SmByteTest, ByteStrobesAndErasePulsesGoOutInTheirOrder) {
+  struct Golden {
+    const char* name;
+    const Case* c;
+    std::function<void(TSmByteFrame&)> queue;
+    std::vector<std::string> want;
+  } goldens[] = {
+      {"SM2951 byte", &kSm2954, [](TSmByteFrame& w) { static_cast<TSm2952&>(w).ProgramByte(0xA5); },
+       {"21 a5", Low(15), Low(13), Low(30), "19", High(13), High(30), High(15)}},
+      {"SM2951 erase pulse", &kSm2954, [](TSmByteFrame& w) { static_cast<TSm2952&>(w).ErasePulse(); },
+       {Low(15), Low(10), Low(30), High(10), "1c", "1c", High(30), High(15), "1c"}},
+      {"MSU2958 byte", &kMsu2958, [](TSmByteFrame& w) { static_cast<TMsu2958x&>(w).ProgramByte(0xA5); },
+       {"21 a5", Low(30), Low(17), High(17), High(30), "19"}},
+      {"MSU2964 byte", &kMsu2964, [](TSmByteFrame& w) { static_cast<TMsu2964x&>(w).ProgramByte(0xA5); },
+       {"10 a5", Low(30), Low(17), High(17), High(30)}},
+  };
+  for (const Golden& g : goldens) {
+    SCOPED_TRACE(g.name);
+    Open(*g.c);
+    EXPECT_EQ(Sent([&] { g.queue(*w); }), g.want);
+  }
+  // The pre-erase after its power-up: 0x00 at address 0, strobed inside a
+  // pulse of ALE/PROG with PSEN high, held 1 ms.
+  Open(kMsu2958);
+  const auto all = Sent([&] { static_cast<TMsu2958x&>(*w).PreErase(); });
+  std::vector<std::string> tail{"0e 19 0f 00", "21 00", High(29), Low(30), Low(17), High(17), "1a", High(30), Low(29)};
+  ASSERT_GE(all.size(), tail.size());
+  EXPECT_EQ(std::vector<std::string>(all.end() - static_cast<long>(tail.size()), all.end()), tail);
+  EXPECT_EQ(Count(all, High(19)), 48);
+}
+
 // --- round trips ---------------------------------------------------------------------------
 
 // Erase, blank check, program, verify, read and secure each part; every step
