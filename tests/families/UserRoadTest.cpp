@@ -47,8 +47,9 @@ struct Road {
   const char* device;  // the entry's device name in that list
   const char* chip;    // BURNIX_SOCKET name of the chip in the socket
   long long size;      // bytes of the chip's main memory the road covers
-  // A fixture under tests/fixtures/ made by a real tool chain; nullptr: a
-  // pattern over the whole of size, written as a HEX file.
+  // A fixture under tests/fixtures/ made by a real tool chain (or, where no
+  // tool chain is packaged, by the script beside it); nullptr: a pattern over
+  // the whole of size, written as a HEX file.
   const char* file = nullptr;
   Compare compare = Compare::Bytes;
   const char* program = "WriteClick";
@@ -275,6 +276,9 @@ const Road kRoads[] = {
      "ReadRom", nullptr, kMdtIspQuestion, 2},
     {"MDT10P8PIN", 3900, "MDT10P53(8PIN)", "mdt10p53", 0x800, nullptr, Compare::PicWords14, "WriteClick",
      "VerifyClick", "ReadRom", nullptr, kMdtIspQuestion, 2},
+    // An ".OTP" file in the layout Read builds: the whole image comes back.
+    {"HTOTP", 3900, "HT48R05A-1(18DIP)", "ht48r05a1", 2175, "ht48r05a1_road.OTP", Compare::Bytes, "WriteClick",
+     "VerifyClick", "ReadToFileClick"},
 };
 
 std::string Fixture(const std::string& name) {
@@ -418,7 +422,11 @@ TEST_P(UserRoadTest, PickedFromTheListProgrammedVerifiedAndReadBack) {
 
   const std::string hex = road.file ? Fixture(road.file) : PatternHex(road.size, road.compare);
   ASSERT_FALSE(hex.empty());
-  dialogs.files.push_back(WriteFile("road.hex", hex));
+  // A fixture keeps its extension, by which the file-format dialog chooses
+  // how the main window loads it (an ".OTP" file byte for byte).
+  const std::string fixture = road.file ? road.file : "";
+  const auto dot = fixture.rfind('.');
+  dialogs.files.push_back(WriteFile("road" + (dot == std::string::npos ? std::string(".hex") : fixture.substr(dot)), hex));
   MainForm->LoadFileClick();
   ASSERT_EQ(dialogs.Texts(), std::vector<std::string>{});
   const std::vector<unsigned char> file(DataBuffer, DataBuffer + road.size);
