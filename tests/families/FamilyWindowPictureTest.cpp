@@ -105,7 +105,7 @@ TEST_F(FamilyWindowPictureTest, EveryBuiltWindowOpensOnOneOfItsRowsAndDrawsItsel
                           "W79E82X", "STC12CX",
                           "SN8P1602", "SN8P2602",
                           "MDT2000", "MDT2051", "MDT10P7X", "MDT10P8PIN", "P22V10", "AMI22CV10",
-                          "HTOTP"})
+                          "HTOTP", "CR80PX00"})
     EXPECT_EQ(opened.count(key), 1u) << key;
   DestroyFamilyWindows();
   platform::SetModalHandler(nullptr);

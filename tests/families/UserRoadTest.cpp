@@ -279,6 +279,8 @@ const Road kRoads[] = {
     // An ".OTP" file in the layout Read builds: the whole image comes back.
     {"HTOTP", 3900, "HT48R05A-1(18DIP)", "ht48r05a1", 2175, "ht48r05a1_road.OTP", Compare::Bytes, "WriteClick",
      "VerifyClick", "ReadToFileClick"},
+    {"CR80PX00", 3900, "CR80P200", "cr80p200", 0x1000, nullptr, Compare::PicWords14, "WriteClick", "VerifyClick",
+     "ReadToFileClick"},
 };
 
 std::string Fixture(const std::string& name) {
