@@ -251,6 +251,28 @@ TEST_F(HoltekOTPTest, ProgramVerifyReadRoundTrip) {
   }
 }
 
+// A part of more than 32 KB takes 5-nibble addresses: words past 0x3FFF stay
+// in program memory and the option words in the option area.
+TEST_F(HoltekOTPTest, FiveNibblePartKeepsAddressAndArea) {
+  THoltekOTP1 w;
+  Start(w, "HTOTP 1 fla=16416 gnd=10");
+  ASSERT_EQ(w.CodeBytes, 0x8040);
+  sim::HoltekPart part;
+  ASSERT_TRUE(sim::FindHoltekPart("ht48r05a1", part));
+  part.words = 0x4020;
+  auto chip = std::make_shared<sim::HoltekChip>(part);
+  sim::Place(*vp, chip);
+  ReadLayoutImage(64, 9);
+  DataBuffer[52] = 0x40;  // A1 = 0x4000 words
+  w.WriteClick();
+  EXPECT_EQ(Text(w.Msg), "OK");
+  for (int k = 0; k < 32; ++k) EXPECT_EQ(chip->program[static_cast<std::size_t>(0x4000 + k)], BufferWord(55 + 2 * k)) << k;
+  for (int k = 0; k < 16; ++k) EXPECT_EQ(chip->program[static_cast<std::size_t>(k)], 0) << k;
+  EXPECT_EQ(chip->options[1], BufferWord(64 + 63 + 2));
+  w.VerifyClick();
+  EXPECT_EQ(Text(w.Msg), "OK");
+}
+
 // A file written by another tool: another header length, addresses that are
 // not 0 and another closing byte. Program puts its words at A1.
 TEST_F(HoltekOTPTest, HandWrittenFileProgramsAtItsAddresses) {
