@@ -18,6 +18,7 @@
 #include "devicelist/RadioGroup.h"
 #include "devicelist/Selection.h"
 #include "families/BufferExtent.h"
+#include "families/SoftSerial.h"
 #include "families/StoredInBuffer.h"
 #include "link/Ep3.h"
 #include "link/LinkGlobals.h"
@@ -45,8 +46,9 @@ constexpr int kErased = 0x3FFF;
 constexpr int kProgressFlushMask = 0xFF;
 // The rows of the CR80 parts reach word 0 three clock pulses later than the JS991's.
 constexpr int kLastCr80Row = 2;
-// The soft-security value's bytes: the low bytes of four program words.
-constexpr int kSoftSecurityFirst = 8, kSoftSecurityLast = 14;
+// The soft-security value goes into the low bytes of the four program words
+// from "add=" + 8 on.
+constexpr int kSoftSecurityOffset = 8;
 
 const char* const kNoBuffer = "必须打开文件才能执行写操作！";
 
@@ -485,16 +487,11 @@ void TCr80px00x::WrOTProwClick() {
 bool TCr80px00x::StampSoftSecurity() {
   if (!NeedBufferWindow()) return false;
   const long a = DevParam("add=");
-  if (a > 0) {
-    // All four bytes land inside the buffer, or the user hears why none did.
-    if (!InDataBuffer(a + kSoftSecurityFirst, kSoftSecurityLast - kSoftSecurityFirst + 1)) {
-      SetMessage(QString("add=%1 lies outside the data buffer!").arg(a));
-      OpAbort = 1;
-      return false;
-    }
-    const int r = Random() % 0x7FFF;
-    const std::uint32_t c = static_cast<std::uint32_t>(r) * static_cast<std::uint32_t>(r) + 1234u;
-    for (int k = 0; k < 4; ++k) DataBuffer[a + kSoftSecurityFirst + 2 * k] = static_cast<unsigned char>(c >> (8 * k));
+  // All four bytes land inside the buffer, or the user hears why none did.
+  if (a > 0 && !StampSoftSerial(a + kSoftSecurityOffset, Random)) {
+    SetMessage(QString("add=%1 lies outside the data buffer!").arg(a));
+    OpAbort = 1;
+    return false;
   }
   FileWin->ShowBuffer();
   show();
