@@ -18,6 +18,7 @@
 #include "buffer/FileWin.h"
 #include "devicelist/Selection.h"
 #include "families/BufferExtent.h"
+#include "families/ControlColumns.h"
 #include "families/DeviceParams.h"
 #include "link/Ep3.h"
 #include "link/LinkGlobals.h"
@@ -101,22 +102,15 @@ THoltekOTP1::THoltekOTP1(QWidget* parent) : TFamilyWindow(parent) {
   AddressFormat = "%04x";
   CancelBtn->hide();
 
-  auto* buttons = new QWidget(this);
-  auto* column = new QVBoxLayout(buttons);
-  column->setContentsMargins(0, 0, 0, 0);
-  const auto button = [&](const char* text) {
-    auto* b = new QPushButton(text, buttons);
-    column->addWidget(b);
-    return b;
-  };
-  ReadToFile = button("Read ");
-  Blank = button("Blank");
-  Write = button("Programe");
-  Verify = button("Verify");
-  OptionMsg = button("Option");
-  Security = button("Security");
-  Button1 = button("ID");
-  FileInfo = button("File");
+  ButtonColumn buttons(this);
+  ReadToFile = buttons.Add("Read ");
+  Blank = buttons.Add("Blank");
+  Write = buttons.Add("Programe");
+  Verify = buttons.Add("Verify");
+  OptionMsg = buttons.Add("Option");
+  Security = buttons.Add("Security");
+  Button1 = buttons.Add("ID");
+  FileInfo = buttons.Add("File");
 
   StaticText1 = new QLabel("Option ", this);
   StringGrid1 = new QTableWidget(16, 2, this);
@@ -127,23 +121,17 @@ THoltekOTP1::THoltekOTP1(QWidget* parent) : TFamilyWindow(parent) {
     for (int c = 0; c < 2; ++c) StringGrid1->setItem(r, c, new QTableWidgetItem);
 
   GroupBox2 = new QGroupBox("Run item", this);
-  auto* run = new QVBoxLayout(GroupBox2);
-  const auto box = [&](const char* text, bool ticked) {
-    auto* b = new QCheckBox(text, GroupBox2);
-    b->setChecked(ticked);
-    run->addWidget(b);
-    return b;
-  };
-  CheckBoxBlank = box("Blank", true);
-  CheckBoxWrite = box("Programe", true);
-  CheckBoxVer = box("Verify", true);
+  CheckColumn run(GroupBox2);
+  CheckBoxBlank = run.Add("Blank", true);
+  CheckBoxWrite = run.Add("Programe", true);
+  CheckBoxVer = run.Add("Verify", true);
   // Protecting a one-time chip is for the user to tick.
-  CheckBoxSec = box("Security", false);
+  CheckBoxSec = run.Add("Security", false);
   Button2 = new QPushButton("Run", GroupBox2);
-  run->addWidget(Button2);
+  run.Layout->addWidget(Button2);
 
   auto* grid = new QGridLayout(this);
-  grid->addWidget(buttons, 0, 0, 2, 1);
+  grid->addWidget(buttons.Widget, 0, 0, 2, 1);
   grid->addWidget(StaticText1, 0, 1);
   grid->addWidget(StringGrid1, 1, 1);
   grid->addWidget(GroupBox2, 0, 2, 2, 1);

@@ -18,6 +18,7 @@
 #include "devicelist/RadioGroup.h"
 #include "devicelist/Selection.h"
 #include "families/BufferExtent.h"
+#include "families/ControlColumns.h"
 #include "families/SoftSerial.h"
 #include "families/StoredInBuffer.h"
 #include "link/Ep3.h"
@@ -73,24 +74,17 @@ TCr80px00x::TCr80px00x(QWidget* parent) : TFamilyWindow(parent) {
   AddressFormat = "%04x";
   Random = [] { return std::rand(); };
 
-  auto* buttons = new QWidget(this);
-  auto* column = new QVBoxLayout(buttons);
-  column->setContentsMargins(0, 0, 0, 0);
-  const auto button = [&](const char* text) {
-    auto* b = new QPushButton(text, buttons);
-    column->addWidget(b);
-    return b;
-  };
-  ReadToFile = button("Read");
-  Blank = button("Blank");
-  Write = button("Program");
-  Verify = button("Verify");
-  RdConfig = button("Statns");
-  WtConfig = button("Config");
-  Security = button("Security");
-  WrOTProw = button("OTPROW");
-  SoftSecu = button("SoftSecu");
-  column->addWidget(CancelBtn);
+  ButtonColumn buttons(this);
+  ReadToFile = buttons.Add("Read");
+  Blank = buttons.Add("Blank");
+  Write = buttons.Add("Program");
+  Verify = buttons.Add("Verify");
+  RdConfig = buttons.Add("Statns");
+  WtConfig = buttons.Add("Config");
+  Security = buttons.Add("Security");
+  WrOTProw = buttons.Add("OTPROW");
+  SoftSecu = buttons.Add("SoftSecu");
+  buttons.Layout->addWidget(CancelBtn);
 
   GroupBox1 = new QGroupBox("Config", this);
   auto* config = new QVBoxLayout(GroupBox1);
@@ -125,24 +119,18 @@ TCr80px00x::TCr80px00x(QWidget* parent) : TFamilyWindow(parent) {
   VeriyVolt->setCurrentIndex(1);
 
   GroupBox2 = new QGroupBox("Run Item", this);
-  auto* run = new QVBoxLayout(GroupBox2);
-  const auto box = [&](const char* text, bool ticked) {
-    auto* b = new QCheckBox(text, GroupBox2);
-    b->setChecked(ticked);
-    run->addWidget(b);
-    return b;
-  };
-  CheckBoxBlank = box("Blank", true);
-  CheckBoxWrite = box("Program", true);
-  CheckBoxVer = box("Verify", true);
-  CheckBoxConfig = box("Config", true);
-  CheckBoxSec = box("Security", true);
-  CheckBoxID = box("Otprow", false);
+  CheckColumn run(GroupBox2);
+  CheckBoxBlank = run.Add("Blank", true);
+  CheckBoxWrite = run.Add("Program", true);
+  CheckBoxVer = run.Add("Verify", true);
+  CheckBoxConfig = run.Add("Config", true);
+  CheckBoxSec = run.Add("Security", true);
+  CheckBoxID = run.Add("Otprow", false);
   Button2 = new QPushButton("Run", GroupBox2);
-  run->addWidget(Button2);
+  run.Layout->addWidget(Button2);
 
   auto* grid = new QGridLayout(this);
-  grid->addWidget(buttons, 0, 0, 3, 1);
+  grid->addWidget(buttons.Widget, 0, 0, 3, 1);
   grid->addWidget(GroupBox1, 0, 1, 3, 1);
   grid->addWidget(GroupBox3, 0, 2);
   grid->addWidget(VeriyVolt, 1, 2);
