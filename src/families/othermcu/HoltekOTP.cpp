@@ -117,6 +117,12 @@ THoltekOTP1::THoltekOTP1(QWidget* parent) : TFamilyWindow(parent) {
   StringGrid1->horizontalHeader()->hide();
   StringGrid1->verticalHeader()->hide();
   StringGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  // All 32 words at a glance, no scrolling.
+  StringGrid1->verticalHeader()->setDefaultSectionSize(18);
+  StringGrid1->horizontalHeader()->setDefaultSectionSize(80);
+  StringGrid1->setFixedSize(2 * 80 + 4, 16 * 18 + 4);
+  StringGrid1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  StringGrid1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   for (int r = 0; r < 16; ++r)
     for (int c = 0; c < 2; ++c) StringGrid1->setItem(r, c, new QTableWidgetItem);
 
