@@ -235,6 +235,14 @@ TEST_F(Cr80Test, OptionByteFromAndToTheGroups) {
     EXPECT_EQ(Text(w.Msg), QString::asprintf("option=%04x", s.value).toStdString());
     EXPECT_TRUE(w.RdConfig->isEnabled());
   }
+  // A click on a group rebuilds the value, unless "Statns" is held off.
+  w.RadioGroup1->SetItemIndex(1);
+  w.RdConfig->setEnabled(false);
+  emit w.RadioGroup1->Click();
+  EXPECT_EQ(w.OptionValue, 0x36);
+  w.RdConfig->setEnabled(true);
+  emit w.RadioGroup1->Click();
+  EXPECT_EQ(w.OptionValue, 0x35);
 }
 
 TEST_F(Cr80Test, VerifyRunsAtTheChosenLevel) {

@@ -506,8 +506,8 @@ TEST_F(HoltekOTPTest, ProgramCoversTheRecordAndTheChip) {
   EXPECT_EQ(chip->program[512], 0);
 }
 
-// After a JEDEC load the hex window is gone: Read opens it again and shows
-// the image it read, not a blank buffer.
+// After a JEDEC load the hex window is gone: Program and Verify refuse, Read
+// opens it again and shows the image it read, not a blank buffer.
 TEST_F(HoltekOTPTest, ReadWithoutHexWindowOpensOne) {
   THoltekOTP1 w;
   Start(w);
@@ -515,6 +515,16 @@ TEST_F(HoltekOTPTest, ReadWithoutHexWindowOpensOne) {
   chip->program[3] = 0x1ABC;
   CloseBufferWindows();
   ASSERT_EQ(FileWin, nullptr);
+  // Program and Verify have no image the user chose: they refuse.
+  ReadLayoutImage(2048, 1);
+  for (auto handler : {&THoltekOTP1::WriteClick, &THoltekOTP1::VerifyClick}) {
+    dialogs.Clear();
+    OpAbort = 0;
+    (w.*handler)();
+    EXPECT_EQ(OpAbort, 1);
+    EXPECT_EQ(dialogs.Texts(), std::vector<std::string>{"必须打开文件才能执行写操作！"});
+  }
+  EXPECT_EQ(chip->entries, 0);
   w.ReadToFileClick();
   EXPECT_EQ(Text(w.Msg), "OK");
   ASSERT_NE(FileWin, nullptr);
