@@ -185,7 +185,7 @@ const Spelling kSpellings[] = {
 // and name a package.
 const std::set<std::string> kCatalogueKeys = {"PIC16FEE", "PIC1687XA", "PIC16F",    "P16CXXX",  "PIC16F630",
                                               "PIC12F",   "P16F628A",  "PIC12F6XX", "PIC16F882",
-                                              "P18FXX2",  "P18F4XXX",  "P18CXXX",  "PIC16F5XX", "PIC16F5X"};
+                                              "P18FXX2",  "P18F4XXX",  "P18CXXX",  "PIC16F5XX", "PIC16F5X", "PIC30F", "P17C4X"};
 
 int Param(const std::string& params, const char* key) {
   const std::regex value(std::string("(^|\\s)") + key + "(\\d+)");

@@ -104,7 +104,7 @@ TEST_F(FamilyWindowPictureTest, EveryBuiltWindowOpensOnOneOfItsRowsAndDrawsItsel
                           "SST89E564", "P89V51RD2", "SST89E554", "SST89C5X",
                           "W79E82X", "STC12CX",
                           "SN8P1602", "SN8P2602",
-                          "MDT2000", "MDT2051", "MDT10P7X", "MDT10P8PIN", "P22V10", "AMI22CV10",
+                          "MDT2000", "MDT2051", "MDT10P7X", "MDT10P8PIN", "P22V10", "AMI22CV10", "PIC30F", "P17C4X",
                           "HTOTP", "CR80PX00"})
     EXPECT_EQ(opened.count(key), 1u) << key;
   DestroyFamilyWindows();

@@ -38,7 +38,8 @@ enum class Compare {
   Bytes,      // every byte
   PicWords14,  // little-endian program words of 14 bits (the chip keeps no more)
   PicWords12,  // little-endian program words of 12 bits
-  Em78Words13  // little-endian program words of 13 bits
+  Em78Words13,  // little-endian program words of 13 bits
+  Pic30Pads    // four bytes an instruction, the fourth a pad the chip does not keep (read as 0)
 };
 
 struct Road {
@@ -276,6 +277,12 @@ const Road kRoads[] = {
      "ReadRom", nullptr, kMdtIspQuestion, 2},
     {"MDT10P8PIN", 3900, "MDT10P53(8PIN)", "mdt10p53", 0x800, nullptr, Compare::PicWords14, "WriteClick",
      "VerifyClick", "ReadRom", nullptr, kMdtIspQuestion, 2},
+    // The dsPIC30F image is four bytes an instruction; no dsPIC tool chain is
+    // in the setup, so the road takes the pattern.
+    {"PIC30F", 3900, "DSPIC30F2010", "dspic30f2010", 0x4000, nullptr, Compare::Pic30Pads, "WriteClick", "VerifyClick",
+     "ReadToFileClick"},
+    {"P17C4X", 3900, "PIC17C44", "pic17c44", 0x4000, "pic17c44_count.hex", Compare::Bytes, "WriteClick", "VerifyClick",
+     "ReadToFileClick"},
     // An ".OTP" file in the layout Read builds: the whole image comes back.
     {"HTOTP", 3900, "HT48R05A-1(18DIP)", "ht48r05a1", 2175, "ht48r05a1_road.OTP", Compare::Bytes, "WriteClick",
      "VerifyClick", "ReadToFileClick"},
@@ -444,6 +451,7 @@ TEST_P(UserRoadTest, PickedFromTheListProgrammedVerifiedAndReadBack) {
     if (road.compare == Compare::PicWords14 && (a & 1)) want &= 0x3F, got &= 0x3F;
     if (road.compare == Compare::PicWords12 && (a & 1)) want &= 0x0F, got &= 0x0F;
     if (road.compare == Compare::Em78Words13 && (a & 1)) want &= 0x1F, got &= 0x1F;
+    if (road.compare == Compare::Pic30Pads && (a & 3) == 3) continue;
     if (want != got && differ++ == 0) first = a;
   }
   EXPECT_EQ(differ, 0) << "first at 0x" << std::hex << first << ": file " << int(file[first]) << ", read "
