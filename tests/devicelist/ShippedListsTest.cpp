@@ -218,8 +218,16 @@ void ExpectRowNamesDevice(TFamilyForm& w, const DeviceEntry& entry, const Parsed
         << "row " << p.row << " of " << p.key << " is \"" << rowName << "\": " << where;
     return;
   }
-  // The W79E82x rows are the packages: the entry names its package after the part.
-  if (p.key == "W79E82X") {
+  // The LPC90x window's one row serves every part: the entry's package picks the pins.
+  if (p.key == "LPC901") {
+    EXPECT_EQ(p.row, 1) << where;
+    const int pins = Param(entry.params, "pkg=");
+    EXPECT_TRUE(pins == 8 || pins == 14 || pins == 16) << where;
+    EXPECT_GT(Param(entry.params, "len="), 0) << where;
+    return;
+  }
+  // The W79E82x and P89LPC93x rows are the packages: the entry names its package after the part.
+  if (p.key == "W79E82X" || p.key == "P89LPC932") {
     const auto package = rowName.substr(rowName.find(' ') + 1);
     EXPECT_TRUE(EndsWith(entry.device, "(" + package + ")"))
         << "row " << p.row << " of " << p.key << " is \"" << rowName << "\": " << where;

@@ -102,7 +102,7 @@ TEST_F(FamilyWindowPictureTest, EveryBuiltWindowOpensOnOneOfItsRowsAndDrawsItsel
                           "SM59064", "SM59128", "SM59D04",
                           "P2051", "P97C2051", "SM894051", "T89C51RD2", "T89C51RC2",
                           "SST89E564", "P89V51RD2", "SST89E554", "SST89C5X",
-                          "W79E82X", "STC12CX",
+                          "W79E82X", "STC12CX", "P89LPC932", "LPC901",
                           "SN8P1602", "SN8P2602",
                           "MDT2000", "MDT2051", "MDT10P7X", "MDT10P8PIN", "P22V10", "AMI22CV10", "PIC30F", "P17C4X",
                           "HTOTP", "CR80PX00"})

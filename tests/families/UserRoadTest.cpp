@@ -266,6 +266,11 @@ const Road kRoads[] = {
     // end, which the sdcc program sets; the STC12C5x window reads the whole part.
     {"W79E82X", 3900, "W79E825(DIP20)", "w79e825", 0xC0, "mcs51_incircuit_walk.hex"},
     {"STC12CX", 3900, "STC12C2052", "stc12c2052", 0x800, "mcs51_incircuit_walk.hex"},
+    // The P89LPC93x window programs the whole 8 KB row; Read and Verify end with
+    // the chunk of the buffer window's end, the sdcc program's table at 1FC0h.
+    {"P89LPC932", 3900, "P89LPC932(DIP28)", "p89lpc932", 0x2000, "p89lpc932_pages.hex"},
+    {"LPC901", 3900, "P89LPC916", "lpc916", 0, nullptr, Compare::Bytes, "WriteClick", "VerifyClick", "ReadRom",
+     "the LPC90x flash cannot be read in circuit (Read refuses): Lpc90xTest takes the shipped entries' road"},
     {"SN8P1602", 3900, "SN8P1602", "sn8p1602", 0x800, nullptr, Compare::Bytes, "WriteClick", "VerifyClick",
      "ReadToFileClick"},
     {"SN8P2602", 3900, "SN8P2602", "sn8p2602", 0x800, nullptr, Compare::Bytes, "WriteClick", "VerifyClick", "ReadRom"},
