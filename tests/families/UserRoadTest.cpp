@@ -300,6 +300,14 @@ const Road kRoads[] = {
      "VerifyClick", "ReadToFileClick"},
     {"CR80PX00", 3900, "CR80P200", "cr80p200", 0x1000, nullptr, Compare::PicWords14, "WriteClick", "VerifyClick",
      "ReadToFileClick"},
+    // The byte-programmed SyncMOS windows read whole blocks up to the buffer
+    // window's end, which the sdcc program sets: 256 bytes, or 64 on the MSU2964
+    // (whose Program covers the whole row all the same).
+    {"SM8951", 3900, "SM89516C", "sm89516c", 0x100, "syncmos_lamp.hex"},
+    {"SM89516", 3900, "SM8958", "sm8958", 0x8000},
+    {"PSM2952", 3900, "SM2954*P44", "sm2954p44", 0x4000},
+    {"MSU2958", 3900, "MSU2958", "msu2958", 0x8000},
+    {"MSU2964", 3900, "MSU2964", "msu2964", 0xC0, "syncmos_lamp.hex"},
 };
 
 std::string Fixture(const std::string& name) {
