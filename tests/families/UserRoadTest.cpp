@@ -55,7 +55,7 @@ struct Road {
   Compare compare = Compare::Bytes;
   const char* program = "WriteClick";
   const char* verify = "VerifyClick";
-  const char* read = "ReadRom";
+  const char* read = "ReadRom";  // nullptr: the window has no Read
   // Why the key cannot take the road (a write-only part, ...); nullptr: it can.
   const char* why = nullptr;
   // The question the window asks on the road, answered Yes (the EM78 windows
@@ -288,6 +288,13 @@ const Road kRoads[] = {
      "ReadToFileClick"},
     {"P17C4X", 3900, "PIC17C44", "pic17c44", 0x4000, "pic17c44_count.hex", Compare::Bytes, "WriteClick", "VerifyClick",
      "ReadToFileClick"},
+    // The DS89C4x0 window's Read is hidden: its Verify compares the whole chip.
+    {"DS89C4X0", 3900, "DS89C450", "ds89c450", 0x10000, nullptr, Compare::Bytes, "WriteClick", "VerifyClick", nullptr},
+    {"DS87C520", 3900, "DS87C520", "ds87c520", 0x4000},
+    // The Topro windows read the whole row whatever the file; the TP2808's
+    // file is the sdcc program moved to the PT2808's upper bank.
+    {"TP2804", 3900, "PT2804", "pt2804", 0x100, "tp2804_walk.hex"},
+    {"TP2808", 3900, "PT2808", "pt2808", 0x10100, "tp2808_walk_10000.hex"},
     // An ".OTP" file in the layout Read builds: the whole image comes back.
     {"HTOTP", 3900, "HT48R05A-1(18DIP)", "ht48r05a1", 2175, "ht48r05a1_road.OTP", Compare::Bytes, "WriteClick",
      "VerifyClick", "ReadToFileClick"},
@@ -447,8 +454,12 @@ TEST_P(UserRoadTest, PickedFromTheListProgrammedVerifiedAndReadBack) {
 
   for (int press = 0; press < road.programPresses; ++press) Invoke(w, road.program, "Program");
   Invoke(w, road.verify, "Verify");
-  std::fill(DataBuffer, DataBuffer + road.size, 0x00);
-  Invoke(w, road.read, "Read");
+  // A window without a Read (its button hidden) stands on its Verify, which
+  // compares the whole chip with the buffer.
+  if (road.read) {
+    std::fill(DataBuffer, DataBuffer + road.size, 0x00);
+    Invoke(w, road.read, "Read");
+  }
 
   long long differ = 0, first = -1;
   for (long long a = 0; a < road.size; ++a) {

@@ -311,7 +311,7 @@ bool TMcs51Frame::CompareBlocks(bool blank) {
   walk.visit = [this, blank](long long a, const unsigned char* data, int words) {
     for (int i = 0; i < words; ++i) {
       const std::uint8_t want = blank ? 0xFF : DataBuffer[a + i];
-      if (data[i] == want) continue;
+      if (data[i] == want || (!blank && !Verified(a + i))) continue;
       char text[128];
       std::snprintf(text, sizeof text, blank ? Texts.blankError : Texts.verifyError, static_cast<int>(a + i), want,
                     data[i]);

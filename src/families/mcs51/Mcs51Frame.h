@@ -102,6 +102,9 @@ class TMcs51Frame : public TFamilyWindow {
   // Blank and Verify cover the blocks that start below this address: the
   // row's last address, unless the window keeps an area out of its checks.
   virtual int CheckBound() const { return RowLastAddress(); }
+  // Whether Verify compares the byte at this address (a window that keeps a
+  // lock location out of its Verify says no there).
+  virtual bool Verified(long long /*address*/) const { return true; }
 
   // --- what a window states ---------------------------------------------------
   Mcs51Package Dip40{"vela3100.bit", 20, 40, 31, 0xFFFFFFFF, 0xFF};
