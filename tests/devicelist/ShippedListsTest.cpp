@@ -246,6 +246,9 @@ void ExpectRowNamesDevice(TFamilyForm& w, const DeviceEntry& entry, const Parsed
   // bitstream), the device is the entry's density: their own tests start the
   // window on every entry.
   if (p.key == "P29F640" || p.key == "F640" || p.key == "I27CX" || p.key == "MX29X161X") return;
+  // The Holtek window's rows are its two bitstreams, the part is the entry's
+  // size and ground pin: its own test starts the window on every entry.
+  if (p.key == "HTOTP") return;
   std::string device = ListDevice(entry.device);
   // Microchip writes its 24Cxx parts 24LC, with a generation letter after
   // the size ("24LC16B" is the 24C16 of the I2C rows).
