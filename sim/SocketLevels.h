@@ -16,8 +16,14 @@ namespace sim {
 inline int SocketLevel(const VirtualProgrammer& vp, int pin) {
   if (pin <= 0 || pin > 48) return 0;
   if (vp.GndPin() == pin) return 0;
-  if ((vp.VppPin() & 0x7F) == pin || vp.VccPin() == pin) return 1;
+  if ((vp.VppPin() & 0x7F) == pin || vp.VccPin() == pin || vp.auxSupplyPin == pin) return 1;
   return vp.driven[static_cast<std::size_t>(pin)] == 1 ? 1 : 0;
+}
+
+// The VPP level on a pin: through the VPP selector, or a 5100's auxiliary
+// supply; 0 when neither carries it there.
+inline int VppOnPin(const VirtualProgrammer& vp, int pin) {
+  return (vp.VppPin() & 0x7F) == pin || vp.auxSupplyPin == pin ? vp.VppMv() : 0;
 }
 
 // The low byte on the address port and A8, A9, ... on the pins given.

@@ -357,6 +357,16 @@ void VirtualProgrammer::Apply(const Command& c, const Entry& e) {
 void VirtualProgrammer::ApplyControl(const Command& c) {
   const std::uint8_t r = c.arg(0);
   const std::uint8_t v = c.arg(1);
+  if (r == Ctl::VccPin && model == 5100) {
+    // Bit 7 routes the VPP level to the pin through the VCC selector and
+    // leaves VCC where it is; a plain write (none included) releases it.
+    if (v & 0x80) {
+      auxSupplyPin = v & 0x7F;
+      if (controlHandlers_[r]) controlHandlers_[r](*this, c);
+      return;
+    }
+    auxSupplyPin = 0;
+  }
   controls[r] = v;
   switch (r) {
     case Ctl::Identify: {
@@ -458,7 +468,7 @@ int VirtualProgrammer::PinLevel(int pin) const {
   }
   if (pin >= 1 && pin <= 48) {
     if (GndPin() == pin) return 0;
-    if (VccPin() == pin || VppPin() == pin) return 1;
+    if (VccPin() == pin || VppPin() == pin || auxSupplyPin == pin) return 1;
     if (driven[pin] >= 0) return driven[pin];
   }
   return 0;

@@ -211,6 +211,9 @@ class VirtualProgrammer {
   int GndPin() const { return controls[Ctl::GndPin] < 0 ? 0 : controls[Ctl::GndPin]; }
   int ClockPin() const { return controls[Ctl::ClockPin] < 0 ? 0 : controls[Ctl::ClockPin]; }
   int HvPin() const { return controls[Ctl::HvPin] < 0 ? 0 : controls[Ctl::HvPin]; }
+  // A 5100's auxiliary supply: the pin written to the VCC selector with bit 7
+  // set, which carries the VPP level (0: none). VCC stays on its own pin.
+  int auxSupplyPin = 0;
   int BusMode() const { return controls[Ctl::BusMode]; }
   std::vector<std::uint8_t> bitstream;      // bitstream bytes received since the last load start
   std::string idText;                       // identification text (after control 0x11)

@@ -5,3 +5,6 @@
 // device's extent (its last buffer byte).
 class QWidget;
 void OpenBufferAtExtent(QWidget& window, long long last);
+// Opens the hex buffer window when none is open (a JEDEC load replaced it),
+// keeping what DataBuffer holds: a chip read that follows fills it.
+void OpenBufferKeepingData();

@@ -178,6 +178,8 @@ const Spelling kSpellings[] = {
     {"EM78P451", "EMC78P451", 1, "EM78P451P (4Kx13)"},
     {"SM894051", "SM894051", 3, "3: 89C4051 (4k)"},
     {"SN8P2602", "SN8P2602", 1, "DIP18"},
+    {"MSU2964(32K)", "MSU2964", 2, "2:MSU2964as32K 3"}, {"MSU2964(16K)", "MSU2964", 3, "3:MSU2964as16K 1"},
+    {"MSU2964(8K)", "MSU2964", 4, "4:MSU2964as8K  8"},  {"MSU2964(4K)", "MSU2964", 5, "5:MSU2964as4K  4"},
 };
 
 // Windows whose rows are defaults that the entry's parameters overwrite: the
@@ -244,6 +246,9 @@ void ExpectRowNamesDevice(TFamilyForm& w, const DeviceEntry& entry, const Parsed
   // bitstream), the device is the entry's density: their own tests start the
   // window on every entry.
   if (p.key == "P29F640" || p.key == "F640" || p.key == "I27CX" || p.key == "MX29X161X") return;
+  // The Holtek window's rows are its two bitstreams, the part is the entry's
+  // size and ground pin: its own test starts the window on every entry.
+  if (p.key == "HTOTP") return;
   std::string device = ListDevice(entry.device);
   // Microchip writes its 24Cxx parts 24LC, with a generation letter after
   // the size ("24LC16B" is the 24C16 of the I2C rows).

@@ -105,7 +105,9 @@ TEST_F(FamilyWindowPictureTest, EveryBuiltWindowOpensOnOneOfItsRowsAndDrawsItsel
                           "W79E82X", "STC12CX", "P89LPC932", "LPC901",
                           "SN8P1602", "SN8P2602",
                           "MDT2000", "MDT2051", "MDT10P7X", "MDT10P8PIN", "P22V10", "AMI22CV10", "PIC30F", "P17C4X",
-                          "DS89C4X0", "DS87C520", "TP2804", "TP2808"})
+                          "DS89C4X0", "DS87C520", "TP2804", "TP2808",
+                          "HTOTP", "CR80PX00",
+                          "SM8951", "SM89516", "PSM2952", "MSU2958", "MSU2964"})
     EXPECT_EQ(opened.count(key), 1u) << key;
   DestroyFamilyWindows();
   platform::SetModalHandler(nullptr);

@@ -48,8 +48,9 @@ struct Road {
   const char* device;  // the entry's device name in that list
   const char* chip;    // BURNIX_SOCKET name of the chip in the socket
   long long size;      // bytes of the chip's main memory the road covers
-  // A fixture under tests/fixtures/ made by a real tool chain; nullptr: a
-  // pattern over the whole of size, written as a HEX file.
+  // A fixture under tests/fixtures/ made by a real tool chain (or, where no
+  // tool chain is packaged, by the script beside it); nullptr: a pattern over
+  // the whole of size, written as a HEX file.
   const char* file = nullptr;
   Compare compare = Compare::Bytes;
   const char* program = "WriteClick";
@@ -294,6 +295,19 @@ const Road kRoads[] = {
     // file is the sdcc program moved to the PT2808's upper bank.
     {"TP2804", 3900, "PT2804", "pt2804", 0x100, "tp2804_walk.hex"},
     {"TP2808", 3900, "PT2808", "pt2808", 0x10100, "tp2808_walk_10000.hex"},
+    // An ".OTP" file in the layout Read builds: the whole image comes back.
+    {"HTOTP", 3900, "HT48R05A-1(18DIP)", "ht48r05a1", 2175, "ht48r05a1_road.OTP", Compare::Bytes, "WriteClick",
+     "VerifyClick", "ReadToFileClick"},
+    {"CR80PX00", 3900, "CR80P200", "cr80p200", 0x1000, nullptr, Compare::PicWords14, "WriteClick", "VerifyClick",
+     "ReadToFileClick"},
+    // The byte-programmed SyncMOS windows read whole blocks up to the buffer
+    // window's end, which the sdcc program sets: 256 bytes, or 64 on the MSU2964
+    // (whose Program covers the whole row all the same).
+    {"SM8951", 3900, "SM89516C", "sm89516c", 0x100, "syncmos_lamp.hex"},
+    {"SM89516", 3900, "SM8958", "sm8958", 0x8000},
+    {"PSM2952", 3900, "SM2954*P44", "sm2954p44", 0x4000},
+    {"MSU2958", 3900, "MSU2958", "msu2958", 0x8000},
+    {"MSU2964", 3900, "MSU2964", "msu2964", 0xC0, "syncmos_lamp.hex"},
 };
 
 std::string Fixture(const std::string& name) {
@@ -437,7 +451,11 @@ TEST_P(UserRoadTest, PickedFromTheListProgrammedVerifiedAndReadBack) {
 
   const std::string hex = road.file ? Fixture(road.file) : PatternHex(road.size, road.compare);
   ASSERT_FALSE(hex.empty());
-  dialogs.files.push_back(WriteFile("road.hex", hex));
+  // A fixture keeps its extension, by which the file-format dialog chooses
+  // how the main window loads it (an ".OTP" file byte for byte).
+  const std::string fixture = road.file ? road.file : "";
+  const auto dot = fixture.rfind('.');
+  dialogs.files.push_back(WriteFile("road" + (dot == std::string::npos ? std::string(".hex") : fixture.substr(dot)), hex));
   MainForm->LoadFileClick();
   ASSERT_EQ(dialogs.Texts(), std::vector<std::string>{});
   const std::vector<unsigned char> file(DataBuffer, DataBuffer + road.size);

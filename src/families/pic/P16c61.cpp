@@ -12,6 +12,7 @@
 #include "devicelist/RadioGroup.h"
 #include "devicelist/Selection.h"
 #include "devicelist/TypeDlg.h"
+#include "families/SoftSerial.h"
 #include "link/Ep3.h"
 #include "link/LinkGlobals.h"
 #include "protocol/CommandBytes.h"
@@ -142,11 +143,7 @@ bool TP16c6x::RunPrelude() {
 void TP16c6x::SNClick() {
   const long a = TTypeDlg::DevParam("add=");
   // All four bytes land inside the buffer, or none does.
-  if (a > 0 && a + 6 < DataBufferSize) {
-    const int r = Random() % 0x7FFF;
-    const std::uint32_t v = static_cast<std::uint32_t>(r) * static_cast<std::uint32_t>(r) + 1234u;
-    for (int k = 0; k < 4; ++k) DataBuffer[a + 2 * k] = static_cast<unsigned char>(v >> (8 * k));
-  }
+  if (a > 0) StampSoftSerial(a, Random);
   if (FileWin) FileWin->ShowBuffer();
   show();
 }

@@ -1,0 +1,60 @@
+#include "families/othermcu/HoltekOtpImage.h"
+
+#include <algorithm>
+
+namespace otp {
+namespace {
+long long U16(const std::uint8_t* p) { return p[0] | p[1] << 8; }
+long long U32(const std::uint8_t* p) {
+  return static_cast<long long>(p[0] | p[1] << 8 | p[2] << 16) | static_cast<long long>(p[3]) << 24;
+}
+void Put16(std::uint8_t* p, long long v) {
+  p[0] = static_cast<std::uint8_t>(v & 0xFF);
+  p[1] = static_cast<std::uint8_t>((v >> 8) & 0xFF);
+}
+// The record at `at`: its tag, length and address inside the image, its
+// length at least the shortest, its data inside the image too.
+Fault Record(const std::uint8_t* image, long long size, long long at, long long& length, long long& address) {
+  if (at + 7 > size) return Fault::PastImage;
+  if (image[at] != kRecordTag) return Fault::NotOtp;
+  length = U16(image + at + 1);
+  address = U32(image + at + 3);
+  if (length < kShortestRecord) return Fault::ShortRecord;
+  // Address, data and the closing byte.
+  if (at + 3 + length > size) return Fault::PastImage;
+  return Fault::None;
+}
+}  // namespace
+
+Parsed Parse(const std::uint8_t* image, long long size) {
+  Parsed p;
+  if (size < 3 || image[0] != kFileTag) return p;
+  const long long h = U16(image + 1);
+  long long l1 = 0, a1 = 0, l2 = 0, a2 = 0;
+  const long long rom = h + 3;
+  if ((p.fault = Record(image, size, rom, l1, a1)) != Fault::None) return p;
+  const long long opt = h + 6 + l1;
+  if ((p.fault = Record(image, size, opt, l2, a2)) != Fault::None) return p;
+  p.layout = {a1, a1 + l1 - kShortestRecord, rom + 7, a2, a2 + l2 - kShortestRecord, opt + 7};
+  return p;
+}
+
+long long BeginReadImage(std::uint8_t* image, int codeBytes) {
+  std::fill(image, image + kReadRomRecord, 0);
+  image[0] = kFileTag;
+  Put16(image + 1, kReadHeaderLength);
+  image[kReadRomRecord] = kRecordTag;
+  Put16(image + kReadRomRecord + 1, codeBytes + kShortestRecord);
+  std::fill(image + kReadRomRecord + 3, image + kReadRomData, 0);
+  return kReadRomData;
+}
+
+long long EndReadRomRecord(std::uint8_t* image, long long e) {
+  image[e] = kReadClosingByte;
+  image[e + 1] = kRecordTag;
+  Put16(image + e + 2, kReadOptionLength);
+  std::fill(image + e + 4, image + e + 8, 0);
+  return e + 8;
+}
+
+}  // namespace otp
