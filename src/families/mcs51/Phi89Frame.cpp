@@ -126,6 +126,34 @@ int TPhi89Frame::XtalCheck() {
   return Ep3->LegacyCheck(PhiDevice().Xtal1Pin, PhiDevice().Xtal2Pin);
 }
 
+void TPhi89Frame::ErasePulse() {
+  Ep3->PinHigh(P27);
+  Ep3->PinLow(P33);
+  Ep3->PinLow(ProgPin);
+  for (int i = 0; i < 5; ++i) Ep3->Pause100ms();
+  Ep3->PinHigh(ProgPin);
+  for (int i = 0; i < 5; ++i) Ep3->Pause100ms();
+  Ep3->PinHigh(P33);
+}
+
+void TPhi89Frame::BlankClick() {
+  Operation op(*this);
+  if (!op || !ContactCheck()) return;
+  GuardChip();
+  SetMessage("Blank...");
+  if (!ReadSetup(false) || !BlankBlocks()) return;
+  WalkPassed(Texts.blankDone);
+}
+
+void TPhi89Frame::VerifyClick() {
+  Operation op(*this);
+  if (!op || !ContactCheck()) return;
+  GuardChip();
+  SetMessage("Verify...");
+  if (!ReadSetup(true) || !VerifyBlocks()) return;
+  WalkPassed(Texts.verifyDone);
+}
+
 void TPhi89Frame::ForTickedSecurityBits(const std::function<void(int)>& write) {
   const QCheckBox* bits[] = {CheckBox1, CheckBox2, CheckBox3};
   for (int bit = 0; bit < 3; ++bit)
@@ -231,6 +259,26 @@ void TPhi89Frame::ReadBackSequence(const char* format) {
 }
 
 bool TPhi89Frame::ReadReply() { return ReadChip256(UsbReply); }
+
+void TPhi89Frame::SignatureBlockSequence(const int (&offsets)[3]) {
+  Operation op(*this);
+  if (!op || !ContactCheck()) return;
+  SetMessage("ID...");
+  EnterProgramMode();
+  SetModePins(ReadSignature);
+  Ep3->PinLow(P33);
+  SetAddress(0);
+  if (!ReadReply()) return;
+  for (int i = 0; i < 3; ++i) ReadIdBytes[i] = UsbReply[offsets[i]];
+  EndSignatureRead(IdText);
+}
+
+void TPhi89Frame::EndSignatureRead(const char* format) {
+  Ep3->PinHigh(P27);
+  Ep3->PinHigh(P33);
+  SuppliesOff();
+  ShowIdBytes(format);
+}
 
 bool TPhi89Frame::ReadFirstByteAt(int address, std::uint8_t& byte) {
   SetAddress(address);

@@ -77,10 +77,17 @@ class TPhi89Frame : public TMcs51Frame {
   // The window's power-up into the read-code mode (sent).
   virtual void EnterProgramMode() = 0;
   virtual int GuardChip() = 0;
-  // The window's sequence of ALE/PROG for the erase (without the mode).
-  virtual void ErasePulse() = 0;
+  // The window's sequence of ALE/PROG for the erase (without the mode); by
+  // default the long pulse: P2.7 high, P3.3 low, ALE/PROG low for half a
+  // second and high for another half.
+  virtual void ErasePulse();
+  // The window's read set-up of Blank (false) or Verify (true), sent, then
+  // the current check (false: it failed).
+  virtual bool ReadSetup(bool forVerify) = 0;
 
  public slots:
+  void BlankClick() override;
+  void VerifyClick() override;
   virtual void ConfigClick() {}
   virtual void Button2Click() {}
   // Parses Edit1 and keeps nothing.
@@ -122,6 +129,12 @@ class TPhi89Frame : public TMcs51Frame {
   void ShowIdBytes(const char* format);
   // Reads the 256 bytes at the driven address into UsbReply.
   bool ReadReply();
+  // The ID of the older parts: the signature mode, one 256-byte read at 0 and
+  // the three bytes taken from these places in it.
+  void SignatureBlockSequence(const int (&offsets)[3]);
+  // The end of every signature read: P2.7 and P3.3 high, the supplies off,
+  // the bytes shown with the window's text.
+  void EndSignatureRead(const char* format);
   // The Read CFG text filled from UsbReply[0..3].
   void ShowReadBack(const char* format);
 

@@ -103,16 +103,6 @@ void TPhi89c5x::ProgramByte(std::uint8_t data) {
   Ep3->PinHigh(ProgPin);
 }
 
-void TPhi89c5x::ErasePulse() {
-  Ep3->PinHigh(P27);
-  Ep3->PinLow(P33);
-  Ep3->PinLow(ProgPin);
-  for (int i = 0; i < 5; ++i) Ep3->Pause100ms();
-  Ep3->PinHigh(ProgPin);
-  for (int i = 0; i < 5; ++i) Ep3->Pause100ms();
-  Ep3->PinHigh(P33);
-}
-
 void TPhi89c5x::LockPulse() {
   Ep3->PinLow(ProgPin);
   Ep3->Pause50us();
@@ -120,7 +110,7 @@ void TPhi89c5x::LockPulse() {
   UsbFlush();
 }
 
-bool TPhi89c5x::ReadSetup(bool eaHigh) {
+bool TPhi89c5x::ReadSetup(bool forVerify) {
   EnterProgramMode();
   Ep3->SetBusMode(7);
   Ep3->SetPinControl(14, 0);
@@ -128,7 +118,7 @@ bool TPhi89c5x::ReadSetup(bool eaHigh) {
   Ep3->PinHigh(ProgPin);
   Ep3->PinLow(P27);
   Ep3->PinLow(P33);
-  if (eaHigh) Ep3->PinHigh(SocketVppPin);
+  if (forVerify) Ep3->PinHigh(SocketVppPin);
   UsbFlush();
   return Ep3->CheckCurrent() != 0;
 }
@@ -169,24 +159,6 @@ void TPhi89c5x::EraseClick() {
   op.Done("OK");
 }
 
-void TPhi89c5x::BlankClick() {
-  Operation op(*this);
-  if (!op || !ContactCheck()) return;
-  GuardChip();
-  SetMessage("Blank...");
-  if (!ReadSetup(false) || !BlankBlocks()) return;
-  WalkPassed(Texts.blankDone);
-}
-
-void TPhi89c5x::VerifyClick() {
-  Operation op(*this);
-  if (!op || !ContactCheck()) return;
-  GuardChip();
-  SetMessage("Verify...");
-  if (!ReadSetup(true) || !VerifyBlocks()) return;
-  WalkPassed(Texts.verifyDone);
-}
-
 void TPhi89c5x::WriteClick() {
   Operation op(*this);
   if (!op || !ContactCheck()) return;
@@ -207,21 +179,7 @@ void TPhi89c5x::WriteClick() {
   op.Done("OK");
 }
 
-void TPhi89c5x::IDClick() {
-  Operation op(*this);
-  if (!op || !ContactCheck()) return;
-  SetMessage("ID...");
-  EnterProgramMode();
-  SetModePins(ReadSignature);
-  Ep3->PinLow(P33);
-  SetAddress(0);
-  if (!ReadReply()) return;
-  for (int i = 0; i < 3; ++i) ReadIdBytes[i] = UsbReply[i];
-  Ep3->PinHigh(P27);
-  Ep3->PinHigh(P33);
-  SuppliesOff();
-  ShowIdBytes(IdText);
-}
+void TPhi89c5x::IDClick() { SignatureBlockSequence({0, 1, 2}); }
 
 void TPhi89c5x::SecrityClick() {
   Operation op(*this);

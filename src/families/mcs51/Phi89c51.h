@@ -17,14 +17,11 @@ class TPhi89c5x : public TPhi89Frame {
   void InitDeviceTable() override;
   void EnterProgramMode() override;
   int GuardChip() override;
-  void ErasePulse() override;
   void LockPulse();
 
  public slots:
   void ReadRom() override;
   void EraseClick() override;
-  void BlankClick() override;
-  void VerifyClick() override;
   void WriteClick() override;
   void IDClick() override;
   void SecrityClick() override;
@@ -37,11 +34,9 @@ class TPhi89c5x : public TPhi89Frame {
   void ProgramByte(std::uint8_t data) override;
   std::vector<FormatText> FormatTexts() const override;
   RunTable RunItems() override;
-
- private:
-  // Bus mode 7, read code, ALE/PROG high, P2.7 and P3.3 low; sent, then the
-  // current check (false: it failed).
-  bool ReadSetup(bool eaHigh);
+  // Bus mode 7, read code, ALE/PROG high, P2.7 and P3.3 low, EA/VPP high for
+  // Verify; sent, then the current check.
+  bool ReadSetup(bool forVerify) override;
 };
 
 extern TPhi89c5x* Phi89c5x;

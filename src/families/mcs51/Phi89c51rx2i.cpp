@@ -121,7 +121,7 @@ void TPhi89c51rx2::EraseClick() {
   op.Done("END");
 }
 
-bool TPhi89c51rx2::ReadSetup() {
+bool TPhi89c51rx2::ReadSetup(bool) {
   EnterProgramMode();
   Ep3->SetBusMode(7);
   Ep3->SetPinControl(14, 0);
@@ -131,24 +131,6 @@ bool TPhi89c51rx2::ReadSetup() {
   Ep3->PinLow(P33);
   SelectAuxSupplyPin(SocketVppPin);
   return Ep3->CheckCurrent() != 0;
-}
-
-void TPhi89c51rx2::BlankClick() {
-  Operation op(*this);
-  if (!op || !ContactCheck()) return;
-  GuardChip();
-  SetMessage("Blank...");
-  if (!ReadSetup() || !BlankBlocks()) return;
-  WalkPassed(Texts.blankDone);
-}
-
-void TPhi89c51rx2::VerifyClick() {
-  Operation op(*this);
-  if (!op || !ContactCheck()) return;
-  GuardChip();
-  SetMessage("Verify...");
-  if (!ReadSetup() || !VerifyBlocks()) return;
-  WalkPassed(Texts.verifyDone);
 }
 
 void TPhi89c51rx2::WriteClick() {
@@ -189,10 +171,7 @@ void TPhi89c51rx2::IDClick() {
   Ep3->SelectVppPin(SocketVppPin);
   if (!ReadReply()) return;
   for (int i = 0; i < 3; ++i) ReadIdBytes[i] = UsbReply[i];
-  Ep3->PinHigh(P27);
-  Ep3->PinHigh(P33);
-  SuppliesOff();
-  ShowIdBytes(IdText);
+  EndSignatureRead(IdText);
 }
 
 void TPhi89c51rx2::SecrityClick() {

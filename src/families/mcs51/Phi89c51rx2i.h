@@ -19,8 +19,6 @@ class TPhi89c51rx2 : public TPhi89Frame {
  public slots:
   void ReadRom() override;
   void EraseClick() override;
-  void BlankClick() override;
-  void VerifyClick() override;
   void WriteClick() override;
   void IDClick() override;
   void SecrityClick() override;
@@ -32,9 +30,8 @@ class TPhi89c51rx2 : public TPhi89Frame {
   void ProgramByte(std::uint8_t data) override;
   std::vector<FormatText> FormatTexts() const override;
   RunTable RunItems() override;
-
- private:
-  bool ReadSetup();
+  // Blank and Verify read alike: P3.4 let go, EA/VPP on the auxiliary supply.
+  bool ReadSetup(bool forVerify) override;
 };
 
 extern TPhi89c51rx2* Phi89c51rx2;

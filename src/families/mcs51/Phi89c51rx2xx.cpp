@@ -97,19 +97,9 @@ void TPhi89c51rx2xx1::ProgramByte(std::uint8_t data) {
   Ep3->PinHigh(P33);
 }
 
-void TPhi89c51rx2xx1::ErasePulse() {
-  Ep3->PinHigh(P27);
-  Ep3->PinLow(P33);
-  Ep3->PinLow(ProgPin);
-  for (int i = 0; i < 5; ++i) Ep3->Pause100ms();
-  Ep3->PinHigh(ProgPin);
-  for (int i = 0; i < 5; ++i) Ep3->Pause100ms();
-  Ep3->PinHigh(P33);
-}
-
-bool TPhi89c51rx2xx1::ReadSetup(bool releaseP34) {
+bool TPhi89c51rx2xx1::ReadSetup(bool forVerify) {
   EnterProgramMode();
-  if (releaseP34) Ep3->SetPinControl(14, 0);
+  if (!forVerify) Ep3->SetPinControl(14, 0);
   SetModePins(ReadCode);
   Ep3->PinHigh(ProgPin);
   Ep3->PinLow(P27);
@@ -148,24 +138,6 @@ void TPhi89c51rx2xx1::EraseClick() {
   op.Done("END");
 }
 
-void TPhi89c51rx2xx1::BlankClick() {
-  Operation op(*this);
-  if (!op || !ContactCheck()) return;
-  GuardChip();
-  SetMessage("Blank...");
-  if (!ReadSetup(true) || !BlankBlocks()) return;
-  WalkPassed(Texts.blankDone);
-}
-
-void TPhi89c51rx2xx1::VerifyClick() {
-  Operation op(*this);
-  if (!op || !ContactCheck()) return;
-  GuardChip();
-  SetMessage("Verify...");
-  if (!ReadSetup(false) || !VerifyBlocks()) return;
-  WalkPassed(Texts.verifyDone);
-}
-
 void TPhi89c51rx2xx1::WriteClick() {
   Operation op(*this);
   if (!op || !ContactCheck()) return;
@@ -198,10 +170,7 @@ void TPhi89c51rx2xx1::IDClick() {
   Ep3->PinLow(P27);
   for (int i = 0; i < 3; ++i)
     if (!ReadFirstByteAt(SignatureAt[i], ReadIdBytes[i])) return;
-  Ep3->PinHigh(P27);
-  Ep3->PinHigh(P33);
-  SuppliesOff();
-  ShowIdBytes(MfgText);
+  EndSignatureRead(MfgText);
 }
 
 void TPhi89c51rx2xx1::SecrityClick() {

@@ -25,13 +25,10 @@ class TPhi89c51rx2xx1 : public TPhi89Frame {
   void InitDeviceTable() override;
   void EnterProgramMode() override;
   int GuardChip() override;
-  void ErasePulse() override;
 
  public slots:
   void ReadRom() override;
   void EraseClick() override;
-  void BlankClick() override;
-  void VerifyClick() override;
   void WriteClick() override;
   void IDClick() override;
   void SecrityClick() override;
@@ -42,10 +39,9 @@ class TPhi89c51rx2xx1 : public TPhi89Frame {
   void ProgramByte(std::uint8_t data) override;
   std::vector<FormatText> FormatTexts() const override;
   RunTable RunItems() override;
-
- private:
-  // Power-up, read code with ALE/PROG high and P2.7, P3.3 low, the current check.
-  bool ReadSetup(bool releaseP34);
+  // Power-up, read code with ALE/PROG high and P2.7, P3.3 low, the current
+  // check; Blank lets P3.4 go.
+  bool ReadSetup(bool forVerify) override;
 };
 
 extern TPhi89c51rx2xx1* Phi89c51rx2xx1;

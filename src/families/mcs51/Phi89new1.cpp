@@ -124,34 +124,16 @@ void TPhi89new::EraseClick() {
   op.Done("END");
 }
 
-bool TPhi89new::ReadSetup(bool releaseP34) {
+bool TPhi89new::ReadSetup(bool forVerify) {
   EnterProgramMode();
   Ep3->SetBusMode(7);
-  if (releaseP34) Ep3->SetPinControl(14, 0);
+  if (forVerify) Ep3->SetPinControl(14, 0);
   SetModePins(ReadCode);
   Ep3->PinHigh(ProgPin);
   Ep3->PinLow(P27);
   Ep3->PinLow(P33);
   SelectAuxSupplyPin(SocketVppPin);
   return Ep3->CheckCurrent() != 0;
-}
-
-void TPhi89new::BlankClick() {
-  Operation op(*this);
-  if (!op || !ContactCheck()) return;
-  GuardChip();
-  SetMessage("Blank...");
-  if (!ReadSetup(false) || !BlankBlocks()) return;
-  WalkPassed(Texts.blankDone);
-}
-
-void TPhi89new::VerifyClick() {
-  Operation op(*this);
-  if (!op || !ContactCheck()) return;
-  GuardChip();
-  SetMessage("Verify...");
-  if (!ReadSetup(true) || !VerifyBlocks()) return;
-  WalkPassed(Texts.verifyDone);
 }
 
 void TPhi89new::WriteClick() {
@@ -173,21 +155,7 @@ void TPhi89new::WriteClick() {
   op.Done("OK");
 }
 
-void TPhi89new::IDClick() {
-  Operation op(*this);
-  if (!op || !ContactCheck()) return;
-  SetMessage("ID...");
-  EnterProgramMode();
-  SetModePins(ReadSignature);
-  Ep3->PinLow(P33);
-  SetAddress(0);
-  if (!ReadReply()) return;
-  for (int i = 0; i < 3; ++i) ReadIdBytes[i] = UsbReply[SignatureOffsets[i]];
-  Ep3->PinHigh(P27);
-  Ep3->PinHigh(P33);
-  SuppliesOff();
-  ShowIdBytes(IdText);
-}
+void TPhi89new::IDClick() { SignatureBlockSequence(SignatureOffsets); }
 
 void TPhi89new::SecrityClick() {
   // This window writes the security bits without a contact check.

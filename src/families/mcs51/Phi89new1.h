@@ -19,8 +19,6 @@ class TPhi89new : public TPhi89Frame {
  public slots:
   void ReadRom() override;
   void EraseClick() override;
-  void BlankClick() override;
-  void VerifyClick() override;
   void WriteClick() override;
   void IDClick() override;
   void SecrityClick() override;
@@ -28,10 +26,8 @@ class TPhi89new : public TPhi89Frame {
  protected:
   void ProgramByte(std::uint8_t data) override;
   RunTable RunItems() override;
-
- private:
-  // The read set-up of Blank and Verify, then the current check.
-  bool ReadSetup(bool releaseP34);
+  // The read set-up of Blank and Verify (which lets P3.4 go), then the current check.
+  bool ReadSetup(bool forVerify) override;
 };
 
 extern TPhi89new* Phi89new;

@@ -28,15 +28,7 @@ TP12c508x::TP12c508x(QWidget* parent) : TPic12TableFrame(parent) {
   Texts.configReadStart = "Read config...";
   Texts.configStart = "Config...";
   Texts.configDone = "OK";
-  ConfigWord = 0xFFF;
-  VppLevel = 12000;
-  BlankConfigMask = 0xFFF;
-  BlankSupplyCheck = false;
-  ProgramSupplyCheck = false;
-  VerifySupplyCheck = false;
-  ProgramChecksBufferWindow = true;
-  ProgramFlushMask = 0xFF;
-  KeepsOtpCalibration = true;
+  UseOtpSwitches();
   CheckBox1 = AddConfigBox("Sec", false);
   CheckBox2 = AddConfigBox("WTD", true);
   CheckBox3 = AddConfigBox("MCLRE", false);
@@ -54,14 +46,7 @@ void TP12c508x::StartSession() {
   Ep3->ResetPinSetup();
   LoadOwnBitstream("pic16dip08.bit");
   SetMessage("OK ");
-  OpenBuffer();
-  show();
-  ShowBufferExtent(CodeLast());
-  show();
-  setWindowTitle(Row().Name);
-  Edit7->setText(Row().Name);
-  AfterBitstreamReload();
-  ShowDefaultUserId();
+  ShowTableStart();
 }
 
 void TP12c508x::EnterProgramMode() {
@@ -75,11 +60,9 @@ void TP12c508x::EnterProgramMode() {
 }
 
 void TP12c508x::ProgramWord(int word) {
-  IcspLoadWord(Pic14::LoadProgram, word);
-  IcspCommand(Pic14::BeginEraseProgram);
-  for (int k = 0; k <= RadioGroup2->ItemIndex(); ++k) Ep3->Pause100us();
-  IcspCommand(Pic14::EndProgramming);
-  IcspCommand(Pic14::Increment);
+  ProgramWordWith(word, [this] {
+    for (int k = 0; k <= RadioGroup2->ItemIndex(); ++k) Ep3->Pause100us();
+  });
 }
 
 int TP12c508x::BuildConfigWord() const {

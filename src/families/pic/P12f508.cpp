@@ -41,13 +41,7 @@ TP12f508x::TP12f508x(QWidget* parent) : TPic12TableFrame(parent) {
   ConfigDoneFormat = "%02x OK";
   ConfigWord = 0xFFF;
   VppLevel = 12000;
-  BlankConfigMask = 0xFFF;
-  ProgramSkipsLastWord = true;
-  ProgramFlushMask = 0;
-  BlankSkipsWords = 2;
-  ReadMask = 0x0F;
-  AutoRunLoop = true;
-  EraseStepStops = false;
+  UseFlashSwitches();
   ReadToFile->setText("ReadCode");
   Write->setText("Programe");
   RdConfig->setText("ReadConfig");
@@ -73,14 +67,7 @@ void TP12f508x::StartSession() {
   if (!AcceptStart()) return;
   Ep3->ResetPinSetup();
   LoadOwnBitstream("pic16dip08.bit");
-  OpenBuffer();
-  show();
-  ShowBufferExtent(CodeLast());
-  show();
-  setWindowTitle(Row().Name);
-  Edit7->setText(Row().Name);
-  AfterBitstreamReload();
-  ShowDefaultUserId();
+  ShowTableStart();
   CheckBox4->setEnabled(SelectedDeviceIndex == kPic12f510Row);
 }
 
@@ -89,23 +76,11 @@ void TP12f508x::AfterBitstreamReload() {
   TPic12TableFrame::AfterBitstreamReload();
 }
 
-void TP12f508x::EnterProgramMode() {
-  OpAbort = 0;
-  UsbFlush();
-  UsbPut1(PicBits::Start);
-  Ep3->SelectGndPin(Row().GndPin);
-  Ep3->SelectVccPin(Row().VccPin);
-  Ep3->SelectVppPin(Row().VppPin);
-  UsbFlush();
-}
-
 void TP12f508x::ProgramWord(int word) {
-  IcspLoadWord(Pic14::LoadProgram, word);
-  IcspCommand(Pic14::BeginEraseProgram);
-  Ep3->Pause1ms();
-  if (RadioGroup2->ItemIndex() != 0) Ep3->Pause1ms();
-  IcspCommand(Pic14::EndProgramming);
-  IcspCommand(Pic14::Increment);
+  ProgramWordWith(word, [this] {
+    Ep3->Pause1ms();
+    if (RadioGroup2->ItemIndex() != 0) Ep3->Pause1ms();
+  });
 }
 
 // Bits 6 and up stay unprogrammed. "8M/4M(IOSCSF)" is the PIC12F510's; on the

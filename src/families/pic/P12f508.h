@@ -12,7 +12,7 @@ class TP12f508x : public TPic12TableFrame {
 
   void StartSession() override;
   void InitDeviceTable() override;
-  void EnterProgramMode() override;
+  void EnterProgramMode() override { StartThenSupplies(); }
   void ProgramWord(int word) override;
 
  protected:

@@ -39,15 +39,9 @@ TP16c505x::TP16c505x(QWidget* parent) : TPic12TableFrame(parent) {
   Texts.configReadStart = "Read config...";
   Texts.configStart = "Config...";
   Texts.configDone = "OK";
-  ConfigWord = 0xFFF;
-  VppLevel = 12000;
-  BlankConfigMask = 0xFFF;
-  BlankSupplyCheck = false;
-  ProgramSupplyCheck = false;
-  VerifySupplyCheck = false;
-  ProgramChecksBufferWindow = true;
-  ProgramFlushMask = 0xFF;
-  KeepsOtpCalibration = true;
+  UseOtpSwitches();
+  // VCC, a 10 ms wait, then 0x34: the skeleton's program mode with its wait.
+  WaitBeforeStart = true;
   GroupBox1->setTitle("Config (Cheoked=0)");
   const char* names[7] = {"FOSC0", "FOSC1", "FOSC2", "WTD", "CP ", "MCLRE", "CP (Bit6-11)"};
   for (std::size_t i = 0; i < boxes_.size(); ++i) boxes_[i] = AddConfigBox(names[i], false);
@@ -71,23 +65,7 @@ void TP16c505x::StartSession() {
   LoadOwnBitstream("pic16dip14.bit");
   ShowPlaceDiagram(8, 14, 0, 1);
   SetMessage("OK ");
-  OpenBuffer();
-  show();
-  ShowBufferExtent(CodeLast());
-  show();
-  setWindowTitle(Row().Name);
-  Edit7->setText(Row().Name);
-  AfterBitstreamReload();
-  ShowDefaultUserId();
-}
-
-void TP16c505x::EnterProgramMode() {
-  OpAbort = 0;
-  Ep3->SelectGndPin(Row().GndPin);
-  Ep3->SelectVccPin(Row().VccPin);
-  Ep3->Pause10ms();
-  UsbPut1(PicBits::Start);
-  UsbFlush();
+  ShowTableStart();
 }
 
 void TP16c505x::AfterEntry(PicOp op) {
@@ -96,11 +74,7 @@ void TP16c505x::AfterEntry(PicOp op) {
 }
 
 void TP16c505x::ProgramWord(int word) {
-  IcspLoadWord(Pic14::LoadProgram, word);
-  IcspCommand(Pic14::BeginEraseProgram);
-  Ep3->Pause100us();
-  IcspCommand(Pic14::EndProgramming);
-  IcspCommand(Pic14::Increment);
+  ProgramWordWith(word, [] { Ep3->Pause100us(); });
 }
 
 int TP16c505x::BuildConfigWord() const {

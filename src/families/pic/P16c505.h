@@ -12,7 +12,6 @@ class TP16c505x : public TPic12TableFrame {
 
   void StartSession() override;
   void InitDeviceTable() override;
-  void EnterProgramMode() override;
   void ProgramWord(int word) override;
 
  protected:

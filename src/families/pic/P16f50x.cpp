@@ -61,13 +61,7 @@ TP16f50x1::TP16f50x1(QWidget* parent) : TPic12Layer<TPicCatalogueFrame>(parent) 
   Texts.configStart = "Config...";
   ConfigDoneFormat = "%02x OK";
   ConfigReadShowsWord = false;
-  BlankConfigMask = 0xFFF;
-  ProgramSkipsLastWord = true;
-  ProgramFlushMask = 0;
-  BlankSkipsWords = 2;
-  ReadMask = 0x0F;
-  AutoRunLoop = true;
-  EraseStepStops = false;
+  UseFlashSwitches();
   EntrySelectsGnd = false;
   ReadToFile->setText("Read");
   Write->setText("Programe");
@@ -112,22 +106,11 @@ void TP16f50x1::StartSession() {
   Ep3->SetVpp(VppLevel);
 }
 
-void TP16f50x1::EnterProgramMode() {
-  OpAbort = 0;
-  UsbFlush();
-  UsbPut1(PicBits::Start);
-  Ep3->SelectVccPin(Row().VccPin);
-  Ep3->SelectVppPin(Row().VppPin);
-  UsbFlush();
-}
-
 void TP16f50x1::ProgramWord(int word) {
-  IcspLoadWord(Pic14::LoadProgram, word);
-  IcspCommand(Pic14::BeginEraseProgram);
-  Ep3->Pause1ms();
-  Ep3->Pause1ms();
-  IcspCommand(Pic14::EndProgramming);
-  IcspCommand(Pic14::Increment);
+  ProgramWordWith(word, [] {
+    Ep3->Pause1ms();
+    Ep3->Pause1ms();
+  });
 }
 
 bool TP16f50x1::PassPrelude() {

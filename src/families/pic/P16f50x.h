@@ -12,7 +12,8 @@ class TP16f50x1 : public TPic12Layer<TPicCatalogueFrame> {
 
   void StartSession() override;
   void InitDeviceTable() override;
-  void EnterProgramMode() override;
+  // The start selected GND; program mode gives 0x34, then VCC and VPP.
+  void EnterProgramMode() override { StartThenSupplies(); }
   void ProgramWord(int word) override;
   // The default rows 1 to 3 (PIC12F508, PIC12F509, PIC12F510).
   bool DeviceRowFilled(int index) const override { return index >= 1 && index <= 3; }

@@ -28,6 +28,62 @@ bool TPic12Layer<B>::PowerUp12(PicOp op, bool supplyCheck) {
 }
 
 template <class B>
+void TPic12Layer<B>::StartThenSupplies() {
+  OpAbort = 0;
+  UsbFlush();
+  UsbPut1(PicBits::Start);
+  if (this->EntrySelectsGnd) Ep3->SelectGndPin(this->Row().GndPin);
+  Ep3->SelectVccPin(this->Row().VccPin);
+  Ep3->SelectVppPin(this->Row().VppPin);
+  UsbFlush();
+}
+
+template <class B>
+void TPic12Layer<B>::ProgramWordWith(int word, const std::function<void()>& pulse) {
+  IcspLoadWord(Pic14::LoadProgram, word);
+  IcspCommand(Pic14::BeginEraseProgram);
+  pulse();
+  IcspCommand(Pic14::EndProgramming);
+  IcspCommand(Pic14::Increment);
+}
+
+template <class B>
+void TPic12Layer<B>::ShowTableStart() {
+  this->OpenBuffer();
+  this->show();
+  this->ShowBufferExtent(this->CodeLast());
+  this->show();
+  this->setWindowTitle(this->Row().Name);
+  this->Edit7->setText(this->Row().Name);
+  this->AfterBitstreamReload();
+  this->ShowDefaultUserId();
+}
+
+template <class B>
+void TPic12Layer<B>::UseOtpSwitches() {
+  this->ConfigWord = 0xFFF;
+  this->VppLevel = 12000;
+  this->BlankConfigMask = 0xFFF;
+  this->BlankSupplyCheck = false;
+  this->ProgramSupplyCheck = false;
+  this->VerifySupplyCheck = false;
+  this->ProgramChecksBufferWindow = true;
+  this->ProgramFlushMask = 0xFF;
+  KeepsOtpCalibration = true;
+}
+
+template <class B>
+void TPic12Layer<B>::UseFlashSwitches() {
+  this->BlankConfigMask = 0xFFF;
+  this->ProgramSkipsLastWord = true;
+  this->ProgramFlushMask = 0;
+  BlankSkipsWords = 2;
+  ReadMask = 0x0F;
+  this->AutoRunLoop = true;
+  this->EraseStepStops = false;
+}
+
+template <class B>
 bool TPic12Layer<B>::ReadWords12(int n, unsigned char* dest) {
   return this->ReadWords(n, this->Form.ReadProgram, dest);
 }

@@ -42,6 +42,23 @@ class TPic12Layer : public Base {
   virtual void AfterEntry(PicOp /*op*/) {}
   // Program mode, AfterEntry, then the supply check when asked.
   bool PowerUp12(PicOp op, bool supplyCheck);
+  // The flash parts' program mode: 0x34 before the supplies, then GND (where
+  // program mode selects it), VCC and VPP.
+  void StartThenSupplies();
+  // One word: load, begin programming, the window's pulse, end, increment.
+  void ProgramWordWith(int word, const std::function<void()>& pulse);
+  // What a table window shows once its bitstream is in: the buffer with the
+  // code's extent, the row's name as title and model, the bitstream's
+  // registers and the default user ID.
+  void ShowTableStart();
+  // The one-time-programmable parts: 12 V VPP, no supply checks around
+  // Blank, Program and Verify, Program only from a buffer window with a flush
+  // every 256 words, and the factory calibration word kept.
+  void UseOtpSwitches();
+  // The flash parts: the calibration word and the one before it left alone
+  // by Program and Blank, read bytes masked to the low nibble, a flush after
+  // every word, and Run looping over chips without stopping at Erase.
+  void UseFlashSwitches();
   // Read and increment, n times, with the window's form; the reply into dest.
   bool ReadWords12(int n, unsigned char* dest);
   // Walks from the configuration word to the word `words` on (Increments).

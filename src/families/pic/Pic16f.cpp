@@ -7,6 +7,7 @@
 
 #include "buffer/FileWin.h"
 #include "devicelist/Selection.h"
+#include "families/pic/Pic14Words.h"
 #include "link/Ep3.h"
 #include "link/LinkGlobals.h"
 #include "link/UsbCmd.h"
@@ -114,15 +115,7 @@ void TP16fx::StartSession() {
   Ep3->SetVpp(VppLevel);
 }
 
-void TP16fx::ProgramWord(int word) {
-  IcspLoadWord(Form.LoadProgram, word);
-  IcspCommand(PicBits::FormF0 | Pic14::BeginEraseProgram);
-  Ep3->Pause1ms();
-  Ep3->Pause1ms();
-  Ep3->Pause1ms();
-  IcspCommand(PicBits::FormF0 | Pic14::EndProgramming);
-  IcspCommand(Form.Increment);
-}
+void TP16fx::ProgramWord(int word) { IcspEraseProgramF0(Form, word, 3); }
 
 // The configuration write goes without the device check.
 bool TP16fx::Guard(PicOp op) { return op == PicOp::Config || TPicCatalogueFrame::Guard(op); }

@@ -9,6 +9,7 @@
 #include "buffer/FileWin.h"
 #include "devicelist/RadioGroup.h"
 #include "devicelist/Selection.h"
+#include "families/pic/Pic14Words.h"
 #include "link/Ep3.h"
 #include "protocol/CommandBytes.h"
 
@@ -87,15 +88,7 @@ void TP16f7x1::StartSession() {
   ShowDefaultUserId();
 }
 
-void TP16f7x1::ProgramWord(int word) {
-  IcspLoadWord(Form.LoadProgram, word);
-  IcspCommand(PicBits::FormF0 | Pic14::BeginEraseProgram);
-  Ep3->Pause1ms();
-  Ep3->Pause1ms();
-  Ep3->Pause1ms();
-  IcspCommand(PicBits::FormF0 | Pic14::EndProgramming);
-  IcspCommand(Form.Increment);
-}
+void TP16f7x1::ProgramWord(int word) { IcspEraseProgramF0(Form, word, 3); }
 
 void TP16f7x1::EraseClick() {
   Operation op(*this);

@@ -9,6 +9,7 @@
 #include "buffer/FileWin.h"
 #include "devicelist/RadioGroup.h"
 #include "devicelist/Selection.h"
+#include "families/pic/Pic14Words.h"
 #include "link/Ep3.h"
 #include "protocol/CommandBytes.h"
 
@@ -91,14 +92,7 @@ void TP16f87x::StartSession() {
   ShowDefaultUserId();
 }
 
-void TP16f87x::ProgramWord(int word) {
-  IcspLoadWord(Form.LoadProgram, word);
-  IcspCommand(Pic14::BeginProgramOnly);
-  Ep3->Pause1ms();
-  Ep3->Pause1ms();
-  Ep3->Pause1ms();
-  IcspCommand(Form.Increment);
-}
+void TP16f87x::ProgramWord(int word) { IcspProgramOnly(Form, word, 3); }
 
 // Bits of a disabled box keep their erased value (1), except DEBUG, which is
 // never enabled: it shows what the chip held and writes it back.

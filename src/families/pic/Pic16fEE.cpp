@@ -7,6 +7,7 @@
 #include <QPushButton>
 
 #include "devicelist/RadioGroup.h"
+#include "families/pic/Pic14Words.h"
 #include "link/Ep3.h"
 #include "link/LinkGlobals.h"
 #include "link/UsbCmd.h"
@@ -76,20 +77,7 @@ void TP16fEEx::StartSession() {
   FinishStart(1, StartGnd::BeforeVcc);
 }
 
-void TP16fEEx::EnterProgramMode() {
-  OpAbort = 0;
-  Ep3->SelectVccPin(Row().VccPin);
-  Ep3->Pause10ms();
-  UsbPut1(PicBits::Start);
-  UsbFlush();
-}
-
-void TP16fEEx::ProgramWord(int word) {
-  IcspLoadWord(Form.LoadProgram, word);
-  IcspCommand(Pic14::BeginProgramOnly);
-  for (int n = WordWaits(1); n > 0; --n) Ep3->Pause1ms();
-  IcspCommand(Form.Increment);
-}
+void TP16fEEx::ProgramWord(int word) { IcspProgramOnly(Form, word, WordWaits(1)); }
 
 bool TP16fEEx::ContactCheck() { return PicPackage == 8 || TPicCatalogueFrame::ContactCheck(); }
 

@@ -14,7 +14,6 @@ class TP16fEEx : public TPicCatalogueFrame {
   void StartSession() override;
   void InitDeviceTable() override;
   void ProgramWord(int word) override;
-  void EnterProgramMode() override;
 
  public slots:
   void EraseClick() override;

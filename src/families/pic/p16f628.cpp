@@ -8,6 +8,7 @@
 #include "buffer/FileWin.h"
 #include "devicelist/RadioGroup.h"
 #include "devicelist/Selection.h"
+#include "families/pic/Pic14Words.h"
 #include "link/Ep3.h"
 #include "protocol/CommandBytes.h"
 
@@ -82,12 +83,7 @@ void TP16f628x::StartSession() {
   ShowDefaultUserId();
 }
 
-void TP16f628x::ProgramWord(int word) {
-  IcspLoadWord(Form.LoadProgram, word);
-  IcspCommand(Pic14::BeginProgramOnly);
-  for (int k = 0; k < 4; ++k) Ep3->Pause1ms();
-  IcspCommand(Form.Increment);
-}
+void TP16f628x::ProgramWord(int word) { IcspProgramOnly(Form, word, 4); }
 
 int TP16f628x::BuildConfigWord() const {
   const int index = RadioGroup1->ItemIndex() < 0 ? 0 : RadioGroup1->ItemIndex();
