@@ -12,6 +12,16 @@ namespace {
 const std::vector<int> kAt89ModePins = {27, 28, 13, 16, 17};
 constexpr int X = -1;
 
+// AT89C51/52/55 and the AT89S8252 in parallel mode: the self-timed byte write
+// takes up to 2.0 ms (tWC) after the program strobe, and the chip erases with
+// ALE/PROG held low for 10 ms.
+constexpr long long kAt89cByteWriteUs = 2000;
+constexpr long long kAt89cErasePulseUs = 10000;
+// AT89S51/52/53 and AT89C55WD in parallel mode: a byte write of up to 50 us (tWC).
+constexpr long long kAt89sByteWriteUs = 50;
+// The EPROM parts: every ALE/PROG program pulse 100 us +-10 us (tGLGH).
+constexpr long long kEpromPulseUs = 90;
+
 std::vector<int> Pins21To26() { return {21, 22, 23, 24, 25, 26}; }
 
 bool IsRead(Mcs51Op op) {
@@ -46,6 +56,7 @@ Mcs51Spec EpromBase(const char* name, int size, std::array<std::uint8_t, 3> sign
   s.programMv = 12500;
   s.outputEnable = 28;
   s.pulsesToProgram = 5;
+  s.programPulseUs = kEpromPulseUs;
   return s;
 }
 
@@ -73,6 +84,8 @@ Mcs51Spec At89c5xSpec(int size, bool otp) {
              {Mcs51Op::LockBit3, {1, 0, X, 1, 0}}};
   s.signatureAt = {0x30, 0x31, 0x32};
   s.signature = {0x1E, static_cast<std::uint8_t>(size > 0x2000 ? 0x55 : size > 0x1000 ? 0x52 : 0x51), 0xFF};
+  s.writeCycleUs = kAt89cByteWriteUs;
+  s.erasePulseUs = kAt89cErasePulseUs;
   return s;
 }
 
@@ -87,6 +100,7 @@ Mcs51Spec At89c55wdSpec(int size) {
   s.modes.push_back({Mcs51Op::ReadLockBits, {1, 1, 0, 1, 0}});
   s.signatureAt = {0x000, 0x100, 0x200};
   s.signature = {0x1E, 0x55, 0xFF};
+  s.writeCycleUs = kAt89sByteWriteUs;
   return s;
 }
 
@@ -101,6 +115,8 @@ Mcs51Spec At89ls8252Spec(int size) {
              {Mcs51Op::WriteLockByte, {1, 0, 1, 1, 0}}};
   s.signatureAt = {0x30, 0x31, 0x32};
   s.signature = {0x1E, static_cast<std::uint8_t>(size == 0x3000 ? 0x53 : 0x72), 0xFF};
+  s.writeCycleUs = kAt89cByteWriteUs;
+  s.erasePulseUs = kAt89cErasePulseUs;
   return s;
 }
 
@@ -115,6 +131,7 @@ Mcs51Spec At89s5xSpec(int size) {
   s.modes = At89sModes();
   s.signatureAt = {0x000, 0x100, 0x200};
   s.signature = {0x1E, static_cast<std::uint8_t>(size > 0x2000 ? 0x53 : size > 0x1000 ? 0x52 : 0x51), 0x06};
+  s.writeCycleUs = kAt89sByteWriteUs;
   return s;
 }
 
@@ -227,32 +244,54 @@ std::uint8_t Mcs51Chip::ReadAt(const VirtualProgrammer& vp, int address) const {
   }
 }
 
-void Mcs51Chip::ProgramCell(int a) {
+void Mcs51Chip::ProgramCell(int a, std::uint8_t data) {
   if (a < 0 || a >= spec.size || (locks & 1)) return;
-  cells[static_cast<std::size_t>(a)] &= data_;
+  cells[static_cast<std::size_t>(a)] &= data;
   ++programmed;
   if (lowestProgrammed < 0 || a < lowestProgrammed) lowestProgrammed = a;
   highestProgrammed = std::max(highestProgrammed, a);
 }
 
-void Mcs51Chip::Write(VirtualProgrammer& vp, Mcs51Op op) {
+void Mcs51Chip::BeginWrite(VirtualProgrammer& vp, Mcs51Op op) {
+  strobe_ = Strobe{};
   if (!ProgrammingVoltage(vp)) {
     ++refused;
     return;
   }
-  switch (op) {
+  strobe_.op = op;
+  strobe_.address = Address(vp);
+  strobe_.data = data_;
+  strobe_.lost = op == Mcs51Op::ProgramCode && !cycle.Accepts(vp);
+}
+
+void Mcs51Chip::EndWrite(VirtualProgrammer& vp, long long width) {
+  if (strobe_.op == Mcs51Op::None) return;
+  const long long needed = strobe_.op == Mcs51Op::ProgramCode ? spec.programPulseUs
+                           : strobe_.op == Mcs51Op::ChipErase ? spec.erasePulseUs
+                                                              : 0;
+  if (width < needed) {
+    ++shortPulses;
+    return;
+  }
+  if (strobe_.lost) return;
+  Write(vp, strobe_);
+}
+
+void Mcs51Chip::Write(VirtualProgrammer& vp, const Strobe& s) {
+  switch (s.op) {
     case Mcs51Op::ProgramCode: {
-      const int a = Address(vp);
+      const int a = s.address;
       if (a >= 0 && a < spec.size) ++pulses[static_cast<std::size_t>(a)];
       // A cell takes the byte after the train of pulses its part needs.
-      if (a == pulseAddress_ && data_ == pulseData_) {
+      if (a == pulseAddress_ && s.data == pulseData_) {
         ++pulseRun_;
       } else {
         pulseAddress_ = a;
-        pulseData_ = data_;
+        pulseData_ = s.data;
         pulseRun_ = 1;
       }
-      if (pulseRun_ >= spec.pulsesToProgram) ProgramCell(a);
+      if (pulseRun_ >= spec.pulsesToProgram) ProgramCell(a, s.data);
+      cycle.Start(vp, spec.writeCycleUs, s.data);
       break;
     }
     case Mcs51Op::WriteClockBit:
@@ -271,7 +310,7 @@ void Mcs51Chip::Write(VirtualProgrammer& vp, Mcs51Op op) {
     case Mcs51Op::WriteLockByte:
       // P0.7, P0.6, P0.5 low program LB1, LB2, LB3.
       for (int bit = 0; bit < 3; ++bit)
-        if (!(data_ & (0x80 >> bit))) locks |= 1 << bit;
+        if (!(s.data & (0x80 >> bit))) locks |= 1 << bit;
       break;
     default: break;
   }
@@ -281,11 +320,14 @@ void Mcs51Chip::OnCommand(VirtualProgrammer& vp, const Command& c) {
   if (c.kind != Command::Normal) return;
   if (c.op() == Mcs51Bits::DataOut && vp.CommandLength(c.op()) == 2) data_ = c.arg(0);
   if (c.op() == Mcs51Bits::StrobeSample && vp.IsSample(c.op())) vp.Sample(ReadAt(vp, Address(vp)));
-  // ALE/PROG low in a write mode, powered: the write happens as the condition arises.
-  const Mcs51Op mode = Powered(vp) && !Level(vp, spec.prog) ? Mode(vp) : Mcs51Op::None;
+  // ALE/PROG low in a write mode, powered: a write strobe.
+  const bool powered = Powered(vp);
+  const Mcs51Op mode = powered && !Level(vp, spec.prog) ? Mode(vp) : Mcs51Op::None;
   const bool writing = IsWrite(mode);
-  if (writing && !writing_) Write(vp, mode);
-  writing_ = writing;
+  if (writing && !writing_.On()) BeginWrite(vp, mode);
+  const long long width = writing_.Follow(vp, writing);
+  // A strobe cut short by the supply going away writes nothing.
+  if (width >= 0 && powered) EndWrite(vp, width);
 }
 
 bool Mcs51Chip::Contacts(int pin) const { return pin >= 1 && pin <= 48 && (spec.legs >> (pin - 1) & 1) != 0; }

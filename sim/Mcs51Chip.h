@@ -6,8 +6,11 @@
 // at89c52p44, at89c55wd, at89ls8252, at89s52, at89s52p44, 87c52, 87c54x2,
 // 97c51, 87c591, v87c54, v87c58, is89c52a, is89lv52a. The chip's mode follows
 // the levels of its mode pins with RST at its level and PSEN low; ALE/PROG low
-// in a write mode does the write: program (AND into the cell), chip erase, a
-// lock bit, a lock byte, the 6-clock bit. The EPROM parts drive their data
+// in a write mode is a write strobe, latching address and data as it begins
+// and doing the write as it ends: program (AND into the cell), chip erase, a
+// lock bit, a lock byte, the 6-clock bit. A strobe shorter than the data
+// sheet's pulse does nothing, and a program strobe during the byte write
+// before it is lost, so a window that waits too little fails. The EPROM parts drive their data
 // port only while P2.7 is low (the read strobe of their verify mode) and take
 // a byte after a train of PROG pulses. Without VCC and ground on its pins it
 // reads the no-power pattern, so a window that forgets a power-up step fails
@@ -17,7 +20,9 @@
 #include <string>
 #include <vector>
 
+#include "sim/HeldTime.h"
 #include "sim/VirtualProgrammer.h"
+#include "sim/WriteCycle.h"
 
 namespace sim {
 
@@ -48,6 +53,13 @@ struct Mcs51Spec {
   int rstLevel = 1;                   // the level of RST in every mode
   int outputEnable = 0;               // pin that must be low for the chip to drive its data (0: none)
   int pulsesToProgram = 1;            // PROG pulses at one address with one byte before the cell takes it
+  // The data sheet's times a write needs, in microseconds (0: none the
+  // window has to wait for). A strobe shorter than its pulse does nothing;
+  // a program strobe that comes while the byte write before it still runs
+  // is lost.
+  long long programPulseUs = 0;       // shortest program strobe
+  long long writeCycleUs = 0;         // self-timed byte write after the program strobe ends
+  long long erasePulseUs = 0;         // shortest chip-erase strobe
 };
 
 // The data-sheet parts. Sizes in bytes; PLCC44 moves VCC and EA/VPP.
@@ -78,6 +90,8 @@ class Mcs51Chip : public SocketModel {
   int programmed = 0;                 // bytes written
   int erases = 0;
   int refused = 0;                    // writes without the programming voltage
+  int shortPulses = 0;                // strobes shorter than their data-sheet pulse
+  WriteCycle cycle;                   // the byte write after a program strobe
   int lowestProgrammed = -1, highestProgrammed = -1;
   std::vector<int> blockReads;        // start address of every 256-byte reply in a read mode
 
@@ -98,12 +112,23 @@ class Mcs51Chip : public SocketModel {
   int Level(const VirtualProgrammer& vp, int pin) const;
   bool OutputEnabled(const VirtualProgrammer& vp) const;
   // ANDs the data into the cell at the address (lock bit 1 refuses it).
-  void ProgramCell(int address);
+  void ProgramCell(int address) { ProgramCell(address, data_); }
+  void ProgramCell(int address, std::uint8_t data);
   std::uint8_t data_ = 0xFF;          // the data port
 
  private:
-  void Write(VirtualProgrammer& vp, Mcs51Op op);
-  bool writing_ = false;              // the write condition held after the last command
+  // What the chip latched as the write condition arose, carried out when it ends.
+  struct Strobe {
+    Mcs51Op op = Mcs51Op::None;
+    int address = 0;
+    std::uint8_t data = 0xFF;
+    bool lost = false;                // came during the byte write before it
+  };
+  void BeginWrite(VirtualProgrammer& vp, Mcs51Op op);
+  void EndWrite(VirtualProgrammer& vp, long long width);
+  void Write(VirtualProgrammer& vp, const Strobe& s);
+  HeldTime writing_;                  // the write condition: a write mode with ALE/PROG low
+  Strobe strobe_;
   int pulseAddress_ = -1, pulseRun_ = 0;  // the train of PROG pulses at one address
   std::uint8_t pulseData_ = 0xFF;
 };

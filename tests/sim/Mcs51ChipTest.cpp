@@ -35,9 +35,12 @@ class Mcs51ChipTest : public test::BurnixTest {
     Ep3->WritePort(0, a & 0xFF);
     for (int bit = 0; bit < 6; ++bit) SetPin(a & (0x100 << bit), 21 + bit);
   }
+  // A strobe long enough for every write, with the byte write over after it.
   void Strobe() {
     Ep3->PinLow(30);
+    Ep3->Pause10ms();
     Ep3->PinHigh(30);
+    Ep3->Pause10ms();
   }
   std::shared_ptr<sim::Mcs51Chip> chip;
 };
@@ -87,6 +90,29 @@ TEST_F(Mcs51ChipTest, EraseClearsFlashAndLocksButNeverAnOtpPart) {
     EXPECT_EQ(chip->cells[7], otp ? 0x00 : 0xFF) << otp;
     EXPECT_EQ(chip->locks, otp ? 2 : 0) << otp;
   }
+}
+
+// The write happens as the strobe ends: an erase strobe whose supply goes
+// away before ALE/PROG comes back high erases nothing, however long it was.
+TEST_F(Mcs51ChipTest, AStrobeCutShortByTheSupplyWritesNothing) {
+  chip->cells[7] = 0;
+  PowerUp();
+  Ep3->SetVpp(12000);
+  Ep3->SelectVppPin(31);
+  Mode(1, 0, 0, 0);
+  Ep3->PinLow(30);
+  Ep3->Pause10ms();
+  Ep3->Pause10ms();
+  Ep3->SelectVccPin(0);
+  Ep3->PinHigh(30);
+  UsbFlush();
+  EXPECT_EQ(chip->cells[7], 0x00);
+  EXPECT_EQ(chip->erases, 0);
+  PowerUp();
+  Strobe();
+  UsbFlush();
+  EXPECT_EQ(chip->cells[7], 0xFF);
+  EXPECT_EQ(chip->erases, 1);
 }
 
 TEST_F(Mcs51ChipTest, LockBitTwoHidesTheCodeButNotTheSignature) {

@@ -20,6 +20,8 @@
 #include "sim/Phi89Chip.h"
 #include "sim/Sst89Chip.h"
 #include "sim/SocketChips.h"
+#include "protocol/CommandBytes.h"
+#include "support/Resend.h"
 
 namespace {
 
@@ -38,16 +40,18 @@ class Mcs51EndToEndTest : public test::Mcs51WindowTest {
   }
   // Picks the list's entry for the device as the selection dialog leaves it,
   // puts the named part in the socket and opens the entry's window on it;
-  // nullptr (with the test failed) when any of it is missing.
+  // nullptr (with the test failed) when any of it is missing. With `keep`
+  // the box keeps everything sent from the window's start on.
   template <typename Chip>
-  TMcs51Frame* OpenOn(const std::string& device, const char* chipName, Chip*& chip) {
+  TMcs51Frame* OpenOn(const std::string& device, const char* chipName, Chip*& chip, bool keep = false) {
     const DeviceEntry e = Entry(device);
     EXPECT_FALSE(e.params.empty());
     vp->ClearSocket();
     EXPECT_TRUE(sim::InsertSocketChip(*vp, chipName));
     chip = vp->socket.empty() ? nullptr : dynamic_cast<Chip*>(vp->socket.front().get());
     if (e.params.empty() || !chip) return nullptr;
-    vp->KeepHistory(false);
+    vp->ClearTrace();
+    vp->KeepHistory(keep);
     settings.detectPins = true;
     const ParsedParams p = ParseDeviceParams(e.params.c_str());
     SetDeviceParams(e.params);
@@ -252,6 +256,66 @@ TEST_F(Mcs51EndToEndTest, Sst89PartsTakeAnSdccProgramInEitherBlock) {
     EXPECT_TRUE(std::equal(file.begin(), file.end(), DataBuffer));
     EXPECT_EQ(vp->VccPin(), 0);
     EXPECT_EQ(vp->unknownCount, 0);
+  }
+}
+
+// The parts hold a window to the times of their data sheets. The window's
+// own stream, sent again to a fresh part, writes it as it did; the same
+// stream with one kind of wait made shorter (as a wrong Speed mapping would
+// send it) leaves the cells it should have written as they were.
+TEST_F(Mcs51EndToEndTest, AWaitShorterThanTheDataSheetsLeavesTheCells) {
+  enum Step { Program, Erase };
+  struct Case {
+    const char* device;
+    const char* chip;
+    Step step;
+    std::uint8_t pause;    // the wait made shorter
+    std::uint8_t shorter;  // what is sent instead (a reply request takes no time)
+  } cases[] = {
+      {"AT89C51", "at89c51", Program, Cmd::Pause1ms, Cmd::Pause100us},      // the 2 ms byte write
+      {"AT89C51", "at89c51", Erase, Cmd::Pause10ms, Cmd::Pause1ms},         // the 10 ms erase strobe
+      {"AT89C55WD", "at89c55wd", Program, Cmd::Pause100us, Cmd::Reply64},   // the 50 us byte write
+      {"AT89S52", "at89s52", Program, Cmd::Pause100us, Cmd::Filler},        // the 50 us byte write
+      {"AT89LS8252", "at89ls8252", Program, Cmd::Pause1ms, Cmd::Pause100us},  // the 2 ms byte write
+      {"AT89LS8252", "at89ls8252", Erase, Cmd::Pause10ms, Cmd::Pause1ms},     // the 10 ms erase strobe
+      {"87C52", "87c52", Program, Cmd::Pause100us, Cmd::Pause50us},         // the 100 us program pulses
+  };
+  new TMainForm;
+  constexpr int kBytes = 0x300;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.device) + (c.step == Program ? " program" : " erase"));
+    sim::Mcs51Chip* chip = nullptr;
+    TMcs51Frame* w = OpenOn(c.device, c.chip, chip, true);
+    ASSERT_NE(w, nullptr);
+    const std::uint8_t before = c.step == Program ? 0xFF : 0x00;
+    std::fill(chip->cells.begin(), chip->cells.end(), before);
+    std::fill(DataBuffer, DataBuffer + chip->spec.size, 0xFF);
+    Pattern(kBytes, 0x40);
+    FileWin->SetLastAddress(kBytes - 1);
+    ASSERT_NE(DataBuffer[1], 0xFF);
+    if (c.step == Program)
+      w->WriteClick();
+    else
+      w->EraseClick();
+    UsbFlush();
+    if (c.step == Program)
+      ASSERT_TRUE(CellsMatchBuffer(*chip, kBytes));
+    else
+      ASSERT_EQ(chip->cells[1], 0xFF);
+    for (const std::uint8_t sent : {c.pause, c.shorter}) {
+      sim::VirtualProgrammer box(vp->model);
+      ASSERT_TRUE(sim::InsertSocketChip(box, c.chip));
+      auto* again = dynamic_cast<sim::Mcs51Chip*>(box.socket.front().get());
+      ASSERT_NE(again, nullptr);
+      std::fill(again->cells.begin(), again->cells.end(), before);
+      test::Resend(*vp, box, {c.pause}, sent);
+      if (sent == c.pause) {
+        EXPECT_EQ(again->cells, chip->cells) << "the stream as it was";
+      } else {
+        EXPECT_EQ(again->cells[1], before) << "a shorter wait";
+        EXPECT_NE(again->cells, chip->cells) << "a shorter wait";
+      }
+    }
   }
 }
 
