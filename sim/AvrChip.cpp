@@ -105,6 +105,14 @@ AvrSpec At90s1200Spec(int flashBytes) {
   return s;
 }
 
+// Entry into parallel programming of the ATmega8 generation: VCC applied for
+// at least 100 us before 12 V on RESET, then at least 50 us before a command.
+constexpr int kMegaPowerUpUs = 100;
+constexpr int kMegaCommandWaitUs = 50;
+// The ATmega48/88/168 and ATtiny2313: at least 300 us after 12 V on RESET
+// before any parallel programming command.
+constexpr int kTinyCommandWaitUs = 300;
+
 AvrSpec PageModeSpec(const std::string& name) {
   struct Part {
     const char* name;
@@ -196,6 +204,16 @@ AvrSpec PageModeSpec(const std::string& name) {
     s.sharedLines = true;
     s.eesaveBit = 6;
   }
+  if (s.entryXtalPulses > 0) {
+    s.powerUpUs = kMegaPowerUpUs;
+    s.commandWaitUs = kMegaCommandWaitUs;
+  }
+  if (name == "atmega48" || name == "atmega88" || name == "atmega168" || name == "attiny2313") {
+    // Their VCC has to rise within a window of its own rather than after a
+    // floor, which no pause of the box can be held to.
+    s.powerUpUs = 0;
+    s.commandWaitUs = kTinyCommandWaitUs;
+  }
   return s;
 }
 
@@ -223,7 +241,15 @@ bool AvrChip::ProgrammingMode(const VirtualProgrammer& vp) const { return RawPro
 
 void AvrChip::Track(const VirtualProgrammer& vp) {
   const bool raw = RawProgrammingMode(vp);
-  if (raw && !wasRaw_) entered_ = xtalPulses_ >= spec.entryXtalPulses;
+  const bool powered = Powered(vp);
+  if (powered && poweredSince_ < 0) poweredSince_ = vp.NowUs();
+  if (!powered) poweredSince_ = -1;
+  if (raw && !wasRaw_) {
+    const bool settled = vp.NowUs() - poweredSince_ >= spec.powerUpUs;
+    if (!settled) ++earlyEntries;
+    entered_ = settled && xtalPulses_ >= spec.entryXtalPulses;
+    enteredAt_ = vp.NowUs();
+  }
   if (!raw && wasRaw_) {
     // Leaving programming mode resets the chip's interface.
     entered_ = false;
@@ -233,7 +259,7 @@ void AvrChip::Track(const VirtualProgrammer& vp) {
     std::fill(flashPage_.begin(), flashPage_.end(), 0xFF);
     std::fill(eepromLoaded_.begin(), eepromLoaded_.end(), false);
   }
-  if (!Powered(vp)) xtalPulses_ = 0;
+  if (!powered) xtalPulses_ = 0;
   wasRaw_ = raw;
 }
 
@@ -391,7 +417,10 @@ void AvrChip::SetSignal(VirtualProgrammer& vp, AvrSignal s, int level) {
   const int before = signals_[s];
   signals_[s] = level;
   if (s == AvrXtal1 && !before && level) {
-    Latch();
+    if (entered_ && vp.NowUs() - enteredAt_ < spec.commandWaitUs)
+      ++earlyLatches;
+    else
+      Latch();
     // Entry clocks: powered, with RESET held low.
     if (Powered(vp) && !signals_[AvrReset]) ++xtalPulses_;
   }

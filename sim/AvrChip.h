@@ -68,6 +68,11 @@ struct AvrSpec {
   std::array<int, 8> pins{9, 11, 12, 13, 14, 15, 16, 19};
   // Busy times of the writes (microseconds).
   int flashWriteUs = 1000, eepromWriteUs = 2000, fuseWriteUs = 1000, eraseUs = 10000;
+  // Entry waits of the data sheet (microseconds; 0: none a window has to
+  // wait for): VCC held this long before 12 V reaches RESET, or the chip does
+  // not enter programming mode; and this long after 12 V before the first
+  // command, or what XTAL1 latches earlier is lost.
+  int powerUpUs = 0, commandWaitUs = 0;
 };
 
 // The data-sheet parts, in the DIP sockets of their windows.
@@ -95,6 +100,8 @@ class AvrChip : public SocketModel {
   int flashWrites = 0, eepromWrites = 0, fuseWrites = 0, lockWrites = 0;
   int lostWrites = 0;     // WR while busy
   int refusedWrites = 0;  // WR outside programming mode or on a locked chip
+  int earlyEntries = 0;   // 12 V on RESET before VCC had settled
+  int earlyLatches = 0;   // XTAL1 latches before the wait after entry was over
 
   bool Powered(const VirtualProgrammer& vp) const;
   bool ProgrammingMode(const VirtualProgrammer& vp) const;
@@ -127,6 +134,7 @@ class AvrChip : public SocketModel {
   int xtalPulses_ = 0;
   bool wasRaw_ = false, entered_ = false;
   long long busyUntil_ = 0;
+  long long poweredSince_ = -1, enteredAt_ = 0;
 };
 
 }  // namespace sim

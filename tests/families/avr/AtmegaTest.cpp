@@ -31,6 +31,8 @@
 #include "link/LinkGlobals.h"
 #include "platform/Modal.h"
 #include "sim/AvrChip.h"
+#include "protocol/CommandBytes.h"
+#include "support/Resend.h"
 
 namespace {
 
@@ -434,6 +436,69 @@ TEST_F(AtmegaTest, RoundTrips) {
     Start(w, c.params, c.title);
     auto chip = Insert(c.chip, w);
     RoundTrip(w, *chip, c.chip);
+    vp->ClearSocket();
+  }
+}
+
+// The parts hold a window to the entry waits of their data sheets. The
+// window's Program stream, sent again to a fresh part, programs it as it did;
+// the same stream with the entry's waits dropped leaves the flash blank (the
+// part never enters programming mode, or loses the commands it latched too
+// early).
+TEST_F(AtmegaTest, AnEntryWithoutItsDataSheetWaitsProgramsNothing) {
+  struct Case {
+    std::function<TAvrPageFrame*()> make;
+    const char* params;
+    const char* title;
+    const char* chip;
+    std::vector<std::uint8_t> pauses;  // the waits dropped
+    bool entered;  // whether the part still enters programming mode
+  } cases[] = {
+      // VCC at least 100 us before 12 V on RESET.
+      {[] { return new TAtmegax; }, "ATMEGAX 1 pkg=28", "ATMEL: ATMEGA8", "atmega8", {Cmd::Pause100us, Cmd::Pause10ms},
+       false},
+      // At least 50 us after 12 V before the first command (the entry's wait
+      // and the current check's after it).
+      {[] { return new TAtmegax; }, "ATMEGAX 1 pkg=28", "ATMEL: ATMEGA8", "atmega8", {Cmd::Pause100ms, Cmd::Pause1ms},
+       true},
+      // At least 300 us after 12 V before the first command.
+      {[] { return new TAtmega48x; }, "ATMEGA48 3 pkg=28", "ATMEL: ATMEGA168", "atmega168",
+       {Cmd::Pause100ms, Cmd::Pause1ms}, true},
+      {[] { return new TAtiny2313x; }, "ATTINY2313 1", "ATMEL: ATTINY2313", "attiny2313", {Cmd::Pause1ms}, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.chip) + (c.entered ? " after 12 V" : " before 12 V"));
+    std::unique_ptr<TAvrPageFrame> w(c.make());
+    Choose(c.params, c.title);
+    vp->ClearTrace();
+    vp->KeepHistory(true);
+    w->StartSession();
+    auto chip = Insert(c.chip, *w);
+    const int flash = w->Row().FlashLast + 1;
+    Pattern(0, flash, 5);
+    ASSERT_NE(DataBuffer[0], 0xFF);
+    w->WriteClick();
+    UsbFlush();
+    ASSERT_TRUE(std::equal(chip->flash.begin(), chip->flash.end(), DataBuffer));
+    for (const bool shortened : {false, true}) {
+      sim::VirtualProgrammer box(vp->model);
+      // A window that finds its bitstream loaded already sends none.
+      box.UseDesign(vp->Design());
+      auto again = std::make_shared<sim::AvrChip>(chip->spec);
+      box.Insert(again);
+      test::Resend(*vp, box, c.pauses, shortened ? Cmd::Reply64 : c.pauses.front());
+      if (!shortened) {
+        EXPECT_EQ(again->flash, chip->flash) << "the stream as it was";
+        EXPECT_EQ(again->earlyEntries + again->earlyLatches, 0);
+        continue;
+      }
+      EXPECT_EQ(again->flash[0], 0xFF) << "waits dropped";
+      EXPECT_NE(again->flash, chip->flash) << "waits dropped";
+      if (c.entered)
+        EXPECT_GT(again->earlyLatches, 0);
+      else
+        EXPECT_GT(again->earlyEntries, 0);
+    }
     vp->ClearSocket();
   }
 }
