@@ -25,10 +25,6 @@ class HeldTime {
     return ended;
   }
   bool On() const { return on_; }
-  // How long the condition has held so far (0 while it does not hold).
-  long long For(const VirtualProgrammer& vp) const { return on_ ? vp.NowUs() - since_ : 0; }
-  // Forgets a condition that ended in a way that must not count (power lost).
-  void Drop() { on_ = false; }
 
  private:
   bool on_ = false;

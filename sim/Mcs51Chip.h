@@ -10,11 +10,11 @@
 // and doing the write as it ends: program (AND into the cell), chip erase, a
 // lock bit, a lock byte, the 6-clock bit. A strobe shorter than the data
 // sheet's pulse does nothing, and a program strobe during the byte write
-// before it is lost, so a window that waits too little fails. The EPROM parts drive their data
-// port only while P2.7 is low (the read strobe of their verify mode) and take
-// a byte after a train of PROG pulses. Without VCC and ground on its pins it
-// reads the no-power pattern, so a window that forgets a power-up step fails
-// its test.
+// before it is lost, so a window that waits too little fails. The EPROM parts
+// drive their data port only while P2.7 is low (the read strobe of their
+// verify mode) and take a byte after a train of PROG pulses. Without VCC and
+// ground on its pins it reads the no-power pattern, so a window that forgets a
+// power-up step fails its test.
 #include <array>
 #include <cstdint>
 #include <string>
