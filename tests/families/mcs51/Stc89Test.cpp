@@ -421,3 +421,30 @@ TEST_F(Stc89Test, ModelRefusesShortPulsesAndTheReadLevel) {
 }
 
 }  // namespace
+
+namespace {
+
+// On the 44-pin adapter the chip takes VCC on socket pin 42 and the reads'
+// auxiliary supply on its EA, socket pin 33.
+TEST_F(Stc89Test, Plcc44PartOnTheAdapter) {
+  chip = std::make_shared<sim::Stc89Chip>("STC89C52RC", 0x2000, 0x2C00, 0x3BFF,
+                                          std::array<std::uint8_t, 2>{sim::Stc89SignatureByte0, 0x52});
+  sim::MoveToPlcc44(chip->spec);
+  vp->ClearSocket();
+  sim::Place(*vp, chip);
+  Start(*w, "STC89 2", "STC: STC89C52RC*P44");
+  EXPECT_EQ(w->OwnBitstream, "vela3100at51plcc44.bit");
+  Pattern(0x3C00);
+  w->WriteClick();
+  vp->ClearTrace();
+  w->VerifyClick();
+  EXPECT_EQ(Text(), "OK");
+  EXPECT_TRUE(ChipHoldsBuffer(kC52));
+  const Texts sent = Trace();
+  EXPECT_GE(Find(sent, {"0e 15 2a 00", "1b", "08 2a"}), 0);
+  EXPECT_GE(Find(sent, {"0e 14 21 00"}), 0);
+  EXPECT_EQ(vp->VppPin(), 0);
+  EXPECT_EQ(vp->VccPin(), 0);
+}
+
+}  // namespace
