@@ -28,7 +28,7 @@ namespace sim {
 
 enum class Mcs51Op {
   None, ReadCode, ReadSignature, ProgramCode, ChipErase, LockBit1, LockBit2, LockBit3, ReadLockBits, WriteLockByte,
-  ReadConfig, WriteClockBit, ReadSecurity
+  ReadConfig, WriteClockBit, ReadSecurity, WriteOptions, ReadOptions, ReadId0, ReadId1
 };
 
 // One mode of the chip: the levels its mode pins need (-1: not looked at).

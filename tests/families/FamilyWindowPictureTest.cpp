@@ -107,7 +107,7 @@ TEST_F(FamilyWindowPictureTest, EveryBuiltWindowOpensOnOneOfItsRowsAndDrawsItsel
                           "MDT2000", "MDT2051", "MDT10P7X", "MDT10P8PIN", "P22V10", "AMI22CV10", "PIC30F", "P17C4X",
                           "DS89C4X0", "DS87C520", "TP2804", "TP2808",
                           "HTOTP", "CR80PX00",
-                          "SM8951", "SM89516", "PSM2952", "MSU2958", "MSU2964"})
+                          "SM8951", "SM89516", "PSM2952", "MSU2958", "MSU2964", "STC89", "STC516X2"})
     EXPECT_EQ(opened.count(key), 1u) << key;
   DestroyFamilyWindows();
   platform::SetModalHandler(nullptr);

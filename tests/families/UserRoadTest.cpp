@@ -308,6 +308,10 @@ const Road kRoads[] = {
     {"PSM2952", 3900, "SM2954*P44", "sm2954p44", 0x4000},
     {"MSU2958", 3900, "MSU2958", "msu2958", 0x8000},
     {"MSU2964", 3900, "MSU2964", "msu2964", 0xC0, "syncmos_lamp.hex"},
+    // The STC89C516RC+ has no gap between its AP and ISP areas: the road
+    // covers both; the STC89LE5xAD/X2 reads a byte a strobe.
+    {"STC89", 3900, "STC89C516RC+", "stc89c516rc", 0xFC00},
+    {"STC516X2", 3900, "STC89LE52AD/X2", "stc89le52adx2", 0x2000},
 };
 
 std::string Fixture(const std::string& name) {

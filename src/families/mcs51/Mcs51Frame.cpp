@@ -292,10 +292,18 @@ BlockWalk TMcs51Frame::ChipWalkOf(int blockSize, std::function<bool(unsigned cha
   return walk;
 }
 
+std::vector<BlockWalk> TMcs51Frame::ChipWalks() { return {ChipWalk()}; }
+
+bool TMcs51Frame::ReadIntoBuffer() {
+  for (BlockWalk& walk : ChipWalks()) {
+    walk.visit = StoreToBuffer(walk);
+    if (!WalkBlocks(walk)) return false;
+  }
+  return true;
+}
+
 bool TMcs51Frame::ReadBlocks(bool vppOff) {
-  BlockWalk walk = ChipWalk();
-  walk.visit = StoreToBuffer(walk);
-  if (!WalkBlocks(walk)) return false;
+  if (!ReadIntoBuffer()) return false;
   ShowProgress(RowLastAddress());
   if (vppOff) Ep3->SelectVppPin(0);
   Ep3->SelectVccPin(0);
@@ -306,9 +314,16 @@ bool TMcs51Frame::ReadBlocks(bool vppOff) {
 }
 
 bool TMcs51Frame::CompareBlocks(bool blank) {
-  BlockWalk walk = ChipWalk();
-  walk.last = std::min<long long>(walk.last, (CheckBound() - 1LL) | (walk.blockWords - 1));
-  walk.visit = [this, blank](long long a, const unsigned char* data, int words) {
+  for (BlockWalk& walk : ChipWalks()) {
+    walk.last = std::min<long long>(walk.last, (CheckBound() - 1LL) | (walk.blockWords - 1));
+    walk.visit = CompareVisit(blank);
+    if (!WalkBlocks(walk)) return false;
+  }
+  return true;
+}
+
+std::function<bool(long long, const unsigned char*, int)> TMcs51Frame::CompareVisit(bool blank) {
+  return [this, blank](long long a, const unsigned char* data, int words) {
     for (int i = 0; i < words; ++i) {
       const std::uint8_t want = blank ? 0xFF : DataBuffer[a + i];
       if (data[i] == want || (!blank && !Verified(a + i))) continue;
@@ -324,7 +339,6 @@ bool TMcs51Frame::CompareBlocks(bool blank) {
     }
     return true;
   };
-  return WalkBlocks(walk);
 }
 
 bool TMcs51Frame::BlankBlocks() { return CompareBlocks(true); }
@@ -352,6 +366,7 @@ void TMcs51Frame::ProgramBlocks() {
   const int last = RowLastAddress();
   const int limit = WalkLimit();
   for (int a = 0; a <= last; ++a) {
+    a = NextAreaStart(a);
     if ((a & 0xFF) == 0) {
       UsbFlush();
       ShowProgress(a);

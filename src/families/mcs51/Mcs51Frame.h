@@ -23,10 +23,10 @@ class QVBoxLayout;
 class TRadioGroup;
 
 // A mode of the chip: the level of each mode pin in the window's drive order
-// (1 high, 0 low, -1 not driven: keeps its last level). A window with five
-// mode pins leaves the sixth level unused.
+// (1 high, 0 low, -1 not driven: keeps its last level). Levels past the
+// window's last mode pin are unused.
 struct Mcs51Mode {
-  std::array<int, 6> levels{-1, -1, -1, -1, -1, -1};
+  std::array<int, 10> levels{-1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
 };
 
 // The modes of the AT89 flash parts that program under designs of their own
@@ -111,7 +111,7 @@ class TMcs51Frame : public TFamilyWindow {
   Mcs51Package Plcc44{"vela3100at51plcc44.bit", 20, 42, 33, 0x7FEFFDFF, 0xFF};
   bool TestsPackage = true;             // false: DIP40 whatever the title
   std::vector<int> AddressPins;         // socket pin of A8, A9, ...
-  std::array<int, 6> ModePins{27, 28, 13, 16, 17, 0};  // P2.6, P2.7, P3.3, P3.6, P3.7 (0: no pin)
+  std::array<int, 10> ModePins{27, 28, 13, 16, 17};  // P2.6, P2.7, P3.3, P3.6, P3.7 (0: no pin)
   const char* ConnectedText = "OK ";
   Mcs51Texts Texts;
   // Texts with the arguments the frame's walks pass them: a failing walk
@@ -205,6 +205,8 @@ class TMcs51Frame : public TFamilyWindow {
   // vppOff false: only the VCC pin is set to none at the end (the windows
   // that never select VPP for a read).
   bool ReadBlocks(bool vppOff = true);
+  // The read walks alone: the chip's areas into DataBuffer, nothing after.
+  bool ReadIntoBuffer();
   // Blank and verify walks: false at the first byte that is not 0xFF (or
   // not the buffer's), with the text, OpAbort := 1, the progress at that
   // address and the supplies off; blocks are compared whole.
@@ -223,6 +225,9 @@ class TMcs51Frame : public TFamilyWindow {
   // ProgramByte and NextAddress per byte, up to the row's last address and
   // no further than the buffer window's.
   void ProgramBlocks();
+  // Where the program loop goes on from an address: the address itself,
+  // or the start of the next area where a window leaves a gap unwritten.
+  virtual int NextAreaStart(int address) const { return address; }
   // The program loop of the windows that program whole 256-byte blocks: for
   // each block that starts below the row's last address and at or below the
   // buffer window's, progress, address, ProgramByte and NextAddress per byte,
@@ -261,6 +266,9 @@ class TMcs51Frame : public TFamilyWindow {
   // The walk over the chip's code in 256-byte replies, up to the buffer
   // window's end; windows that read otherwise give their own fetch and step.
   virtual BlockWalk ChipWalk();
+  // The walks over the chip's areas, in order: one, unless a window keeps a
+  // gap between two areas out of its reads and checks.
+  virtual std::vector<BlockWalk> ChipWalks();
   // The walk over the chip's code in blocks of blockSize bytes, each fetched by
   // fetch after its progress and address: every block that starts at or below
   // the buffer window's last address, whole.
@@ -271,5 +279,6 @@ class TMcs51Frame : public TFamilyWindow {
 
  private:
   bool CompareBlocks(bool blank);
+  std::function<bool(long long, const unsigned char*, int)> CompareVisit(bool blank);
   QVBoxLayout* optionColumn_ = nullptr;
 };
