@@ -9,12 +9,9 @@
 #include <QPushButton>
 
 #include <algorithm>
-#include <fstream>
-#include <sstream>
 
 #include "app/MainForm.h"
 #include "buffer/DataBuffer.h"
-#include "buffer/IntelHex.h"
 #include "devicelist/Dispatcher.h"
 #include "devicelist/FamilyForm.h"
 #include "families/mcs51/At89c51rd2.h"
@@ -61,13 +58,6 @@ class Rd2Test : public test::Mcs51WindowTest {
     vp->Insert(socket);
     return chip;
   }
-  static void LoadFixture(const char* name) {
-    std::ifstream in(std::string(BURNIX_SOURCE_DIR) + "/tests/fixtures/" + name, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    ASSERT_FALSE(text.str().empty()) << name;
-    ParseIntelHex(text.str().data(), text.str().size(), 0);
-  }
   static bool ChipHoldsBuffer(const sim::Rd2Chip& chip, int length) {
     for (int i = 0; i < length; ++i)
       if (chip.cells[static_cast<std::size_t>(i)] != DataBuffer[i]) return false;
@@ -108,7 +98,6 @@ Texts Loaded(const std::vector<int>& bytes, int from) {
 const Texts kUnlock = {"08 1b", "09 1c", "08 10", "09 11", "09 0d", "21 55", "09 1e", "08 1e", "21 aa", "09 1e", "08 1e"};
 const Texts kCommitPulse = {"09 1e", "1b", "08 1e"};
 const Texts kLongPulse = {"09 1e", "1b", "08 1e", "1b"};
-const Texts kSuppliesOff = {"0e 14 00 00", "0e 15 00 00", "1b"};
 
 // The read pattern on P2.6, P2.7, P3.6, P3.7, P3.3.
 const Texts kReadPattern = {"09 1b", "08 1c", "08 10", "08 11", "08 0d"};
@@ -469,7 +458,7 @@ TEST_F(Rd2Test, AtEraseLoadsAPageOfFfThenErasesAndWritesNoHsb) {
   Start(*at, "AT89C51RD2 4 osc=1", "ATMEL: AT89C51RD2");
   at->EraseClick();
   const Texts want = Join({Address(0), {"0e 19 0f 00", "08 1e"}, kUnlock, Pins("01010"),
-                           Loaded(std::vector<int>(128, 0xFF), 0), Pins("10000"), kLongPulse, kSuppliesOff});
+                           Loaded(std::vector<int>(128, 0xFF), 0), Pins("10000"), kLongPulse, SupplyPinsOff()});
   const Texts all = Trace();
   EXPECT_GE(Find(all, want), 0) << vp->TraceText();
   EXPECT_EQ(Find(all, {"21 7f"}), -1);
@@ -492,7 +481,7 @@ TEST_F(Rd2Test, AtSecurityCommitsTheHsbWithTheRowLoadPulseAndReadSecuShowsIt) {
   at->CheckBox2->setChecked(true);
   at->SecrityClick();
   const Texts want = Join({kUnlock, Pins("11000"), {"21 fd", "09 1e", "08 1e"}, Pins("11011"), kCommitPulse,
-                           kSuppliesOff});
+                           SupplyPinsOff()});
   EXPECT_GE(Find(Trace(), want), 0) << vp->TraceText();
   EXPECT_EQ(Msg(*at), "HSB=fd OK");
   EXPECT_EQ(chip->hsb, 0xFD);
@@ -511,7 +500,7 @@ TEST_F(Rd2Test, AtReadSecuStream) {
   Start(*at, "AT89C51RD2 4 osc=1", "ATMEL: AT89C51RD2");
   at->RdSecClick();
   const Texts want = Join({{"21 69", "09 1e", "08 1e"}, Pins("01011"), {"09 1c", "0e 19 07 00"}, Address(0), {"20", "08 1c"},
-                           kSuppliesOff});
+                           SupplyPinsOff()});
   const Texts all = Trace();
   EXPECT_EQ(Find(all, want), static_cast<long>(all.size() - want.size())) << vp->TraceText();
 }
@@ -532,7 +521,7 @@ TEST_F(Rd2Test, AtConfigReadsTheRowThenWritesSixBytes) {
   ASSERT_GE(rowRead, 0) << vp->TraceText();
   const Texts write = Join({{"0e 19 0f 00"}, Address(0), kUnlock, Pins("01010"),
                             Loaded({0xFF, 0xFC, 0xFF, 0xFF, 0xFF, 0xFF}, 0), Pins("11010"), kCommitPulse, kCommitPulse,
-                            kSuppliesOff});
+                            SupplyPinsOff()});
   EXPECT_GT(Find(all, write), rowRead) << vp->TraceText();
   EXPECT_EQ(Msg(*at), "OK");
   EXPECT_EQ(chip->bsb, 0xFF);
