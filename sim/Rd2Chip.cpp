@@ -39,7 +39,11 @@ Mcs51Spec Rd2Spec(int size, bool plcc44) {
 
 }  // namespace
 
-Rd2Chip::Rd2Chip(int size, bool plcc44) : Mcs51Chip(Rd2Spec(size, plcc44)) {}
+Rd2Chip::Rd2Chip(int size, bool plcc44, bool keyed) : Mcs51Chip(Rd2Spec(size, plcc44)), keyed(keyed) {}
+
+bool Rd2Chip::EaAtWriteLevel(const VirtualProgrammer& vp) const {
+  return (vp.VppPin() & 0x7F) == spec.eaVpp && vp.VppMv() >= KeyedWriteMv - 500 && vp.VppMv() <= KeyedWriteMv + 500;
+}
 
 Rd2Chip::Pattern Rd2Chip::Current(const VirtualProgrammer& vp) const {
   if (!Powered(vp) || Level(vp, spec.rst) != 1 || Level(vp, spec.psen)) return Pattern::None;
@@ -80,30 +84,39 @@ void Rd2Chip::Pulse(VirtualProgrammer& vp, long long lowUs) {
     unlockStep_ = data_ == 0x55 ? 1 : (data_ == 0xAA && unlockStep_ >= 1) ? 2 : 0;
     return;
   }
+  if (p == Pattern::Key) {
+    if (keyed) keyGiven_ = data_ == KeyByte;
+    return;
+  }
   const bool write = p == Pattern::Erase || p == Pattern::HsbWrite || p == Pattern::PageLoad ||
                      p == Pattern::PageCommit || p == Pattern::RowLoad || p == Pattern::RowCommit;
   if (!write) return;
-  if (unlockStep_ < 2) {
+  if (unlockStep_ < 2 || (keyed && !keyGiven_)) {
     ++ignoredWrites;
+    return;
+  }
+  if (keyed && !EaAtWriteLevel(vp)) {
+    ++refused;
     return;
   }
   const bool commit = lowUs >= CommitPulseUs;
   const int a = Address(vp);
   switch (p) {
     case Pattern::PageLoad:
-      if (page_.size() < 128 || page_.count(a)) page_[a] = data_;
+      Latch(a);
       break;
     case Pattern::PageCommit:
       if (!commit) break;
-      for (const auto& [address, value] : page_) {
+      for (const auto& [address, value] : latch_) {
         data_ = value;
         ProgramCell(address);
       }
-      page_.clear();
+      latch_.clear();
       ++commits;
       break;
     case Pattern::Erase:
       if (!commit) break;
+      latch_.clear();
       std::fill(cells.begin(), cells.end(), 0xFF);
       // The chip erase takes the lock bits back with the code.
       hsb |= 0x07;
@@ -115,18 +128,25 @@ void Rd2Chip::Pulse(VirtualProgrammer& vp, long long lowUs) {
       break;
     case Pattern::RowLoad:
       if (commit && pendingHsb_ >= 0) hsb &= static_cast<std::uint8_t>(pendingHsb_);
-      if (!commit) row_[a & 0x7F] = data_;
+      if (!commit) Latch(a);
       break;
     case Pattern::RowCommit:
       if (!commit) break;
-      if (row_.count(0)) bsb = row_[0];
-      if (row_.count(1)) bsv = row_[1];
-      if (row_.count(5)) ssb = row_[5];
-      row_.clear();
+      for (const auto& [address, value] : latch_) {
+        const int at = address & 0x7F;
+        if (at == 0) bsb = value;
+        if (at == 1) bsv = value;
+        if (at == 5) ssb = value;
+      }
+      latch_.clear();
       ++commits;
       break;
     default: break;
   }
+}
+
+void Rd2Chip::Latch(int address) {
+  if (latch_.size() < 128 || latch_.count(address)) latch_[address] = data_;
 }
 
 void Rd2Chip::OnCommand(VirtualProgrammer& vp, const Command& c) {
@@ -136,8 +156,8 @@ void Rd2Chip::OnCommand(VirtualProgrammer& vp, const Command& c) {
   if (!powered) {
     // What the unlock opened closes with the supply.
     unlockStep_ = 0;
-    page_.clear();
-    row_.clear();
+    keyGiven_ = false;
+    latch_.clear();
     pendingHsb_ = -1;
   }
   const int prog = Level(vp, spec.prog);
@@ -151,14 +171,18 @@ void Rd2Chip::OnCommand(VirtualProgrammer& vp, const Command& c) {
 
 namespace {
 
-void PlaceRd2(VirtualProgrammer& vp, int size, bool plcc44) { Place(vp, std::make_shared<Rd2Chip>(size, plcc44)); }
+void PlaceRd2(VirtualProgrammer& vp, int size, bool plcc44, bool keyed = false) {
+  Place(vp, std::make_shared<Rd2Chip>(size, plcc44, keyed));
+}
 
 [[maybe_unused]] const bool placed =
     RegisterSocketChip("t89c51ra2", [](VirtualProgrammer& vp) { PlaceRd2(vp, 0x2000, false); }) &&
     RegisterSocketChip("t89c51rb2", [](VirtualProgrammer& vp) { PlaceRd2(vp, 0x4000, false); }) &&
     RegisterSocketChip("t89c51rc2", [](VirtualProgrammer& vp) { PlaceRd2(vp, 0x8000, false); }) &&
     RegisterSocketChip("t89c51rd2", [](VirtualProgrammer& vp) { PlaceRd2(vp, 0x10000, false); }) &&
-    RegisterSocketChip("t89c51rd2p44", [](VirtualProgrammer& vp) { PlaceRd2(vp, 0x10000, true); });
+    RegisterSocketChip("t89c51rd2p44", [](VirtualProgrammer& vp) { PlaceRd2(vp, 0x10000, true); }) &&
+    RegisterSocketChip("at89c51rd2", [](VirtualProgrammer& vp) { PlaceRd2(vp, 0x10000, false, true); }) &&
+    RegisterSocketChip("at89c51rd2p44", [](VirtualProgrammer& vp) { PlaceRd2(vp, 0x10000, true, true); });
 
 }  // namespace
 }  // namespace sim

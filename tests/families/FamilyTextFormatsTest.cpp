@@ -64,7 +64,8 @@ TEST_F(FamilyTextFormatsTest, EveryRegisteredWindowsFormattedTextsSuitTheirArgum
        {"TAMD29f040x", "TAt89c5x", "TAt89c5xwd", "TAt89x8252x", "TAt89s5x1", "TP93cxx", "TSt93sxx", "TAt25spi1",
         "TSst25xxx", "TActrans25x", "TAk6420x", "TBr9016x", "TX5045x", "TSst49lf008x", "TI82802ax",
         "TAtmegax", "TAtmega48x", "TAtiny2313x", "TAtmega161x", "TAtmega162x", "TAtmega163x",
-        "TAt90s2323x", "TAtiny1x", "TAtiny2x", "TAt90s2323Hix", "TStc89x", "TStc516x2ad"})
+        "TAt90s2323x", "TAtiny1x", "TAtiny2x", "TAt90s2323Hix", "TStc89x", "TStc516x2ad", "TT89c51rd2x",
+        "TT89c51rc2x", "TAt89c51rd2x"})
     EXPECT_EQ(declared.count(cls), 1u) << cls;
   DestroyFamilyWindows();
 }

@@ -100,7 +100,7 @@ TEST_F(FamilyWindowPictureTest, EveryBuiltWindowOpensOnOneOfItsRowsAndDrawsItsel
                           "P12F508", "PIC16F5XX", "PIC16F5X", "P16C54", "P16C57",
                           "W78E516", "W7851", "PHI87LP",
                           "SM59064", "SM59128", "SM59D04",
-                          "P2051", "P97C2051", "SM894051", "T89C51RD2", "T89C51RC2",
+                          "P2051", "P97C2051", "SM894051", "T89C51RD2", "T89C51RC2", "AT89C51RD2",
                           "SST89E564", "P89V51RD2", "SST89E554", "SST89C5X",
                           "W79E82X", "STC12CX", "P89LPC932", "LPC901",
                           "SN8P1602", "SN8P2602",

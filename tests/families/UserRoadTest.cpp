@@ -253,9 +253,10 @@ const Road kRoads[] = {
     {"P97C2051", 3900, "GMS97C2051", "97c2051", 0x800},
     {"SM894051", 3900, "SM894051", "sm894051", 0x1000},
     // The page-mode windows program the 128-byte pages up to the buffer window's
-    // end, which the sdcc program sets, and read its 256-byte block.
-    {"T89C51RD2", 3900, "T89C51RD2", "t89c51rd2", 0x100, "p89c5x_count.hex"},
+    // end, which the sdcc program sets, and read the 256-byte blocks up to its.
+    {"T89C51RD2", 3900, "T89C51RD2", "t89c51rd2", 0x2100, "rd2_pages.hex"},
     {"T89C51RC2", 3900, "AT89C51RC2", "t89c51rc2", 0x100, "p89c5x_count.hex"},
+    {"AT89C51RD2", 3900, "AT89C51RD2*P44", "at89c51rd2p44", 0x2100, "rd2_pages.hex"},
     // The SST89 host-mode windows walk the chip's blocks whatever the file:
     // the 564RD's block 1 (buffer 0x10000 on) is on the road too.
     {"SST89E564", 3900, "SST89E564RD", "sst89e564rd", 0x12000},

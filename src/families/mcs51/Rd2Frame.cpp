@@ -35,7 +35,6 @@ const char* const HsbSetText = "Set HSB = %02x";
 const char* const HsbWrittenText = "HSB=%02x OK";
 const char* const ExtraRowText = "BSB=%02x,BSV=%02x,HSB=%02x,SSB=%02x; ID=%02x,%02x,%02x";
 const char* const HsbShownText = "HSB = %02x";
-const char* const IdShownText = "ID= %02x,%02x,%02x,%02x";
 
 }  // namespace
 
@@ -69,7 +68,7 @@ TRd2Frame::TRd2Frame(QWidget* parent) : TMcs51Frame(parent) {
   WrConfig = new QPushButton("Config", this);
   ReadXAF = new QPushButton("Read Config", this);
   RdIDSub = new QPushButton("RdIDSub", this);
-  auto* soft = new QGroupBox("Soft Reg Config", this);
+  auto* soft = SoftRegGroup = new QGroupBox("Soft Reg Config", this);
   auto* grid = new QGridLayout(soft);
   Edit1 = new QLineEdit("ff", soft);
   Edit2 = new QLineEdit("fc", soft);
@@ -114,14 +113,20 @@ void TRd2Frame::EnterProgramMode() {
   Ep3->SetBusMode(7);
   Ep3->SelectVccPin(0);
   Ep3->SelectVccPin(SocketVccPin);
+  if (KeyedPowerUp) SelectAuxSupplyPin(SocketVppPin);
   SetModePins(ReadPattern);
   Ep3->PinHigh(RstPin);
   Ep3->PinLow(PsenPin);
   Ep3->PinHigh(EaVppPin);
   Ep3->PinHigh(10);
+  if (KeyedPowerUp) Ep3->PinHigh(11);
   SetAddress(0);
   Ep3->PinHigh(ProgPin);
   Ep3->PinLow(28);
+  if (KeyedPowerUp) {
+    SetModePins(KeyPattern);
+    ProgramByte(KeyByte);
+  }
   UsbFlush();
 }
 
@@ -151,6 +156,18 @@ void TRd2Frame::CommitPulse() {
   Ep3->PinLow(ProgPin);
   Ep3->Pause10ms();
   Ep3->PinHigh(ProgPin);
+}
+
+void TRd2Frame::CommitPage() {
+  for (int i = 0; i < CommitPulses; ++i) CommitPulse();
+  UsbFlush();
+}
+
+void TRd2Frame::LoadBytes(const std::uint8_t* bytes, int count) {
+  for (int i = 0; i < count; ++i) {
+    ProgramByte(bytes[i]);
+    NextAddress();
+  }
 }
 
 void TRd2Frame::WriteUnlock() {
@@ -203,7 +220,7 @@ void TRd2Frame::ReadPatternSet() {
 void TRd2Frame::ReadRom() {
   Operation op(*this);
   if (!op || !ChipContact() || !GuardChip()) return;
-  SetMessage("Read...");
+  SetMessage(ReadText);
   EnterProgramMode();
   if (!Ep3->CheckCurrent()) return;
   ReadPatternSet();
@@ -242,14 +259,18 @@ void TRd2Frame::EraseClick() {
   EnterProgramMode();
   SetAddress(0);
   Ep3->SetBusMode(15);
+  EraseSequence();
+  SuppliesOff();
+  op.Done("END");
+}
+
+void TRd2Frame::EraseSequence() {
   WriteUnlock();
   SetModePins(ErasePattern);
   LongProgPulse();
   SetModePins(HsbWritePattern);
   UsbPut2(Mcs51Bits::DataOut, 0x7F);
   LongProgPulse();
-  SuppliesOff();
-  op.Done("END");
 }
 
 void TRd2Frame::WriteClick() {
@@ -266,7 +287,7 @@ void TRd2Frame::WriteClick() {
     return;
   }
   if (!ChipContact() || !GuardChip() || !CheckSignature()) return;
-  SetMessage("Programing...");
+  SetMessage(ProgramText);
   EnterProgramMode();
   Ep3->SetBusMode(15);
   SetAddress(0);
@@ -278,14 +299,10 @@ void TRd2Frame::WriteClick() {
     ShowProgress(p);
     SetAddress(p);
     SetModePins(PageLoadPattern);
-    for (int i = 0; i < PageSize; ++i) {
-      ProgramByte(DataBuffer[p + i]);
-      NextAddress();
-    }
+    LoadBytes(DataBuffer + p, PageSize);
     SetModePins(PageCommitPattern);
     SetAddress(p);
-    CommitPulse();
-    UsbFlush();
+    CommitPage();
   }
   ShowProgress(last);
   SuppliesOff();
@@ -297,17 +314,21 @@ int TRd2Frame::CheckSignature() { return 1; }
 void TRd2Frame::SecrityClick() {
   Operation op(*this);
   if (!op || !SecurityContact() || !GuardChip()) return;
-  SetMessage("Security...");
+  if (SecurityText) SetMessage(SecurityText);
   Hsb = HsbFromBoxes();
   EnterProgramMode();
   SetAddress(0);
   Ep3->SetBusMode(15);
   WriteUnlock();
-  SetModePins(HsbWritePattern);
-  UsbPut2(Mcs51Bits::DataOut, Hsb);
-  LongProgPulse();
+  WriteHsb(Hsb);
   SuppliesOff();
   op.Done(QString::asprintf(HsbWrittenText, Hsb));
+}
+
+void TRd2Frame::WriteHsb(std::uint8_t hsb) {
+  SetModePins(HsbWritePattern);
+  UsbPut2(Mcs51Bits::DataOut, hsb);
+  LongProgPulse();
 }
 
 void TRd2Frame::CheckBox1Click() {
@@ -348,22 +369,22 @@ void TRd2Frame::WrConfigClick() {
   UsbReply[1] = static_cast<unsigned char>(bsv);
   UsbReply[4] = Hsb;
   if (SsbEdit) UsbReply[5] = static_cast<unsigned char>(ssb);
+  WriteRow();
+  SuppliesOff();
+  op.Done("OK");
+}
+
+void TRd2Frame::WriteRow() {
   EnterProgramMode();
   Ep3->SetBusMode(15);
   SetAddress(0);
   WriteUnlock();
   UsbFlush();
   SetModePins(RowLoadPattern);
-  for (int i = 0; i < PageSize; ++i) {
-    ProgramByte(UsbReply[i]);
-    NextAddress();
-  }
+  LoadBytes(UsbReply, PageSize);
   SetModePins(RowCommitPattern);
   SetAddress(0);
-  CommitPulse();
-  UsbFlush();
-  SuppliesOff();
-  op.Done("OK");
+  CommitPage();
 }
 
 void TRd2Frame::ReadXAFClick() {
@@ -386,19 +407,23 @@ void TRd2Frame::RdSecClick() {
   Operation op(*this);
   if (!op || !ChipContact() || !GuardChip()) return;
   EnterProgramMode();
-  Ep3->SetBusMode(7);
-  SetModePins(HsbReadPattern);
-  Ep3->PinLow(28);
+  HsbReadSetUp();
   if (!ReadChip256(UsbReply)) return;
   Ep3->PinHigh(28);
   SuppliesOff();
   SetMessage(QString::asprintf(HsbShownText, UsbReply[0]));
 }
 
+void TRd2Frame::HsbReadSetUp() {
+  Ep3->SetBusMode(7);
+  SetModePins(HsbReadPattern);
+  Ep3->PinLow(28);
+}
+
 void TRd2Frame::IDClick() {
   Operation op(*this);
   if (!op || !ChipContact()) return;
-  SetMessage("ID...");
+  if (IdText) SetMessage(IdText);
   GuardChip();
   EnterProgramMode();
   Ep3->SetBusMode(7);

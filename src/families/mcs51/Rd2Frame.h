@@ -33,6 +33,9 @@ class TRd2Frame : public TMcs51Frame {
   static constexpr Mcs51Mode SignatureReadPattern{{0, 0, 0, 0, 1}};
   static constexpr Mcs51Mode ExtraRowReadPattern{{0, 0, 0, 0, 0}};
   static constexpr Mcs51Mode HsbReadPattern{{0, 0, 0, 1, 1}};
+  // The key that keyed parts want after every power-up, before any write.
+  static constexpr Mcs51Mode KeyPattern{{1, 1, 0, 0, 1}};
+  static constexpr std::uint8_t KeyByte = 0x69;
   static constexpr int PageSize = 128;
   // Every row's clock pins.
   static constexpr int Xtal1Pin = 19, Xtal2Pin = 18;
@@ -64,6 +67,7 @@ class TRd2Frame : public TMcs51Frame {
   QLineEdit* Edit2 = nullptr;  // BSV
   QLineEdit* Edit3 = nullptr;  // HSB, shown only
   QLineEdit* Edit4 = nullptr;  // SSB (hidden where the window has none)
+  QGroupBox* SoftRegGroup = nullptr;  // "Soft Reg Config"
   std::uint8_t Hsb = 0xFF;
 
   void InitDeviceTable() override;
@@ -99,6 +103,15 @@ class TRd2Frame : public TMcs51Frame {
 
   // What a window states.
   int LastRow = 4;                        // rows 1 to LastRow of the table
+  // The keyed power-up: the auxiliary supply on EA, P3.1 high, and the key
+  // byte in the key pattern once the read set-up stands.
+  bool KeyedPowerUp = false;
+  int CommitPulses = 1;                   // commit pulses that end a page
+  const char* ReadText = "Read...";
+  const char* ProgramText = "Programing...";
+  const char* SecurityText = "Security...";  // nullptr: Security shows no step text
+  const char* IdText = "ID...";              // nullptr: MFG shows no step text
+  const char* IdShownText = "ID= %02x,%02x,%02x,%02x";
   std::vector<int> HsbBits;               // the bit of each HSB box
   bool SsbEdit = true;                    // the SSB edit; without it byte 5 goes back as read
   // The HSB group: caption, then each box's caption, bit and whether a click
@@ -118,6 +131,19 @@ class TRd2Frame : public TMcs51Frame {
   // The program commit and the long PROG pulse.
   void CommitPulse();
   void LongProgPulse();
+  // The commit pulses that end a page, then the page goes out.
+  void CommitPage();
+  // Bytes into the chip's page latch from the driven address on.
+  void LoadBytes(const std::uint8_t* bytes, int count);
+
+  // A window's own sequences, each from where the handler's common head ends:
+  // the erase once the chip is powered at address 0 in bus mode 15; the HSB
+  // write after the unlock; the extra row's write from the power-up on (the
+  // row's bytes in UsbReply); the set-up of Read Secu's read after its power-up.
+  virtual void EraseSequence();
+  virtual void WriteHsb(std::uint8_t hsb);
+  virtual void WriteRow();
+  virtual void HsbReadSetUp();
   // The walk's read set-up: the read pattern, ALE/PROG high, P2.7 low.
   void ReadPatternSet();
 

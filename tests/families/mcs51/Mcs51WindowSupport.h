@@ -2,12 +2,16 @@
 // What the 8051 window tests share: the production settings answered by the
 // test, a data-sheet 8051 in the socket with its legs on their contacts, the
 // command streams the windows send for their common steps.
+#include <fstream>
 #include <functional>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "buffer/DataBuffer.h"
 #include "buffer/FileWin.h"
+#include "buffer/IntelHex.h"
 #include "devicelist/Selection.h"
 #include "families/mcs51/Mcs51Frame.h"
 #include "families/memory/ParallelWindowSupport.h"
@@ -66,6 +70,15 @@ class Mcs51WindowTest : public ParallelWindowTest {
     queue();
     UsbFlush();
     return vp->CommandTexts();
+  }
+
+  // A HEX file of tests/fixtures/ into the buffer, as the tool chain wrote it.
+  static void LoadFixture(const char* name) {
+    std::ifstream in(std::string(BURNIX_SOURCE_DIR) + "/tests/fixtures/" + name, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    ASSERT_FALSE(text.str().empty()) << name;
+    ParseIntelHex(text.str().data(), text.str().size(), 0);
   }
 
   // Fills the buffer's first bytes with a pattern that differs from byte to byte.

@@ -63,13 +63,6 @@ class ToproTest : public test::Mcs51WindowTest {
   static std::vector<int> Head(const std::vector<int>& v, std::size_t n) {
     return std::vector<int>(v.begin(), v.begin() + static_cast<long>(std::min(n, v.size())));
   }
-  static void LoadFixture(const char* name) {
-    std::ifstream in(std::string(BURNIX_SOURCE_DIR) + "/tests/fixtures/" + name, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    ASSERT_FALSE(text.str().empty()) << name;
-    ParseIntelHex(text.str().data(), text.str().size(), 0);
-  }
   static bool ChipHolds(const sim::ToproChip& chip, int from, int to) {
     for (int a = from; a <= to; ++a)
       if (chip.CellAt(a) != DataBuffer[a]) return false;
