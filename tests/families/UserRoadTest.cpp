@@ -308,6 +308,8 @@ const Road kRoads[] = {
     {"PSM2952", 3900, "SM2954*P44", "sm2954p44", 0x4000},
     {"MSU2958", 3900, "MSU2958", "msu2958", 0x8000},
     {"MSU2964", 3900, "MSU2964", "msu2964", 0xC0, "syncmos_lamp.hex"},
+    // The sdcc program carries data EEPROM bytes at 3000h, after the 12 KB of code.
+    {"AT89S8253", 3900, "AT89S8253", "at89s8253", 0x3100, "at89s8253_eeprom.hex"},
 };
 
 std::string Fixture(const std::string& name) {
