@@ -74,6 +74,16 @@ class At89s8253Test : public test::Mcs51WindowTest {
            std::equal(chip.data.begin(), chip.data.end(), DataBuffer + kCodeEnd);
   }
   std::string Message() const { return w->Msg->text().toStdString(); }
+  // Verify passes on the chip, and Read over a cleared buffer brings back
+  // what the buffer held, code and EEPROM.
+  bool VerifiesAndReadsBack() {
+    w->VerifyClick();
+    if (Message() != "OK") return false;
+    const std::vector<unsigned char> image(DataBuffer, DataBuffer + kImageEnd);
+    std::fill(DataBuffer, DataBuffer + kImageEnd, 0);
+    w->ReadRom();
+    return Message() == "OK" && std::equal(image.begin(), image.end(), DataBuffer);
+  }
 
   std::unique_ptr<TAt89s8253x> w;
 };
@@ -215,13 +225,7 @@ TEST_F(At89s8253Test, RoundTripsCodeAndEepromInBothPackages) {
     const Texts all = Trace();
     EXPECT_GT(test::Count(all, c.vppPin), 0);
     EXPECT_EQ(test::Count(all, c.plcc44 ? "0e 14 1f 00" : "0e 14 21 00"), 0);
-    w->VerifyClick();
-    EXPECT_EQ(Message(), "OK");
-    const std::vector<unsigned char> image(DataBuffer, DataBuffer + kImageEnd);
-    std::fill(DataBuffer, DataBuffer + kImageEnd, 0);
-    w->ReadRom();
-    EXPECT_TRUE(std::equal(image.begin(), image.end(), DataBuffer));
-    EXPECT_EQ(Message(), "OK");
+    EXPECT_TRUE(VerifiesAndReadsBack());
     EXPECT_EQ(vp->VccPin(), 0);
     EXPECT_EQ(vp->VppPin(), 0);
     EXPECT_EQ(chip->vppWithoutVcc, 0);
@@ -435,12 +439,7 @@ TEST_F(At89s8253Test, AnSdccProgramWithEepromBytesProgramsBothAreas) {
   EXPECT_EQ(chip->data[0], 0x01);
   EXPECT_EQ(chip->data[7], 0xFF);
   EXPECT_EQ(chip->data[3], 0x0F);
-  w->VerifyClick();
-  EXPECT_EQ(Message(), "OK");
-  const std::vector<unsigned char> image(DataBuffer, DataBuffer + kImageEnd);
-  std::fill(DataBuffer, DataBuffer + kImageEnd, 0);
-  w->ReadRom();
-  EXPECT_TRUE(std::equal(image.begin(), image.end(), DataBuffer));
+  EXPECT_TRUE(VerifiesAndReadsBack());
 }
 
 }  // namespace
