@@ -26,7 +26,8 @@ std::vector<int> Pins21To26() { return {21, 22, 23, 24, 25, 26}; }
 
 bool IsRead(Mcs51Op op) {
   return op == Mcs51Op::ReadCode || op == Mcs51Op::ReadSignature || op == Mcs51Op::ReadLockBits ||
-         op == Mcs51Op::ReadConfig || op == Mcs51Op::ReadSecurity;
+         op == Mcs51Op::ReadConfig || op == Mcs51Op::ReadSecurity || op == Mcs51Op::ReadData ||
+         op == Mcs51Op::ReadFuse;
 }
 
 bool IsWrite(Mcs51Op op) {

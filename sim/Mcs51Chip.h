@@ -4,7 +4,8 @@
 // data on the data port ([0x21, d] out; 0x20 answers 256 chip bytes from the
 // driven address; 0x22 samples one). BURNIX_SOCKET names: at89c51, at89c52,
 // at89c52p44, at89c55wd, at89ls8252, at89s52, at89s52p44, 87c52, 87c54x2,
-// 97c51, 87c591, v87c54, v87c58, is89c52a, is89lv52a. The chip's mode follows
+// 97c51, 87c591, v87c54, v87c58, is89c52a, is89lv52a (at89s8253 and
+// at89s8253p44: sim/At89s8253Chip.h). The chip's mode follows
 // the levels of its mode pins with RST at its level and PSEN low; ALE/PROG low
 // in a write mode is a write strobe, latching address and data as it begins
 // and doing the write as it ends: program (AND into the cell), chip erase, a
@@ -28,7 +29,9 @@ namespace sim {
 
 enum class Mcs51Op {
   None, ReadCode, ReadSignature, ProgramCode, ChipErase, LockBit1, LockBit2, LockBit3, ReadLockBits, WriteLockByte,
-  ReadConfig, WriteClockBit, ReadSecurity, WriteOptions, ReadOptions, ReadId0, ReadId1
+  ReadConfig, WriteClockBit, ReadSecurity, WriteOptions, ReadOptions, ReadId0, ReadId1,
+  // The AT89S8253's data EEPROM, user fuse and lock-bit byte.
+  ReadData, WriteData, WriteFuse, ReadFuse, WriteLockBits
 };
 
 // One mode of the chip: the levels its mode pins need (-1: not looked at).

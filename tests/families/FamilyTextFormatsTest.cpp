@@ -61,7 +61,7 @@ TEST_F(FamilyTextFormatsTest, EveryRegisteredWindowsFormattedTextsSuitTheirArgum
   // The frames that hold text tables declare them (a frame that stopped would
   // pass this test with nothing checked).
   for (const char* cls :
-       {"TAMD29f040x", "TAt89c5x", "TAt89c5xwd", "TAt89x8252x", "TAt89s5x1", "TP93cxx", "TSt93sxx", "TAt25spi1",
+       {"TAMD29f040x", "TAt89c5x", "TAt89c5xwd", "TAt89x8252x", "TAt89s5x1", "TAt89s8253x", "TP93cxx", "TSt93sxx", "TAt25spi1",
         "TSst25xxx", "TActrans25x", "TAk6420x", "TBr9016x", "TX5045x", "TSst49lf008x", "TI82802ax",
         "TAtmegax", "TAtmega48x", "TAtiny2313x", "TAtmega161x", "TAtmega162x", "TAtmega163x",
         "TAt90s2323x", "TAtiny1x", "TAtiny2x", "TAt90s2323Hix", "TStc89x", "TStc516x2ad", "TT89c51rd2x",

@@ -86,7 +86,7 @@ TEST_F(FamilyWindowPictureTest, EveryBuiltWindowOpensOnOneOfItsRowsAndDrawsItsel
       opened.insert(p.key);
     }
   }
-  for (const char* key : {"P89C51", "P89C5WD", "AT89X8252", "AT89S5X", "P16C84", "P16F87X", "P16F628", "P16F7X",
+  for (const char* key : {"P89C51", "P89C5WD", "AT89X8252", "AT89S5X", "AT89S8253", "P16C84", "P16F87X", "P16F628", "P16F7X",
                           "P16C61", "PIC16FEE", "PIC1687XA", "PIC16F", "P16CXXX", "PIC16F630", "PIC12F", "P16F628A",
                           "PIC12F6XX", "PIC16F882", "P93", "P93X16", "ST93S", "P93C617", "P93C617X16", "AT25SPI", "SST25",
                           "ACTRANS25", "AK64SCI", "BR90", "X5045", "P24", "P24C617", "P27", "PW27", "SST27SF", "DSRAM", "TESTRAM",

@@ -313,6 +313,8 @@ const Road kRoads[] = {
     // covers both; the STC89LE5xAD/X2 reads a byte a strobe.
     {"STC89", 3900, "STC89C516RC+", "stc89c516rc", 0xFC00},
     {"STC516X2", 3900, "STC89LE52AD/X2", "stc89le52adx2", 0x2000},
+    // The sdcc program carries data EEPROM bytes at 3000h, after the 12 KB of code.
+    {"AT89S8253", 3900, "AT89S8253", "at89s8253", 0x3100, "at89s8253_eeprom.hex"},
 };
 
 std::string Fixture(const std::string& name) {

@@ -20,6 +20,7 @@
 #include "link/Ep3.h"
 #include "link/LinkGlobals.h"
 #include "link/UsbCmd.h"
+#include "link/UsbTransport.h"
 #include "platform/Dialogs.h"
 #include "protocol/CommandBytes.h"
 
@@ -277,11 +278,22 @@ bool TMcs51Frame::ReadChip256(unsigned char* dest) {
 BlockWalk TMcs51Frame::ChipWalk() { return ChipWalkOf(BlockSize, BulkBlockRead(*this, [] { UsbPut1(Cmd::Reply256); })); }
 
 BlockWalk TMcs51Frame::ChipWalkOf(int blockSize, std::function<bool(unsigned char*, int)> fetch) {
-  const int last = RowLastAddress();
+  return AreaWalkOf(0, RowLastAddress(), WalkLimit(), blockSize, std::move(fetch));
+}
+
+BlockWalk TMcs51Frame::AreaWalk(int first, int last, long long limit) {
+  return AreaWalkOf(first, last, limit, BlockSize, BulkBlockRead(*this, [] { UsbPut1(Cmd::Reply256); }));
+}
+
+BlockWalk TMcs51Frame::AreaWalkOf(int first, int last, long long limit, int blockSize,
+                                  std::function<bool(unsigned char*, int)> fetch) {
   BlockWalk walk;
-  walk.region.size = last + 1;
-  walk.first = 0;
-  walk.last = std::min(last, WalkLimit() | (blockSize - 1));
+  walk.region.start = first;
+  walk.region.size = last - first + 1;
+  walk.region.bufferOffset = first;
+  walk.first = first;
+  walk.last = limit < first ? first - 1LL
+                            : std::min<long long>(last, first + (limit - first) / blockSize * blockSize + blockSize - 1);
   walk.blockWords = blockSize;
   walk.before = [this](long long a) {
     ShowProgress(a);
@@ -316,21 +328,19 @@ bool TMcs51Frame::ReadBlocks(bool vppOff) {
 bool TMcs51Frame::CompareBlocks(bool blank) {
   for (BlockWalk& walk : ChipWalks()) {
     walk.last = std::min<long long>(walk.last, (CheckBound() - 1LL) | (walk.blockWords - 1));
-    walk.visit = CompareVisit(blank);
-    if (!WalkBlocks(walk)) return false;
+    if (!CompareWalk(std::move(walk), blank, blank ? Texts.blankError : Texts.verifyError)) return false;
   }
   return true;
 }
 
-std::function<bool(long long, const unsigned char*, int)> TMcs51Frame::CompareVisit(bool blank) {
-  return [this, blank](long long a, const unsigned char* data, int words) {
+bool TMcs51Frame::CompareWalk(BlockWalk walk, bool blank, const char* text) {
+  walk.visit = [this, blank, text](long long a, const unsigned char* data, int words) {
     for (int i = 0; i < words; ++i) {
       const std::uint8_t want = blank ? 0xFF : DataBuffer[a + i];
       if (data[i] == want || (!blank && !Verified(a + i))) continue;
-      char text[128];
-      std::snprintf(text, sizeof text, blank ? Texts.blankError : Texts.verifyError, static_cast<int>(a + i), want,
-                    data[i]);
-      SetMessage(QString::fromUtf8(text));
+      char shown[128];
+      std::snprintf(shown, sizeof shown, text, static_cast<int>(a + i), want, data[i]);
+      SetMessage(QString::fromUtf8(shown));
       OpAbort = 1;
       // The bar and the address stay at the failing byte.
       ShowProgress(a + i);
@@ -339,6 +349,7 @@ std::function<bool(long long, const unsigned char*, int)> TMcs51Frame::CompareVi
     }
     return true;
   };
+  return WalkBlocks(walk);
 }
 
 bool TMcs51Frame::BlankBlocks() { return CompareBlocks(true); }
@@ -383,17 +394,26 @@ void TMcs51Frame::ProgramBlocks() {
 
 void TMcs51Frame::ProgramWholeBlocks() {
   const int last = RowLastAddress();
+  // Blocks that start below the row's last address.
+  ProgramPages(0, last - 1, BlockSize, nullptr);
+  ShowProgress(last);
+}
+
+bool TMcs51Frame::ProgramPages(int first, int last, int pageSize, const std::function<void()>& afterPage) {
   const int limit = WalkLimit();
-  for (int a = 0; a < last && a <= limit; a += BlockSize) {
-    ShowProgress(a);
-    SetAddress(a);
-    for (int i = 0; i < BlockSize; ++i) {
-      ProgramByte(DataBuffer[a + i]);
+  const unsigned failuresAtStart = UsbWriteFailures;
+  for (int p = first; p <= last && p <= limit; p += pageSize) {
+    ShowProgress(p);
+    SetAddress(p);
+    for (int i = 0; i < pageSize; ++i) {
+      ProgramByte(DataBuffer[p + i]);
       NextAddress();
     }
+    if (afterPage) afterPage();
     UsbFlush();
+    if (UsbWriteFailures != failuresAtStart) return false;
   }
-  ShowProgress(last);
+  return true;
 }
 
 // --- signature -----------------------------------------------------------------------------

@@ -233,6 +233,11 @@ class TMcs51Frame : public TFamilyWindow {
   // buffer window's, progress, address, ProgramByte and NextAddress per byte,
   // one flush per block; progress at the row's end.
   void ProgramWholeBlocks();
+  // The pages of pageSize bytes from first that start at or below last and
+  // at or below the buffer window's end: progress, address, ProgramByte and
+  // NextAddress per byte, then afterPage (the chip's write wait) and a flush.
+  // False when a bulk write did not arrive (the rest would not either).
+  bool ProgramPages(int first, int last, int pageSize, const std::function<void()>& afterPage);
   virtual void ProgramByte(std::uint8_t data) = 0;
   // The program step of the AT89 flash parts: the byte out, P2.7 high, a
   // 100 us pulse on ALE/PROG, then `waits` times `pause` before P2.7 goes
@@ -273,12 +278,21 @@ class TMcs51Frame : public TFamilyWindow {
   // fetch after its progress and address: every block that starts at or below
   // the buffer window's last address, whole.
   BlockWalk ChipWalkOf(int blockSize, std::function<bool(unsigned char*, int)> fetch);
+  // The walk over the chip addresses first to last, which DataBuffer holds at
+  // the same offsets, in blocks of blockSize bytes from first: every block
+  // that starts at or below limit, whole.
+  BlockWalk AreaWalkOf(int first, int last, long long limit, int blockSize,
+                       std::function<bool(unsigned char*, int)> fetch);
+  // The same in 256-byte replies.
+  BlockWalk AreaWalk(int first, int last, long long limit);
+  // A blank or verify walk over any area, failing with `text` (address,
+  // buffer or erased byte, chip byte) as BlankBlocks and VerifyBlocks do.
+  bool CompareWalk(BlockWalk walk, bool blank, const char* text);
   // After the address of a block in the walks and the program loop (the
   // windows that switch a bank pin where the buffer's next area begins).
   virtual void AfterBlockAddress(int /*address*/) {}
 
  private:
   bool CompareBlocks(bool blank);
-  std::function<bool(long long, const unsigned char*, int)> CompareVisit(bool blank);
   QVBoxLayout* optionColumn_ = nullptr;
 };
