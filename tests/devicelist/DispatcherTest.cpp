@@ -110,23 +110,11 @@ TEST_F(DispatcherTest, KeysAreComparedWithTheirLetterCase) {
   EXPECT_TRUE(dialogs.Texts().empty());
 }
 
-// A family the table knows but this version does not build says so, instead
-// of doing nothing at all; the adapter label is still set.
-TEST_F(DispatcherTest, KeyWithoutABuiltWindowSaysTheFamilyIsNotAvailable) {
-  // Any key of the table whose window is not built yet: the families land one
-  // by one, and this must not name one that has.
-  std::string key;
-  for (const FamilyKeyRow& row : FamilyKeyTable())
-    if (!FamilyWindowBuilt(row.key)) {
-      key = row.key;
-      break;
-    }
-  ASSERT_FALSE(key.empty()) << "every family is built: the text has nothing left to say";
-  Dispatch(key + " 3", "WINBOND: W27E512 32PLCC");
-  EXPECT_EQ(ExistingFamilyWindow(key), nullptr);
-  EXPECT_EQ(SelectedDeviceIndex, 3);
-  EXPECT_EQ(dialogs.Texts(), std::vector<std::string>{NotBuiltFamilyText});
-  EXPECT_EQ(label4.text().toStdString(), "ADX-GEN-32PLCC");
+// Every family key of the table opens its own window: a key that lost its
+// registration would leave the user with "not available" for a whole device
+// group.
+TEST_F(DispatcherTest, EveryKeyOfTheTableHasItsWindow) {
+  for (const FamilyKeyRow& row : FamilyKeyTable()) EXPECT_TRUE(FamilyWindowBuilt(row.key)) << row.key;
 }
 
 TEST_F(DispatcherTest, TwoKeysShareOneWindow) {
