@@ -42,6 +42,8 @@ bool Board::PinTestLoaded(const VirtualProgrammer& vp) const {
   return recognised_;
 }
 
+CommandSet Board::Takes() const { return CommandSet().set(Cmd::WriteControl); }
+
 void Board::OnCommand(VirtualProgrammer& vp, const Command& c) {
   if (c.kind != Command::Normal || c.op() != Cmd::WriteControl) return;
   const int control = c.arg(0);

@@ -58,6 +58,7 @@ class Board : public SocketModel {
   // Whether the pin-test design is loaded (set, or recognised in the bitstream).
   bool PinTestLoaded(const VirtualProgrammer& vp) const;
 
+  CommandSet Takes() const override;
   void OnCommand(VirtualProgrammer& vp, const Command& c) override;
   int PinLevel(const VirtualProgrammer& vp, int pin) const override;
 

@@ -32,6 +32,7 @@ class ContactSocket : public SocketModel {
   std::function<void(ContactSocket&)> beforeMeasure;
   int measurements = 0;
 
+  CommandSet Takes() const override { return CommandSet().set(Cmd::PinLevelByte); }
   void OnCommand(VirtualProgrammer& vp, const Command& c) override;
   bool Contacts(int pin) const override;
 

@@ -1,7 +1,6 @@
 #include "sim/I2cEeprom.h"
 
 #include <algorithm>
-#include <array>
 #include <cstring>
 
 #include "protocol/CommandBytes.h"
@@ -123,25 +122,19 @@ std::uint8_t I2cBus::ReceiveByte(VirtualProgrammer& vp) {
   return b;
 }
 
-namespace {
-
 // The bytes the bus acts on, in the engine's design or on the pins. The bus
-// is fitted in every box and hears every command of every chip: the rest pass
-// it by before the design is looked at.
-constexpr std::array<bool, 256> MakeBusOps() {
-  std::array<bool, 256> t{};
+// is fitted in every box: every other command of every chip passes it by.
+CommandSet I2cBus::Takes() const {
+  CommandSet takes;
   for (const std::uint8_t op : {Cmd::WriteRegister, I2cBits::Start, SerialBits::ShiftOutByte, I2cBits::AckClock,
                                 SerialBits::ShiftInByte, Cmd::PinHigh, Cmd::PinLow, Cmd::WriteControl,
                                 BaseBits::DataSample})
-    t[op] = true;
-  return t;
+    takes.set(op);
+  return takes;
 }
-constexpr auto kBusOps = MakeBusOps();
-
-}  // namespace
 
 void I2cBus::OnCommand(VirtualProgrammer& vp, const Command& c) {
-  if (c.kind != Command::Normal || !kBusOps[c.op()]) return;
+  if (c.kind != Command::Normal) return;
   if (vp.Speaks(kDesign))
     Engine(vp, c);
   else

@@ -81,6 +81,7 @@ class I2cBus : public SocketModel {
   // the socket pin.
   bool WriteProtect(const VirtualProgrammer& vp, int wpPin) const;
 
+  CommandSet Takes() const override;
   void OnCommand(VirtualProgrammer& vp, const Command& c) override;
 
  private:

@@ -170,6 +170,15 @@ bool ParallelMemory::Contacts(int pin) const {
 
 JedecFlash::JedecFlash(ParallelPinMap pinMap, int size) : ParallelMemory(std::move(pinMap), size) {}
 
+CommandSet JedecFlash::Takes() const {
+  return CommandSet()
+      .set(Cmd::WritePort(1))
+      .set(BaseBits::AddressStep)
+      .set(BaseBits::Cycle5555)
+      .set(BaseBits::Cycle2AAA)
+      .set(BaseBits::WriteStrobe);
+}
+
 void JedecFlash::Write(VirtualProgrammer& vp, int address, std::uint8_t data) {
   const int a = address & 0x7FFF;
   // The command decoder sees only the low 15 address bits.

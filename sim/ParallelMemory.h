@@ -114,6 +114,9 @@ class JedecFlash : public ParallelMemory {
   int refusedWrites = 0;  // program commands a protected sector refused
   bool Protected(const VirtualProgrammer& vp, int address) const;
 
+  // What ParallelMemory::OnCommand acts on: the address steps and the write cycles.
+  CommandSet Takes() const override;
+
  protected:
   void Write(VirtualProgrammer& vp, int address, std::uint8_t data) override;
 

@@ -67,6 +67,9 @@ std::vector<SonixPart> Parts() {
 // that was spoken when it came, until the next load.
 class EngineSetup : public SocketModel {
  public:
+  CommandSet Takes() const override {
+    return CommandSet().set(SerialBits::EngineSetup1).set(SerialBits::EngineSetup2);
+  }
   void OnCommand(VirtualProgrammer& vp, const Command& c) override {
     if (c.kind != Command::Normal || c.arg(0) != SerialBits::EngineSetupValue) return;
     if (c.op() == SerialBits::EngineSetup1) first_ = {vp.Design(), vp.loads};

@@ -42,6 +42,32 @@ void Declare(Vocabulary& v, const std::string& design, int depth) {
   for (const auto& declare : it->second) declare(v);
 }
 
+using Models = std::vector<std::shared_ptr<SocketModel>>;
+
+// Whether the models are those the list of takers was made for, in order.
+bool SameModels(const Models& madeFor, const Models& socket, const Models& equipment) {
+  if (madeFor.size() != socket.size() + equipment.size()) return false;
+  return std::equal(socket.begin(), socket.end(), madeFor.begin()) &&
+         std::equal(equipment.begin(), equipment.end(), madeFor.begin() + static_cast<std::ptrdiff_t>(socket.size()));
+}
+
+// Lists, for each command byte, the models that take it: the socket's, then
+// the equipment, each in its order. The models are held, so that a new model
+// cannot take the place of one that left.
+// Kept out of line: the check before every command stays small.
+[[gnu::noinline, gnu::cold]] void FindTakers(std::array<std::vector<SocketModel*>, 256>& takers, Models& madeFor,
+                                             const Models& socket, const Models& equipment) {
+  madeFor.clear();
+  for (auto& list : takers) list.clear();
+  for (const Models* models : {&socket, &equipment})
+    for (const auto& m : *models) {
+      madeFor.push_back(m);
+      const CommandSet takes = m->Takes();
+      for (std::size_t b = 0; b < takes.size(); ++b)
+        if (takes[b]) takers[b].push_back(m.get());
+    }
+}
+
 }  // namespace
 
 std::string Hex(const std::uint8_t* data, std::size_t length) {
@@ -97,7 +123,7 @@ Vocabulary& Vocabulary::Take(int (*length)(std::uint8_t), bool (*isSample)(std::
   return *this;
 }
 
-bool Vocabulary::Has(const std::string& design) const {
+bool Vocabulary::Has(std::string_view design) const {
   if (design == design_) return true;
   return std::find(included_.begin(), included_.end(), design) != included_.end();
 }
@@ -265,6 +291,8 @@ void VirtualProgrammer::Keep(const Command& c) {
 }
 
 void VirtualProgrammer::DecodeWrite(const std::uint8_t* data, int length, int writeIndex) {
+  // The socket and the equipment are open to tests and placements.
+  if (!SameModels(takersFor_, socket, equipment)) FindTakers(takers_, takersFor_, socket, equipment);
   Command c;
   c.write = writeIndex;
   for (int packet = 0; packet < length; packet += kPacket) {
@@ -322,7 +350,7 @@ void VirtualProgrammer::DecodeWrite(const std::uint8_t* data, int length, int wr
 }
 
 void VirtualProgrammer::Apply(const Command& c, const Entry& e) {
-  Keep(c);
+  if (keepCommands) Keep(c);
   const std::uint8_t op = c.op();
   elapsedUs += Cmd::PauseMicroseconds(op);
   switch (op) {
@@ -348,10 +376,16 @@ void VirtualProgrammer::Apply(const Command& c, const Entry& e) {
   }
   const std::size_t before = pendingReply_.size();
   if (e.handler) (*e.handler)(*this, c);
-  for (const auto& m : socket) m->OnCommand(*this, c);
-  for (const auto& m : equipment) m->OnCommand(*this, c);
+  for (SocketModel* m : Takers(op)) m->OnCommand(*this, c);
   // A sample nobody answered reads the idle bus.
   if (e.sample && pendingReply_.size() == before) AppendReply(e.idle);
+}
+
+const std::vector<SocketModel*>& VirtualProgrammer::Takers(std::uint8_t op) {
+  // A model put in or taken out between two commands (a handler may pull
+  // the chip) changes the count; any other change is seen as a write starts.
+  if (takersFor_.size() != socket.size() + equipment.size()) FindTakers(takers_, takersFor_, socket, equipment);
+  return takers_[op];
 }
 
 void VirtualProgrammer::ApplyControl(const Command& c) {

@@ -25,6 +25,7 @@
 //   BURNIX_SOCKET name (SocketChips.h).
 #include <algorithm>
 #include <array>
+#include <bitset>
 #include <cstdint>
 #include <cstdio>
 #include <deque>
@@ -33,6 +34,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "protocol/CommandBytes.h"
@@ -88,12 +90,19 @@ struct Transfer {
   std::vector<std::uint8_t> data;  // bytes actually moved
 };
 
+// Command bytes, by the first byte of a command.
+using CommandSet = std::bitset<256>;
+
 // Something in the socket: a chip model, a logic IC, a test fixture.
 // Family issues add their own; the core asks them about pins and tells them
-// about every command after applying it itself.
+// about the commands they take after applying each itself.
 class SocketModel {
  public:
   virtual ~SocketModel() = default;
+  // The commands, by their first byte, whose OnCommand may do anything: the
+  // box hands the model only these. A model that does not say takes every
+  // command. Asked when the model is put in or fitted, and not again.
+  virtual CommandSet Takes() const { return CommandSet().set(); }
   virtual void OnCommand(VirtualProgrammer& /*vp*/, const Command& /*c*/) {}
   // Level this model drives on a socket pin (0/1), or -1 when it does not drive it.
   virtual int PinLevel(const VirtualProgrammer& /*vp*/, int /*pin*/) const { return -1; }
@@ -129,7 +138,7 @@ class Vocabulary {
   Vocabulary& Include(const std::string& design);
   const CommandSpec& operator[](std::uint8_t op) const { return specs_[op]; }
   // Whether this is the design, or includes it.
-  bool Has(const std::string& design) const;
+  bool Has(std::string_view design) const;
 
  private:
   std::string design_;
@@ -183,7 +192,7 @@ class VirtualProgrammer {
   void UseDesign(const std::string& design);
   // Whether the design spoken now is this one or includes it: a chip model
   // asks before it takes a byte in the meaning that design gives it.
-  bool Speaks(const std::string& design) const { return vocabulary_ && vocabulary_->Has(design); }
+  bool Speaks(std::string_view design) const { return vocabulary_ && vocabulary_->Has(design); }
 
   // --- replies ---------------------------------------------------------------
   // Replaces what the next 0x07/0x20 reply will hold (from its byte 0).
@@ -281,6 +290,9 @@ class VirtualProgrammer {
   };
   void DecodeWrite(const std::uint8_t* data, int length, int writeIndex);
   void Apply(const Command& c, const Entry& e);
+  // The models that take each command byte: the socket's, then the box's own,
+  // each in its order.
+  const std::vector<SocketModel*>& Takers(std::uint8_t op);
   void ApplyControl(const Command& c);
   void QueueReply(int size);
   void Hold(int pin, long long limitUs);
@@ -291,6 +303,10 @@ class VirtualProgrammer {
   void Keep(const Command& c);
 
   std::array<Entry, 256> table_{};          // what each byte means now
+  std::array<std::vector<SocketModel*>, 256> takers_;
+  // The socket and equipment takers_ was made for, held so that a new model
+  // cannot take the place of one that left.
+  std::vector<std::shared_ptr<SocketModel>> takersFor_;
   std::array<CommandSpec, 256> overrides_{};  // DefineCommand's, over any design
   std::array<Handler, 256> controlHandlers_{};
   std::string design_;

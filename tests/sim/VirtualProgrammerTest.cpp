@@ -1,9 +1,14 @@
 #include <cstdlib>
 #include <fstream>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
 
 #include "link/UsbCmd.h"
 #include "link/UsbTransport.h"
 #include "protocol/CommandBytes.h"
+#include "sim/VirtualProgrammer.h"
 #include "support/Fixture.h"
 
 namespace {
@@ -153,6 +158,57 @@ TEST_F(VirtualProgrammerTest, TraceFileHasOneLinePerTransfer) {
   EXPECT_EQ(l1, "W 080a07");
   EXPECT_EQ(l2, "R 64 " + std::string(128, '0'));
   EXPECT_EQ(l3, "R 64");
+}
+
+// A model that writes what it hears into a shared log, under its name.
+class Listener : public sim::SocketModel {
+ public:
+  Listener(std::string name, std::vector<std::string>& log, std::optional<sim::CommandSet> takes = std::nullopt)
+      : name_(std::move(name)), log_(log), takes_(takes) {}
+  sim::CommandSet Takes() const override { return takes_ ? *takes_ : SocketModel::Takes(); }
+  void OnCommand(sim::VirtualProgrammer&, const sim::Command& c) override { log_.push_back(name_ + " " + c.Text()); }
+
+ private:
+  std::string name_;
+  std::vector<std::string>& log_;
+  std::optional<sim::CommandSet> takes_;
+};
+
+// A model hears the commands it takes and no other, in the order of the
+// socket and then the box's own parts; one that says nothing hears them all.
+TEST_F(VirtualProgrammerTest, EachModelHearsTheCommandsItTakesInSocketOrder) {
+  auto& box = Attach();
+  std::vector<std::string> log;
+  box.Insert(std::make_shared<Listener>("pins", log, sim::CommandSet().set(Cmd::PinHigh).set(Cmd::PinLow)));
+  box.Insert(std::make_shared<Listener>("all", log));
+  box.Equip(std::make_shared<Listener>("part", log, sim::CommandSet().set(Cmd::PinLow).set(Cmd::WriteControl)));
+  unsigned char data[] = {Cmd::PinHigh, 3, Cmd::WriteControl, Ctl::VccLevel, 50, 0, Cmd::PinLow, 4};
+  UsbBulkWrite(data, sizeof data);
+  EXPECT_EQ(log, (std::vector<std::string>{"pins 08 03", "all 08 03", "all 0e 13 32 00", "part 0e 13 32 00",
+                                           "pins 09 04", "all 09 04", "part 09 04"}));
+}
+
+// Models come and go between commands, through the socket's calls or straight
+// in its list: each hears from then on what it takes itself, and a model that
+// left hears nothing more.
+TEST_F(VirtualProgrammerTest, ModelsPutInLaterHearWhatTheyTake) {
+  auto& box = Attach();
+  std::vector<std::string> log;
+  const auto send = [](std::uint8_t op, std::uint8_t pin) {
+    unsigned char data[] = {op, pin};
+    UsbBulkWrite(data, sizeof data);
+  };
+  box.Insert(std::make_shared<Listener>("first", log, sim::CommandSet().set(Cmd::PinHigh)));
+  send(Cmd::PinHigh, 1);
+  box.ClearSocket();
+  box.Insert(std::make_shared<Listener>("second", log, sim::CommandSet().set(Cmd::PinLow)));
+  send(Cmd::PinHigh, 2);
+  send(Cmd::PinLow, 3);
+  box.socket.push_back(std::make_shared<Listener>("third", log));
+  send(Cmd::PinHigh, 4);
+  box.socket.erase(box.socket.begin());
+  send(Cmd::PinLow, 5);
+  EXPECT_EQ(log, (std::vector<std::string>{"first 08 01", "second 09 03", "third 08 04", "third 09 05"}));
 }
 
 }  // namespace
