@@ -5,8 +5,6 @@
 #include <QCheckBox>
 #include <QLineEdit>
 #include <algorithm>
-#include <fstream>
-#include <sstream>
 
 #include "app/MainForm.h"
 #include "buffer/DataBuffer.h"
@@ -428,11 +426,8 @@ TEST_F(At89s8253Test, VccFromTheEntry) {
 TEST_F(At89s8253Test, AnSdccProgramWithEepromBytesProgramsBothAreas) {
   auto chip = InsertChip();
   Start(*w, kEntry, kDip40);
-  std::ifstream in(std::string(BURNIX_SOURCE_DIR) + "/tests/fixtures/at89s8253_eeprom.hex", std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
   std::fill(DataBuffer, DataBuffer + kImageEnd, 0xFF);
-  ASSERT_EQ(ParseIntelHex(text.str().data(), text.str().size(), 0).status, HexReadStatus::Ok);
+  LoadFixture("at89s8253_eeprom.hex");
   ASSERT_EQ(DataBuffer[0], 0x02);  // ljmp past the vectors
   w->WriteClick();
   EXPECT_TRUE(ChipHoldsBuffer(*chip));

@@ -78,7 +78,7 @@ class Mcs51WindowTest : public ParallelWindowTest {
     std::stringstream text;
     text << in.rdbuf();
     ASSERT_FALSE(text.str().empty()) << name;
-    ParseIntelHex(text.str().data(), text.str().size(), 0);
+    ASSERT_EQ(ParseIntelHex(text.str().data(), text.str().size(), 0).status, HexReadStatus::Ok) << name;
   }
 
   // Fills the buffer's first bytes with a pattern that differs from byte to byte.

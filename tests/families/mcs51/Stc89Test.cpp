@@ -8,8 +8,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <algorithm>
-#include <fstream>
-#include <sstream>
 
 #include "app/MainForm.h"
 #include "buffer/DataBuffer.h"
@@ -82,14 +80,6 @@ class Stc89Test : public test::Mcs51WindowTest {
     for (int k = 0; k < 8; ++k) t.push_back(test::Pin(high & (1 << k), 21 + k));
     return t;
   }
-  static void LoadFixture(const char* name) {
-    std::ifstream in(std::string(BURNIX_SOURCE_DIR) + "/tests/fixtures/" + name, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    ASSERT_FALSE(text.str().empty()) << name;
-    ParseIntelHex(text.str().data(), text.str().size(), 0);
-  }
-
   std::unique_ptr<TStc89x> w;
   std::shared_ptr<sim::Stc89Chip> chip;
 };
