@@ -12,7 +12,7 @@
 
 #include "buffer/DataBuffer.h"
 #include "devicelist/Selection.h"
-#include "families/memory/Amd29f040.h"
+#include "families/memory/parallel/Amd29f040.h"
 #include "link/Ep3.h"
 #include "link/UsbCmd.h"
 #include "link/UsbTransport.h"

@@ -24,7 +24,7 @@
 #include "devicelist/Dispatcher.h"
 #include "devicelist/Selection.h"
 #include "devicelist/TypeDlg.h"
-#include "families/FamilyWindow.h"
+#include "families/kit/FamilyWindow.h"
 #include "link/Ep3.h"
 #include "link/LinkGlobals.h"
 #include "link/Place.h"

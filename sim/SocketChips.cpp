@@ -6,10 +6,10 @@
 #include <map>
 #include <tuple>
 
-#include "sim/ContactSocket.h"
-#include "sim/LogicIc.h"
-#include "sim/Parallel28.h"
-#include "sim/ParallelMemory.h"
+#include "sim/core/ContactSocket.h"
+#include "sim/logic/LogicIc.h"
+#include "sim/memory/Parallel28.h"
+#include "sim/memory/ParallelMemory.h"
 
 namespace sim {
 namespace {

@@ -114,17 +114,72 @@ TEST(Layers, TheVirtualProgrammerAndTheVocabularyStandAlone) {
   }
 }
 
+// Below families/, a window's folder is the frame it stands on: a file may
+// include the kit, its own folder and the folders above it (the frames its
+// frame stands on), never a frame built on it or a frame beside it, unless
+// the edge is listed with its reason. In sim/, the virtual programmer and the
+// registry stand at the top, what every chip needs in core/, and a chip model
+// includes those and its own group.
+const std::set<std::pair<std::string, std::string>> kFrameEdges = {
+    // the 12-bit layer is laid over the catalogue frame too (PIC16F5x, PIC16F50x)
+    {"families/pic/pic12", "families/pic/catalogue"},
+    // the serial AVR answers through the serial memories' SPI engine chip
+    {"sim/avr", "sim/memory"},
+};
+
+std::string Dir(const std::string& path) {
+  const auto slash = path.rfind('/');
+  return slash == std::string::npos ? "" : path.substr(0, slash);
+}
+
+// Whether a file in folder `from` may include a header in folder `to`; both
+// named from the include root ("families/mcs51/rd2", "sim/core").
+bool FrameIncludeAllowed(const std::string& from, const std::string& to) {
+  if (from == to || from.rfind(to + "/", 0) == 0) return true;  // own folder or above
+  if (kFrameEdges.count({from, to})) return true;
+  if (from.rfind("families/", 0) == 0) return to == "families/kit";
+  if (from.rfind("sim/", 0) == 0) return to == "sim/core";
+  return false;
+}
+
+TEST(Layers, AWindowIncludesTheKitAndTheFramesItStandsOn) {
+  std::set<std::pair<std::string, std::string>> used;
+  for (const auto& inc : ProjectIncludes(BURNIX_SOURCE_DIR)) {
+    const bool family = inc.file.rfind("src/families/", 0) == 0;
+    const bool model = inc.file.rfind("sim/", 0) == 0 && Dir(inc.file) != "sim";
+    if (!family && !model) continue;
+    const std::string from = Dir(family ? inc.file.substr(4) : inc.file);
+    const std::string to = Dir(inc.target);
+    if (TargetFolder(inc.target) != TargetFolder(from + "/")) continue;
+    EXPECT_TRUE(FrameIncludeAllowed(from, to))
+        << "an include reaches a frame below or beside its own: " << inc.file << ":" << inc.line << ": " << inc.target;
+    if (kFrameEdges.count({from, to})) used.insert({from, to});
+  }
+  for (const auto& edge : kFrameEdges)
+    EXPECT_TRUE(used.count(edge)) << "no include uses the listed edge " << edge.first << " -> " << edge.second;
+}
+
 // The checks themselves: an upward include and an unlisted sideways one are
 // seen, a listed one and a downward one pass.
 TEST(Layers, TheRulesSeeWhatTheyForbid) {
   EXPECT_EQ(Folder("src/link/Ep3.cpp"), "link");
   EXPECT_EQ(Folder("src/main.cpp"), "");
-  EXPECT_EQ(Folder("sim/Board.cpp"), "sim");
-  EXPECT_EQ(TargetFolder("families/memory/Amd29f040.h"), "families");
+  EXPECT_EQ(Folder("sim/core/Board.cpp"), "sim");
+  EXPECT_EQ(TargetFolder("families/memory/parallel/Amd29f040.h"), "families");
   EXPECT_GT(kLayer.at("families"), kLayer.at("devicelist"));  // families -> devicelist is down
   EXPECT_LT(kLayer.at("link"), kLayer.at("app"));             // link -> app would be up
   EXPECT_FALSE(kSideways.count({"devicelist", "app"}));
   EXPECT_FALSE(kSideways.count({"tools", "app"}));
+  EXPECT_TRUE(FrameIncludeAllowed("families/mcs51/rd2", "families/mcs51"));       // the 8051 frame below
+  EXPECT_TRUE(FrameIncludeAllowed("families/pic/pic18", "families/kit"));
+  EXPECT_FALSE(FrameIncludeAllowed("families/mcs51", "families/mcs51/rd2"));      // a frame built on it
+  EXPECT_FALSE(FrameIncludeAllowed("families/mcs51/rd2", "families/mcs51/sst89")); // a frame beside it
+  EXPECT_FALSE(FrameIncludeAllowed("families/kit", "families/memory/parallel"));
+  EXPECT_FALSE(FrameIncludeAllowed("families/avr", "families/memory"));
+  EXPECT_TRUE(FrameIncludeAllowed("sim/mcs51", "sim/core"));
+  EXPECT_TRUE(FrameIncludeAllowed("sim/pic", "sim"));
+  EXPECT_FALSE(FrameIncludeAllowed("sim/core", "sim/memory"));
+  EXPECT_FALSE(FrameIncludeAllowed("sim/pic", "sim/mcs51"));
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-#include "sim/AvrChip.h"
+#include "sim/avr/AvrChip.h"
 
 #include <algorithm>
 

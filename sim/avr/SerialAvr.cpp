@@ -1,4 +1,4 @@
-#include "sim/SerialAvr.h"
+#include "sim/avr/SerialAvr.h"
 
 #include <algorithm>
 

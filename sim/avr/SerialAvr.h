@@ -33,9 +33,9 @@
 #include <string>
 #include <vector>
 
-#include "sim/SerialEngineChips.h"
+#include "sim/memory/SerialEngineChips.h"
 #include "sim/VirtualProgrammer.h"
-#include "sim/WriteCycle.h"
+#include "sim/core/WriteCycle.h"
 
 namespace sim {
 

@@ -1,4 +1,4 @@
-#include "sim/Board.h"
+#include "sim/core/Board.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,4 +1,4 @@
-#include "sim/ContactSocket.h"
+#include "sim/core/ContactSocket.h"
 
 #include "protocol/CommandBytes.h"
 

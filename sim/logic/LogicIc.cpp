@@ -1,7 +1,7 @@
 // Behavioural models of the logic ICs the tester's libraries cover, written
 // from the parts' pinouts and function tables, and the port/pin wiring of the
 // stand-in "ictest.bit".
-#include "sim/LogicIc.h"
+#include "sim/logic/LogicIc.h"
 
 #include <map>
 

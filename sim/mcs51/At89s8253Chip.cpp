@@ -1,4 +1,4 @@
-#include "sim/At89s8253Chip.h"
+#include "sim/mcs51/At89s8253Chip.h"
 
 #include <algorithm>
 

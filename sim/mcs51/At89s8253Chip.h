@@ -15,7 +15,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "sim/Mcs51Chip.h"
+#include "sim/mcs51/Mcs51Chip.h"
 
 namespace sim {
 

@@ -1,4 +1,4 @@
-#include "sim/DallasChip.h"
+#include "sim/mcs51/DallasChip.h"
 
 #include <algorithm>
 

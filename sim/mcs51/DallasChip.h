@@ -24,7 +24,7 @@
 #include <array>
 #include <cstdint>
 
-#include "sim/Mcs51Chip.h"
+#include "sim/mcs51/Mcs51Chip.h"
 
 namespace sim {
 

@@ -1,4 +1,4 @@
-#include "sim/LpcIcpChips.h"
+#include "sim/mcs51/LpcIcpChips.h"
 
 #include <algorithm>
 #include <memory>

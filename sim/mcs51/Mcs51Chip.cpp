@@ -1,4 +1,4 @@
-#include "sim/Mcs51Chip.h"
+#include "sim/mcs51/Mcs51Chip.h"
 
 #include <algorithm>
 

@@ -5,7 +5,7 @@
 // driven address; 0x22 samples one). BURNIX_SOCKET names: at89c51, at89c52,
 // at89c52p44, at89c55wd, at89ls8252, at89s52, at89s52p44, 87c52, 87c54x2,
 // 97c51, 87c591, v87c54, v87c58, is89c52a, is89lv52a (at89s8253 and
-// at89s8253p44: sim/At89s8253Chip.h). The chip's mode follows
+// at89s8253p44: sim/mcs51/At89s8253Chip.h). The chip's mode follows
 // the levels of its mode pins with RST at its level and PSEN low; ALE/PROG low
 // in a write mode is a write strobe, latching address and data as it begins
 // and doing the write as it ends: program (AND into the cell), chip erase, a
@@ -21,9 +21,9 @@
 #include <string>
 #include <vector>
 
-#include "sim/HeldTime.h"
+#include "sim/core/HeldTime.h"
 #include "sim/VirtualProgrammer.h"
-#include "sim/WriteCycle.h"
+#include "sim/core/WriteCycle.h"
 
 namespace sim {
 

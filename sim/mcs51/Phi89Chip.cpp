@@ -1,4 +1,4 @@
-#include "sim/Phi89Chip.h"
+#include "sim/mcs51/Phi89Chip.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "sim/Rd2Chip.h"
+#include "sim/mcs51/Rd2Chip.h"
 
 #include <algorithm>
 #include <memory>

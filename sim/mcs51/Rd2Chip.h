@@ -17,7 +17,7 @@
 #include <cstdint>
 #include <map>
 
-#include "sim/Mcs51Chip.h"
+#include "sim/mcs51/Mcs51Chip.h"
 
 namespace sim {
 

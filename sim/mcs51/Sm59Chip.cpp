@@ -1,10 +1,10 @@
-#include "sim/Sm59Chip.h"
+#include "sim/mcs51/Sm59Chip.h"
 
 #include <algorithm>
 
 #include "protocol/CommandBytes.h"
 #include "sim/SocketChips.h"
-#include "sim/SocketLevels.h"
+#include "sim/mcs51/SocketLevels.h"
 
 namespace sim {
 namespace {

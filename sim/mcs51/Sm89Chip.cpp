@@ -1,11 +1,11 @@
-#include "sim/Sm89Chip.h"
+#include "sim/mcs51/Sm89Chip.h"
 
 #include <algorithm>
 
 #include "protocol/CommandBytes.h"
 #include "protocol/Sm89Key.h"
 #include "sim/SocketChips.h"
-#include "sim/SocketLevels.h"
+#include "sim/mcs51/SocketLevels.h"
 
 namespace sim {
 namespace {

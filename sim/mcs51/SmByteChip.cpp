@@ -1,4 +1,4 @@
-#include "sim/SmByteChip.h"
+#include "sim/mcs51/SmByteChip.h"
 
 #include <algorithm>
 #include <array>
@@ -6,7 +6,7 @@
 #include "protocol/CommandBytes.h"
 #include "protocol/SyncMosBits.h"
 #include "sim/SocketChips.h"
-#include "sim/SocketLevels.h"
+#include "sim/mcs51/SocketLevels.h"
 
 namespace sim {
 namespace {

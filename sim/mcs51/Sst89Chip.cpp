@@ -1,4 +1,4 @@
-#include "sim/Sst89Chip.h"
+#include "sim/mcs51/Sst89Chip.h"
 
 #include <algorithm>
 

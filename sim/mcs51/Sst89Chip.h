@@ -29,7 +29,7 @@
 #include <vector>
 
 #include "sim/VirtualProgrammer.h"
-#include "sim/WriteCycle.h"
+#include "sim/core/WriteCycle.h"
 
 namespace sim {
 

@@ -1,4 +1,4 @@
-#include "sim/Stc12Chip.h"
+#include "sim/mcs51/Stc12Chip.h"
 
 #include <algorithm>
 

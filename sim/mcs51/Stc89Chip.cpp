@@ -1,4 +1,4 @@
-#include "sim/Stc89Chip.h"
+#include "sim/mcs51/Stc89Chip.h"
 
 #include <algorithm>
 

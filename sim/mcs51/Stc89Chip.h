@@ -25,7 +25,7 @@
 #include <string>
 #include <vector>
 
-#include "sim/Mcs51Chip.h"
+#include "sim/mcs51/Mcs51Chip.h"
 
 namespace sim {
 

@@ -1,4 +1,4 @@
-#include "sim/ToproChip.h"
+#include "sim/mcs51/ToproChip.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "sim/TwentyPin51.h"
+#include "sim/mcs51/TwentyPin51.h"
 
 #include <algorithm>
 #include <memory>

@@ -1,4 +1,4 @@
-#include "sim/W78Chip.h"
+#include "sim/mcs51/W78Chip.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "sim/W79e82xChip.h"
+#include "sim/mcs51/W79e82xChip.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "sim/CommandSetFlash.h"
+#include "sim/memory/CommandSetFlash.h"
 
 #include <algorithm>
 

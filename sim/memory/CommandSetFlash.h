@@ -13,8 +13,8 @@
 // Programming and erasing need VPP on the chip's VPP pin.
 #include <array>
 
-#include "sim/Gen2Bus.h"
-#include "sim/WriteCycle.h"
+#include "sim/memory/Gen2Bus.h"
+#include "sim/core/WriteCycle.h"
 
 namespace sim {
 

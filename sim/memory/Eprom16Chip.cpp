@@ -1,4 +1,4 @@
-#include "sim/Eprom16Chip.h"
+#include "sim/memory/Eprom16Chip.h"
 
 #include "protocol/CommandBytes.h"
 #include "sim/SocketChips.h"

@@ -6,7 +6,7 @@
 // with a word on the bus that is shorter than `minPulseUs`, or without VPP,
 // programs nothing; programming only clears bits. The ID cycle (0x37) answers 1024 bytes: the manufacturer
 // and device codes, then 0xFF.
-#include "sim/Gen2Bus.h"
+#include "sim/memory/Gen2Bus.h"
 
 namespace sim {
 

@@ -1,4 +1,4 @@
-#include "sim/FirmwareHub.h"
+#include "sim/memory/FirmwareHub.h"
 
 #include <algorithm>
 

@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "sim/VirtualProgrammer.h"
-#include "sim/WriteCycle.h"
+#include "sim/core/WriteCycle.h"
 
 namespace sim {
 

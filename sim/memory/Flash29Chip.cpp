@@ -1,4 +1,4 @@
-#include "sim/Flash29Chip.h"
+#include "sim/memory/Flash29Chip.h"
 
 #include <algorithm>
 

@@ -21,8 +21,8 @@
 // word's bit 1 is set.
 #include <array>
 
-#include "sim/Gen2Bus.h"
-#include "sim/WriteCycle.h"
+#include "sim/memory/Gen2Bus.h"
+#include "sim/core/WriteCycle.h"
 
 namespace sim {
 

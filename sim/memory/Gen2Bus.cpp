@@ -1,4 +1,4 @@
-#include "sim/Gen2Bus.h"
+#include "sim/memory/Gen2Bus.h"
 
 #include "protocol/CommandBytes.h"
 

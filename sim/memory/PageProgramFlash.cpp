@@ -1,4 +1,4 @@
-#include "sim/PageProgramFlash.h"
+#include "sim/memory/PageProgramFlash.h"
 
 #include <algorithm>
 

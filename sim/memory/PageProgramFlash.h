@@ -21,8 +21,8 @@
 #include <utility>
 #include <vector>
 
-#include "sim/Gen2Bus.h"
-#include "sim/WriteCycle.h"
+#include "sim/memory/Gen2Bus.h"
+#include "sim/core/WriteCycle.h"
 
 namespace sim {
 

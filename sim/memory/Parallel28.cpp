@@ -1,4 +1,4 @@
-#include "sim/Parallel28.h"
+#include "sim/memory/Parallel28.h"
 
 #include <algorithm>
 #include <array>

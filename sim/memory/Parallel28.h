@@ -14,7 +14,7 @@
 #include <utility>
 #include <vector>
 
-#include "sim/ParallelMemory.h"
+#include "sim/memory/ParallelMemory.h"
 
 namespace sim {
 

@@ -4,7 +4,7 @@
 // device-selection dialog is tried on.
 #include <cstdint>
 
-#include "sim/ParallelMemory.h"
+#include "sim/memory/ParallelMemory.h"
 
 namespace sim {
 

@@ -1,4 +1,4 @@
-#include "sim/ParallelMemory.h"
+#include "sim/memory/ParallelMemory.h"
 
 #include <algorithm>
 

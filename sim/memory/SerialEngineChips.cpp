@@ -1,4 +1,4 @@
-#include "sim/SerialEngineChips.h"
+#include "sim/memory/SerialEngineChips.h"
 
 #include <algorithm>
 #include <cctype>

@@ -33,7 +33,7 @@
 #include <vector>
 
 #include "sim/VirtualProgrammer.h"
-#include "sim/WriteCycle.h"
+#include "sim/core/WriteCycle.h"
 
 namespace sim {
 

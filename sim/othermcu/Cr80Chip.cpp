@@ -1,4 +1,4 @@
-#include "sim/Cr80Chip.h"
+#include "sim/othermcu/Cr80Chip.h"
 
 #include <memory>
 #include <utility>

@@ -1,4 +1,4 @@
-#include "sim/Em78Chip.h"
+#include "sim/othermcu/Em78Chip.h"
 
 #include <algorithm>
 #include <memory>

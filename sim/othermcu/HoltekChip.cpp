@@ -1,4 +1,4 @@
-#include "sim/HoltekChip.h"
+#include "sim/othermcu/HoltekChip.h"
 
 #include <memory>
 #include <utility>

@@ -1,4 +1,4 @@
-#include "sim/MdtChip.h"
+#include "sim/othermcu/MdtChip.h"
 
 #include <memory>
 

@@ -1,4 +1,4 @@
-#include "sim/SonixChips.h"
+#include "sim/othermcu/SonixChips.h"
 
 #include <memory>
 #include <utility>

@@ -1,4 +1,4 @@
-#include "sim/Pic12Serial.h"
+#include "sim/pic/Pic12Serial.h"
 
 #include <algorithm>
 #include <cctype>

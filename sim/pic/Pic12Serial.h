@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "sim/Pic14Serial.h"
+#include "sim/pic/Pic14Serial.h"
 
 namespace sim {
 

@@ -1,4 +1,4 @@
-#include "sim/Pic14Serial.h"
+#include "sim/pic/Pic14Serial.h"
 
 #include <algorithm>
 #include <cctype>

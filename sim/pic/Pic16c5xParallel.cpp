@@ -1,4 +1,4 @@
-#include "sim/Pic16c5xParallel.h"
+#include "sim/pic/Pic16c5xParallel.h"
 
 #include <algorithm>
 #include <cctype>

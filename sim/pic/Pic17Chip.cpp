@@ -1,4 +1,4 @@
-#include "sim/Pic17Chip.h"
+#include "sim/pic/Pic17Chip.h"
 
 #include <algorithm>
 #include <cctype>

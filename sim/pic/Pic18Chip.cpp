@@ -1,4 +1,4 @@
-#include "sim/Pic18Chip.h"
+#include "sim/pic/Pic18Chip.h"
 
 #include <algorithm>
 #include <cctype>

@@ -1,4 +1,4 @@
-#include "sim/Pic30Chip.h"
+#include "sim/pic/Pic30Chip.h"
 
 #include <algorithm>
 #include <cctype>

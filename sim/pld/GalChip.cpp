@@ -1,4 +1,4 @@
-#include "sim/GalChip.h"
+#include "sim/pld/GalChip.h"
 
 #include <memory>
 

@@ -1,4 +1,4 @@
-#include "sim/Pld22V10Chips.h"
+#include "sim/pld/Pld22V10Chips.h"
 
 #include <memory>
 

@@ -15,7 +15,7 @@
 #include "link/PowerTest.h"
 #include "link/SelfWin.h"
 #include "platform/Paths.h"
-#include "sim/Board.h"
+#include "sim/core/Board.h"
 #include "support/Fixture.h"
 
 namespace {

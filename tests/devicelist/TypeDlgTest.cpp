@@ -10,7 +10,7 @@
 #include "devicelist/FamilyForm.h"
 #include "devicelist/TypeDlg.h"
 #include "link/Ep3.h"
-#include "sim/ParallelIdChip.h"
+#include "sim/memory/ParallelIdChip.h"
 #include "support/Fixture.h"
 
 namespace {

@@ -24,7 +24,7 @@
 #include "devicelist/DeviceList.h"
 #include "devicelist/Dispatcher.h"
 #include "devicelist/TypeDlg.h"
-#include "families/FamilyWindow.h"
+#include "families/kit/FamilyWindow.h"
 #include "link/LinkGlobals.h"
 #include "link/Place.h"
 #include "platform/Modal.h"

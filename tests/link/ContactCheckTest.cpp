@@ -8,7 +8,7 @@
 #include "link/LinkGlobals.h"
 #include "link/ShowBadPin.h"
 #include "link/UsbCmd.h"
-#include "sim/ContactSocket.h"
+#include "sim/core/ContactSocket.h"
 #include "support/Fixture.h"
 #include "support/ModalScript.h"
 #include "support/ParamName.h"

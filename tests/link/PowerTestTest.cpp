@@ -5,7 +5,7 @@
 #include "link/UsbCmd.h"
 #include "platform/Dialogs.h"
 #include "platform/Paths.h"
-#include "sim/Board.h"
+#include "sim/core/Board.h"
 #include "support/Fixture.h"
 #include "support/ParamName.h"
 

@@ -8,7 +8,7 @@
 #include "link/SelfWin.h"
 #include "link/UsbCmd.h"
 #include "platform/Paths.h"
-#include "sim/Board.h"
+#include "sim/core/Board.h"
 #include "support/Fixture.h"
 #include "support/ParamName.h"
 

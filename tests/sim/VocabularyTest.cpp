@@ -8,12 +8,12 @@
 #include "link/UsbCmd.h"
 #include "link/UsbTransport.h"
 #include "protocol/CommandBytes.h"
-#include "sim/ContactSocket.h"
-#include "sim/LogicIc.h"
-#include "sim/ParallelIdChip.h"
-#include "sim/ParallelMemory.h"
+#include "sim/core/ContactSocket.h"
+#include "sim/logic/LogicIc.h"
+#include "sim/memory/ParallelIdChip.h"
+#include "sim/memory/ParallelMemory.h"
 #include "sim/SocketChips.h"
-#include "sim/WriteCycle.h"
+#include "sim/core/WriteCycle.h"
 #include "support/Fixture.h"
 
 namespace {

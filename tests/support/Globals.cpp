@@ -20,7 +20,7 @@
 #include "link/ShowBadPin.h"
 #include "link/UsbCmd.h"
 #include "platform/Modal.h"
-#include "families/ICTest.h"
+#include "families/logic/IcTest.h"
 #include "support/Fixture.h"
 #include "tools/Counter.h"
 

@@ -9,7 +9,7 @@
 
 #include "link/Ep3.h"
 #include "link/LinkGlobals.h"
-#include "sim/ContactSocket.h"
+#include "sim/core/ContactSocket.h"
 #include "support/Fixture.h"
 #include "support/ModalScript.h"
 #include "tools/AutoPro1.h"

@@ -1,9 +1,9 @@
-#include "families/BlockWalker.h"
+#include "families/kit/BlockWalker.h"
 
 #include <algorithm>
 
 #include "buffer/DataBuffer.h"
-#include "families/FamilyWindow.h"
+#include "families/kit/FamilyWindow.h"
 #include "link/Ep3.h"
 #include "link/LinkGlobals.h"
 #include "link/UsbCmd.h"

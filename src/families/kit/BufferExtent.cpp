@@ -1,4 +1,4 @@
-#include "families/BufferExtent.h"
+#include "families/kit/BufferExtent.h"
 
 #include <QWidget>
 #include <algorithm>

@@ -1,4 +1,4 @@
-#include "families/ConfigBinding.h"
+#include "families/kit/ConfigBinding.h"
 
 #include <QCheckBox>
 #include <QComboBox>

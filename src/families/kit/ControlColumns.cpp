@@ -1,4 +1,4 @@
-#include "families/ControlColumns.h"
+#include "families/kit/ControlColumns.h"
 
 #include <QCheckBox>
 #include <QGroupBox>

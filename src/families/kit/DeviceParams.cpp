@@ -1,8 +1,8 @@
-#include "families/DeviceParams.h"
+#include "families/kit/DeviceParams.h"
 
 #include "buffer/DataBuffer.h"
 #include "devicelist/Selection.h"
-#include "families/FamilyWindow.h"
+#include "families/kit/FamilyWindow.h"
 
 namespace param {
 

@@ -1,4 +1,4 @@
-#include "families/FamilyWindow.h"
+#include "families/kit/FamilyWindow.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -18,12 +18,12 @@
 #include "buffer/DataBuffer.h"
 #include "buffer/FileWin.h"
 #include "devicelist/Selection.h"
-#include "families/BlockWalker.h"
-#include "families/DeviceParams.h"
+#include "families/kit/BlockWalker.h"
+#include "families/kit/DeviceParams.h"
 #include "link/UsbCmd.h"
-#include "families/OptionFile.h"
-#include "families/OptionFollow.h"
-#include "families/StoredInBuffer.h"
+#include "families/kit/OptionFile.h"
+#include "families/kit/OptionFollow.h"
+#include "families/kit/StoredInBuffer.h"
 #include "link/AutoRunLink.h"
 #include "link/Ep3.h"
 #include "link/LinkGlobals.h"

@@ -43,7 +43,7 @@
 
 #include "devicelist/Dispatcher.h"
 #include "devicelist/FamilyForm.h"
-#include "families/TextFormats.h"
+#include "families/kit/TextFormats.h"
 
 class QCheckBox;
 class QLineEdit;

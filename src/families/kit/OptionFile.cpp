@@ -1,4 +1,4 @@
-#include "families/OptionFile.h"
+#include "families/kit/OptionFile.h"
 
 #include <fstream>
 

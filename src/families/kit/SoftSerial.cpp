@@ -1,4 +1,4 @@
-#include "families/SoftSerial.h"
+#include "families/kit/SoftSerial.h"
 
 #include <cstdint>
 

@@ -1,4 +1,4 @@
-#include "families/TextFormats.h"
+#include "families/kit/TextFormats.h"
 
 #include <cstring>
 

@@ -1,4 +1,4 @@
-#include "families/ICTest.h"
+#include "families/logic/IcTest.h"
 #include "protocol/CommandBytes.h"
 
 #include <QCloseEvent>

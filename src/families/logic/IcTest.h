@@ -7,7 +7,7 @@
 // rows are the three series, its operations run under the kit's guard.
 #include <string>
 
-#include "families/FamilyWindow.h"
+#include "families/kit/FamilyWindow.h"
 
 // The library file of a series item; nullptr outside the three series.
 const char* IcLibraryName(int seriesItem);

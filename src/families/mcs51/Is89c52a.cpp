@@ -1,4 +1,4 @@
-#include "families/mcs51/IS89c52a.h"
+#include "families/mcs51/Is89c52a.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "families/DeviceTable.h"
-#include "families/FamilyWindow.h"
+#include "families/kit/DeviceTable.h"
+#include "families/kit/FamilyWindow.h"
 
 class QGroupBox;
 struct BlockWalk;

@@ -1,4 +1,4 @@
-#include "families/mcs51/PW7851.h"
+#include "families/mcs51/Pw7851.h"
 
 #include <QCheckBox>
 #include <QGridLayout>
@@ -10,7 +10,7 @@
 
 #include "devicelist/RadioGroup.h"
 #include "devicelist/Selection.h"
-#include "families/BlockWalker.h"
+#include "families/kit/BlockWalker.h"
 #include "link/Ep3.h"
 #include "link/LinkGlobals.h"
 #include "link/UsbCmd.h"

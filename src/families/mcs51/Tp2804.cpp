@@ -11,8 +11,8 @@
 
 #include "buffer/DataBuffer.h"
 #include "devicelist/RadioGroup.h"
-#include "families/BlockWalker.h"
-#include "families/DeviceParams.h"
+#include "families/kit/BlockWalker.h"
+#include "families/kit/DeviceParams.h"
 #include "link/Ep3.h"
 #include "link/LinkGlobals.h"
 #include "link/UsbCmd.h"

@@ -12,7 +12,7 @@
 #include "devicelist/RadioGroup.h"
 #include "devicelist/Selection.h"
 #include "devicelist/TypeDlg.h"
-#include "families/BlockWalker.h"
+#include "families/kit/BlockWalker.h"
 #include "link/Ep3.h"
 #include "link/LinkGlobals.h"
 #include "link/UsbCmd.h"

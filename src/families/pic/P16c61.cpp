@@ -12,7 +12,7 @@
 #include "devicelist/RadioGroup.h"
 #include "devicelist/Selection.h"
 #include "devicelist/TypeDlg.h"
-#include "families/SoftSerial.h"
+#include "families/kit/SoftSerial.h"
 #include "link/Ep3.h"
 #include "link/LinkGlobals.h"
 #include "protocol/CommandBytes.h"

@@ -1,4 +1,4 @@
-#include "families/pic/p16c84.h"
+#include "families/pic/P16c84.h"
 
 #include <QCheckBox>
 #include <QLabel>

@@ -1,4 +1,4 @@
-#include "families/pic/p16f628.h"
+#include "families/pic/P16f628.h"
 
 #include <QCheckBox>
 #include <QLineEdit>

@@ -14,9 +14,9 @@
 #include "buffer/DataBuffer.h"
 #include "devicelist/Selection.h"
 #include "families/avr/AvrFrame.h"
-#include "families/memory/ParallelWindowSupport.h"
+#include "families/memory/parallel/ParallelWindowSupport.h"
 #include "platform/Modal.h"
-#include "sim/AvrChip.h"
+#include "sim/avr/AvrChip.h"
 
 namespace avrstream {
 

@@ -6,9 +6,9 @@
 
 #include "app/MainForm.h"
 #include "buffer/DataBuffer.h"
-#include "families/FamilyWindow.h"
-#include "families/memory/Amd29f040.h"
-#include "families/memory/ParallelWindowSupport.h"
+#include "families/kit/FamilyWindow.h"
+#include "families/memory/parallel/Amd29f040.h"
+#include "families/memory/parallel/ParallelWindowSupport.h"
 #include "link/Ep3.h"
 #include "link/LinkGlobals.h"
 #include "platform/Dialogs.h"

@@ -9,13 +9,13 @@
 
 #include "buffer/DataBuffer.h"
 #include "devicelist/RadioGroup.h"
-#include "families/BlockWalker.h"
-#include "families/ConfigBinding.h"
-#include "families/DeviceParams.h"
-#include "families/FamilyWindow.h"
-#include "families/OptionFile.h"
-#include "families/memory/Amd29f040.h"
-#include "families/memory/ParallelWindowSupport.h"
+#include "families/kit/BlockWalker.h"
+#include "families/kit/ConfigBinding.h"
+#include "families/kit/DeviceParams.h"
+#include "families/kit/FamilyWindow.h"
+#include "families/kit/OptionFile.h"
+#include "families/memory/parallel/Amd29f040.h"
+#include "families/memory/parallel/ParallelWindowSupport.h"
 #include "link/LinkGlobals.h"
 
 namespace {

@@ -13,12 +13,12 @@
 #include "app/MainForm.h"
 #include "buffer/DataBuffer.h"
 #include "buffer/FileWin.h"
-#include "families/DeviceTable.h"
+#include "families/kit/DeviceTable.h"
 #include "link/LinkGlobals.h"
 #include "link/UsbTransport.h"
 #include "platform/QtDialogs.h"
 #include "platform/VirtualUsbDriver.h"
-#include "families/memory/ParallelWindowSupport.h"
+#include "families/memory/parallel/ParallelWindowSupport.h"
 #include "support/ParamName.h"
 
 namespace {

@@ -7,8 +7,8 @@
 
 #include "devicelist/Dispatcher.h"
 #include "devicelist/FamilyForm.h"
-#include "families/FamilyWindow.h"
-#include "families/TextFormats.h"
+#include "families/kit/FamilyWindow.h"
+#include "families/kit/TextFormats.h"
 #include "support/Fixture.h"
 
 namespace {

@@ -5,13 +5,13 @@
 #include <functional>
 #include <memory>
 
-#include "families/memory/DsRAMx.h"
-#include "families/memory/Mx29x161x.h"
-#include "families/memory/P27.h"
-#include "families/memory/PW27.h"
-#include "families/pic/P16f882.h"
-#include "families/pic/Pic16cxxx.h"
-#include "families/pic/Pic16f.h"
+#include "families/memory/parallel/DsRamx.h"
+#include "families/memory/parallel/gen2/Mx29x161x.h"
+#include "families/memory/parallel/eprom/P27.h"
+#include "families/memory/parallel/eprom/Pw27.h"
+#include "families/pic/catalogue/calibration/P16f882.h"
+#include "families/pic/catalogue/Pic16cxxx.h"
+#include "families/pic/catalogue/Pic16f.h"
 #include "families/pic/PicWindowSupport.h"
 #include "link/Ep3.h"
 #include "link/UsbCmd.h"

@@ -10,9 +10,9 @@
 #include "devicelist/RadioGroup.h"
 #include "devicelist/Selection.h"
 #include "link/Ep3.h"
-#include "sim/LogicIc.h"
+#include "sim/logic/LogicIc.h"
 #include "support/Fixture.h"
-#include "families/ICTest.h"
+#include "families/logic/IcTest.h"
 #include "tools/IcLibrarySource.h"
 #include "support/ParamName.h"
 

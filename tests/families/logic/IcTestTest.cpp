@@ -1,7 +1,7 @@
 // The logic-IC tester window: library parsing, the vector preparation, Test and
 // Search as the programmer and the user see them.
 #include "link/LinkGlobals.h"
-#include "families/ICTest.h"
+#include "families/logic/IcTest.h"
 
 #include <filesystem>
 
@@ -18,7 +18,7 @@
 #include "devicelist/TypeDlg.h"
 #include "link/Ep3.h"
 #include "link/UsbCmd.h"
-#include "sim/LogicIc.h"
+#include "sim/logic/LogicIc.h"
 #include "support/Fixture.h"
 #include "tools/IcLibrarySource.h"
 #include "support/ParamName.h"

@@ -13,7 +13,7 @@
 #include "families/mcs51/Mcs51WindowSupport.h"
 #include "families/mcs51/PinTexts.h"
 #include "platform/Dialogs.h"
-#include "sim/At89s8253Chip.h"
+#include "sim/mcs51/At89s8253Chip.h"
 
 namespace {
 

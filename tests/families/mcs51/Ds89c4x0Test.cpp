@@ -17,7 +17,7 @@
 #include "families/mcs51/Ds89c4x0.h"
 #include "families/mcs51/Mcs51WindowSupport.h"
 #include "platform/Dialogs.h"
-#include "sim/DallasChip.h"
+#include "sim/mcs51/DallasChip.h"
 #include "sim/SocketChips.h"
 
 namespace {

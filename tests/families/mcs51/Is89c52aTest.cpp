@@ -11,7 +11,7 @@
 #include "buffer/DataBuffer.h"
 #include "devicelist/Dispatcher.h"
 #include "devicelist/FamilyForm.h"
-#include "families/mcs51/IS89c52a.h"
+#include "families/mcs51/Is89c52a.h"
 #include "families/mcs51/Mcs51WindowSupport.h"
 
 namespace {

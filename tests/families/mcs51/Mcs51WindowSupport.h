@@ -14,13 +14,13 @@
 #include "buffer/IntelHex.h"
 #include "devicelist/Selection.h"
 #include "families/mcs51/Mcs51Frame.h"
-#include "families/memory/ParallelWindowSupport.h"
+#include "families/memory/parallel/ParallelWindowSupport.h"
 #include "link/AutoRunLink.h"
 #include "link/Ep3.h"
 #include "link/LinkGlobals.h"
 #include "link/UsbCmd.h"
-#include "sim/ContactSocket.h"
-#include "sim/Mcs51Chip.h"
+#include "sim/core/ContactSocket.h"
+#include "sim/mcs51/Mcs51Chip.h"
 #include "support/Fixture.h"
 
 namespace test {

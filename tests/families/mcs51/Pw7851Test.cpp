@@ -9,13 +9,13 @@
 #include "buffer/DataBuffer.h"
 #include "devicelist/Dispatcher.h"
 #include "devicelist/FamilyForm.h"
-#include "families/FamilyWindow.h"
+#include "families/kit/FamilyWindow.h"
 #include "families/mcs51/Mcs51WindowSupport.h"
-#include "families/mcs51/PW7851.h"
+#include "families/mcs51/Pw7851.h"
 #include "platform/Dialogs.h"
 #include "protocol/CommandBytes.h"
 #include "sim/SocketChips.h"
-#include "sim/W78Chip.h"
+#include "sim/mcs51/W78Chip.h"
 
 namespace {
 

@@ -14,10 +14,10 @@
 #include "devicelist/RadioGroup.h"
 #include "families/mcs51/Mcs51WindowSupport.h"
 #include "families/mcs51/PinTexts.h"
-#include "families/mcs51/sm59d04.h"
+#include "families/mcs51/Sm59d04.h"
 #include "platform/Paths.h"
 #include "protocol/Sm89Key.h"
-#include "sim/Sm89Chip.h"
+#include "sim/mcs51/Sm89Chip.h"
 
 namespace {
 

@@ -17,7 +17,7 @@
 #include "link/Ep3.h"
 #include "protocol/EntryCodes.h"
 #include "sim/SocketChips.h"
-#include "sim/Stc12Chip.h"
+#include "sim/mcs51/Stc12Chip.h"
 
 namespace {
 

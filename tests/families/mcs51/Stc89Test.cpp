@@ -21,7 +21,7 @@
 #include "link/Ep3.h"
 #include "platform/Dialogs.h"
 #include "sim/SocketChips.h"
-#include "sim/Stc89Chip.h"
+#include "sim/mcs51/Stc89Chip.h"
 
 namespace {
 

@@ -18,7 +18,7 @@
 #include "families/mcs51/Stc89le516x2.h"
 #include "link/Ep3.h"
 #include "sim/SocketChips.h"
-#include "sim/Stc89Chip.h"
+#include "sim/mcs51/Stc89Chip.h"
 
 namespace {
 

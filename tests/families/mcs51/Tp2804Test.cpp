@@ -21,7 +21,7 @@
 #include "families/mcs51/Mcs51WindowSupport.h"
 #include "families/mcs51/Tp2804.h"
 #include "sim/SocketChips.h"
-#include "sim/ToproChip.h"
+#include "sim/mcs51/ToproChip.h"
 #include "link/UsbCmd.h"
 #include "protocol/CommandBytes.h"
 

@@ -20,7 +20,7 @@
 #include "platform/Dialogs.h"
 #include "protocol/CommandBytes.h"
 #include "sim/SocketChips.h"
-#include "sim/W78Chip.h"
+#include "sim/mcs51/W78Chip.h"
 
 namespace {
 

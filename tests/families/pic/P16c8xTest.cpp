@@ -12,7 +12,7 @@
 #include "devicelist/FamilyForm.h"
 #include "devicelist/RadioGroup.h"
 #include "families/pic/PicWindowSupport.h"
-#include "families/pic/p16c84.h"
+#include "families/pic/P16c84.h"
 #include "link/Ep3.h"
 #include "link/LinkGlobals.h"
 

@@ -12,7 +12,7 @@
 #include "families/pic/Pic16f7x.h"
 #include "families/pic/Pic16f87x.h"
 #include "families/pic/PicWindowSupport.h"
-#include "families/pic/p16f628.h"
+#include "families/pic/P16f628.h"
 #include "link/Ep3.h"
 #include "link/LinkGlobals.h"
 

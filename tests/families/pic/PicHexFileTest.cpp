@@ -7,7 +7,7 @@
 #include "buffer/IntelHex.h"
 #include "families/pic/Pic16f87x.h"
 #include "families/pic/PicWindowSupport.h"
-#include "families/pic/p16c84.h"
+#include "families/pic/P16c84.h"
 #include "link/LinkGlobals.h"
 
 namespace {

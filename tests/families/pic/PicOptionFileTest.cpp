@@ -7,12 +7,12 @@
 #include <functional>
 #include <memory>
 
-#include "families/pic/P16f882.h"
-#include "families/pic/Pic16cxxx.h"
-#include "families/pic/Pic16f.h"
-#include "families/pic/Pic16fEE.h"
+#include "families/pic/catalogue/calibration/P16f882.h"
+#include "families/pic/catalogue/Pic16cxxx.h"
+#include "families/pic/catalogue/Pic16f.h"
+#include "families/pic/catalogue/Pic16fEe.h"
 #include "families/pic/PicWindowSupport.h"
-#include "families/pic/p16c84.h"
+#include "families/pic/P16c84.h"
 #include "support/ParamName.h"
 
 namespace {

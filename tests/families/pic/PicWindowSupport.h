@@ -10,11 +10,11 @@
 
 #include "buffer/DataBuffer.h"
 #include "devicelist/Selection.h"
-#include "families/memory/ParallelWindowSupport.h"
+#include "families/memory/parallel/ParallelWindowSupport.h"
 #include "families/pic/PicFrame.h"
 #include "link/UsbCmd.h"
-#include "sim/ContactSocket.h"
-#include "sim/Pic14Serial.h"
+#include "sim/core/ContactSocket.h"
+#include "sim/pic/Pic14Serial.h"
 
 namespace test {
 

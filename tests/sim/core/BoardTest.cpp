@@ -2,7 +2,7 @@
 
 #include "link/Ep3.h"
 #include "link/UsbCmd.h"
-#include "sim/Board.h"
+#include "sim/core/Board.h"
 #include "protocol/CommandBytes.h"
 #include "support/Fixture.h"
 

@@ -1,5 +1,5 @@
 // The logic-IC model behind the tester's ports: wiring, latching, power.
-#include "sim/LogicIc.h"
+#include "sim/logic/LogicIc.h"
 
 #include "link/Ep3.h"
 #include "link/UsbCmd.h"

@@ -3,7 +3,7 @@
 #include "link/Ep3.h"
 #include "link/UsbCmd.h"
 #include "protocol/CommandBytes.h"
-#include "sim/Mcs51Chip.h"
+#include "sim/mcs51/Mcs51Chip.h"
 #include "support/Fixture.h"
 
 namespace {

@@ -3,7 +3,7 @@
 #include "link/Ep3.h"
 #include "link/UsbCmd.h"
 #include "protocol/CommandBytes.h"
-#include "sim/TwentyPin51.h"
+#include "sim/mcs51/TwentyPin51.h"
 #include "support/Fixture.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "sim/I2cEeprom.h"
+#include "sim/memory/I2cEeprom.h"
 
 #include <vector>
 

@@ -1,4 +1,4 @@
-#include "sim/MicrowireEeprom.h"
+#include "sim/memory/MicrowireEeprom.h"
 
 #include "link/Ep3.h"
 #include "link/UsbCmd.h"

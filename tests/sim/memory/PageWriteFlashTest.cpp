@@ -1,10 +1,10 @@
 // The page-write flash model: a page written when its load window closes,
 // the bytes of the page that were not loaded lost, software data protection,
 // and the boot-block JEDEC variant.
-#include "families/memory/JedecCommands.h"
+#include "families/memory/parallel/JedecCommands.h"
 #include "link/Ep3.h"
 #include "link/UsbCmd.h"
-#include "sim/ParallelMemory.h"
+#include "sim/memory/ParallelMemory.h"
 #include "sim/SocketChips.h"
 #include "protocol/CommandBytes.h"
 #include "support/Fixture.h"

@@ -7,7 +7,7 @@
 #include "link/UsbCmd.h"
 #include "link/UsbTransport.h"
 #include "protocol/CommandBytes.h"
-#include "sim/Parallel28.h"
+#include "sim/memory/Parallel28.h"
 #include "support/Fixture.h"
 
 namespace {

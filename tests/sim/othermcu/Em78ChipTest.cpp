@@ -5,7 +5,7 @@
 
 #include "link/Ep3.h"
 #include "link/UsbCmd.h"
-#include "sim/Em78Chip.h"
+#include "sim/othermcu/Em78Chip.h"
 #include "sim/SocketChips.h"
 #include "support/Fixture.h"
 

@@ -4,7 +4,7 @@
 
 #include <memory>
 
-#include "sim/GalChip.h"
+#include "sim/pld/GalChip.h"
 #include "sim/SocketChips.h"
 #include "sim/VirtualProgrammer.h"
 

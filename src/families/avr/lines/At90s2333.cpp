@@ -1,4 +1,4 @@
-#include "families/avr/At90s2333.h"
+#include "families/avr/lines/At90s2333.h"
 
 #include <QPushButton>
 #include <array>

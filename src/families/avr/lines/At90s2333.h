@@ -2,7 +2,7 @@
 // TAt90s2333x: AT90S2333, AT90S4433 (and the ATmega8 row) in DIP28, parallel
 // high-voltage programming under "atmega8dip28.bit"; six fuse bits; Run makes
 // one pass.
-#include "families/avr/AvrLines.h"
+#include "families/avr/lines/AvrLines.h"
 
 class TAt90s2333x : public TAvrLineFrame {
   Q_OBJECT

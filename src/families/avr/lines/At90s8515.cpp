@@ -1,4 +1,4 @@
-#include "families/avr/At90s8515.h"
+#include "families/avr/lines/At90s8515.h"
 
 #include <array>
 

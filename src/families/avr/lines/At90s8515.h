@@ -2,7 +2,7 @@
 // TAt90s8515x: AT90S4414/8515/4434/8535 in DIP40 or on the 44-pin adapter,
 // parallel high-voltage programming through the control lines of the
 // "at90s8515" bitstreams, with a placement check at the entry.
-#include "families/avr/AvrLines.h"
+#include "families/avr/lines/AvrLines.h"
 
 class TAt90s8515x : public TAvrLineFrame {
   Q_OBJECT

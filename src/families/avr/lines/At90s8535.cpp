@@ -1,7 +1,7 @@
-#include "families/avr/At90s8535.h"
+#include "families/avr/lines/At90s8535.h"
 
 #include "devicelist/Selection.h"
-#include "families/avr/At90s8515.h"
+#include "families/avr/lines/At90s8515.h"
 #include "link/Ep3.h"
 #include "link/Place.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 // TAt90s8535x: the twin of TAt90s8515x for the "at90s8535" bitstreams: the
 // chip sits otherwise in the socket, and the entry has no placement check.
-#include "families/avr/AvrLines.h"
+#include "families/avr/lines/AvrLines.h"
 
 class TAt90s8535x : public TAvrLineFrame {
   Q_OBJECT

@@ -1,4 +1,4 @@
-#include "families/avr/Atiny28.h"
+#include "families/avr/lines/Atiny28.h"
 
 #include <QComboBox>
 #include <QPushButton>

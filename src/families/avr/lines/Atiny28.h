@@ -1,7 +1,7 @@
 #pragma once
 // TAtiny28x: the ATtiny28 (flash only) in DIP28 under "atmega8dip28.bit":
 // verify at a chosen VCC level, the RC calibration byte, five fuse bits.
-#include "families/avr/AvrLines.h"
+#include "families/avr/lines/AvrLines.h"
 
 class TAtiny28x : public TAvrLineFrame {
   Q_OBJECT

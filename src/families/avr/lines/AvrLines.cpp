@@ -1,4 +1,4 @@
-#include "families/avr/AvrLines.h"
+#include "families/avr/lines/AvrLines.h"
 
 #include <QComboBox>
 

@@ -1,4 +1,4 @@
-#include "families/avr/AT90S.h"
+#include "families/avr/pins/At90s.h"
 
 #include <QPushButton>
 #include <array>

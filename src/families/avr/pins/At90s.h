@@ -3,7 +3,7 @@
 // 40-pin AT90S4414 and AT90S8515 under the base bitstream: every signal a
 // socket pin, the data byte with 0x26, each read byte a 0x25 sample. Run
 // makes one pass.
-#include "families/avr/AvrPins.h"
+#include "families/avr/pins/AvrPins.h"
 
 class TAT90sx : public TAvrPinFrame {
   Q_OBJECT

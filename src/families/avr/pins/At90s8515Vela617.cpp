@@ -1,4 +1,4 @@
-#include "families/avr/At90s8515_vela617.h"
+#include "families/avr/pins/At90s8515Vela617.h"
 
 #include <QPushButton>
 #include <array>

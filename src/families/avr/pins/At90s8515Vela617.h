@@ -3,7 +3,7 @@
 // bitstream: every signal a socket pin, the data byte on port 0, each read
 // byte a 0x01 sample. A list entry whose first ID byte is 2 shows how the
 // 4434/8535 are wired to the socket.
-#include "families/avr/AvrPins.h"
+#include "families/avr/pins/AvrPins.h"
 
 class TAt90s8515x_vela617 : public TAvrPinFrame {
   Q_OBJECT

@@ -1,4 +1,4 @@
-#include "families/avr/AvrPins.h"
+#include "families/avr/pins/AvrPins.h"
 
 #include "link/Ep3.h"
 #include "link/LinkGlobals.h"

@@ -2,7 +2,7 @@
 // TAt90s2323x: the AT90S2323 and AT90S2343 in low-voltage serial programming
 // mode under "at90s2323.bit" (the 8-pin chip in socket pins 17 to 24): one
 // lock-and-fuse byte, the clock fuse the only fuse written, one pass of Run.
-#include "families/avr/AvrSerial.h"
+#include "families/avr/serial/AvrSerial.h"
 
 class TAt90s2323x : public TAvrSpiFrame {
   Q_OBJECT

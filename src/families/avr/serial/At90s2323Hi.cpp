@@ -1,4 +1,4 @@
-#include "families/avr/At90s2323Hi.h"
+#include "families/avr/serial/At90s2323Hi.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -4,7 +4,7 @@
 // instruction byte pairs (SDI on port 1, SII on port 0, clocked by control
 // line 5), the chip's answers captured with 0x02. The 8-pin chip sits with
 // pin 1 on socket pin 11.
-#include "families/avr/AvrSerial.h"
+#include "families/avr/serial/AvrSerial.h"
 
 class TAt90s2323Hix : public TAvrSerialFrame {
   Q_OBJECT

@@ -1,4 +1,4 @@
-#include "families/avr/Atiny1.h"
+#include "families/avr/serial/Atiny1.h"
 
 #include <QCheckBox>
 #include <QGroupBox>

@@ -3,7 +3,7 @@
 // programming mode under "at90s2323.bit" (8-pin, socket pins 17 to 24): byte
 // writes as the AT90S2323 window, one fuse byte of eight boxes, one
 // calibration byte, a 100 ms power-off gap before every entry.
-#include "families/avr/AvrSerial.h"
+#include "families/avr/serial/AvrSerial.h"
 
 class TAtiny1x : public TAvrSpiFrame {
   Q_OBJECT

@@ -1,4 +1,4 @@
-#include "families/avr/Atiny2.h"
+#include "families/avr/serial/Atiny2.h"
 
 #include <QCheckBox>
 #include <QGroupBox>

@@ -3,7 +3,7 @@
 // "ATdip20spi.bit" (the 20-pin chip drawn from socket row 9): flash written a
 // 32-byte page at a time, a low and a high fuse byte of sixteen boxes, four
 // calibration bytes.
-#include "families/avr/AvrSerial.h"
+#include "families/avr/serial/AvrSerial.h"
 
 class TAtiny2x : public TAvrSpiFrame {
   Q_OBJECT

@@ -1,4 +1,4 @@
-#include "families/avr/AvrSerial.h"
+#include "families/avr/serial/AvrSerial.h"
 
 #include <QCheckBox>
 #include <QComboBox>

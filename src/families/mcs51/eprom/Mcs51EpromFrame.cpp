@@ -1,4 +1,4 @@
-#include "families/mcs51/Mcs51EpromFrame.h"
+#include "families/mcs51/eprom/Mcs51EpromFrame.h"
 
 #include <QCheckBox>
 #include <QGroupBox>
@@ -9,7 +9,7 @@
 
 #include "devicelist/RadioGroup.h"
 #include "devicelist/Selection.h"
-#include "families/BlockWalker.h"
+#include "families/kit/BlockWalker.h"
 #include "link/Ep3.h"
 #include "link/LinkGlobals.h"
 #include "link/UsbCmd.h"

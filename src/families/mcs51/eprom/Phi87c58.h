@@ -3,7 +3,7 @@
 // EA/VPP and 5 or 25 PROG pulses per byte; signature at 30h, 31h, 60h; three
 // lock bits chosen by boxes; the one-time 6-clock bit of the parts whose entry
 // gives "clk=6". No erase.
-#include "families/mcs51/Mcs51EpromFrame.h"
+#include "families/mcs51/eprom/Mcs51EpromFrame.h"
 
 class TPhi875x : public TMcs51EpromFrame {
   Q_OBJECT

@@ -1,4 +1,4 @@
-#include "families/mcs51/Phi87c591.h"
+#include "families/mcs51/eprom/Phi87c591.h"
 
 #include <QCheckBox>
 #include <QLineEdit>

@@ -2,7 +2,7 @@
 // TPhi87c591x: the 87C591 OTP part, read byte by byte with strobes, RST low in
 // every mode; signature at 30h, 31h, 60h; the three lock bits chosen by boxes
 // and the security byte read back ("Read Secu").
-#include "families/mcs51/Mcs51EpromFrame.h"
+#include "families/mcs51/eprom/Mcs51EpromFrame.h"
 
 class TPhi87c591x : public TMcs51StrobeFrame {
   Q_OBJECT

@@ -1,4 +1,4 @@
-#include "families/mcs51/v87c58.h"
+#include "families/mcs51/eprom/V87c58.h"
 
 #include <QCheckBox>
 #include <QLineEdit>

@@ -2,7 +2,7 @@
 // TV87c58x: the V87C54 and V87C58 OTP parts, read byte by byte with strobes
 // after a first strobe at FFh whose byte is thrown away; signature at 30h and
 // 31h; 12.7 V on EA/VPP for programming and for the lock bits chosen by boxes.
-#include "families/mcs51/Mcs51EpromFrame.h"
+#include "families/mcs51/eprom/Mcs51EpromFrame.h"
 
 class TV87c58x : public TMcs51StrobeFrame {
   Q_OBJECT

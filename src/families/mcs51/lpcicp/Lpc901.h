@@ -7,8 +7,8 @@
 // (16-byte pages) cannot be read back here: Blank checks it whole.
 #include <cstdint>
 
-#include "families/DeviceTable.h"
-#include "families/mcs51/LpcIcpFrame.h"
+#include "families/kit/DeviceTable.h"
+#include "families/mcs51/lpcicp/LpcIcpFrame.h"
 
 class TLpc90x : public TLpcIcpFrame {
   Q_OBJECT

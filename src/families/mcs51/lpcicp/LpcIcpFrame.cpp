@@ -1,4 +1,4 @@
-#include "families/mcs51/LpcIcpFrame.h"
+#include "families/mcs51/lpcicp/LpcIcpFrame.h"
 
 #include <QCheckBox>
 #include <QGridLayout>

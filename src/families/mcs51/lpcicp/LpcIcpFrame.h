@@ -13,7 +13,7 @@
 #include <functional>
 #include <vector>
 
-#include "families/FamilyWindow.h"
+#include "families/kit/FamilyWindow.h"
 #include "link/LinkGlobals.h"
 
 class QGroupBox;

@@ -1,4 +1,4 @@
-#include "families/mcs51/Phi89lpc932.h"
+#include "families/mcs51/lpcicp/Phi89lpc932.h"
 
 #include <QCheckBox>
 #include <QGroupBox>
@@ -11,8 +11,8 @@
 #include "buffer/DataBuffer.h"
 #include "buffer/FileWin.h"
 #include "devicelist/Selection.h"
-#include "families/DeviceParams.h"
-#include "families/StoredInBuffer.h"
+#include "families/kit/DeviceParams.h"
+#include "families/kit/StoredInBuffer.h"
 #include "link/Ep3.h"
 #include "link/LinkGlobals.h"
 #include "link/Place.h"

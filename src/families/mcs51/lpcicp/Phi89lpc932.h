@@ -8,8 +8,8 @@
 // status, SEC0..SEC7, the ID) by index, outside the buffer.
 #include <cstdint>
 
-#include "families/DeviceTable.h"
-#include "families/mcs51/LpcIcpFrame.h"
+#include "families/kit/DeviceTable.h"
+#include "families/mcs51/lpcicp/LpcIcpFrame.h"
 
 class TP89lpc932 : public TLpcIcpFrame {
   Q_OBJECT

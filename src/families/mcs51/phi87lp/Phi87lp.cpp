@@ -1,4 +1,4 @@
-#include "families/mcs51/Phi87lp.h"
+#include "families/mcs51/phi87lp/Phi87lp.h"
 
 #include <QCheckBox>
 #include <QGridLayout>
@@ -14,10 +14,10 @@
 #include "buffer/FileWin.h"
 #include "devicelist/RadioGroup.h"
 #include "devicelist/Selection.h"
-#include "families/BlockWalker.h"
-#include "families/OptionFile.h"
-#include "families/OptionFollow.h"
-#include "families/StoredInBuffer.h"
+#include "families/kit/BlockWalker.h"
+#include "families/kit/OptionFile.h"
+#include "families/kit/OptionFollow.h"
+#include "families/kit/StoredInBuffer.h"
 #include "link/Ep3.h"
 #include "link/LinkGlobals.h"
 #include "link/Place.h"

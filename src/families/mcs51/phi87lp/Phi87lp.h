@@ -8,8 +8,8 @@
 #include <cstdint>
 #include <string>
 
-#include "families/DeviceTable.h"
-#include "families/FamilyWindow.h"
+#include "families/kit/DeviceTable.h"
+#include "families/kit/FamilyWindow.h"
 
 class QGroupBox;
 class TRadioGroup;

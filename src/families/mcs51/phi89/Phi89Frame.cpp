@@ -1,4 +1,4 @@
-#include "families/mcs51/Phi89Frame.h"
+#include "families/mcs51/phi89/Phi89Frame.h"
 
 #include <QCheckBox>
 #include <QGridLayout>

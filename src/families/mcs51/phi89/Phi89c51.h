@@ -3,7 +3,7 @@
 // 12 V on EA/VPP; erase in three long pulses; security bits by 50 us pulses;
 // the status byte and boot vector of the Rx+ and Rx2 rows; initialise; the
 // lock bits, status byte and boot vector read back.
-#include "families/mcs51/Phi89Frame.h"
+#include "families/mcs51/phi89/Phi89Frame.h"
 
 class TPhi89c5x : public TPhi89Frame {
   Q_OBJECT

@@ -1,4 +1,4 @@
-#include "families/mcs51/Phi89c51rx2i.h"
+#include "families/mcs51/phi89/Phi89c51rx2i.h"
 
 #include <QCheckBox>
 #include <QGroupBox>

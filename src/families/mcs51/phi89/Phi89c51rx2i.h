@@ -3,7 +3,7 @@
 // of half a second; the security bits written as bytes; the status byte, the
 // boot vector and the one-time 6-clock bit; lock bits, status byte, boot
 // vector and clock byte read back.
-#include "families/mcs51/Phi89Frame.h"
+#include "families/mcs51/phi89/Phi89Frame.h"
 
 class TPhi89c51rx2 : public TPhi89Frame {
   Q_OBJECT

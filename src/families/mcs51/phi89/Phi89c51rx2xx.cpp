@@ -1,4 +1,4 @@
-#include "families/mcs51/Phi89c51rx2xx.h"
+#include "families/mcs51/phi89/Phi89c51rx2xx.h"
 
 #include <QCheckBox>
 #include <QGridLayout>

@@ -3,7 +3,7 @@
 // status byte, boot vector, clock byte and security bits at addresses
 // (0000h, 1000h, 2000h, 3000h to 5000h) and reading the signature at 5000h,
 // 6000h, 4000h; the chosen package's pins for every contact check.
-#include "families/mcs51/Phi89Frame.h"
+#include "families/mcs51/phi89/Phi89Frame.h"
 
 class TPhi89c51rx2xx1 : public TPhi89Frame {
   Q_OBJECT

@@ -1,4 +1,4 @@
-#include "families/mcs51/Phi89new1.h"
+#include "families/mcs51/phi89/Phi89new1.h"
 
 #include <QCheckBox>
 #include <QGroupBox>

@@ -2,7 +2,7 @@
 // TPhi89new: the P89C51BP to P89C58BP and the P89C51RA+ to RD+ and RA2 to RD2
 // with 4.5 V on EA/VPP from every power-up on; one 200 ms erase pulse; the
 // security bits written as bytes; the signature at 5, 6, 4 of its block.
-#include "families/mcs51/Phi89Frame.h"
+#include "families/mcs51/phi89/Phi89Frame.h"
 
 class TPhi89new : public TPhi89Frame {
   Q_OBJECT

@@ -3,7 +3,7 @@
 // and the key byte at every power-up, an erase that loads a page of 0xFF
 // first, eight HSB bits written through the row load, six extra-row bytes,
 // and two commit pulses per page; the package's contact mask everywhere.
-#include "families/mcs51/Rd2Frame.h"
+#include "families/mcs51/rd2/Rd2Frame.h"
 
 class TAt89c51rd2x : public TRd2Frame {
   Q_OBJECT

@@ -1,4 +1,4 @@
-#include "families/mcs51/Rd2Frame.h"
+#include "families/mcs51/rd2/Rd2Frame.h"
 
 #include <QCheckBox>
 #include <QGridLayout>

@@ -1,4 +1,4 @@
-#include "families/mcs51/t89c51rd2.h"
+#include "families/mcs51/rd2/T89c51rd2.h"
 
 #include <QCheckBox>
 #include <QGroupBox>

@@ -2,7 +2,7 @@
 // TT89c51rd2x: the 89C51RA2 to RD2 in page mode (rows to 64 KB), five HSB
 // boxes and the SSB edit; TT89c51rc2x: its twin for the parts to 32 KB, with
 // pin 15 held high, six HSB boxes and no SSB edit.
-#include "families/mcs51/Rd2Frame.h"
+#include "families/mcs51/rd2/Rd2Frame.h"
 
 class TT89c51rd2x : public TRd2Frame {
   Q_OBJECT

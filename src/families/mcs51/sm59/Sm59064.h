@@ -4,7 +4,7 @@
 // erase in mode 3, security in mode 1; the ISP size register cleared at 100h
 // with P3.3 high and written at 100h + 2n with P3.3, P3.1 and P3.0 high; read
 // back in mode 1. Reads at 4.4 V, writes at 5 V, no VPP.
-#include "families/mcs51/Sm59Frame.h"
+#include "families/mcs51/sm59/Sm59Frame.h"
 
 class TSm59064x : public TSm59Frame {
   Q_OBJECT

@@ -1,4 +1,4 @@
-#include "families/mcs51/sm59128.h"
+#include "families/mcs51/sm59/Sm59128.h"
 
 #include <QCheckBox>
 #include <QGroupBox>
@@ -10,7 +10,7 @@
 #include "buffer/FileWin.h"
 #include "devicelist/RadioGroup.h"
 #include "devicelist/Selection.h"
-#include "families/StoredInBuffer.h"
+#include "families/kit/StoredInBuffer.h"
 #include "link/Ep3.h"
 #include "link/LinkGlobals.h"
 #include "link/UsbCmd.h"

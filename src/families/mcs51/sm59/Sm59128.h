@@ -4,7 +4,7 @@
 // operation chosen by P3.0 to P3.5: all low program, P3.0 and P3.1 high chip
 // erase, P3.0 high protect, P3.0, P3.1 and P3.5 high ISP clear at 100h, P3.0
 // to P3.3 and P3.5 high the ISP size at 100h + 2n. Reads at 4.4 V, writes at 5 V.
-#include "families/mcs51/Sm59Frame.h"
+#include "families/mcs51/sm59/Sm59Frame.h"
 #include "link/Ep3.h"
 
 class TSm59128x : public TSm59Frame {

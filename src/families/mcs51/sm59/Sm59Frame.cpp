@@ -1,4 +1,4 @@
-#include "families/mcs51/Sm59Frame.h"
+#include "families/mcs51/sm59/Sm59Frame.h"
 
 #include <QCheckBox>
 #include <QGroupBox>
@@ -12,8 +12,8 @@
 #include "buffer/DataBuffer.h"
 #include "devicelist/RadioGroup.h"
 #include "devicelist/Selection.h"
-#include "families/BlockWalker.h"
-#include "families/StoredInBuffer.h"
+#include "families/kit/BlockWalker.h"
+#include "families/kit/StoredInBuffer.h"
 #include "link/Ep3.h"
 #include "link/LinkGlobals.h"
 #include "link/UsbCmd.h"

@@ -1,4 +1,4 @@
-#include "families/mcs51/msu2958.h"
+#include "families/mcs51/smbyte/Msu2958.h"
 
 #include <QPushButton>
 #include <array>

@@ -3,7 +3,7 @@
 // hand: the power-up gives 48 pulses on XTAL1 after the reset. EA/VPP gets
 // 4.5 V; a byte is written by a pulse of P3.7 with ALE/PROG low and P3.4,
 // P3.5 high; the erase follows a pre-erase, for the time the user picks.
-#include "families/mcs51/SmByteFrame.h"
+#include "families/mcs51/smbyte/SmByteFrame.h"
 
 class TMsu2958x : public TSmByteFrame {
   Q_OBJECT

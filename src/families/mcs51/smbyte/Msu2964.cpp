@@ -1,4 +1,4 @@
-#include "families/mcs51/msu2964.h"
+#include "families/mcs51/smbyte/Msu2964.h"
 
 #include <QCheckBox>
 #include <QPushButton>
@@ -7,7 +7,7 @@
 
 #include "buffer/DataBuffer.h"
 #include "devicelist/RadioGroup.h"
-#include "families/BlockWalker.h"
+#include "families/kit/BlockWalker.h"
 #include "link/Ep3.h"
 #include "link/LinkGlobals.h"
 #include "link/UsbCmd.h"

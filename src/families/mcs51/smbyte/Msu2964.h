@@ -6,7 +6,7 @@
 // port ([0x21, byte]) and the data byte on port 0, strobed by P3.7 while
 // ALE/PROG is low; reads sample the data port (0x01), 64 bytes per reply.
 // Erase unprotects the chip first.
-#include "families/mcs51/SmByteFrame.h"
+#include "families/mcs51/smbyte/SmByteFrame.h"
 
 class TMsu2964x : public TSmByteFrame {
   Q_OBJECT

@@ -1,4 +1,4 @@
-#include "families/mcs51/PSM2952.h"
+#include "families/mcs51/smbyte/Psm2952.h"
 
 #include <QCheckBox>
 #include <QPushButton>

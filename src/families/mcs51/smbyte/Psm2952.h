@@ -3,7 +3,7 @@
 // written with P3.3, P3.5 and ALE/PROG low for 100 us, the chip erased by
 // pulses of 200 ms with ALE/PROG, P3.5 low and P3.0 high, secured with the
 // data byte 0x00. Run makes one pass.
-#include "families/mcs51/SmByteFrame.h"
+#include "families/mcs51/smbyte/SmByteFrame.h"
 
 class TSm2952 : public TSmByteFrame {
   Q_OBJECT

@@ -1,11 +1,11 @@
-#include "families/mcs51/SmByteFrame.h"
+#include "families/mcs51/smbyte/SmByteFrame.h"
 
 #include <QCheckBox>
 #include <QGroupBox>
 #include <QPushButton>
 
 #include "devicelist/RadioGroup.h"
-#include "families/BlockWalker.h"
+#include "families/kit/BlockWalker.h"
 #include "link/Ep3.h"
 #include "link/LinkGlobals.h"
 #include "link/UsbCmd.h"

@@ -1,4 +1,4 @@
-#include "families/mcs51/Phi89v51rd2.h"
+#include "families/mcs51/sst89/Phi89v51rd2.h"
 
 #include <QCheckBox>
 #include <QGroupBox>

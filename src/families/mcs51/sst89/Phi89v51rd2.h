@@ -3,7 +3,7 @@
 // row's blocks: block 0 to its end, then the second block, which the RD2
 // reaches through the block select (0x5500 block 0, 0xA500 block 1, the other
 // way round from the SST parts).
-#include "families/mcs51/Sst89Frame.h"
+#include "families/mcs51/sst89/Sst89Frame.h"
 
 class TPhi89v51rd2x : public TSst89Frame {
   Q_OBJECT

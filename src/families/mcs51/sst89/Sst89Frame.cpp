@@ -1,4 +1,4 @@
-#include "families/mcs51/Sst89Frame.h"
+#include "families/mcs51/sst89/Sst89Frame.h"
 
 #include <QCheckBox>
 #include <QGroupBox>
@@ -12,7 +12,7 @@
 #include "buffer/DataBuffer.h"
 #include "devicelist/RadioGroup.h"
 #include "devicelist/Selection.h"
-#include "families/StoredInBuffer.h"
+#include "families/kit/StoredInBuffer.h"
 #include "link/Ep3.h"
 #include "link/LinkGlobals.h"
 #include "link/UsbCmd.h"

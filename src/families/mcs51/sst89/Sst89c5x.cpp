@@ -1,4 +1,4 @@
-#include "families/mcs51/sst89c5x.h"
+#include "families/mcs51/sst89/Sst89c5x.h"
 
 #include <QCheckBox>
 #include <QGroupBox>

@@ -2,7 +2,7 @@
 // TSST89c5x1: the SST89C54 and SST89C58 in host mode: the gap-skipping walk,
 // reads by 256-byte replies, one "Config" button for the security bits and
 // RB0/RB1, and Run chip after chip.
-#include "families/mcs51/Sst89Frame.h"
+#include "families/mcs51/sst89/Sst89Frame.h"
 
 class TSST89c5x1 : public TSst89Frame {
   Q_OBJECT

@@ -1,4 +1,4 @@
-#include "families/mcs51/sst89e554.h"
+#include "families/mcs51/sst89/Sst89e554.h"
 
 #include <QCheckBox>
 #include <QGroupBox>

@@ -3,7 +3,7 @@
 // address space: the main block, then the second block, the gap between them
 // skipped; no block select and no auxiliary supply (EA at logic high is
 // enough). Row 0 is a device.
-#include "families/mcs51/Sst89Frame.h"
+#include "families/mcs51/sst89/Sst89Frame.h"
 
 class TSST89e554x : public TSst89Frame {
   Q_OBJECT

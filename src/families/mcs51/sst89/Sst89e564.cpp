@@ -1,4 +1,4 @@
-#include "families/mcs51/sst89e564.h"
+#include "families/mcs51/sst89/Sst89e564.h"
 
 #include <QCheckBox>
 #include <QGroupBox>

@@ -3,7 +3,7 @@
 // The 564RD rows walk the fixed range 0x00000 to 0x11FFF, block 1 reached by
 // the block select at 0x10000; the other rows walk their chip's memory with
 // the gap skipped and select no block.
-#include "families/mcs51/Sst89Frame.h"
+#include "families/mcs51/sst89/Sst89Frame.h"
 
 class TSST89e564x : public TSst89Frame {
   Q_OBJECT

@@ -1,4 +1,4 @@
-#include "families/mcs51/P2051.h"
+#include "families/mcs51/twentypin/P2051.h"
 
 #include <QCheckBox>
 #include <QLineEdit>

@@ -3,7 +3,7 @@
 // address on each XTAL1 pulse from 0 after RST rises; bytes are read with the
 // read step and programmed with the bus byte and a pulse on P3.2, 12 V on
 // RST/VPP; two lock bits and the two signature bytes.
-#include "families/mcs51/TwentyPinFrame.h"
+#include "families/mcs51/twentypin/TwentyPinFrame.h"
 
 class TP2051x : public TMcs51TwentyPin {
   Q_OBJECT

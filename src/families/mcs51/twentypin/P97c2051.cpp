@@ -1,4 +1,4 @@
-#include "families/mcs51/P97c2051.h"
+#include "families/mcs51/twentypin/P97c2051.h"
 
 #include <QApplication>
 #include <QCheckBox>

@@ -4,7 +4,7 @@
 // set to fixed patterns for the lock bits; each byte takes 25 pulses on P3.2.
 // No contact check; Blank and Program ask before a chip whose signature is not
 // the entry's; Run makes one pass.
-#include "families/mcs51/TwentyPinFrame.h"
+#include "families/mcs51/twentypin/TwentyPinFrame.h"
 
 class TP97c205x : public TMcs51TwentyPin {
   Q_OBJECT

@@ -1,4 +1,4 @@
-#include "families/mcs51/Sm894051.h"
+#include "families/mcs51/twentypin/Sm894051.h"
 
 #include <QCheckBox>
 #include <QLineEdit>

@@ -3,7 +3,7 @@
 // byte-serial command interface at 10.5 V on RST/VPP: each access clocks the
 // address, and for a write the data and a command byte, into the chip on P1
 // with XTAL1, P3.1/P3.0 selecting the byte; P3.3 low runs the command.
-#include "families/mcs51/TwentyPinFrame.h"
+#include "families/mcs51/twentypin/TwentyPinFrame.h"
 
 class TSm894051x : public TMcs51TwentyPin {
   Q_OBJECT

@@ -1,9 +1,9 @@
-#include "families/mcs51/TwentyPinFrame.h"
+#include "families/mcs51/twentypin/TwentyPinFrame.h"
 
 #include <algorithm>
 #include <array>
 
-#include "families/BlockWalker.h"
+#include "families/kit/BlockWalker.h"
 #include "link/Ep3.h"
 #include "link/LinkGlobals.h"
 #include "link/UsbCmd.h"

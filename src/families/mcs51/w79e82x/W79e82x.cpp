@@ -1,4 +1,4 @@
-#include "families/mcs51/w79e82x.h"
+#include "families/mcs51/w79e82x/W79e82x.h"
 
 #include <QCheckBox>
 #include <QGridLayout>
@@ -15,9 +15,9 @@
 #include "buffer/DataBuffer.h"
 #include "buffer/FileWin.h"
 #include "devicelist/Selection.h"
-#include "families/BlockWalker.h"
-#include "families/DeviceParams.h"
-#include "families/StoredInBuffer.h"
+#include "families/kit/BlockWalker.h"
+#include "families/kit/DeviceParams.h"
+#include "families/kit/StoredInBuffer.h"
 #include "families/mcs51/EntryCode.h"
 #include "link/Ep3.h"
 #include "link/LinkGlobals.h"

@@ -1,4 +1,4 @@
-#include "families/memory/Amd29f040.h"
+#include "families/memory/parallel/Amd29f040.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>
@@ -7,8 +7,8 @@
 #include <QPushButton>
 
 #include "devicelist/Selection.h"
-#include "families/DeviceParams.h"
-#include "families/memory/JedecCommands.h"
+#include "families/kit/DeviceParams.h"
+#include "families/memory/parallel/JedecCommands.h"
 #include "link/Ep3.h"
 #include "protocol/CommandBytes.h"
 #include "link/UsbCmd.h"

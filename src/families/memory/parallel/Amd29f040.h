@@ -5,8 +5,8 @@
 // for the entries that ask for it ("upr=").
 #include <array>
 
-#include "families/memory/JedecCommands.h"
-#include "families/memory/ParallelMemoryFrame.h"
+#include "families/memory/parallel/JedecCommands.h"
+#include "families/memory/parallel/ParallelMemoryFrame.h"
 
 class TAMD29f040x : public TMemoryTableWindow<TParallelMemoryFrame, TParallelMemoryFrame::DeviceRecord, 20> {
   Q_OBJECT

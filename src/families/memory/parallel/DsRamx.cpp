@@ -1,4 +1,4 @@
-#include "families/memory/DsRAMx.h"
+#include "families/memory/parallel/DsRamx.h"
 
 #include <QCheckBox>
 #include <QGroupBox>
@@ -14,7 +14,7 @@
 #include "buffer/DataBuffer.h"
 #include "buffer/FileWin.h"
 #include "devicelist/Selection.h"
-#include "families/StoredInBuffer.h"
+#include "families/kit/StoredInBuffer.h"
 #include "link/Ep3.h"
 #include "link/LinkGlobals.h"
 #include "link/UsbCmd.h"

@@ -4,7 +4,7 @@
 // blocks, and tested with a random pattern.
 #include <array>
 
-#include "families/memory/ParallelMemoryFrame.h"
+#include "families/memory/parallel/ParallelMemoryFrame.h"
 
 struct DsRamRecord : TParallelMemoryFrame::DeviceRecord {
   int WePin = 0;          // socket pin of WE#

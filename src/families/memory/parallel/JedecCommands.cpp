@@ -1,6 +1,6 @@
-#include "families/memory/JedecCommands.h"
+#include "families/memory/parallel/JedecCommands.h"
 
-#include "families/memory/ParallelMemoryFrame.h"
+#include "families/memory/parallel/ParallelMemoryFrame.h"
 #include "link/Ep3.h"
 #include "link/UsbCmd.h"
 #include "protocol/CommandBytes.h"

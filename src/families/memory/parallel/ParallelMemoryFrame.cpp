@@ -1,4 +1,4 @@
-#include "families/memory/ParallelMemoryFrame.h"
+#include "families/memory/parallel/ParallelMemoryFrame.h"
 
 #include <QCheckBox>
 #include <QGridLayout>
@@ -18,7 +18,7 @@
 #include "buffer/FileWin.h"
 #include "devicelist/Selection.h"
 #include "devicelist/TypeDlg.h"
-#include "families/StoredInBuffer.h"
+#include "families/kit/StoredInBuffer.h"
 #include "link/Ep3.h"
 #include "protocol/CommandBytes.h"
 #include "link/LinkGlobals.h"

@@ -18,9 +18,9 @@
 #include <string>
 #include <vector>
 
-#include "families/BlockWalker.h"
-#include "families/DeviceTable.h"
-#include "families/FamilyWindow.h"
+#include "families/kit/BlockWalker.h"
+#include "families/kit/DeviceTable.h"
+#include "families/kit/FamilyWindow.h"
 
 class QGroupBox;
 class QLabel;

@@ -1,4 +1,4 @@
-#include "families/memory/SerialMemoryFrame.h"
+#include "families/memory/serial/SerialMemoryFrame.h"
 
 #include <QCheckBox>
 #include <QFontDatabase>
@@ -15,7 +15,7 @@
 #include "buffer/DataBuffer.h"
 #include "buffer/FileWin.h"
 #include "devicelist/Selection.h"
-#include "families/StoredInBuffer.h"
+#include "families/kit/StoredInBuffer.h"
 #include "link/Ep3.h"
 #include "link/LinkGlobals.h"
 #include "link/UsbCmd.h"

@@ -27,7 +27,7 @@
 #include <functional>
 #include <vector>
 
-#include "families/FamilyWindow.h"
+#include "families/kit/FamilyWindow.h"
 
 class QGroupBox;
 class QHBoxLayout;

@@ -1,4 +1,4 @@
-#include "families/memory/X5045.h"
+#include "families/memory/serial/X5045.h"
 
 #include <QCheckBox>
 #include <QGroupBox>

@@ -8,8 +8,8 @@
 #include <cstdint>
 #include <string>
 
-#include "families/DeviceTable.h"
-#include "families/memory/SerialMemoryFrame.h"
+#include "families/kit/DeviceTable.h"
+#include "families/memory/serial/SerialMemoryFrame.h"
 
 class TRadioGroup;
 

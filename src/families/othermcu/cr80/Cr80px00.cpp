@@ -1,4 +1,4 @@
-#include "families/othermcu/cr80px00.h"
+#include "families/othermcu/cr80/Cr80px00.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -17,10 +17,10 @@
 #include "buffer/FileWin.h"
 #include "devicelist/RadioGroup.h"
 #include "devicelist/Selection.h"
-#include "families/BufferExtent.h"
-#include "families/ControlColumns.h"
-#include "families/SoftSerial.h"
-#include "families/StoredInBuffer.h"
+#include "families/kit/BufferExtent.h"
+#include "families/kit/ControlColumns.h"
+#include "families/kit/SoftSerial.h"
+#include "families/kit/StoredInBuffer.h"
 #include "link/Ep3.h"
 #include "link/LinkGlobals.h"
 #include "link/UsbCmd.h"

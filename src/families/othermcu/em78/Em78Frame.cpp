@@ -1,4 +1,4 @@
-#include "families/othermcu/Em78Frame.h"
+#include "families/othermcu/em78/Em78Frame.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -20,8 +20,8 @@
 #include "buffer/FileWin.h"
 #include "devicelist/RadioGroup.h"
 #include "devicelist/Selection.h"
-#include "families/BufferExtent.h"
-#include "families/OptionFile.h"
+#include "families/kit/BufferExtent.h"
+#include "families/kit/OptionFile.h"
 #include "link/Ep3.h"
 #include "link/Place.h"
 #include "link/LinkGlobals.h"

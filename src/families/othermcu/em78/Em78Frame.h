@@ -15,9 +15,9 @@
 #include <string>
 #include <vector>
 
-#include "families/ConfigBinding.h"
-#include "families/DeviceTable.h"
-#include "families/FamilyWindow.h"
+#include "families/kit/ConfigBinding.h"
+#include "families/kit/DeviceTable.h"
+#include "families/kit/FamilyWindow.h"
 
 class QCheckBox;
 class QComboBox;

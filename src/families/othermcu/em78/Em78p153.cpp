@@ -1,4 +1,4 @@
-#include "families/othermcu/em78p153.h"
+#include "families/othermcu/em78/Em78p153.h"
 
 #include <QLineEdit>
 

@@ -1,7 +1,7 @@
 #pragma once
 // TEm78p153x: the EM78P153 (512 words) with a 16-row configuration grid that
 // goes to the chip as two words; the configuration area also holds an ID word.
-#include "families/othermcu/Em78Frame.h"
+#include "families/othermcu/em78/Em78Frame.h"
 
 class TEm78p153x : public TEm78GridFrame {
   Q_OBJECT

@@ -1,4 +1,4 @@
-#include "families/othermcu/em78p156e.h"
+#include "families/othermcu/em78/Em78p156e.h"
 
 #include <QCheckBox>
 #include <QGroupBox>

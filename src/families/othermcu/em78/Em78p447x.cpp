@@ -1,4 +1,4 @@
-#include "families/othermcu/em78p447x.h"
+#include "families/othermcu/em78/Em78p447x.h"
 
 #include <QCheckBox>
 #include <QGroupBox>

@@ -1,4 +1,4 @@
-#include "families/othermcu/Em78p451.h"
+#include "families/othermcu/em78/Em78p451.h"
 
 #include <QCheckBox>
 #include <QGroupBox>

@@ -2,7 +2,7 @@
 // TEm78p451x: the EM78P451. Words travel as a 6-bit and a 7-bit half on port
 // 0, strobed by lines 1-4 of register 0x12; a contact check opens every
 // operation and Run offers auto-run.
-#include "families/othermcu/Em78Frame.h"
+#include "families/othermcu/em78/Em78Frame.h"
 
 class QCheckBox;
 class TRadioGroup;

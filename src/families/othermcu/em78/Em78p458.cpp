@@ -1,9 +1,9 @@
-#include "families/othermcu/em78p458.h"
+#include "families/othermcu/em78/Em78p458.h"
 
 #include <QLineEdit>
 #include <QTableWidget>
 
-#include "families/OptionFile.h"
+#include "families/kit/OptionFile.h"
 #include "link/Ep3.h"
 #include "link/UsbCmd.h"
 

@@ -2,7 +2,7 @@
 // TEm78p458x: the EM78P458 and EM78P459 with a 32-row configuration grid (R1
 // in rows 0-12, R2 in rows 16-28), kept in a ".c48" file; auto-run waits after
 // each good chip.
-#include "families/othermcu/Em78Frame.h"
+#include "families/othermcu/em78/Em78Frame.h"
 
 class TEm78p458x : public TEm78GridFrame {
   Q_OBJECT

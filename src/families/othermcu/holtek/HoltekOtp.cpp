@@ -1,4 +1,4 @@
-#include "families/othermcu/HoltekOTP.h"
+#include "families/othermcu/holtek/HoltekOtp.h"
 
 #include <QCheckBox>
 #include <QGridLayout>
@@ -17,9 +17,9 @@
 #include "buffer/DataBuffer.h"
 #include "buffer/FileWin.h"
 #include "devicelist/Selection.h"
-#include "families/BufferExtent.h"
-#include "families/ControlColumns.h"
-#include "families/DeviceParams.h"
+#include "families/kit/BufferExtent.h"
+#include "families/kit/ControlColumns.h"
+#include "families/kit/DeviceParams.h"
 #include "link/Ep3.h"
 #include "link/LinkGlobals.h"
 #include "link/Place.h"

@@ -7,9 +7,9 @@
 #include <array>
 #include <cstdint>
 
-#include "families/DeviceTable.h"
-#include "families/FamilyWindow.h"
-#include "families/othermcu/HoltekOtpImage.h"
+#include "families/kit/DeviceTable.h"
+#include "families/kit/FamilyWindow.h"
+#include "families/othermcu/holtek/HoltekOtpImage.h"
 
 class QCheckBox;
 class QGroupBox;

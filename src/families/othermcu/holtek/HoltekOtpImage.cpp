@@ -1,4 +1,4 @@
-#include "families/othermcu/HoltekOtpImage.h"
+#include "families/othermcu/holtek/HoltekOtpImage.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "families/othermcu/Mdt2000.h"
+#include "families/othermcu/mdt/Mdt2000.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -7,7 +7,7 @@
 #include <QLineEdit>
 
 #include "devicelist/RadioGroup.h"
-#include "families/OptionFile.h"
+#include "families/kit/OptionFile.h"
 #include "link/UsbCmd.h"
 #include "protocol/CommandBytes.h"
 

@@ -2,7 +2,7 @@
 // TMdt20xx: the MDT2005, MDT2010, MDT2015, MDT2020 and MDT2030 in parallel
 // mode; "Osc delay" in bits 7-4, the programming pulse by "Speed", the
 // chip-swap wait of auto-run on the 28-pin rows.
-#include "families/othermcu/MdtFrame.h"
+#include "families/othermcu/mdt/MdtFrame.h"
 
 class QComboBox;
 

@@ -1,4 +1,4 @@
-#include "families/othermcu/Mdt2051.h"
+#include "families/othermcu/mdt/Mdt2051.h"
 
 #include <QCheckBox>
 #include <QGroupBox>
@@ -6,7 +6,7 @@
 #include <QLineEdit>
 
 #include "devicelist/RadioGroup.h"
-#include "families/OptionFile.h"
+#include "families/kit/OptionFile.h"
 #include "link/Ep3.h"
 
 BURNIX_FAMILY_WINDOW("MDT2051", TMdt2051x)

@@ -1,7 +1,7 @@
 #pragma once
 // TMdt2051x: the MDT2051 in parallel mode; "PRD" and "PUT" in bits 7-4, no
 // clock burst when VPP comes on, 8 ms programming pulses, one pass of Run.
-#include "families/othermcu/MdtFrame.h"
+#include "families/othermcu/mdt/MdtFrame.h"
 
 class TMdt2051x : public TMdtOtpTableFrame<2> {
   Q_OBJECT

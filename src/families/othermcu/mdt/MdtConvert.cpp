@@ -1,4 +1,4 @@
-#include "families/othermcu/MdtConvert.h"
+#include "families/othermcu/mdt/MdtConvert.h"
 
 #include <algorithm>
 #include <filesystem>

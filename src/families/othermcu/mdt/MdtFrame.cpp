@@ -1,4 +1,4 @@
-#include "families/othermcu/MdtFrame.h"
+#include "families/othermcu/mdt/MdtFrame.h"
 
 #include <QCheckBox>
 #include <QGridLayout>
@@ -14,8 +14,8 @@
 #include "buffer/FileWin.h"
 #include "devicelist/RadioGroup.h"
 #include "devicelist/Selection.h"
-#include "families/DeviceParams.h"
-#include "families/othermcu/MdtConvert.h"
+#include "families/kit/DeviceParams.h"
+#include "families/othermcu/mdt/MdtConvert.h"
 #include "link/Ep3.h"
 #include "link/LinkGlobals.h"
 #include "link/Place.h"

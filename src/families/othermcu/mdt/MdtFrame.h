@@ -20,8 +20,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "families/DeviceTable.h"
-#include "families/FamilyWindow.h"
+#include "families/kit/DeviceTable.h"
+#include "families/kit/FamilyWindow.h"
 
 class QCheckBox;
 class QGroupBox;

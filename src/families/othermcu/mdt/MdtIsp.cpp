@@ -1,4 +1,4 @@
-#include "families/othermcu/MdtISP.h"
+#include "families/othermcu/mdt/MdtIsp.h"
 
 #include <QCheckBox>
 

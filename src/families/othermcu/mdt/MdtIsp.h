@@ -2,7 +2,7 @@
 // TMdtIspx: the MDT10P73, 10P74, 10P55, 10P56, 10P43, 10P41A1 and 10P53 in
 // their in-system mode, each row on its own bitstream; seven option-box
 // layouts by "cfg=".
-#include "families/othermcu/MdtFrame.h"
+#include "families/othermcu/mdt/MdtFrame.h"
 
 class TMdtIspx : public TMdtIspFrame {
   Q_OBJECT

@@ -1,4 +1,4 @@
-#include "families/othermcu/MdtIsp8pin.h"
+#include "families/othermcu/mdt/MdtIsp8pin.h"
 
 #include <QCheckBox>
 #include <QGroupBox>

@@ -2,7 +2,7 @@
 // TMdtIsp8pin1: the MDT10P53 in its 8-pin wiring, with Chinese captions; the
 // "OST(20ms/80ms)" field in bits 8-5 (and again in 12-9), two layouts by
 // "cfg=", the supplies enabled on entry.
-#include "families/othermcu/MdtFrame.h"
+#include "families/othermcu/mdt/MdtFrame.h"
 
 class TMdtIsp8pin1 : public TMdtIspFrame {
   Q_OBJECT

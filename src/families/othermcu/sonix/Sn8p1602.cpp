@@ -1,4 +1,4 @@
-#include "families/othermcu/Sn8p1602.h"
+#include "families/othermcu/sonix/Sn8p1602.h"
 
 #include <QLineEdit>
 

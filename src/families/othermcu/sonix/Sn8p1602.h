@@ -3,7 +3,7 @@
 // The chip's bytes travel on port 0, strobed by lines of register 0x12; in
 // word mode ("hls=" not 0) a byte pair shares one address and line 3 picks
 // the byte, in byte mode every byte has its own.
-#include "families/othermcu/SonixFrame.h"
+#include "families/othermcu/sonix/SonixFrame.h"
 
 class TSn8p160x : public TSonixTableFrame<6> {
   Q_OBJECT

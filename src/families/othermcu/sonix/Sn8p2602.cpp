@@ -1,4 +1,4 @@
-#include "families/othermcu/Sn8p2602.h"
+#include "families/othermcu/sonix/Sn8p2602.h"
 
 #include <QGridLayout>
 #include <QLineEdit>

@@ -6,7 +6,7 @@
 // it reads the chip's two ID bytes.
 #include <cstdint>
 
-#include "families/othermcu/SonixFrame.h"
+#include "families/othermcu/sonix/SonixFrame.h"
 
 class QPushButton;
 

@@ -1,4 +1,4 @@
-#include "families/othermcu/SonixFrame.h"
+#include "families/othermcu/sonix/SonixFrame.h"
 
 #include <QCheckBox>
 #include <QGridLayout>
@@ -15,9 +15,9 @@
 #include "buffer/FileWin.h"
 #include "devicelist/RadioGroup.h"
 #include "devicelist/Selection.h"
-#include "families/BufferExtent.h"
-#include "families/DeviceParams.h"
-#include "families/StoredInBuffer.h"
+#include "families/kit/BufferExtent.h"
+#include "families/kit/DeviceParams.h"
+#include "families/kit/StoredInBuffer.h"
 #include "link/Ep3.h"
 #include "link/LinkGlobals.h"
 #include "link/UsbCmd.h"

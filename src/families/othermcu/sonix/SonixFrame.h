@@ -12,8 +12,8 @@
 #include <cstdint>
 #include <functional>
 
-#include "families/DeviceTable.h"
-#include "families/FamilyWindow.h"
+#include "families/kit/DeviceTable.h"
+#include "families/kit/FamilyWindow.h"
 
 class QCheckBox;
 class QGroupBox;

@@ -1,4 +1,4 @@
-#include "families/pic/Pic16cxxx.h"
+#include "families/pic/catalogue/Pic16cxxx.h"
 
 #include <QCheckBox>
 #include <QHeaderView>
@@ -10,7 +10,7 @@
 
 #include "buffer/FileWin.h"
 #include "devicelist/Selection.h"
-#include "families/OptionFile.h"
+#include "families/kit/OptionFile.h"
 #include "families/pic/P16c61.h"
 #include "link/Ep3.h"
 #include "link/Place.h"

@@ -1,7 +1,7 @@
 #pragma once
 // TP16cxxx1: catalogue-driven 14-bit OTP parts (16C6x/7x/71x/55x), the
 // configuration word as sixteen bits in a grid kept in the ".c48" file.
-#include "families/pic/PicCatalogue.h"
+#include "families/pic/catalogue/PicCatalogue.h"
 
 class QTableWidget;
 

@@ -1,4 +1,4 @@
-#include "families/pic/Pic16f.h"
+#include "families/pic/catalogue/Pic16f.h"
 
 #include <QCheckBox>
 #include <QLabel>

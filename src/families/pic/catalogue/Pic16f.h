@@ -2,7 +2,7 @@
 // TP16fx: catalogue-driven 14-bit flash parts without data EEPROM (16F7x,
 // 16F7x7, 16F716), 0xF0 command form, one bulk erase, a second configuration
 // word at 0x2008 with its three boxes where "cf2=" names its captions.
-#include "families/pic/PicCatalogue.h"
+#include "families/pic/catalogue/PicCatalogue.h"
 
 class TP16fx : public TPicCatalogueFrame {
   Q_OBJECT

@@ -1,4 +1,4 @@
-#include "families/pic/Pic16f87xa.h"
+#include "families/pic/catalogue/Pic16f87xa.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -2,7 +2,7 @@
 // TP16f87xa1: catalogue-driven 16F87xA parts, plain command form, erased
 // with Chip Erase and programmed with begin/end programming, data EEPROM,
 // the sixteen configuration boxes and the two-byte ".CON" file.
-#include "families/pic/PicCatalogue.h"
+#include "families/pic/catalogue/PicCatalogue.h"
 
 class TP16f87xa1 : public TPicCatalogueFrame {
   Q_OBJECT

@@ -1,4 +1,4 @@
-#include "families/pic/Pic16fEE.h"
+#include "families/pic/catalogue/Pic16fEe.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -3,7 +3,7 @@
 // 16F87/88, 16F81x and their kin), 0xF0 command form, four erase modes and a
 // bulk erase for the parts without EEPROM, a programming-speed choice, the
 // sixteen configuration boxes and the ".fee" option file.
-#include "families/pic/PicCatalogue.h"
+#include "families/pic/catalogue/PicCatalogue.h"
 
 class TP16fEEx : public TPicCatalogueFrame {
   Q_OBJECT

@@ -1,4 +1,4 @@
-#include "families/pic/PicCatalogue.h"
+#include "families/pic/catalogue/PicCatalogue.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -10,8 +10,8 @@
 #include "buffer/DataBuffer.h"
 #include "devicelist/RadioGroup.h"
 #include "devicelist/Selection.h"
-#include "families/DeviceParams.h"
-#include "families/OptionFile.h"
+#include "families/kit/DeviceParams.h"
+#include "families/kit/OptionFile.h"
 #include "link/Ep3.h"
 #include "link/Place.h"
 #include "platform/Dialogs.h"

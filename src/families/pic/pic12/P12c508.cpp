@@ -1,4 +1,4 @@
-#include "families/pic/P12c508.h"
+#include "families/pic/pic12/P12c508.h"
 
 #include <QCheckBox>
 #include <QLineEdit>

@@ -2,7 +2,7 @@
 // TP12c508x: the one-time-programmable PIC12C508/509 in 8-pin packages, on
 // the 12-bit layer; program mode given twice before the supplies, VPP before
 // VCC, and a programming pulse of one to three 100 us waits ("Speed").
-#include "families/pic/Pic12Frame.h"
+#include "families/pic/pic12/Pic12Frame.h"
 
 class TP12c508x : public TPic12TableFrame {
   Q_OBJECT

@@ -1,4 +1,4 @@
-#include "families/pic/P12f508.h"
+#include "families/pic/pic12/P12f508.h"
 
 #include <QCheckBox>
 #include <QVBoxLayout>

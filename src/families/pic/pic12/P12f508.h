@@ -3,7 +3,7 @@
 // layer: VCC before VPP, a 1 or 2 ms programming pulse, the last word (the
 // factory calibration) never programmed, and an Erase that keeps it; Run
 // repeats for chip after chip with "Auto run".
-#include "families/pic/Pic12Frame.h"
+#include "families/pic/pic12/Pic12Frame.h"
 
 class TP12f508x : public TPic12TableFrame {
   Q_OBJECT

@@ -1,10 +1,10 @@
-#include "families/pic/P16c505.h"
+#include "families/pic/pic12/P16c505.h"
 
 #include <QCheckBox>
 #include <QGroupBox>
 #include <QLineEdit>
 
-#include "families/OptionFile.h"
+#include "families/kit/OptionFile.h"
 #include "link/Ep3.h"
 #include "link/LinkGlobals.h"
 #include "link/Place.h"

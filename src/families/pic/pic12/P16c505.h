@@ -3,7 +3,7 @@
 // 1 on socket pin 27), as TP12c508x but with VCC before program mode, VPP
 // after it with the VPP pin also driven high, one 100 us pulse, and seven
 // configuration boxes that are ticked for a 0 bit.
-#include "families/pic/Pic12Frame.h"
+#include "families/pic/pic12/Pic12Frame.h"
 
 class TP16c505x : public TPic12TableFrame {
   Q_OBJECT

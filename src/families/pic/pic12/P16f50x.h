@@ -3,7 +3,7 @@
 // ("fla=", "dly=", "cfg=", "pkg=", "vcc="), worked as TP12f508x works the
 // PIC12F508: sixteen configuration boxes named per entry, a fixed 2 ms pulse,
 // the ground pin chosen once by the start.
-#include "families/pic/Pic12Frame.h"
+#include "families/pic/pic12/Pic12Frame.h"
 
 class TP16f50x1 : public TPic12Layer<TPicCatalogueFrame> {
   Q_OBJECT

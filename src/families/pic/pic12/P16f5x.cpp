@@ -1,4 +1,4 @@
-#include "families/pic/P16f5x.h"
+#include "families/pic/pic12/P16f5x.h"
 
 #include <QCheckBox>
 #include <QGroupBox>

@@ -3,7 +3,7 @@
 // device-list entries, on the 12-bit layer with the 0xF0 command form, the
 // serial lines routed after VPP, a device-ID check before every operation but
 // the configuration write, 16-word read blocks and a bulk erase of its own.
-#include "families/pic/Pic12Frame.h"
+#include "families/pic/pic12/Pic12Frame.h"
 
 class TP16f5x : public TPic12Layer<TPicCatalogueFrame> {
   Q_OBJECT

@@ -1,4 +1,4 @@
-#include "families/pic/Pic12Frame.h"
+#include "families/pic/pic12/Pic12Frame.h"
 
 #include <QLineEdit>
 #include <QPushButton>

@@ -11,7 +11,7 @@
 // its table, texts, program mode, ProgramWord and the switches below.
 #include <functional>
 
-#include "families/pic/PicCatalogue.h"
+#include "families/pic/catalogue/PicCatalogue.h"
 #include "families/pic/PicFrame.h"
 
 template <class Base>

@@ -1,4 +1,4 @@
-#include "families/pic/P16c54.h"
+#include "families/pic/pic16c5x/P16c54.h"
 
 #include <QLabel>
 #include <array>

@@ -1,4 +1,4 @@
-#include "families/pic/P16c57.h"
+#include "families/pic/pic16c5x/P16c57.h"
 
 #include <QLabel>
 

@@ -1,7 +1,7 @@
 #pragma once
 // TP16c57x: the PIC16C55/57 in their 28-pin DIP, parallel mode; one 100 us
 // wait per word, and Run repeats chip after chip with "Auto run".
-#include "families/pic/Pic16c5x.h"
+#include "families/pic/pic16c5x/Pic16c5x.h"
 
 class TP16c57x : public TPic16c5xFrame {
   Q_OBJECT

@@ -1,4 +1,4 @@
-#include "families/pic/Pic16c5x.h"
+#include "families/pic/pic16c5x/Pic16c5x.h"
 
 #include <QCheckBox>
 #include <QLineEdit>
@@ -11,7 +11,7 @@
 #include "devicelist/RadioGroup.h"
 #include "devicelist/Selection.h"
 #include "devicelist/TypeDlg.h"
-#include "families/OptionFile.h"
+#include "families/kit/OptionFile.h"
 #include "link/Ep3.h"
 #include "link/LinkGlobals.h"
 #include "link/UsbCmd.h"

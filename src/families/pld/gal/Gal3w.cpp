@@ -1,4 +1,4 @@
-#include "families/pld/Gal3w.h"
+#include "families/pld/gal/Gal3w.h"
 
 #include <QCheckBox>
 #include <QLineEdit>

@@ -1,4 +1,4 @@
-#include "families/pld/PalceGAL.h"
+#include "families/pld/gal/PalceGal.h"
 
 #include <QCheckBox>
 #include <QLineEdit>

@@ -4,7 +4,7 @@
 // with no bitstream of its own and no contact or current check. This window
 // has no way to read a row back from the chip, so Read, Blank and Verify
 // (buttons and Run items) are disabled rather than judging a stale buffer.
-#include "families/pld/Gal3w.h"
+#include "families/pld/gal/Gal3w.h"
 
 class TPalceGALx : public TGALx {
   Q_OBJECT

@@ -1,4 +1,4 @@
-#include "families/pld/Ami22cv10.h"
+#include "families/pld/pld22v10/Ami22cv10.h"
 
 #include <QCheckBox>
 #include <QLineEdit>

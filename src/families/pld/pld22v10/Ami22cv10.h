@@ -14,7 +14,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "families/pld/Pld22V10Frame.h"
+#include "families/pld/pld22v10/Pld22V10Frame.h"
 
 class TAmi22cv10x : public TPld22V10Frame {
   Q_OBJECT

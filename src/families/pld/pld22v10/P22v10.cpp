@@ -1,4 +1,4 @@
-#include "families/pld/P22v10.h"
+#include "families/pld/pld22v10/P22v10.h"
 
 #include <QCheckBox>
 #include <QGroupBox>

@@ -8,7 +8,7 @@
 #include <array>
 #include <cstdint>
 
-#include "families/pld/Pld22V10Frame.h"
+#include "families/pld/pld22v10/Pld22V10Frame.h"
 
 class TP22V10x : public TPld22V10Frame {
   Q_OBJECT

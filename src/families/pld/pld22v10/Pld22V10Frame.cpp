@@ -1,4 +1,4 @@
-#include "families/pld/Pld22V10Frame.h"
+#include "families/pld/pld22v10/Pld22V10Frame.h"
 
 #include <QCheckBox>
 

@@ -12,7 +12,7 @@
 #include "devicelist/FamilyForm.h"
 #include "devicelist/RadioGroup.h"
 #include "families/mcs51/Mcs51WindowSupport.h"
-#include "families/mcs51/Phi87c58.h"
+#include "families/mcs51/eprom/Phi87c58.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include "devicelist/Dispatcher.h"
 #include "devicelist/FamilyForm.h"
 #include "families/mcs51/Mcs51WindowSupport.h"
-#include "families/mcs51/Phi87c591.h"
+#include "families/mcs51/eprom/Phi87c591.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include "devicelist/Dispatcher.h"
 #include "devicelist/FamilyForm.h"
 #include "families/mcs51/Mcs51WindowSupport.h"
-#include "families/mcs51/v87c58.h"
+#include "families/mcs51/eprom/V87c58.h"
 
 namespace {
 

@@ -15,14 +15,14 @@
 #include "devicelist/Dispatcher.h"
 #include "devicelist/FamilyForm.h"
 #include "devicelist/Selection.h"
-#include "families/mcs51/LpcWindowSupport.h"
-#include "families/mcs51/Phi89lpc932.h"
+#include "families/mcs51/lpcicp/LpcWindowSupport.h"
+#include "families/mcs51/lpcicp/Phi89lpc932.h"
 #include "link/Ep3.h"
 #include "link/LinkGlobals.h"
 #include "link/UsbCmd.h"
 #include "platform/Dialogs.h"
 #include "platform/Modal.h"
-#include "sim/LpcIcpChips.h"
+#include "sim/mcs51/LpcIcpChips.h"
 #include "sim/SocketChips.h"
 
 namespace {

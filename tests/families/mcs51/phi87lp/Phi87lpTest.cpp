@@ -13,8 +13,8 @@
 #include "devicelist/FamilyForm.h"
 #include "devicelist/RadioGroup.h"
 #include "devicelist/Selection.h"
-#include "families/mcs51/Phi87lp.h"
-#include "families/othermcu/Em78WindowSupport.h"
+#include "families/mcs51/phi87lp/Phi87lp.h"
+#include "families/othermcu/em78/Em78WindowSupport.h"
 #include "link/Ep3.h"
 #include "link/LinkGlobals.h"
 #include "link/Place.h"
@@ -22,7 +22,7 @@
 #include "platform/Dialogs.h"
 #include "platform/Modal.h"
 #include "sim/SocketChips.h"
-#include "sim/W78Chip.h"
+#include "sim/mcs51/W78Chip.h"
 
 namespace {
 

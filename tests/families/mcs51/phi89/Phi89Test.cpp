@@ -13,12 +13,12 @@
 #include "app/MainForm.h"
 #include "buffer/DataBuffer.h"
 #include "families/mcs51/Mcs51WindowSupport.h"
-#include "families/mcs51/Phi89c51.h"
-#include "families/mcs51/Phi89c51rx2i.h"
-#include "families/mcs51/Phi89c51rx2xx.h"
-#include "families/mcs51/Phi89new1.h"
+#include "families/mcs51/phi89/Phi89c51.h"
+#include "families/mcs51/phi89/Phi89c51rx2i.h"
+#include "families/mcs51/phi89/Phi89c51rx2xx.h"
+#include "families/mcs51/phi89/Phi89new1.h"
 #include "platform/Dialogs.h"
-#include "sim/Phi89Chip.h"
+#include "sim/mcs51/Phi89Chip.h"
 
 namespace {
 

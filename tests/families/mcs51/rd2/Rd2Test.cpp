@@ -14,10 +14,10 @@
 #include "buffer/DataBuffer.h"
 #include "devicelist/Dispatcher.h"
 #include "devicelist/FamilyForm.h"
-#include "families/mcs51/At89c51rd2.h"
+#include "families/mcs51/rd2/At89c51rd2.h"
 #include "families/mcs51/Mcs51WindowSupport.h"
-#include "families/mcs51/t89c51rd2.h"
-#include "sim/Rd2Chip.h"
+#include "families/mcs51/rd2/T89c51rd2.h"
+#include "sim/mcs51/Rd2Chip.h"
 
 namespace {
 

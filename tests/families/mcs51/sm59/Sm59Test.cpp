@@ -15,10 +15,10 @@
 #include "devicelist/RadioGroup.h"
 #include "families/mcs51/Mcs51WindowSupport.h"
 #include "families/mcs51/PinTexts.h"
-#include "families/mcs51/sm59064.h"
-#include "families/mcs51/sm59128.h"
+#include "families/mcs51/sm59/Sm59064.h"
+#include "families/mcs51/sm59/Sm59128.h"
 #include "platform/Dialogs.h"
-#include "sim/Sm59Chip.h"
+#include "sim/mcs51/Sm59Chip.h"
 
 namespace {
 

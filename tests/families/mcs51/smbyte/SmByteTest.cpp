@@ -14,13 +14,13 @@
 #include "buffer/DataBuffer.h"
 #include "devicelist/RadioGroup.h"
 #include "families/mcs51/Mcs51WindowSupport.h"
-#include "families/mcs51/PSM2952.h"
+#include "families/mcs51/smbyte/Psm2952.h"
 #include "families/mcs51/PinTexts.h"
-#include "families/mcs51/msu2958.h"
-#include "families/mcs51/msu2964.h"
-#include "families/mcs51/sm8951.h"
-#include "families/mcs51/sm89516.h"
-#include "sim/SmByteChip.h"
+#include "families/mcs51/smbyte/Msu2958.h"
+#include "families/mcs51/smbyte/Msu2964.h"
+#include "families/mcs51/smbyte/sm8951/Sm8951.h"
+#include "families/mcs51/smbyte/sm8951/Sm89516.h"
+#include "sim/mcs51/SmByteChip.h"
 
 namespace {
 

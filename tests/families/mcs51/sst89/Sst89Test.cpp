@@ -15,12 +15,12 @@
 
 #include "buffer/DataBuffer.h"
 #include "families/mcs51/Mcs51WindowSupport.h"
-#include "families/mcs51/Phi89v51rd2.h"
-#include "families/mcs51/sst89c5x.h"
-#include "families/mcs51/sst89e554.h"
-#include "families/mcs51/sst89e564.h"
+#include "families/mcs51/sst89/Phi89v51rd2.h"
+#include "families/mcs51/sst89/Sst89c5x.h"
+#include "families/mcs51/sst89/Sst89e554.h"
+#include "families/mcs51/sst89/Sst89e564.h"
 #include "platform/Dialogs.h"
-#include "sim/Sst89Chip.h"
+#include "sim/mcs51/Sst89Chip.h"
 
 namespace {
 

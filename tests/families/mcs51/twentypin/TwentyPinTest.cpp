@@ -15,11 +15,11 @@
 #include "devicelist/FamilyForm.h"
 #include "devicelist/RadioGroup.h"
 #include "families/mcs51/Mcs51WindowSupport.h"
-#include "families/mcs51/P2051.h"
-#include "families/mcs51/P97c2051.h"
-#include "families/mcs51/Sm894051.h"
+#include "families/mcs51/twentypin/P2051.h"
+#include "families/mcs51/twentypin/P97c2051.h"
+#include "families/mcs51/twentypin/Sm894051.h"
 #include "link/LinkGlobals.h"
-#include "sim/TwentyPin51.h"
+#include "sim/mcs51/TwentyPin51.h"
 
 namespace {
 

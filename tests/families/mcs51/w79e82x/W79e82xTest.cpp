@@ -14,7 +14,7 @@
 #include "devicelist/Dispatcher.h"
 #include "devicelist/FamilyForm.h"
 #include "devicelist/Selection.h"
-#include "families/mcs51/w79e82x.h"
+#include "families/mcs51/w79e82x/W79e82x.h"
 #include "families/mcs51/Mcs51WindowSupport.h"
 #include "link/Ep3.h"
 #include "link/LinkGlobals.h"
@@ -22,7 +22,7 @@
 #include "platform/Modal.h"
 #include "protocol/EntryCodes.h"
 #include "sim/SocketChips.h"
-#include "sim/W79e82xChip.h"
+#include "sim/mcs51/W79e82xChip.h"
 
 namespace {
 

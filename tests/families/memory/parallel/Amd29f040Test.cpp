@@ -15,10 +15,10 @@
 #include "devicelist/Dispatcher.h"
 #include "devicelist/FamilyForm.h"
 #include "devicelist/TypeDlg.h"
-#include "families/memory/Amd29f040.h"
+#include "families/memory/parallel/Amd29f040.h"
 #include "link/LinkGlobals.h"
 #include "sim/SocketChips.h"
-#include "families/memory/ParallelWindowSupport.h"
+#include "families/memory/parallel/ParallelWindowSupport.h"
 #include "support/ParamName.h"
 
 namespace {

@@ -5,9 +5,9 @@
 #include <cstring>
 
 #include "buffer/DataBuffer.h"
-#include "families/memory/Amd29f040.h"
+#include "families/memory/parallel/Amd29f040.h"
 #include "link/LinkGlobals.h"
-#include "families/memory/ParallelWindowSupport.h"
+#include "families/memory/parallel/ParallelWindowSupport.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include "buffer/DataBuffer.h"
 #include "devicelist/Dispatcher.h"
 #include "devicelist/FamilyForm.h"
-#include "families/memory/DsRAMx.h"
-#include "families/memory/ParallelWindowSupport.h"
+#include "families/memory/parallel/DsRamx.h"
+#include "families/memory/parallel/ParallelWindowSupport.h"
 #include "link/LinkGlobals.h"
 
 namespace {

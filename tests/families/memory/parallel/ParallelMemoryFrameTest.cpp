@@ -4,9 +4,9 @@
 
 #include "buffer/DataBuffer.h"
 #include "devicelist/TypeDlg.h"
-#include "sim/ParallelIdChip.h"
+#include "sim/memory/ParallelIdChip.h"
 #include "link/LinkGlobals.h"
-#include "families/memory/ParallelWindowSupport.h"
+#include "families/memory/parallel/ParallelWindowSupport.h"
 #include "support/ParamName.h"
 
 namespace {

@@ -6,8 +6,8 @@
 
 #include "buffer/DataBuffer.h"
 #include "devicelist/Selection.h"
-#include "families/DeviceTable.h"
-#include "families/memory/SerialMemoryFrame.h"
+#include "families/kit/DeviceTable.h"
+#include "families/memory/serial/SerialMemoryFrame.h"
 #include "link/Ep3.h"
 #include "link/UsbCmd.h"
 #include "support/Fixture.h"

@@ -11,8 +11,8 @@
 
 #include "buffer/DataBuffer.h"
 #include "devicelist/Selection.h"
-#include "families/memory/ParallelWindowSupport.h"
-#include "families/memory/SerialMemoryFrame.h"
+#include "families/memory/parallel/ParallelWindowSupport.h"
+#include "families/memory/serial/SerialMemoryFrame.h"
 #include "link/AutoRunLink.h"
 #include "link/UsbCmd.h"
 #include "support/Fixture.h"

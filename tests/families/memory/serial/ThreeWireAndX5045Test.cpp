@@ -10,13 +10,13 @@
 
 #include "buffer/DataBuffer.h"
 #include "devicelist/RadioGroup.h"
-#include "families/memory/Br9016.h"
-#include "families/memory/SerialWindowSupport.h"
-#include "families/memory/X5045.h"
-#include "families/memory/ak6420.h"
+#include "families/memory/serial/engine/threewire/Br9016.h"
+#include "families/memory/serial/SerialWindowSupport.h"
+#include "families/memory/serial/X5045.h"
+#include "families/memory/serial/engine/threewire/Ak6420.h"
 #include "link/LinkGlobals.h"
 #include "platform/Modal.h"
-#include "sim/SerialEngineChips.h"
+#include "sim/memory/SerialEngineChips.h"
 #include "sim/SocketChips.h"
 
 namespace {

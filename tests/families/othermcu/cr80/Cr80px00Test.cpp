@@ -9,10 +9,10 @@
 #include "buffer/FileWin.h"
 #include "devicelist/RadioGroup.h"
 #include "devicelist/Selection.h"
-#include "families/othermcu/Em78WindowSupport.h"
-#include "families/othermcu/cr80px00.h"
+#include "families/othermcu/em78/Em78WindowSupport.h"
+#include "families/othermcu/cr80/Cr80px00.h"
 #include "link/LinkGlobals.h"
-#include "sim/Cr80Chip.h"
+#include "sim/othermcu/Cr80Chip.h"
 
 namespace {
 

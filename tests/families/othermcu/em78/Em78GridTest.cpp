@@ -6,9 +6,9 @@
 
 #include "app/MainForm.h"
 #include "buffer/FileWin.h"
-#include "families/othermcu/Em78WindowSupport.h"
-#include "families/othermcu/em78p153.h"
-#include "families/othermcu/em78p458.h"
+#include "families/othermcu/em78/Em78WindowSupport.h"
+#include "families/othermcu/em78/Em78p153.h"
+#include "families/othermcu/em78/Em78p458.h"
 #include "link/Ep3.h"
 #include "link/LinkGlobals.h"
 #include "platform/Dialogs.h"

@@ -8,9 +8,9 @@
 #include "app/MainForm.h"
 #include "buffer/FileWin.h"
 #include "devicelist/RadioGroup.h"
-#include "families/othermcu/Em78WindowSupport.h"
-#include "families/othermcu/em78p156e.h"
-#include "families/othermcu/em78p447x.h"
+#include "families/othermcu/em78/Em78WindowSupport.h"
+#include "families/othermcu/em78/Em78p156e.h"
+#include "families/othermcu/em78/Em78p447x.h"
 #include "link/LinkGlobals.h"
 #include "platform/Dialogs.h"
 

@@ -10,12 +10,12 @@
 #include <vector>
 
 #include "buffer/DataBuffer.h"
-#include "families/memory/ParallelWindowSupport.h"
-#include "families/othermcu/Em78Frame.h"
+#include "families/memory/parallel/ParallelWindowSupport.h"
+#include "families/othermcu/em78/Em78Frame.h"
 #include "link/Place.h"
 #include "link/UsbCmd.h"
 #include "platform/Modal.h"
-#include "sim/Em78Chip.h"
+#include "sim/othermcu/Em78Chip.h"
 #include "sim/SocketChips.h"
 
 namespace test {

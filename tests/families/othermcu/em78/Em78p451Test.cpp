@@ -6,8 +6,8 @@
 #include "app/MainForm.h"
 #include "buffer/FileWin.h"
 #include "devicelist/RadioGroup.h"
-#include "families/othermcu/Em78WindowSupport.h"
-#include "families/othermcu/Em78p451.h"
+#include "families/othermcu/em78/Em78WindowSupport.h"
+#include "families/othermcu/em78/Em78p451.h"
 #include "link/LinkGlobals.h"
 #include "platform/Dialogs.h"
 

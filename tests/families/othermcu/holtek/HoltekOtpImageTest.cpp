@@ -7,7 +7,7 @@
 #include <functional>
 #include <vector>
 
-#include "families/othermcu/HoltekOtpImage.h"
+#include "families/othermcu/holtek/HoltekOtpImage.h"
 
 namespace {
 

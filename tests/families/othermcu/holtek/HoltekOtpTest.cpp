@@ -7,10 +7,10 @@
 #include "app/MainForm.h"
 #include "buffer/FileWin.h"
 #include "devicelist/Selection.h"
-#include "families/othermcu/Em78WindowSupport.h"
-#include "families/othermcu/HoltekOTP.h"
+#include "families/othermcu/em78/Em78WindowSupport.h"
+#include "families/othermcu/holtek/HoltekOtp.h"
 #include "link/LinkGlobals.h"
-#include "sim/HoltekChip.h"
+#include "sim/othermcu/HoltekChip.h"
 
 namespace {
 

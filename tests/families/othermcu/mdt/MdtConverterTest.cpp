@@ -4,10 +4,10 @@
 #include <filesystem>
 
 #include "buffer/FileWin.h"
-#include "families/othermcu/Mdt2000.h"
-#include "families/othermcu/MdtConvert.h"
-#include "families/othermcu/MdtISP.h"
-#include "families/othermcu/MdtWindowSupport.h"
+#include "families/othermcu/mdt/Mdt2000.h"
+#include "families/othermcu/mdt/MdtConvert.h"
+#include "families/othermcu/mdt/MdtIsp.h"
+#include "families/othermcu/mdt/MdtWindowSupport.h"
 #include "link/LinkGlobals.h"
 #include "platform/Dialogs.h"
 

@@ -6,9 +6,9 @@
 
 #include "buffer/FileWin.h"
 #include "devicelist/RadioGroup.h"
-#include "families/othermcu/MdtISP.h"
-#include "families/othermcu/MdtIsp8pin.h"
-#include "families/othermcu/MdtWindowSupport.h"
+#include "families/othermcu/mdt/MdtIsp.h"
+#include "families/othermcu/mdt/MdtIsp8pin.h"
+#include "families/othermcu/mdt/MdtWindowSupport.h"
 #include "link/LinkGlobals.h"
 #include "platform/Dialogs.h"
 #include "protocol/MdtBits.h"

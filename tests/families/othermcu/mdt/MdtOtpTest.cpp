@@ -6,10 +6,10 @@
 
 #include "buffer/FileWin.h"
 #include "devicelist/RadioGroup.h"
-#include "families/othermcu/Mdt2000.h"
-#include "families/othermcu/Mdt2051.h"
-#include "families/othermcu/MdtISP.h"
-#include "families/othermcu/MdtWindowSupport.h"
+#include "families/othermcu/mdt/Mdt2000.h"
+#include "families/othermcu/mdt/Mdt2051.h"
+#include "families/othermcu/mdt/MdtIsp.h"
+#include "families/othermcu/mdt/MdtWindowSupport.h"
 #include "link/LinkGlobals.h"
 #include "platform/Dialogs.h"
 

@@ -12,12 +12,12 @@
 
 #include "app/MainForm.h"
 #include "buffer/DataBuffer.h"
-#include "families/othermcu/Em78WindowSupport.h"
-#include "families/othermcu/MdtFrame.h"
+#include "families/othermcu/em78/Em78WindowSupport.h"
+#include "families/othermcu/mdt/MdtFrame.h"
 #include "link/Place.h"
 #include "platform/Modal.h"
 #include "platform/RunProgram.h"
-#include "sim/MdtChip.h"
+#include "sim/othermcu/MdtChip.h"
 
 namespace test {
 

@@ -5,8 +5,8 @@
 
 #include "app/MainForm.h"
 #include "buffer/FileWin.h"
-#include "families/othermcu/SonixWindowSupport.h"
-#include "families/othermcu/Sn8p1602.h"
+#include "families/othermcu/sonix/SonixWindowSupport.h"
+#include "families/othermcu/sonix/Sn8p1602.h"
 #include "devicelist/RadioGroup.h"
 #include "link/LinkGlobals.h"
 

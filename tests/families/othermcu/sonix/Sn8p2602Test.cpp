@@ -4,8 +4,8 @@
 #include <QCheckBox>
 
 #include "buffer/FileWin.h"
-#include "families/othermcu/SonixWindowSupport.h"
-#include "families/othermcu/Sn8p2602.h"
+#include "families/othermcu/sonix/SonixWindowSupport.h"
+#include "families/othermcu/sonix/Sn8p2602.h"
 #include "link/LinkGlobals.h"
 
 namespace {

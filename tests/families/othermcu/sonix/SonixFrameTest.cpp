@@ -7,9 +7,9 @@
 #include "app/MainForm.h"
 #include "buffer/FileWin.h"
 #include "devicelist/RadioGroup.h"
-#include "families/othermcu/SonixWindowSupport.h"
-#include "families/othermcu/Sn8p1602.h"
-#include "families/othermcu/Sn8p2602.h"
+#include "families/othermcu/sonix/SonixWindowSupport.h"
+#include "families/othermcu/sonix/Sn8p1602.h"
+#include "families/othermcu/sonix/Sn8p2602.h"
 #include "link/LinkGlobals.h"
 
 namespace {

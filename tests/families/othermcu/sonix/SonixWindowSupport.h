@@ -8,11 +8,11 @@
 #include <vector>
 
 #include "buffer/DataBuffer.h"
-#include "families/memory/ParallelWindowSupport.h"
-#include "families/othermcu/Em78WindowSupport.h"
-#include "families/othermcu/SonixFrame.h"
+#include "families/memory/parallel/ParallelWindowSupport.h"
+#include "families/othermcu/em78/Em78WindowSupport.h"
+#include "families/othermcu/sonix/SonixFrame.h"
 #include "sim/SocketChips.h"
-#include "sim/SonixChips.h"
+#include "sim/othermcu/SonixChips.h"
 
 namespace test {
 

@@ -6,7 +6,7 @@
 #include <QTableWidget>
 
 #include "buffer/FileWin.h"
-#include "families/pic/Pic16cxxx.h"
+#include "families/pic/catalogue/Pic16cxxx.h"
 #include "families/pic/PicWindowSupport.h"
 #include "link/Ep3.h"
 #include "link/LinkGlobals.h"

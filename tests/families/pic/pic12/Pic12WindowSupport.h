@@ -8,8 +8,8 @@
 
 #include "buffer/IntelHex.h"
 #include "families/pic/PicWindowSupport.h"
-#include "sim/Pic12Serial.h"
-#include "sim/Pic16c5xParallel.h"
+#include "sim/pic/Pic12Serial.h"
+#include "sim/pic/Pic16c5xParallel.h"
 
 namespace test {
 

@@ -21,7 +21,7 @@
 #include "families/pld/PldFrame.h"
 #include "families/pld/PldTestSupport.h"
 #include "link/LinkGlobals.h"
-#include "sim/Pld22V10Chips.h"
+#include "sim/pld/Pld22V10Chips.h"
 #include "sim/SocketChips.h"
 #include "support/Fixture.h"
 

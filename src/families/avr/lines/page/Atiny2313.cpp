@@ -1,4 +1,4 @@
-#include "families/avr/Atiny2313.h"
+#include "families/avr/lines/page/Atiny2313.h"
 
 #include <QCheckBox>
 #include <QComboBox>

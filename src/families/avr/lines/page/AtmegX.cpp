@@ -1,4 +1,4 @@
-#include "families/avr/AtmegX.h"
+#include "families/avr/lines/page/AtmegX.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -8,7 +8,7 @@
 #include <array>
 
 #include "devicelist/Selection.h"
-#include "families/DeviceParams.h"
+#include "families/kit/DeviceParams.h"
 #include "link/Ep3.h"
 #include "link/Place.h"
 

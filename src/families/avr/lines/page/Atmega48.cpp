@@ -1,4 +1,4 @@
-#include "families/avr/Atmega48.h"
+#include "families/avr/lines/page/Atmega48.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -1,7 +1,7 @@
 #pragma once
 // TAtmega48x: ATmega48/88/168 in DIP28, the page-mode window with an
 // extended fuse byte.
-#include "families/avr/AvrPage.h"
+#include "families/avr/lines/page/AvrPage.h"
 
 class TAtmega48x : public TAvrPageFrame {
   Q_OBJECT

@@ -1,4 +1,4 @@
-#include "families/avr/AvrPage.h"
+#include "families/avr/lines/page/AvrPage.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -11,7 +11,7 @@
 #include <cstdint>
 #include <initializer_list>
 
-#include "families/avr/AvrLines.h"
+#include "families/avr/lines/AvrLines.h"
 #include "protocol/CommandBytes.h"
 
 class QCheckBox;

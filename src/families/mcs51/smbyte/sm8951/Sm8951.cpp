@@ -1,4 +1,4 @@
-#include "families/mcs51/sm8951.h"
+#include "families/mcs51/smbyte/sm8951/Sm8951.h"
 
 #include <QPushButton>
 #include <array>

@@ -2,7 +2,7 @@
 // TSm8951x: SM8951A to SM89516C. Modes on P3.0 to P3.2 (read 0, program 2,
 // security 3, an erase pulse 1); the erase is the row's number of 6 ms
 // pulses. Every level at 5 V, the 12 V of the start on EA/VPP for writes.
-#include "families/mcs51/Sm8951Frame.h"
+#include "families/mcs51/smbyte/sm8951/Sm8951Frame.h"
 
 class TSm8951x : public TSm8951Frame {
   Q_OBJECT

@@ -1,4 +1,4 @@
-#include "families/mcs51/sm89516.h"
+#include "families/mcs51/smbyte/sm8951/Sm89516.h"
 
 #include <QPushButton>
 #include <array>

@@ -2,7 +2,7 @@
 // TSm89516x: parts up to the SM8958 and SM89516. Modes on P3.1 and P3.2;
 // reads ask for 4.4 V, which the power-up replaces by 5 V; the erase is one
 // pulse of 1 s with ALE/PROG, P3.0 and P3.5 low, shown step by step.
-#include "families/mcs51/Sm8951Frame.h"
+#include "families/mcs51/smbyte/sm8951/Sm8951Frame.h"
 
 class TSm89516x : public TSm8951Frame {
   Q_OBJECT

@@ -1,4 +1,4 @@
-#include "families/mcs51/Sm8951Frame.h"
+#include "families/mcs51/smbyte/sm8951/Sm8951Frame.h"
 
 #include "devicelist/RadioGroup.h"
 #include "link/Ep3.h"

@@ -5,7 +5,7 @@
 // power-up, in the erase and in the VCC level of their reads.
 #include <vector>
 
-#include "families/mcs51/SmByteFrame.h"
+#include "families/mcs51/smbyte/SmByteFrame.h"
 
 class TSm8951Frame : public TSmByteFrame {
   Q_OBJECT

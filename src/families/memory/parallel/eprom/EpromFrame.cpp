@@ -1,4 +1,4 @@
-#include "families/memory/EpromFrame.h"
+#include "families/memory/parallel/eprom/EpromFrame.h"
 
 #include <QCheckBox>
 #include <QLineEdit>
@@ -8,7 +8,7 @@
 #include "buffer/DataBuffer.h"
 #include "buffer/FileWin.h"
 #include "devicelist/Selection.h"
-#include "families/StoredInBuffer.h"
+#include "families/kit/StoredInBuffer.h"
 #include "link/Ep3.h"
 #include "link/LinkGlobals.h"
 #include "link/UsbCmd.h"

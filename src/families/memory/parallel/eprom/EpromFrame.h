@@ -9,8 +9,8 @@
 #include <span>
 #include <string>
 
-#include "families/DeviceTable.h"
-#include "families/memory/ParallelMemoryFrame.h"
+#include "families/kit/DeviceTable.h"
+#include "families/memory/parallel/ParallelMemoryFrame.h"
 
 class TEpromFrame : public TParallelMemoryFrame {
   Q_OBJECT

@@ -1,4 +1,4 @@
-#include "families/memory/P27.h"
+#include "families/memory/parallel/eprom/P27.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>

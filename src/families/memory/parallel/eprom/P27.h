@@ -5,7 +5,7 @@
 // every 1 KB-aligned block.
 #include <array>
 
-#include "families/memory/EpromFrame.h"
+#include "families/memory/parallel/eprom/EpromFrame.h"
 
 class TFileFormatRadioGroup;
 

@@ -1,4 +1,4 @@
-#include "families/memory/PW27.h"
+#include "families/memory/parallel/eprom/Pw27.h"
 
 #include <QCheckBox>
 #include <QLabel>

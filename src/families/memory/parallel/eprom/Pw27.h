@@ -4,7 +4,7 @@
 // 14 V on VPP and A9.
 #include <array>
 
-#include "families/memory/EpromFrame.h"
+#include "families/memory/parallel/eprom/EpromFrame.h"
 
 class TPW27x : public TEpromFrame {
   Q_OBJECT

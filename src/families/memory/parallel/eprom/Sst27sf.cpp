@@ -1,4 +1,4 @@
-#include "families/memory/SST27sf.h"
+#include "families/memory/parallel/eprom/Sst27sf.h"
 
 #include <QCheckBox>
 #include <QLabel>

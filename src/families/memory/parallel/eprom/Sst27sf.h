@@ -4,7 +4,7 @@
 // and A9.
 #include <array>
 
-#include "families/memory/EpromFrame.h"
+#include "families/memory/parallel/eprom/EpromFrame.h"
 
 class TP27sfx : public TEpromFrame {
   Q_OBJECT

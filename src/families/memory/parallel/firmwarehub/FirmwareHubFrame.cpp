@@ -1,4 +1,4 @@
-#include "families/memory/FirmwareHubFrame.h"
+#include "families/memory/parallel/firmwarehub/FirmwareHubFrame.h"
 
 #include <QCheckBox>
 #include <QLabel>

@@ -6,7 +6,7 @@
 // mode (contact check, VCC off and on with the current check, the lines, the
 // reset on line 6); the ID check before every operation; the close that takes
 // every supply and pin down. The chips run at 3.3 V.
-#include "families/memory/ParallelMemoryFrame.h"
+#include "families/memory/parallel/ParallelMemoryFrame.h"
 
 class TFirmwareHubFrame : public TParallelMemoryFrame {
   Q_OBJECT

@@ -1,4 +1,4 @@
-#include "families/memory/I82802.h"
+#include "families/memory/parallel/firmwarehub/I82802.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -8,7 +8,7 @@
 
 #include "buffer/DataBuffer.h"
 #include "buffer/FileWin.h"
-#include "families/StoredInBuffer.h"
+#include "families/kit/StoredInBuffer.h"
 #include "link/Ep3.h"
 #include "link/LinkGlobals.h"
 #include "link/UsbCmd.h"

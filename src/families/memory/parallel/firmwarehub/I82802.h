@@ -6,7 +6,7 @@
 // the AT49LL blocks from the row's block list.
 #include <array>
 
-#include "families/memory/FirmwareHubFrame.h"
+#include "families/memory/parallel/firmwarehub/FirmwareHubFrame.h"
 
 struct I82802Row : TFirmwareHubFrame::DeviceRecord {
   int VppPin = 0;                    // socket pin of VPP (12 V) for erase, program and ID read

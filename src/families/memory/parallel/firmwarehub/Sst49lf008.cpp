@@ -1,4 +1,4 @@
-#include "families/memory/Sst49lf008.h"
+#include "families/memory/parallel/firmwarehub/Sst49lf008.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -12,7 +12,7 @@
 #include "buffer/DataBuffer.h"
 #include "buffer/FileWin.h"
 #include "devicelist/TypeDlg.h"
-#include "families/StoredInBuffer.h"
+#include "families/kit/StoredInBuffer.h"
 #include "link/Ep3.h"
 #include "link/LinkGlobals.h"
 #include "link/UsbCmd.h"

@@ -5,7 +5,7 @@
 // erase or 64 KB block erase ("sec=" in the entry).
 #include <array>
 
-#include "families/memory/FirmwareHubFrame.h"
+#include "families/memory/parallel/firmwarehub/FirmwareHubFrame.h"
 
 class QComboBox;
 

@@ -3,7 +3,7 @@
 // or 16 bits wide: block erase with status polling, word or byte program by
 // the bitstream's command-set program, ID, a block-lock walk and the
 // protection register, the density chosen by "mem=".
-#include "families/memory/Gen2MemoryFrame.h"
+#include "families/memory/parallel/gen2/Gen2MemoryFrame.h"
 
 class TF640x : public TGen2MemoryFrame {
   Q_OBJECT

@@ -1,4 +1,4 @@
-#include "families/memory/Gen2MemoryFrame.h"
+#include "families/memory/parallel/gen2/Gen2MemoryFrame.h"
 
 #include <QCheckBox>
 #include <QGridLayout>
@@ -15,8 +15,8 @@
 #include "buffer/DataBuffer.h"
 #include "buffer/FileWin.h"
 #include "devicelist/Selection.h"
-#include "families/DeviceParams.h"
-#include "families/StoredInBuffer.h"
+#include "families/kit/DeviceParams.h"
+#include "families/kit/StoredInBuffer.h"
 #include "link/Ep3.h"
 #include "link/LinkGlobals.h"
 #include "link/UsbCmd.h"

@@ -20,8 +20,8 @@
 #include <array>
 #include <cstdint>
 
-#include "families/DeviceTable.h"
-#include "families/memory/ParallelMemoryFrame.h"
+#include "families/kit/DeviceTable.h"
+#include "families/memory/parallel/ParallelMemoryFrame.h"
 
 class TGen2MemoryFrame : public TParallelMemoryFrame {
   Q_OBJECT

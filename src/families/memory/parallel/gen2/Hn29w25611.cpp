@@ -1,4 +1,4 @@
-#include "families/memory/hn29w25611.h"
+#include "families/memory/parallel/gen2/Hn29w25611.h"
 
 #include <QCheckBox>
 #include <QGroupBox>
@@ -9,7 +9,7 @@
 #include <QVBoxLayout>
 
 #include "devicelist/Selection.h"
-#include "families/DeviceParams.h"
+#include "families/kit/DeviceParams.h"
 #include "link/Ep3.h"
 #include "link/LinkGlobals.h"
 #include "link/UsbCmd.h"

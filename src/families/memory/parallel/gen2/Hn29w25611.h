@@ -4,7 +4,7 @@
 // "pkg=" the package code (the bitstream), "we0=" the program command
 // (0x42, 0x43, 0x47 or 0x48), "era=" 2901 for the chip erase, "dly=" its
 // time. Chinese captions; no contact check and no chip-swap wait.
-#include "families/memory/Gen2MemoryFrame.h"
+#include "families/memory/parallel/gen2/Gen2MemoryFrame.h"
 
 class THn29w25611x : public TGen2MemoryFrame {
   Q_OBJECT

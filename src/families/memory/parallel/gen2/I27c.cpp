@@ -1,4 +1,4 @@
-#include "families/memory/i27c.h"
+#include "families/memory/parallel/gen2/I27c.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -8,7 +8,7 @@
 #include <QPushButton>
 
 #include "devicelist/Selection.h"
-#include "families/DeviceParams.h"
+#include "families/kit/DeviceParams.h"
 #include "link/Ep3.h"
 #include "link/LinkGlobals.h"
 #include "link/UsbCmd.h"

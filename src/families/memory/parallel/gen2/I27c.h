@@ -3,7 +3,7 @@
 // through per-row bitstreams: each word is programmed under VPP (12.7 V) with
 // a pulse on the row's pulse line of "dly=" x 100 us, given 1, 2 or 4 times
 // its length by ComboBox1. No erase.
-#include "families/memory/Gen2MemoryFrame.h"
+#include "families/memory/parallel/gen2/Gen2MemoryFrame.h"
 
 class QComboBox;
 

@@ -1,4 +1,4 @@
-#include "families/memory/Mx29x161x.h"
+#include "families/memory/parallel/gen2/Mx29x161x.h"
 
 #include <QCheckBox>
 #include <QGroupBox>
@@ -10,7 +10,7 @@
 
 #include "buffer/DataBuffer.h"
 #include "devicelist/Selection.h"
-#include "families/DeviceParams.h"
+#include "families/kit/DeviceParams.h"
 #include "link/Ep3.h"
 #include "link/LinkGlobals.h"
 #include "link/UsbCmd.h"

@@ -4,7 +4,7 @@
 // streamed through the programmer's ports, ID, and the unprotect command
 // sequence ("Unpro"). Reads, blank checks, verifies and ID reads run at their
 // own supply level ("rvc="), erase and program at "vcc=".
-#include "families/memory/Gen2MemoryFrame.h"
+#include "families/memory/parallel/gen2/Gen2MemoryFrame.h"
 
 class TMx29x161x1 : public TGen2MemoryFrame {
   Q_OBJECT

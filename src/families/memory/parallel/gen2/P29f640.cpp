@@ -1,4 +1,4 @@
-#include "families/memory/P29f640.h"
+#include "families/memory/parallel/gen2/P29f640.h"
 
 #include <QCheckBox>
 #include <QGroupBox>
@@ -12,7 +12,7 @@
 #include <utility>
 
 #include "devicelist/Selection.h"
-#include "families/DeviceParams.h"
+#include "families/kit/DeviceParams.h"
 #include "link/AutoRunLink.h"
 #include "link/Ep3.h"
 #include "link/LinkGlobals.h"

@@ -4,7 +4,7 @@
 // ID as bus cycles of the row's bitstream, sector protection in three modes
 // ("prt="), the temporary unprotect and the 128-bit protection register, the
 // controls of each shown by "msk=".
-#include "families/memory/Gen2MemoryFrame.h"
+#include "families/memory/parallel/gen2/Gen2MemoryFrame.h"
 
 class TP29f640x : public TGen2MemoryFrame {
   Q_OBJECT

@@ -1,4 +1,4 @@
-#include "families/memory/At49f.h"
+#include "families/memory/parallel/jedec/At49f.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -7,7 +7,7 @@
 #include <QPushButton>
 
 #include "devicelist/TypeDlg.h"
-#include "families/DeviceParams.h"
+#include "families/kit/DeviceParams.h"
 #include "link/Ep3.h"
 #include "link/LinkGlobals.h"
 #include "link/UsbCmd.h"

@@ -2,7 +2,7 @@
 // TAt49fx: AT49F010 to AT49F040; contact check before every chip operation,
 // 12 V on the pin that "tmp=" names during program and erase, an erase wait of
 // "era=" seconds, and the ID bytes from the chip's reply.
-#include "families/memory/JedecFlashFrame.h"
+#include "families/memory/parallel/jedec/JedecFlashFrame.h"
 
 class TAt49fx : public TJedecFlashFrame {
   Q_OBJECT

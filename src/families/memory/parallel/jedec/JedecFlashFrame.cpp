@@ -1,4 +1,4 @@
-#include "families/memory/JedecFlashFrame.h"
+#include "families/memory/parallel/jedec/JedecFlashFrame.h"
 
 #include <QProgressBar>
 #include <algorithm>

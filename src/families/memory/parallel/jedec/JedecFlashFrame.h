@@ -8,9 +8,9 @@
 #include <span>
 #include <string>
 
-#include "families/DeviceTable.h"
-#include "families/memory/JedecCommands.h"
-#include "families/memory/ParallelMemoryFrame.h"
+#include "families/kit/DeviceTable.h"
+#include "families/memory/parallel/JedecCommands.h"
+#include "families/memory/parallel/ParallelMemoryFrame.h"
 
 class TJedecFlashFrame : public TParallelMemoryFrame {
   Q_OBJECT

@@ -1,4 +1,4 @@
-#include "families/memory/Mx29fxxx.h"
+#include "families/memory/parallel/jedec/Mx29fxxx.h"
 
 #include <QCheckBox>
 #include <QGroupBox>

@@ -2,7 +2,7 @@
 // TMx29fxxx1: MX29F010 to MX29F040 and the 29F001 to 29F008 boot-block parts;
 // every 1 KB-aligned block is read back after it is programmed; sector
 // unprotect with 12 V on A9 and OE#.
-#include "families/memory/JedecFlashFrame.h"
+#include "families/memory/parallel/jedec/JedecFlashFrame.h"
 
 class TMx29fxxx1 : public TJedecFlashFrame {
   Q_OBJECT

@@ -1,4 +1,4 @@
-#include "families/memory/P29f.h"
+#include "families/memory/parallel/jedec/P29f.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>

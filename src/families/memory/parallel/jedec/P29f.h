@@ -2,7 +2,7 @@
 // TP29fxxx: 29F256 to 29F040 and the 29F001 to 29F008 boot-block parts, byte
 // program with the JEDEC cycles; 12 V on device pin 1 (socket pin 5) during
 // erase of the boot-block rows and, with "tmp=5", during program as well.
-#include "families/memory/JedecFlashFrame.h"
+#include "families/memory/parallel/jedec/JedecFlashFrame.h"
 
 class TP29fxxx : public TJedecFlashFrame {
   Q_OBJECT

@@ -1,4 +1,4 @@
-#include "families/memory/sst29xf.h"
+#include "families/memory/parallel/jedec/Sst29xf.h"
 
 #include <QCheckBox>
 #include <QLabel>

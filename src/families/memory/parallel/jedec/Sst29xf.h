@@ -2,7 +2,7 @@
 // Tsst29xf1: SST 29F and 39LF/39VF parts, 5 V and 3.3 V rows; contact check
 // before every chip operation, every 1 KB-aligned block read back after it is
 // programmed.
-#include "families/memory/JedecFlashFrame.h"
+#include "families/memory/parallel/jedec/JedecFlashFrame.h"
 
 class Tsst29xf1 : public TJedecFlashFrame {
   Q_OBJECT

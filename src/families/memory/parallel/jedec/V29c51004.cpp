@@ -1,4 +1,4 @@
-#include "families/memory/v29c51004.h"
+#include "families/memory/parallel/jedec/V29c51004.h"
 
 #include <QCheckBox>
 #include <QGroupBox>

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <functional>
 
-#include "families/memory/JedecFlashFrame.h"
+#include "families/memory/parallel/jedec/JedecFlashFrame.h"
 
 class Tv29c51004x : public TJedecFlashFrame {
   Q_OBJECT

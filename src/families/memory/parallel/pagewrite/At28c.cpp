@@ -1,4 +1,4 @@
-#include "families/memory/AT28c.h"
+#include "families/memory/parallel/pagewrite/At28c.h"
 
 #include <QCheckBox>
 #include <QGroupBox>

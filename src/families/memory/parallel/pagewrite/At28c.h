@@ -2,7 +2,7 @@
 // TP28cx: 5 V parallel EEPROMs 28C256 to 28C040A in 28- and 32-pin DIP:
 // pages written byte by byte with a write strobe on the row's WE#, software
 // data protection off and on; no erase and no blank check.
-#include "families/memory/PageWriteFlashFrame.h"
+#include "families/memory/parallel/pagewrite/PageWriteFlashFrame.h"
 
 class TP28cx : public TPageWriteFlashFrame {
   Q_OBJECT

@@ -1,4 +1,4 @@
-#include "families/memory/At28c256.h"
+#include "families/memory/parallel/pagewrite/At28c256.h"
 
 #include <QCheckBox>
 #include <QGroupBox>

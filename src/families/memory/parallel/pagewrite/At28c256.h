@@ -3,7 +3,7 @@
 // of 64 bytes loaded with the page-load command while WE# is held low,
 // software data protection off (Unpro) and on (Protect), chip clear with
 // 12 V on OE#, and Run with auto-run.
-#include "families/memory/PageWriteFlashFrame.h"
+#include "families/memory/parallel/pagewrite/PageWriteFlashFrame.h"
 
 class TAt28c256x : public TPageWriteFlashFrame {
   Q_OBJECT

@@ -1,4 +1,4 @@
-#include "families/memory/At29c.h"
+#include "families/memory/parallel/pagewrite/At29c.h"
 
 #include <QCheckBox>
 #include <QGroupBox>

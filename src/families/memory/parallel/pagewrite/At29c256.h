@@ -1,7 +1,7 @@
 #pragma once
 // TP29c256: the 28-pin AT29C256 alone, without software data protection;
 // pages loaded with strobes, chip erase with 12 V on OE#.
-#include "families/memory/PageWriteFlashFrame.h"
+#include "families/memory/parallel/pagewrite/PageWriteFlashFrame.h"
 
 class TP29c256 : public TPageWriteFlashFrame {
   Q_OBJECT

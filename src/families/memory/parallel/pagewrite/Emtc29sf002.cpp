@@ -1,4 +1,4 @@
-#include "families/memory/Emtc29sf002.h"
+#include "families/memory/parallel/pagewrite/Emtc29sf002.h"
 
 #include <QCheckBox>
 #include <QGroupBox>

@@ -1,7 +1,7 @@
 #pragma once
 // TEmtc29sf00x: EM28SF001, EM29SF002 and three 32K/64K rows, page-write flash
 // whose every page is opened by the SDP write command.
-#include "families/memory/PageWriteFlashFrame.h"
+#include "families/memory/parallel/pagewrite/PageWriteFlashFrame.h"
 
 class TEmtc29sf00x : public TPageWriteFlashFrame {
   Q_OBJECT

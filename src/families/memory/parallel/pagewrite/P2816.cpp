@@ -1,4 +1,4 @@
-#include "families/memory/P2816.h"
+#include "families/memory/parallel/pagewrite/P2816.h"
 
 #include <QCheckBox>
 #include <QGroupBox>

@@ -3,7 +3,7 @@
 // 28C64) in 24- and 28-pin DIP, with a per-byte delay chosen in the window
 // (the row names its default) and chip clear with 12 V on OE#; no software
 // data protection. Program and Verify cover the same bytes, as typed.
-#include "families/memory/PageWriteFlashFrame.h"
+#include "families/memory/parallel/pagewrite/PageWriteFlashFrame.h"
 
 class TP2816x : public TPageWriteFlashFrame {
   Q_OBJECT

@@ -1,4 +1,4 @@
-#include "families/memory/PageWriteFlashFrame.h"
+#include "families/memory/parallel/pagewrite/PageWriteFlashFrame.h"
 
 #include <QCheckBox>
 #include <QGroupBox>

@@ -13,9 +13,9 @@
 #include <string>
 #include <vector>
 
-#include "families/DeviceTable.h"
-#include "families/memory/JedecCommands.h"
-#include "families/memory/ParallelMemoryFrame.h"
+#include "families/kit/DeviceTable.h"
+#include "families/memory/parallel/JedecCommands.h"
+#include "families/memory/parallel/ParallelMemoryFrame.h"
 
 class QRadioButton;
 

@@ -1,4 +1,4 @@
-#include "families/memory/Sst29ee.h"
+#include "families/memory/parallel/pagewrite/Sst29ee.h"
 
 #include <QCheckBox>
 #include <QGroupBox>

@@ -1,7 +1,7 @@
 #pragma once
 // TSst29eex: SST 29EE256 to 29EE040A page-write flash with software data
 // protection; reached by the keys "P29EEX" and "SST29EE".
-#include "families/memory/PageWriteFlashFrame.h"
+#include "families/memory/parallel/pagewrite/PageWriteFlashFrame.h"
 
 class TSst29eex : public TPageWriteFlashFrame {
   Q_OBJECT

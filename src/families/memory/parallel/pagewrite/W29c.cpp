@@ -1,4 +1,4 @@
-#include "families/memory/w29c.h"
+#include "families/memory/parallel/pagewrite/W29c.h"
 
 #include <QCheckBox>
 #include <QGroupBox>

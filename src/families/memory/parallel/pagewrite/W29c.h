@@ -1,7 +1,7 @@
 #pragma once
 // TW29cx: Winbond W29C256 to W29C040 page-write flash with software data
 // protection; a page is loaded with one write strobe per byte.
-#include "families/memory/PageWriteFlashFrame.h"
+#include "families/memory/parallel/pagewrite/PageWriteFlashFrame.h"
 
 class TW29cx : public TPageWriteFlashFrame {
   Q_OBJECT

@@ -1,4 +1,4 @@
-#include "families/memory/Xicor28c.h"
+#include "families/memory/parallel/pagewrite/Xicor28c.h"
 
 #include <QCheckBox>
 #include <QGroupBox>

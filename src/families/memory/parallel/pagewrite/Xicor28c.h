@@ -3,7 +3,7 @@
 // X28C040A). It has no path for data between the chip and the buffer: Read,
 // Blank, Program, Verify and Sum say so and touch neither the buffer nor the
 // chip. Its software-data-protection switches drive real write cycles.
-#include "families/memory/PageWriteFlashFrame.h"
+#include "families/memory/parallel/pagewrite/PageWriteFlashFrame.h"
 
 class TX28cx1 : public TPageWriteFlashFrame {
   Q_OBJECT

@@ -7,8 +7,8 @@
 #include <span>
 #include <utility>
 
-#include "families/DeviceTable.h"
-#include "families/memory/ParallelMemoryFrame.h"
+#include "families/kit/DeviceTable.h"
+#include "families/memory/parallel/ParallelMemoryFrame.h"
 
 class TPi28fxxx : public TParallelMemoryFrame {
   Q_OBJECT

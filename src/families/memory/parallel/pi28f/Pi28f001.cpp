@@ -1,4 +1,4 @@
-#include "families/memory/Pi28f001.h"
+#include "families/memory/parallel/pi28f/Pi28f001.h"
 
 #include <QCheckBox>
 #include <QGroupBox>

@@ -3,7 +3,7 @@
 // (0x20 0xD0) over the row's block list with status polling, judged block by
 // block; program by 0x40 and the byte; the boot block gets VPP on a pin of
 // its own (OE#) while it is erased or programmed. No contact check.
-#include "families/memory/Pi28f.h"
+#include "families/memory/parallel/pi28f/Pi28f.h"
 
 class TPi28f001x : public TPi28fxxx {
   Q_OBJECT

@@ -1,4 +1,4 @@
-#include "families/memory/Sst28vf040a.h"
+#include "families/memory/parallel/pi28f/Sst28vf040a.h"
 
 #include <QCheckBox>
 #include <QGroupBox>

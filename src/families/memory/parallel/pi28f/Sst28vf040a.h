@@ -3,7 +3,7 @@
 // VPP; a software data unprotect of seven read cycles before erase and
 // program; chip erase (0x30 0x30) or erase of the 256-byte sectors that hold
 // the chosen span (0x20 0xD0); auto-run.
-#include "families/memory/Pi28f.h"
+#include "families/memory/parallel/pi28f/Pi28f.h"
 
 class QGroupBox;
 class QRadioButton;

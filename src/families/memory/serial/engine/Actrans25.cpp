@@ -1,4 +1,4 @@
-#include "families/memory/actrans25.h"
+#include "families/memory/serial/engine/Actrans25.h"
 
 #include <QCheckBox>
 #include <QPushButton>

@@ -2,7 +2,7 @@
 // TActrans25x: 25-series SPI flash with page program through "at25spi.bit":
 // the chip-erase command per row, the erase time from the device list, the
 // status register as the 25xxx EEPROM window has it, ID.
-#include "families/memory/EngineMemoryFrame.h"
+#include "families/memory/serial/engine/EngineMemoryFrame.h"
 
 class TActrans25x : public TEngineMemoryFrame {
   Q_OBJECT

@@ -1,4 +1,4 @@
-#include "families/memory/at25spi.h"
+#include "families/memory/serial/engine/At25spi.h"
 
 #include <QCheckBox>
 #include <QPushButton>

@@ -2,7 +2,7 @@
 // TAt25spi1: 25xxx SPI serial EEPROMs (8- and 14-pin) through the serial
 // engine of "at25spi.bit": read, verify, page program and the status
 // register's block-protect and WPEN bits.
-#include "families/memory/EngineMemoryFrame.h"
+#include "families/memory/serial/engine/EngineMemoryFrame.h"
 
 class TAt25spi1 : public TEngineMemoryFrame {
   Q_OBJECT

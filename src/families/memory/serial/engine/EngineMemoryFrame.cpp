@@ -1,4 +1,4 @@
-#include "families/memory/EngineMemoryFrame.h"
+#include "families/memory/serial/engine/EngineMemoryFrame.h"
 
 #include <QCheckBox>
 #include <QGroupBox>
@@ -8,7 +8,7 @@
 #include <utility>
 
 #include "buffer/DataBuffer.h"
-#include "families/DeviceParams.h"
+#include "families/kit/DeviceParams.h"
 #include "link/Ep3.h"
 #include "link/LinkGlobals.h"
 #include "link/UsbCmd.h"

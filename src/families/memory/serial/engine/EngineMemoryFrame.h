@@ -11,8 +11,8 @@
 #include <cstdint>
 #include <string>
 
-#include "families/DeviceTable.h"
-#include "families/memory/SerialMemoryFrame.h"
+#include "families/kit/DeviceTable.h"
+#include "families/memory/serial/SerialMemoryFrame.h"
 
 // One row: a package of the family's chips.
 struct EngineRow {

@@ -1,4 +1,4 @@
-#include "families/memory/Sst25.h"
+#include "families/memory/serial/engine/Sst25.h"
 
 #include <QCheckBox>
 #include <QGroupBox>

@@ -1,7 +1,7 @@
 #pragma once
 // TSst25xxx: SST 25-series SPI flash through "at25spi.bit": byte program
 // with a write enable before every byte, chip erase, blank check, ID.
-#include "families/memory/EngineMemoryFrame.h"
+#include "families/memory/serial/engine/EngineMemoryFrame.h"
 
 class TSst25xxx : public TEngineMemoryFrame {
   Q_OBJECT

@@ -1,4 +1,4 @@
-#include "families/memory/I2c24c.h"
+#include "families/memory/serial/i2c/I2c24c.h"
 
 #include <QCheckBox>
 #include <QPushButton>
@@ -7,7 +7,7 @@
 #include "buffer/DataBuffer.h"
 #include "devicelist/RadioGroup.h"
 #include "devicelist/Selection.h"
-#include "families/DeviceParams.h"
+#include "families/kit/DeviceParams.h"
 #include "link/Ep3.h"
 #include "link/LinkGlobals.h"
 #include "link/UsbCmd.h"

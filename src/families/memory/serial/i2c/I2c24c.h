@@ -5,7 +5,7 @@
 // Page writes of the row's page size (halved or quartered by "Write mode"),
 // each followed by a pause; random ("Slow") or current-address ("Quick")
 // reads; VCC of 5 V, 3.3 V or 2.5 V.
-#include "families/memory/I2cMemoryFrame.h"
+#include "families/memory/serial/i2c/I2cMemoryFrame.h"
 
 class TP24c0x : public TI2cMemoryFrame {
   Q_OBJECT

@@ -1,4 +1,4 @@
-#include "families/memory/I2cMemoryFrame.h"
+#include "families/memory/serial/i2c/I2cMemoryFrame.h"
 
 #include <QCheckBox>
 #include <QGroupBox>

@@ -23,8 +23,8 @@
 #include <initializer_list>
 #include <string>
 
-#include "families/DeviceTable.h"
-#include "families/memory/SerialMemoryFrame.h"
+#include "families/kit/DeviceTable.h"
+#include "families/memory/serial/SerialMemoryFrame.h"
 
 class TRadioGroup;
 

@@ -1,4 +1,4 @@
-#include "families/memory/P24c617.h"
+#include "families/memory/serial/i2c/P24c617.h"
 
 #include <QPushButton>
 

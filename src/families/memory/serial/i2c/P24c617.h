@@ -4,7 +4,7 @@
 // pin command per edge, holds A0-A2 (17-19) and WP (23) low, and reads SDA
 // with the sample 0x03 in bit 3. One byte per write cycle with the pause the
 // user picks in "Speed"; every byte read with a random read of its own.
-#include "families/memory/I2cMemoryFrame.h"
+#include "families/memory/serial/i2c/I2cMemoryFrame.h"
 
 class TP24c0x617 : public TI2cMemoryFrame {
   Q_OBJECT

@@ -1,4 +1,4 @@
-#include "families/memory/MicrowireFrame.h"
+#include "families/memory/serial/microwire/MicrowireFrame.h"
 
 #include <QCheckBox>
 #include <QGroupBox>

@@ -16,8 +16,8 @@
 #include <functional>
 #include <string>
 
-#include "families/DeviceTable.h"
-#include "families/memory/SerialMemoryFrame.h"
+#include "families/kit/DeviceTable.h"
+#include "families/memory/serial/SerialMemoryFrame.h"
 
 class TRadioGroup;
 

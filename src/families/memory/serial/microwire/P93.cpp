@@ -1,4 +1,4 @@
-#include "families/memory/P93.h"
+#include "families/memory/serial/microwire/P93.h"
 
 #include <QCheckBox>
 #include <QPushButton>

@@ -1,4 +1,4 @@
-#include "families/memory/p93c617.h"
+#include "families/memory/serial/microwire/P93c617.h"
 
 #include "link/Ep3.h"
 #include "protocol/CommandBytes.h"

@@ -1,4 +1,4 @@
-#include "families/memory/P93Cx16.h"
+#include "families/memory/serial/microwire/P93cx16.h"
 
 #include <QHBoxLayout>
 

@@ -1,7 +1,7 @@
 #pragma once
 // TP93x16: 93C46 to 93C86 in 16-bit organisation only, two buffer bytes per
 // word, with a choice of supply voltage.
-#include "families/memory/MicrowireFrame.h"
+#include "families/memory/serial/microwire/MicrowireFrame.h"
 
 class TRadioGroup;
 

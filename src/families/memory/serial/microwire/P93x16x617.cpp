@@ -1,4 +1,4 @@
-#include "families/memory/P93x16x617.h"
+#include "families/memory/serial/microwire/P93x16x617.h"
 
 #include "devicelist/RadioGroup.h"
 #include "protocol/CommandBytes.h"

@@ -1,11 +1,11 @@
-#include "families/memory/St93s.h"
+#include "families/memory/serial/microwire/St93s.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>
 #include <QPushButton>
 
 #include "devicelist/RadioGroup.h"
-#include "families/DeviceParams.h"
+#include "families/kit/DeviceParams.h"
 #include "link/Ep3.h"
 #include "link/UsbCmd.h"
 

@@ -2,7 +2,7 @@
 // TSt93sxx: 93S46, 93S56 and 93S66 Microwire EEPROMs (16-bit organisation),
 // whose pin 6 must be high while a word is written and whose pin 7 opens the
 // protect register; erase writes all ones, the write delay comes from "wrt=".
-#include "families/memory/MicrowireFrame.h"
+#include "families/memory/serial/microwire/MicrowireFrame.h"
 
 class TSt93sxx : public TMicrowireFrame {
   Q_OBJECT

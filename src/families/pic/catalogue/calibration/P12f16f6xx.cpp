@@ -1,4 +1,4 @@
-#include "families/pic/P12f16f6xx.h"
+#include "families/pic/catalogue/calibration/P12f16f6xx.h"
 
 #include <QCheckBox>
 #include <QLabel>

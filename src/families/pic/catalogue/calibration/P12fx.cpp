@@ -1,4 +1,4 @@
-#include "families/pic/p12fx.h"
+#include "families/pic/catalogue/calibration/P12fx.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -7,7 +7,7 @@
 #include <QPushButton>
 
 #include "devicelist/RadioGroup.h"
-#include "families/pic/p16f630.h"
+#include "families/pic/catalogue/calibration/P16f630.h"
 #include "link/Ep3.h"
 #include "link/UsbCmd.h"
 

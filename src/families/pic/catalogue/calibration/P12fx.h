@@ -1,7 +1,7 @@
 #pragma once
 // TP12fxxx: catalogue-driven 12F629/675 (and their 14-pin kin) that keep the
 // calibration word; Program stops before it.
-#include "families/pic/PicCalibration.h"
+#include "families/pic/catalogue/calibration/PicCalibration.h"
 
 class TP12fxxx : public TPicCalibrationFrame {
   Q_OBJECT

@@ -1,4 +1,4 @@
-#include "families/pic/P16f628a.h"
+#include "families/pic/catalogue/calibration/P16f628a.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -1,7 +1,7 @@
 #pragma once
 // TP16f628a1: catalogue-driven 16F627A/628A/648A; nothing to keep, every word
 // programmed and compared.
-#include "families/pic/PicCalibration.h"
+#include "families/pic/catalogue/calibration/PicCalibration.h"
 
 class TP16f628a1 : public TPicCalibrationFrame {
   Q_OBJECT

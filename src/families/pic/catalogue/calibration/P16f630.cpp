@@ -1,4 +1,4 @@
-#include "families/pic/p16f630.h"
+#include "families/pic/catalogue/calibration/P16f630.h"
 
 #include <QCheckBox>
 #include <QComboBox>

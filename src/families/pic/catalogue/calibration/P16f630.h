@@ -1,7 +1,7 @@
 #pragma once
 // TP16f630x: catalogue-driven 16F630/676 and 12F629/675, which keep their
 // calibration word and band-gap bits through Erase, Program and Config.
-#include "families/pic/PicCalibration.h"
+#include "families/pic/catalogue/calibration/PicCalibration.h"
 
 class TP16f630x : public TPicCalibrationFrame {
   Q_OBJECT

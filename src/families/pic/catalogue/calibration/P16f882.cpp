@@ -1,4 +1,4 @@
-#include "families/pic/P16f882.h"
+#include "families/pic/catalogue/calibration/P16f882.h"
 
 #include <QCheckBox>
 #include <QHeaderView>
@@ -12,7 +12,7 @@
 
 #include "devicelist/RadioGroup.h"
 #include "devicelist/Selection.h"
-#include "families/OptionFile.h"
+#include "families/kit/OptionFile.h"
 #include "link/Ep3.h"
 #include "link/LinkGlobals.h"
 #include "link/UsbCmd.h"

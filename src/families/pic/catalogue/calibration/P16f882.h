@@ -4,7 +4,7 @@
 // all three edited as bits in a grid.
 #include <array>
 
-#include "families/pic/PicCalibration.h"
+#include "families/pic/catalogue/calibration/PicCalibration.h"
 
 class QTableWidget;
 

@@ -1,4 +1,4 @@
-#include "families/pic/PicCalibration.h"
+#include "families/pic/catalogue/calibration/PicCalibration.h"
 
 #include <QCheckBox>
 #include <QLabel>

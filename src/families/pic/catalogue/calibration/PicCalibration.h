@@ -6,7 +6,7 @@
 // 12-15 of 0x2007) the care that keeps both: Blank and Verify leave the word
 // out, Erase reads both and programs them back, Program leaves the word as
 // the chip has it and the configuration write takes bits 12-15 from the chip.
-#include "families/pic/PicCatalogue.h"
+#include "families/pic/catalogue/PicCatalogue.h"
 
 class TPicCalibrationFrame : public TPicCatalogueFrame {
   Q_OBJECT

@@ -1,4 +1,4 @@
-#include "families/pic/pic17c4x.h"
+#include "families/pic/catalogue/pic17/Pic17c4x.h"
 
 #include <QCheckBox>
 #include <QGroupBox>
@@ -11,8 +11,8 @@
 #include "buffer/DataBuffer.h"
 #include "buffer/FileWin.h"
 #include "devicelist/Selection.h"
-#include "families/OptionFile.h"
-#include "families/StoredInBuffer.h"
+#include "families/kit/OptionFile.h"
+#include "families/kit/StoredInBuffer.h"
 #include "link/Ep3.h"
 #include "link/LinkGlobals.h"
 #include "link/Place.h"

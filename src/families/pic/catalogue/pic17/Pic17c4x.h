@@ -6,7 +6,7 @@
 #include <array>
 #include <string>
 
-#include "families/pic/PicCatalogue.h"
+#include "families/pic/catalogue/PicCatalogue.h"
 
 class QLabel;
 

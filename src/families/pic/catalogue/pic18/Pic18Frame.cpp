@@ -1,4 +1,4 @@
-#include "families/pic/Pic18Frame.h"
+#include "families/pic/catalogue/pic18/Pic18Frame.h"
 
 #include <QCheckBox>
 #include <QGroupBox>
@@ -16,7 +16,7 @@
 #include "buffer/FileWin.h"
 #include "devicelist/RadioGroup.h"
 #include "devicelist/Selection.h"
-#include "families/OptionFile.h"
+#include "families/kit/OptionFile.h"
 #include "link/Ep3.h"
 #include "link/LinkGlobals.h"
 #include "link/Place.h"

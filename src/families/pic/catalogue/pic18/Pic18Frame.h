@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "families/pic/PicCatalogue.h"
+#include "families/pic/catalogue/PicCatalogue.h"
 #include "protocol/Pic18Bytes.h"
 
 class QLabel;

@@ -1,4 +1,4 @@
-#include "families/pic/Pic18cxxx.h"
+#include "families/pic/catalogue/pic18/Pic18cxxx.h"
 
 #include <QCheckBox>
 #include <QGroupBox>

@@ -2,7 +2,7 @@
 // TP18cxxx: the one-time-programmable PIC18C parts, program memory and the
 // sixteen configuration bytes written word by word with a program pulse,
 // every operation guarded by the socket contact check alone.
-#include "families/pic/Pic18Frame.h"
+#include "families/pic/catalogue/pic18/Pic18Frame.h"
 
 class TP18cxxx : public TPic18Frame {
   Q_OBJECT

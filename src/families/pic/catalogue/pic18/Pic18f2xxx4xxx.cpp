@@ -1,4 +1,4 @@
-#include "families/pic/Pic18f2xxx_4xxx.h"
+#include "families/pic/catalogue/pic18/Pic18f2xxx4xxx.h"
 
 #include <QCheckBox>
 #include <QGroupBox>

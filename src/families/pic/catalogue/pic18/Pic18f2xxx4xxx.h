@@ -3,7 +3,7 @@
 // buffer of the entry's "wbs=" bytes, erase by 16-bit codes at 0x3C0005 and
 // 0x3C0004, the data EEPROM written without an unlock and kept above the
 // program image.
-#include "families/pic/Pic18Frame.h"
+#include "families/pic/catalogue/pic18/Pic18Frame.h"
 
 class TP18f2xxx4xxx : public TPic18Frame {
   Q_OBJECT

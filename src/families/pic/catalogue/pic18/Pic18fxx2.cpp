@@ -1,4 +1,4 @@
-#include "families/pic/pic18fxx2.h"
+#include "families/pic/catalogue/pic18/Pic18fxx2.h"
 
 #include <QCheckBox>
 #include <QLabel>

@@ -2,7 +2,7 @@
 // TP18fxx2: the PIC18Fxx2 parts (18F242/252/442/452 and their kin), flash
 // programmed through the 8-byte write buffer in single-panel mode, erase by
 // the one-byte codes at 0x3C0004, the data EEPROM behind its EECON2 unlock.
-#include "families/pic/Pic18Frame.h"
+#include "families/pic/catalogue/pic18/Pic18Frame.h"
 
 class TP18fxx2 : public TPic18Frame {
   Q_OBJECT

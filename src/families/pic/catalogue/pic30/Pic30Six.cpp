@@ -1,4 +1,4 @@
-#include "families/pic/Pic30Six.h"
+#include "families/pic/catalogue/pic30/Pic30Six.h"
 
 #include "link/Ep3.h"
 #include "link/UsbCmd.h"

@@ -1,4 +1,4 @@
-#include "families/pic/Pic30f.h"
+#include "families/pic/catalogue/pic30/Pic30f.h"
 
 #include <QCheckBox>
 #include <QGroupBox>
@@ -18,9 +18,9 @@
 #include "buffer/FileWin.h"
 #include "buffer/IntelHex.h"
 #include "devicelist/Selection.h"
-#include "families/OptionFile.h"
-#include "families/StoredInBuffer.h"
-#include "families/pic/Pic30Six.h"
+#include "families/kit/OptionFile.h"
+#include "families/kit/StoredInBuffer.h"
+#include "families/pic/catalogue/pic30/Pic30Six.h"
 #include "link/Ep3.h"
 #include "link/LinkGlobals.h"
 #include "link/UsbCmd.h"

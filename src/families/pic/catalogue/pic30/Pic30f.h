@@ -8,7 +8,7 @@
 #include <array>
 #include <string>
 
-#include "families/pic/PicCatalogue.h"
+#include "families/pic/catalogue/PicCatalogue.h"
 
 class QLabel;
 class QTableWidget;

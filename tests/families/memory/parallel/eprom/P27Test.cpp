@@ -12,8 +12,8 @@
 #include "buffer/FileWin.h"
 #include "devicelist/Dispatcher.h"
 #include "devicelist/FamilyForm.h"
-#include "families/memory/P27.h"
-#include "families/memory/ParallelWindowSupport.h"
+#include "families/memory/parallel/eprom/P27.h"
+#include "families/memory/parallel/ParallelWindowSupport.h"
 #include "link/LinkGlobals.h"
 #include "sim/SocketChips.h"
 

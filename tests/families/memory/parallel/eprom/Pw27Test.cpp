@@ -8,8 +8,8 @@
 #include "buffer/DataBuffer.h"
 #include "devicelist/Dispatcher.h"
 #include "devicelist/FamilyForm.h"
-#include "families/memory/PW27.h"
-#include "families/memory/ParallelWindowSupport.h"
+#include "families/memory/parallel/eprom/Pw27.h"
+#include "families/memory/parallel/ParallelWindowSupport.h"
 #include "link/LinkGlobals.h"
 
 namespace {

@@ -8,8 +8,8 @@
 #include "buffer/DataBuffer.h"
 #include "devicelist/Dispatcher.h"
 #include "devicelist/FamilyForm.h"
-#include "families/memory/SST27sf.h"
-#include "families/memory/ParallelWindowSupport.h"
+#include "families/memory/parallel/eprom/Sst27sf.h"
+#include "families/memory/parallel/ParallelWindowSupport.h"
 #include "link/LinkGlobals.h"
 
 namespace {

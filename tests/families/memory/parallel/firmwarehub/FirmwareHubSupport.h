@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "families/memory/FirmwareHubFrame.h"
-#include "sim/FirmwareHub.h"
+#include "families/memory/parallel/firmwarehub/FirmwareHubFrame.h"
+#include "sim/memory/FirmwareHub.h"
 #include "sim/SocketChips.h"
 
 namespace test {

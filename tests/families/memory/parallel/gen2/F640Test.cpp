@@ -16,11 +16,11 @@
 #include "devicelist/Dispatcher.h"
 #include "devicelist/Selection.h"
 #include "devicelist/TypeDlg.h"
-#include "families/memory/Gen2WindowSupport.h"
-#include "families/memory/f640.h"
+#include "families/memory/parallel/gen2/Gen2WindowSupport.h"
+#include "families/memory/parallel/gen2/F640.h"
 #include "link/Ep3.h"
 #include "link/LinkGlobals.h"
-#include "sim/CommandSetFlash.h"
+#include "sim/memory/CommandSetFlash.h"
 #include "sim/SocketChips.h"
 
 namespace {

@@ -13,9 +13,9 @@
 #include "devicelist/DeviceList.h"
 #include "devicelist/Selection.h"
 #include "devicelist/TypeDlg.h"
-#include "families/memory/Gen2MemoryFrame.h"
-#include "families/memory/ParallelWindowSupport.h"
-#include "sim/Gen2Bus.h"
+#include "families/memory/parallel/gen2/Gen2MemoryFrame.h"
+#include "families/memory/parallel/ParallelWindowSupport.h"
+#include "sim/memory/Gen2Bus.h"
 
 namespace test {
 

@@ -10,10 +10,10 @@
 #include "buffer/DataBuffer.h"
 #include "devicelist/Selection.h"
 #include "devicelist/TypeDlg.h"
-#include "families/memory/Gen2WindowSupport.h"
-#include "families/memory/hn29w25611.h"
+#include "families/memory/parallel/gen2/Gen2WindowSupport.h"
+#include "families/memory/parallel/gen2/Hn29w25611.h"
 #include "link/LinkGlobals.h"
-#include "sim/Flash29Chip.h"
+#include "sim/memory/Flash29Chip.h"
 #include "sim/SocketChips.h"
 
 namespace {

@@ -13,10 +13,10 @@
 #include "devicelist/Dispatcher.h"
 #include "devicelist/Selection.h"
 #include "devicelist/TypeDlg.h"
-#include "families/memory/Gen2WindowSupport.h"
-#include "families/memory/i27c.h"
+#include "families/memory/parallel/gen2/Gen2WindowSupport.h"
+#include "families/memory/parallel/gen2/I27c.h"
 #include "link/LinkGlobals.h"
-#include "sim/Eprom16Chip.h"
+#include "sim/memory/Eprom16Chip.h"
 #include "sim/SocketChips.h"
 
 namespace {

@@ -14,10 +14,10 @@
 #include "app/MainForm.h"
 #include "buffer/DataBuffer.h"
 #include "devicelist/Selection.h"
-#include "families/memory/Gen2WindowSupport.h"
-#include "families/memory/Mx29x161x.h"
+#include "families/memory/parallel/gen2/Gen2WindowSupport.h"
+#include "families/memory/parallel/gen2/Mx29x161x.h"
 #include "link/LinkGlobals.h"
-#include "sim/PageProgramFlash.h"
+#include "sim/memory/PageProgramFlash.h"
 #include "sim/SocketChips.h"
 
 namespace {

@@ -17,10 +17,10 @@
 #include "devicelist/Dispatcher.h"
 #include "devicelist/Selection.h"
 #include "devicelist/TypeDlg.h"
-#include "families/memory/P29f640.h"
-#include "families/memory/Gen2WindowSupport.h"
+#include "families/memory/parallel/gen2/P29f640.h"
+#include "families/memory/parallel/gen2/Gen2WindowSupport.h"
 #include "link/LinkGlobals.h"
-#include "sim/Flash29Chip.h"
+#include "sim/memory/Flash29Chip.h"
 #include "sim/SocketChips.h"
 
 namespace {

@@ -12,13 +12,13 @@
 #include "app/MainForm.h"
 #include "buffer/DataBuffer.h"
 #include "devicelist/Dispatcher.h"
-#include "families/memory/AT28c.h"
-#include "families/memory/At28c256.h"
-#include "families/memory/P2816.h"
-#include "families/memory/ParallelWindowSupport.h"
-#include "families/memory/Xicor28c.h"
+#include "families/memory/parallel/pagewrite/At28c.h"
+#include "families/memory/parallel/pagewrite/At28c256.h"
+#include "families/memory/parallel/pagewrite/P2816.h"
+#include "families/memory/parallel/ParallelWindowSupport.h"
+#include "families/memory/parallel/pagewrite/Xicor28c.h"
 #include "link/LinkGlobals.h"
-#include "sim/Parallel28.h"
+#include "sim/memory/Parallel28.h"
 
 namespace {
 

@@ -13,12 +13,12 @@
 #include "app/MainForm.h"
 #include "buffer/DataBuffer.h"
 #include "devicelist/Dispatcher.h"
-#include "families/memory/ParallelWindowSupport.h"
-#include "families/memory/Pi28f.h"
-#include "families/memory/Pi28f001.h"
-#include "families/memory/Sst28vf040a.h"
+#include "families/memory/parallel/ParallelWindowSupport.h"
+#include "families/memory/parallel/pi28f/Pi28f.h"
+#include "families/memory/parallel/pi28f/Pi28f001.h"
+#include "families/memory/parallel/pi28f/Sst28vf040a.h"
 #include "link/LinkGlobals.h"
-#include "sim/Parallel28.h"
+#include "sim/memory/Parallel28.h"
 
 namespace {
 

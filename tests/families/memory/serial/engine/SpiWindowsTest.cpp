@@ -10,13 +10,13 @@
 
 #include "buffer/DataBuffer.h"
 #include "buffer/FileWin.h"
-#include "families/memory/SerialWindowSupport.h"
-#include "families/memory/Sst25.h"
-#include "families/memory/actrans25.h"
-#include "families/memory/at25spi.h"
+#include "families/memory/serial/SerialWindowSupport.h"
+#include "families/memory/serial/engine/Sst25.h"
+#include "families/memory/serial/engine/Actrans25.h"
+#include "families/memory/serial/engine/At25spi.h"
 #include "link/LinkGlobals.h"
 #include "link/UsbCmd.h"
-#include "sim/SerialEngineChips.h"
+#include "sim/memory/SerialEngineChips.h"
 #include "sim/SocketChips.h"
 
 namespace {

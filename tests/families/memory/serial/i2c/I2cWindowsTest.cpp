@@ -14,13 +14,13 @@
 #include "buffer/DataBuffer.h"
 #include "buffer/FileWin.h"
 #include "devicelist/RadioGroup.h"
-#include "families/memory/I2c24c.h"
-#include "families/memory/P24c617.h"
-#include "families/memory/SerialWindowSupport.h"
+#include "families/memory/serial/i2c/I2c24c.h"
+#include "families/memory/serial/i2c/P24c617.h"
+#include "families/memory/serial/SerialWindowSupport.h"
 #include "link/Ep3.h"
 #include "link/LinkGlobals.h"
 #include "link/UsbCmd.h"
-#include "sim/I2cEeprom.h"
+#include "sim/memory/I2cEeprom.h"
 #include "sim/SocketChips.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <QTableWidget>
 
 #include "buffer/FileWin.h"
-#include "families/pic/P16f882.h"
+#include "families/pic/catalogue/calibration/P16f882.h"
 #include "families/pic/PicWindowSupport.h"
 #include "link/Ep3.h"
 #include "link/LinkGlobals.h"

@@ -12,11 +12,11 @@
 #include "buffer/FileWin.h"
 #include "buffer/IntelHex.h"
 #include "families/pic/PicWindowSupport.h"
-#include "families/pic/pic17c4x.h"
+#include "families/pic/catalogue/pic17/Pic17c4x.h"
 #include "link/Ep3.h"
 #include "link/LinkGlobals.h"
 #include "platform/Modal.h"
-#include "sim/Pic17Chip.h"
+#include "sim/pic/Pic17Chip.h"
 
 namespace {
 

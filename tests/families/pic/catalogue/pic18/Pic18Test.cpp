@@ -14,13 +14,13 @@
 #include "buffer/FileWin.h"
 #include "buffer/IntelHex.h"
 #include "devicelist/RadioGroup.h"
-#include "families/pic/Pic18cxxx.h"
-#include "families/pic/Pic18f2xxx_4xxx.h"
+#include "families/pic/catalogue/pic18/Pic18cxxx.h"
+#include "families/pic/catalogue/pic18/Pic18f2xxx4xxx.h"
 #include "families/pic/PicWindowSupport.h"
-#include "families/pic/pic18fxx2.h"
+#include "families/pic/catalogue/pic18/Pic18fxx2.h"
 #include "link/Ep3.h"
 #include "link/LinkGlobals.h"
-#include "sim/Pic18Chip.h"
+#include "sim/pic/Pic18Chip.h"
 
 namespace {
 

@@ -12,14 +12,14 @@
 #include "app/MainForm.h"
 #include "buffer/FileWin.h"
 #include "buffer/IntelHex.h"
-#include "families/pic/Pic30Six.h"
-#include "families/pic/Pic30f.h"
+#include "families/pic/catalogue/pic30/Pic30Six.h"
+#include "families/pic/catalogue/pic30/Pic30f.h"
 #include "families/pic/PicWindowSupport.h"
 #include "link/Ep3.h"
 #include "link/LinkGlobals.h"
 #include "platform/Dialogs.h"
 #include "protocol/Pic30Bytes.h"
-#include "sim/Pic30Chip.h"
+#include "sim/pic/Pic30Chip.h"
 
 namespace {
 

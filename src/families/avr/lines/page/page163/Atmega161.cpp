@@ -1,4 +1,4 @@
-#include "families/avr/Atmega161.h"
+#include "families/avr/lines/page/page163/Atmega161.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -1,6 +1,6 @@
 #pragma once
 // TAtmega161x: the ATmega161 at 3.3 V in DIP40 or on the 44-pin adapter, one fuse byte.
-#include "families/avr/AvrPage163.h"
+#include "families/avr/lines/page/page163/AvrPage163.h"
 
 class TAtmega161x : public TAvrPage163Frame {
   Q_OBJECT

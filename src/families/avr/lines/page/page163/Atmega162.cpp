@@ -1,4 +1,4 @@
-#include "families/avr/Atmega162.h"
+#include "families/avr/lines/page/page163/Atmega162.h"
 
 #include <QCheckBox>
 #include <QComboBox>

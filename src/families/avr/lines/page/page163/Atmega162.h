@@ -1,6 +1,6 @@
 #pragma once
 // TAtmega162x: the ATmega162 in DIP40 or on the 44-pin adapter, with an extended fuse byte.
-#include "families/avr/AvrPage163.h"
+#include "families/avr/lines/page/page163/AvrPage163.h"
 
 class TAtmega162x : public TAvrPage163Frame {
   Q_OBJECT

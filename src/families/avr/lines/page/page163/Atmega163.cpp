@@ -1,4 +1,4 @@
-#include "families/avr/Atmega163.h"
+#include "families/avr/lines/page/page163/Atmega163.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -1,7 +1,7 @@
 #pragma once
 // TAtmega163x: the ATmega163 (and the ATmega161/162 rows) with its bitstream chosen
 // by the row's ground pin.
-#include "families/avr/AvrPage163.h"
+#include "families/avr/lines/page/page163/AvrPage163.h"
 
 class TAtmega163x : public TAvrPage163Frame {
   Q_OBJECT

@@ -1,4 +1,4 @@
-#include "families/avr/AvrPage163.h"
+#include "families/avr/lines/page/page163/AvrPage163.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -6,7 +6,7 @@
 // fuse layout and page waits.
 #include <vector>
 
-#include "families/avr/AvrPage.h"
+#include "families/avr/lines/page/AvrPage.h"
 
 class QLineEdit;
 

@@ -1,4 +1,4 @@
-#include "families/memory/ak6420.h"
+#include "families/memory/serial/engine/threewire/Ak6420.h"
 
 #include <utility>
 

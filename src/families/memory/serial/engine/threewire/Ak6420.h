@@ -1,6 +1,6 @@
 #pragma once
 // TAk6420x: 16-bit three-wire EEPROMs whose words come high byte first.
-#include "families/memory/ThreeWireFrame.h"
+#include "families/memory/serial/engine/threewire/ThreeWireFrame.h"
 
 class TAk6420x : public TThreeWireFrame {
   Q_OBJECT

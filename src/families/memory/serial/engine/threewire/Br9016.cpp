@@ -1,4 +1,4 @@
-#include "families/memory/Br9016.h"
+#include "families/memory/serial/engine/threewire/Br9016.h"
 
 #include "buffer/DataBuffer.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 // TBr9016x: 16-bit three-wire EEPROMs that take every byte least significant
 // bit first: the window reverses the bits of what it sends and receives.
-#include "families/memory/ThreeWireFrame.h"
+#include "families/memory/serial/engine/threewire/ThreeWireFrame.h"
 
 class TBr9016x : public TThreeWireFrame {
   Q_OBJECT

@@ -1,4 +1,4 @@
-#include "families/memory/ThreeWireFrame.h"
+#include "families/memory/serial/engine/threewire/ThreeWireFrame.h"
 
 
 #include "link/Ep3.h"

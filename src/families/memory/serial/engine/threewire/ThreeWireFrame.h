@@ -4,7 +4,7 @@
 // without a contact check, Read and Verify from word 0, and Program word by
 // word after the write enable. A window states how it sends the command and
 // address, how a word goes out and how received bytes become buffer bytes.
-#include "families/memory/EngineMemoryFrame.h"
+#include "families/memory/serial/engine/EngineMemoryFrame.h"
 
 class TThreeWireFrame : public TEngineMemoryFrame {
   Q_OBJECT
