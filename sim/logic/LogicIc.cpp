@@ -63,13 +63,6 @@ int Nor(const std::vector<int>& v) { return !Or(v); }
 int Xnor(const std::vector<int>& v) { return !Xor(v); }
 int Not(const std::vector<int>& v) { return !v[0]; }
 
-// Quad 2-input gates: 7400/7408/7432/7486 pinout.
-const std::vector<std::vector<int>> kQuad74 = {{1, 2, 3}, {4, 5, 6}, {9, 10, 8}, {12, 13, 11}};
-// Quad 2-input gates: 4001/4011/4070/4071/4077/4081/4093 pinout.
-const std::vector<std::vector<int>> kQuad40 = {{1, 2, 3}, {5, 6, 4}, {8, 9, 10}, {12, 13, 11}};
-// Hex inverters: 7404/4069/4584 pinout.
-const std::vector<std::vector<int>> kHex = {{1, 2}, {3, 4}, {5, 6}, {9, 8}, {11, 10}, {13, 12}};
-
 // --- sequential parts ------------------------------------------------------
 
 // State layout helper: the first call (power-up) sizes the state and stores
@@ -236,6 +229,15 @@ Logic Combinational(void (*f)(const Pins&, Pins&)) {
 }
 
 const std::map<std::string, PartSpec>& Catalogue() {
+  // The pinouts stand here, not beside the gates: the socket registry asks
+  // for the catalogue while the program's statics are still being built, and
+  // a table at namespace scope in this file may not be built by then.
+  // Quad 2-input gates: 7400/7408/7432/7486 pinout.
+  static const std::vector<std::vector<int>> kQuad74 = {{1, 2, 3}, {4, 5, 6}, {9, 10, 8}, {12, 13, 11}};
+  // Quad 2-input gates: 4001/4011/4070/4071/4077/4081/4093 pinout.
+  static const std::vector<std::vector<int>> kQuad40 = {{1, 2, 3}, {5, 6, 4}, {8, 9, 10}, {12, 13, 11}};
+  // Hex inverters: 7404/4069/4584 pinout.
+  static const std::vector<std::vector<int>> kHex = {{1, 2}, {3, 4}, {5, 6}, {9, 8}, {11, 10}, {13, 12}};
   static const std::map<std::string, PartSpec> parts = {
       {"7400", {14, Gates(kQuad74, Nand)}},
       {"7402", {14, Gates({{2, 3, 1}, {5, 6, 4}, {8, 9, 10}, {11, 12, 13}}, Nor)}},
