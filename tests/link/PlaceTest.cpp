@@ -221,7 +221,8 @@ TEST_F(PlaceTest, ModalWindowEndsOnAClick) {
 
 TEST(PlacePictures, EveryNamedPictureIsShippedInBothFolders) {
   for (const char* folder : {"Place", "Place2"}) {
-    for (const char* name : {"87lpc762.bmp", "at90s8535dip48.bmp", "em78p153.bmp", "p44.bmp", "p44b.bmp", "qfp44.bmp"}) {
+    for (const char* name : {"87lpc762.bmp", "at90s8535dip48.bmp", "em78p153.bmp", "p44.bmp", "p44b.bmp", "pic17c4x.bmp",
+                             "qfp44.bmp"}) {
       const QImage picture(QString(BURNIX_DATA_DIR "/") + folder + "/" + name);
       EXPECT_FALSE(picture.isNull()) << folder << "/" << name;
       EXPECT_EQ(picture.size(), QSize(145, 233)) << folder << "/" << name;

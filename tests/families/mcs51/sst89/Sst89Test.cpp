@@ -46,6 +46,13 @@ std::string Flat(const Strings& s) {
   return out;
 }
 
+// Commands as the box's write list shows one bulk write.
+std::string Joined(const Strings& s) {
+  std::string out;
+  for (const std::string& c : s) out += (out.empty() ? "" : " | ") + c;
+  return out;
+}
+
 Strings Cat(std::initializer_list<Strings> parts) {
   Strings out;
   for (const Strings& p : parts) out.insert(out.end(), p.begin(), p.end());
@@ -203,6 +210,15 @@ TEST_F(Sst89Test, PowerUpEntryAndSignatureOfEachWindow) {
     EXPECT_EQ(socket->measurements, measured);
     EXPECT_EQ(Flat(Head(Trace(), PowerUp(0).size() + Entry().size())), Flat(Join({PowerUp(c.vccPin), Entry()})));
     EXPECT_EQ(Text(), c.shown);
+    // The signature set-up ends its write; the reply request goes in the next, alone.
+    const Strings writes = vp->WriteTexts();
+    const std::string setUp = Joined(Cat({Mode(0, 0, 0, 0), Address(0x30)}));
+    const auto at = std::find_if(writes.begin(), writes.end(), [&](const std::string& w) {
+      return w.size() >= setUp.size() && w.compare(w.size() - setUp.size(), setUp.size(), setUp) == 0;
+    });
+    ASSERT_NE(at, writes.end());
+    ASSERT_NE(at + 1, writes.end());
+    EXPECT_EQ(*(at + 1), "20");
   }
 }
 
@@ -347,6 +363,7 @@ TEST_F(Sst89Test, WalksCoverTheChipsBlocksAndSkipTheGap) {
     SCOPED_TRACE(c.name);
     auto chip = Open(c.kind, c.entry, c.part);
     vp->KeepHistory(false);
+    chip->keepWalks = true;
     w->BlankClick();
     EXPECT_EQ(Stretches(chip->codeReads), c.covered);
     EXPECT_EQ(Text(), "Blank OK");
@@ -362,6 +379,22 @@ TEST_F(Sst89Test, WalksCoverTheChipsBlocksAndSkipTheGap) {
       EXPECT_EQ(Text(), "OK");
     }
   }
+}
+
+// Unless a test asks for them, the chip keeps no record of its walks: Program,
+// Verify and Read of the whole chip leave both lists empty.
+TEST_F(Sst89Test, TheChipKeepsItsWalksOnlyWhenAsked) {
+  auto chip = Open(kWindows[E564]);
+  vp->KeepHistory(false);
+  Pattern(0x12000);
+  w->WriteClick();
+  w->VerifyClick();
+  EXPECT_EQ(Text(), "OK");
+  w->ReadRom();
+  EXPECT_EQ(Text(), "OK");
+  EXPECT_EQ(chip->programmed, 0x12000);
+  EXPECT_EQ(chip->codeReads.capacity(), 0u);
+  EXPECT_EQ(chip->programPulses.capacity(), 0u);
 }
 
 // The gap is neither read, compared nor programmed: the buffer keeps what it held there.
@@ -444,6 +477,7 @@ TEST_F(Sst89Test, ProgramWithoutABufferWindowIsRefused) {
   for (const WindowCase& c : kWindows) {
     SCOPED_TRACE(c.name);
     auto chip = Open(c);
+    chip->keepWalks = true;
     CloseBufferWindows();
     dialogs.Clear();
     OpAbort = 0;
@@ -459,6 +493,7 @@ TEST_F(Sst89Test, ProgramWithoutABufferWindowIsRefused) {
 // The P89V51RD2 table's row 1 holds geometry but names no device.
 TEST_F(Sst89Test, ThePlaceholderRowIsRefusedAtStart) {
   auto chip = Open(P89V, "P89V51RD2 1", "P89V51RB2");
+  chip->keepWalks = true;
   EXPECT_EQ(w->CurrentRow(), -1);
   w->WriteClick();
   w->ReadRom();
