@@ -201,7 +201,9 @@ TEST_F(FamilyWindowStackingTest, StaysAboveTheMainWindowUnderARealWindowManager)
                             {"GTEST_TOTAL_SHARDS", ""},
                             {"GTEST_SHARD_INDEX", ""},
                             {"GTEST_OUTPUT", ""},
-                            {"GTEST_FILTER", ""}},
+                            {"GTEST_FILTER", ""},
+                            {"GTEST_REPEAT", ""},
+                            {"GTEST_BRIEF", ""}},
                            appDir + "road.log", std::chrono::seconds(300));
   ASSERT_TRUE(road.finished) << "the road on the display did not end within 300 s:\n" << road.output;
   EXPECT_EQ(road.status, 0) << road.output;

@@ -131,9 +131,10 @@ std::string ReadAll(const std::string& path) {
   return s.str();
 }
 
-std::string Tail(const std::string& path) {
+// The end of a log, where a failure says what went wrong.
+std::string Tail(const std::string& path, std::size_t limit = 2000) {
   const std::string text = ReadAll(path);
-  return text.size() > 2000 ? "..." + text.substr(text.size() - 2000) : text;
+  return text.size() > limit ? "..." + text.substr(text.size() - limit) : text;
 }
 
 }  // namespace
@@ -365,7 +366,7 @@ ChildResult RunOwnTests(const std::string& filter, const std::map<std::string, s
   if (!status) Stop(pid);
   result.finished = status.has_value();
   result.status = status.value_or(-1);
-  result.output = Tail(log);
+  result.output = Tail(log, 12000);
   return result;
 }
 
