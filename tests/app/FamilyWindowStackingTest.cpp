@@ -129,6 +129,9 @@ void FamilyWindowOnX::TestBody() {
 
   const auto main = static_cast<std::uint32_t>(MainForm->winId());
   const auto own = static_cast<std::uint32_t>(family->winId());
+  // The window manager has placed, framed and stacked what the program asked for.
+  ASSERT_TRUE(x.SyncWindowManager(requests, main, std::chrono::milliseconds(kWaitMs)))
+      << "the window manager did not answer";
   std::vector<std::uint32_t> stacking;
   const bool managed = QTest::qWaitFor(
       [&] {
@@ -160,9 +163,16 @@ void FamilyWindowOnX::TestBody() {
     SCOPED_TRACE(command.name);
     // The user clicks the command's button: the pointer goes through the X
     // server, and the window manager raises the main window for the click.
-    const QPoint at = command.button->mapToGlobal(command.button->rect().center());
-    ASSERT_FALSE(family->frameGeometry().contains(at)) << "the family window covers the button";
-    x.Click(at.x(), at.y());
+    // Where the button is on the screen, as the X server has it (the program
+    // learns of the window manager's frame only later).
+    const QPoint inMain = command.button->mapTo(MainForm, command.button->rect().center());
+    const auto at = x.OnScreen(main, inMain.x(), inMain.y());
+    const auto familyAt = x.OnScreen(own, 0, 0);
+    ASSERT_TRUE(at && familyAt);
+    // The family window with a generous margin for its frame must leave the button free.
+    const QRect familyFrame = QRect(QPoint(familyAt->first, familyAt->second), family->size()).adjusted(-20, -60, 20, 20);
+    ASSERT_FALSE(familyFrame.contains(at->first, at->second)) << "the family window covers the button";
+    x.Click(at->first, at->second);
     ASSERT_TRUE(QTest::qWaitFor(command.done, kWaitMs)) << "the click did not run the command";
     ASSERT_TRUE(x.SyncWindowManager(requests, main, std::chrono::milliseconds(kWaitMs)))
         << "the window manager did not answer";

@@ -198,6 +198,18 @@ std::vector<std::uint32_t> Client::Stacking() {
   return out;
 }
 
+std::optional<std::pair<int, int>> Client::OnScreen(std::uint32_t window, int x, int y) {
+  if (!Connected()) return std::nullopt;
+  xcb_translate_coordinates_reply_t* r = xcb_translate_coordinates_reply(
+      impl_->c,
+      xcb_translate_coordinates(impl_->c, window, impl_->root, static_cast<int16_t>(x), static_cast<int16_t>(y)),
+      nullptr);
+  std::optional<std::pair<int, int>> at;
+  if (r) at = std::make_pair(int(r->dst_x), int(r->dst_y));
+  std::free(r);
+  return at;
+}
+
 void Client::Click(int x, int y) {
   if (!Connected()) return;
   xcb_test_fake_input(impl_->c, XCB_MOTION_NOTIFY, 0, XCB_CURRENT_TIME, impl_->root, static_cast<int16_t>(x),
@@ -286,6 +298,7 @@ struct Client::Impl {};
 Client::Client(const std::string&) : impl_(std::make_unique<Impl>()) {}
 Client::~Client() = default;
 bool Client::Connected() const { return false; }
+std::optional<std::pair<int, int>> Client::OnScreen(std::uint32_t, int, int) { return std::nullopt; }
 std::uint32_t Client::Atom(const char*) { return 0; }
 std::vector<std::uint32_t> Client::Stacking() { return {}; }
 void Client::Click(int, int) {}

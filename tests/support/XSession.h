@@ -11,6 +11,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace test::x {
@@ -65,6 +66,9 @@ class Client {
   // The managed windows from bottom to top, as the window manager publishes
   // them (_NET_CLIENT_LIST_STACKING of the root window).
   std::vector<std::uint32_t> Stacking();
+  // Where the point (x, y) of a window lies on the screen, as the X server has
+  // it now (the window manager's frame and placement included).
+  std::optional<std::pair<int, int>> OnScreen(std::uint32_t window, int x, int y);
   // Moves the pointer to (x, y) of the screen and clicks the left button.
   void Click(int x, int y);
   // Waits until the window manager has handled every request sent on
