@@ -2,7 +2,6 @@
 
 #include <QPushButton>
 
-
 #include "link/Ep3.h"
 #include "link/Place.h"
 #include "link/UsbCmd.h"
