@@ -111,8 +111,6 @@ bool TSst89Frame::ReadIdInMode() {
   Ep3->Pause100us();
   SetModePins(SignaturePattern);
   SetAddress(SignatureAddress);
-  // The set-up goes out on its own; the reply request follows in a write of its own.
-  UsbFlush();
   if (!ReadChip256(UsbReply)) return false;
   if (EntryShowsSignature) {
     SetMessage(QString::asprintf(EntryShownText, UsbReply[0], UsbReply[1]));

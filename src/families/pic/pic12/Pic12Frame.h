@@ -99,13 +99,5 @@ class TPic12Layer : public Base {
 extern template class TPic12Layer<TPicTableFrame<4>>;
 extern template class TPic12Layer<TPicCatalogueFrame>;
 
-// The 12-bit windows with a table of their own (up to three devices). Their
-// supply levels go VPP first, then VCC, whose level leaves with the VPP's in
-// one write.
-class TPic12TableFrame : public TPic12Layer<TPicTableFrame<4>> {
- public:
-  using TPic12Layer<TPicTableFrame<4>>::TPic12Layer;
-
- protected:
-  void AfterBitstreamReload() override;
-};
+// The 12-bit windows with a table of their own (up to three devices).
+using TPic12TableFrame = TPic12Layer<TPicTableFrame<4>>;

@@ -46,13 +46,6 @@ std::string Flat(const Strings& s) {
   return out;
 }
 
-// Commands as the box's write list shows one bulk write.
-std::string Joined(const Strings& s) {
-  std::string out;
-  for (const std::string& c : s) out += (out.empty() ? "" : " | ") + c;
-  return out;
-}
-
 Strings Cat(std::initializer_list<Strings> parts) {
   Strings out;
   for (const Strings& p : parts) out.insert(out.end(), p.begin(), p.end());
@@ -210,15 +203,6 @@ TEST_F(Sst89Test, PowerUpEntryAndSignatureOfEachWindow) {
     EXPECT_EQ(socket->measurements, measured);
     EXPECT_EQ(Flat(Head(Trace(), PowerUp(0).size() + Entry().size())), Flat(Join({PowerUp(c.vccPin), Entry()})));
     EXPECT_EQ(Text(), c.shown);
-    // The signature set-up ends its write; the reply request goes in the next, alone.
-    const Strings writes = vp->WriteTexts();
-    const std::string setUp = Joined(Cat({Mode(0, 0, 0, 0), Address(0x30)}));
-    const auto at = std::find_if(writes.begin(), writes.end(), [&](const std::string& w) {
-      return w.size() >= setUp.size() && w.compare(w.size() - setUp.size(), setUp.size(), setUp) == 0;
-    });
-    ASSERT_NE(at, writes.end());
-    ASSERT_NE(at + 1, writes.end());
-    EXPECT_EQ(*(at + 1), "20");
   }
 }
 

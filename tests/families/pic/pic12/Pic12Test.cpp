@@ -82,37 +82,6 @@ TEST_F(Pic12Test, PowerUpOrderOfEachSerialWindow) {
   EXPECT_GE(Count(Trace(), "0e 14 1e 00"), 1);
 }
 
-// The start sets the VPP level (12 V) and then VCC (5 V); VCC's flush sends
-// both in one write. A window that takes its bitstream back before an
-// operation sets them again the same way.
-TEST_F(Pic12Test, StartSetsVppThenVccInOneWrite) {
-  const std::string levels = "0e 12 00 00 | 1b | 0e 12 78 00 | 1b | 0e 13 32 00 | 1b";
-  const std::function<TPicFrame*()> makers[] = {[] { return new TP12c508x; }, [] { return new TP12f508x; },
-                                                [] { return new TP16c505x; }};
-  const char* entries[] = {"P12C508 1", "P12F508 1", "P16C505 1"};
-  for (int i = 0; i < 3; ++i) {
-    SCOPED_TRACE(entries[i]);
-    std::unique_ptr<TPicFrame> w(makers[i]());
-    Choose(entries[i]);
-    vp->ClearTrace();
-    w->StartSession();
-    UsbFlush();
-    LoadBitstream("vela3100.bit");
-    UsbFlush();
-    Insert12(*w, i == 2 ? "16c505" : i == 1 ? "12f508" : "12c508");
-    w->RdConfigClick();
-    std::vector<std::string> withLevels;
-    for (const std::string& write : vp->WriteTexts())
-      if (write.find("0e 13 ") != std::string::npos) withLevels.push_back(write);
-    ASSERT_EQ(withLevels.size(), 2u);
-    for (const std::string& write : withLevels) {
-      ASSERT_GE(write.size(), levels.size());
-      EXPECT_EQ(write.substr(write.size() - levels.size()), levels);
-    }
-    vp->ClearSocket();
-  }
-}
-
 TEST_F(Pic12Test, ProgramWordOfEachWindow) {
   struct Case {
     std::function<TPicFrame*()> make;
