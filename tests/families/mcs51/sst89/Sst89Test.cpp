@@ -365,7 +365,7 @@ TEST_F(Sst89Test, WalksCoverTheChipsBlocksAndSkipTheGap) {
 // Unless a test asks for them, the chip keeps no record of its walks: Program,
 // Verify and Read of the whole chip leave both lists empty.
 TEST_F(Sst89Test, TheChipKeepsItsWalksOnlyWhenAsked) {
-  auto chip = Open(kWindows[E564]);
+  auto chip = Open(kSstWindows[E564]);
   vp->KeepHistory(false);
   Pattern(0x12000);
   w->WriteClick();
