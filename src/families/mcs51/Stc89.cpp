@@ -239,7 +239,7 @@ void TStc89x::ReadRom() {
   ShowProgress(RowLastAddress());
   SuppliesOff();
   op.Done(Texts.readDone);
-  ShowStoredInBuffer(RowLastAddress());
+  ShowStoredInBuffer(StoredLast);
   show();
 }
 

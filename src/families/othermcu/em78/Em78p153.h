@@ -18,9 +18,8 @@ class TEm78p153x : public TEm78GridFrame {
  protected:
   void ShowBuiltWord() override;
   void ShowConfigWord() override;
-  // The ".EMC" file is written at close and never read back: its layout is
-  // shared with windows whose words mean other bits.
-  void OptionsFromFile(const std::string&) override {}
+  // The ".EMC" word is the grid's: read at opening, it sets the rows.
+  void OptionsFromFile(const std::string& bytes) override;
 };
 
 extern const char* const Em78p153BitNames[16];

@@ -242,7 +242,7 @@ void TPicCatalogueFrame::AfterBitstreamReload() {
 }
 
 void TPicCatalogueFrame::OptionsFromFile(const std::string& bytes) {
-  ConfigWord = static_cast<int>(optfile::DecodeWords(bytes, 1).at(0));
+  ConfigWord = static_cast<int>(optfile::DecodeWords(bytes, {static_cast<unsigned>(ConfigWord) & 0xFFFF}).at(0));
 }
 
 std::string TPicCatalogueFrame::OptionsToFile() const {

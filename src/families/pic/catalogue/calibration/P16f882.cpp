@@ -249,6 +249,6 @@ void TP16f882n::WtConfigClick() {
 }
 
 void TP16f882n::OptionsFromFile(const std::string& bytes) {
-  ConfigWord = static_cast<int>(optfile::DecodeWords(bytes, 1).at(0));
+  ConfigWord = static_cast<int>(optfile::DecodeWords(bytes, {static_cast<unsigned>(ConfigWord) & 0xFFFF}).at(0));
   ConfigWordsToGrid();
 }

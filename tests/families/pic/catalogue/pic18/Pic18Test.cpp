@@ -328,7 +328,8 @@ TEST_F(Pic18Test, OptionFileKeepsTheSixteenBytes) {
     for (int i = 0; i < 16; ++i) w.ConfigBytes[static_cast<std::size_t>(i)] = static_cast<unsigned char>(i * 3);
     w.OnClose();
   }
-  std::string expected = "P18fxx2\n";
+  // Text mode, as the system opens the file: the name line ends in CR LF.
+  std::string expected = "P18fxx2\r\n";
   for (int i = 0; i < 16; ++i) expected += static_cast<char>(i * 3);
   EXPECT_EQ(ReadFile(appDir + "noname.c48"), expected);
   struct Case {
@@ -336,7 +337,7 @@ TEST_F(Pic18Test, OptionFileKeepsTheSixteenBytes) {
     int byte0, byte12;
   } cases[] = {
       {expected, 0, 36},
-      {std::string("P18fxx2\n") + std::string(10, '\x11'), 0x11, 0xFF},   // missing bytes read 0xFF
+      {std::string("P18fxx2\n") + std::string(10, '\x11'), 0x11, 0xFF},   // missing bytes keep their value
       {std::string("P18cxxx\n") + std::string(16, '\x11'), 0xFF, 0xFF},   // another window's file
       {std::string("P18fxx2"), 0xFF, 0xFF},                               // no line end
   };
