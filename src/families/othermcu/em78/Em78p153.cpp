@@ -58,11 +58,12 @@ void TEm78p153x::ShowBuiltWord() { ShowConfigWord(); }
 void TEm78p153x::ShowConfigWord() { SetMessage(QString::asprintf("Config = %04x", ConfigWord)); }
 
 void TEm78p153x::OptionsFromFile(const std::string& bytes) {
-  if (bytes.empty()) return;
   // A byte the file does not hold keeps the rows the grid shows for it.
-  const unsigned word = static_cast<unsigned>(DecodeEmc(bytes, static_cast<int>(GridWord())));
-  ShowWordInGrid(word);
-  ConfigWord = static_cast<int>(word);
+  if (!bytes.empty()) {
+    const unsigned word = static_cast<unsigned>(DecodeEmc(bytes, static_cast<int>(GridWord())));
+    ShowWordInGrid(word);
+    ConfigWord = static_cast<int>(word);
+  }
   ShowConfigWord();
 }
 

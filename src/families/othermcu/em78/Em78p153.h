@@ -18,7 +18,8 @@ class TEm78p153x : public TEm78GridFrame {
  protected:
   void ShowBuiltWord() override;
   void ShowConfigWord() override;
-  // The ".EMC" word is the grid's: read at opening, it sets the rows.
+  // The ".EMC" word is the grid's: a file found at opening sets the rows it
+  // holds and the window says the word.
   void OptionsFromFile(const std::string& bytes) override;
 };
 

@@ -230,6 +230,18 @@ TEST_F(Em78GridTest, Em78p153KeepsTheGridInEmc) {
   for (int r = 0; r < 16; ++r) EXPECT_EQ(Cell(lineEnd, r), r == 1 || r == 3 ? "1" : "0") << r;
 }
 
+// A ".EMC" file beside the buffer's file, found as the window opens: the
+// window says the word it holds. Without the file the form's text stays.
+TEST_F(Em78GridTest, Em78p153ShowsItsWordWhenItsEmcFileIsFoundAtOpening) {
+  {
+    TEm78p153x w;
+    EXPECT_EQ(MsgText(w), "Info");
+  }
+  WriteFile("noname.EMC", std::string("\x12\x34", 2));
+  TEm78p153x w;
+  EXPECT_EQ(MsgText(w), QString::asprintf("Config = %04x", w.ConfigWord).toStdString());
+}
+
 // The EM78P458 runs its first pass at once and waits after each good one;
 // every good chip is counted when its pass ends.
 TEST_F(Em78GridTest, Em78p458AutoRunCountsEachChip) {
