@@ -2,7 +2,9 @@
 // file: what a window writes at its close, the next window reads back
 // unchanged, whatever byte stands at whatever place (a LF, a CR, a Ctrl-Z, a
 // 0x00, a 0xFF); and a file cut short changes only what it holds, the rest of
-// the window's options keep their values. One row per window; the rows name
+// the window's options keep their values, but for the PIC configuration words
+// and bytes, whose format reads a byte the file lacks as end of file, 0xFF (a
+// byte with no bit programmed). One row per window; the rows name
 // the file's form (characters, two-byte words in text or binary mode, a name
 // line and bytes) through the values each place of the file may take.
 #include <QCheckBox>
@@ -86,6 +88,8 @@ struct Row {
   const char* nameLine;  // the name line of a named file, or nullptr
   std::function<void(TFamilyWindow&, const Values&)> set;
   std::function<Values(TFamilyWindow&)> get;
+  // What a place the file does not reach reads as; -1: it keeps its value.
+  int missing = -1;
 };
 std::ostream& operator<<(std::ostream& os, const Row& r) { return os << r.name; }
 
@@ -159,7 +163,8 @@ Row PicWord(const char* name, const char* extension) {
           [](TFamilyWindow& w) {
             const int word = As<TPicFrame>(w).ConfigWord;
             return Values{(word >> 8) & 0xFF, word & 0xFF};
-          }};
+          },
+          0xFF};
 }
 
 // The ".EMC" word of the EM78 windows with option controls: two raw bytes.
@@ -194,7 +199,8 @@ Row Pic18Named(const char* name, const char* formName) {
             Values v;
             for (std::size_t i = 0; i < 16; ++i) v.push_back(As<TPic18Frame>(w).ConfigBytes[i]);
             return v;
-          }};
+          },
+          0xFF};
 }
 
 // A grid of "0"/"1" cells kept as one byte per row after a name line.
@@ -394,7 +400,8 @@ TEST_P(OptionFilesTest, WhatAWindowWritesReadsBackUnchanged) {
 }
 
 // The buffer's file changes to one whose option file is cut short: the
-// window, shown again, takes the places that file holds and keeps the others.
+// window, shown again, takes the places that file holds and keeps the others
+// (or reads them as end of file, where its format says so).
 TEST_P(OptionFilesTest, AShortFileChangesOnlyWhatItHolds) {
   const Row& row = GetParam();
   new TMainForm;
@@ -427,8 +434,10 @@ TEST_P(OptionFilesTest, AShortFileChangesOnlyWhatItHolds) {
     w->hide();
     w->show();  // the options follow the buffer's file
     Values expected = kept;
-    for (std::size_t q = 0; q < row.offsets.size(); ++q)
+    for (std::size_t q = 0; q < row.offsets.size(); ++q) {
       if (row.offsets[q] < n) expected[q] = held[q];
+      else if (row.missing >= 0) expected[q] = row.missing;
+    }
     EXPECT_EQ(row.get(*w), expected) << ::testing::PrintToString(whole.substr(0, head + static_cast<std::size_t>(n)));
   }
   w->hide();

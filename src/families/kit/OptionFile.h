@@ -7,7 +7,9 @@
 //
 // Two rules hold for every file: what a window writes reads back unchanged,
 // whatever the bytes (a LF, a CR, a Ctrl-Z, a 0x00 or a 0xFF anywhere); and a
-// file cut short changes only what it holds, the rest keeps its value.
+// file cut short changes only what it holds. Where a format reads a byte the
+// file lacks as end of file (the PIC configuration words and bytes), that is
+// 0xFF, a byte with no bit programmed; every other place keeps its value.
 #include <optional>
 #include <string>
 #include <vector>
@@ -52,7 +54,8 @@ class CharacterForm {
 };
 
 // Two-byte words, each high byte first. A byte the file does not hold keeps
-// its value in `current` (an empty file changes no word).
+// its value in `current` (an empty file changes no word); a window whose
+// format reads it as end of file passes 0xFFFF words.
 std::string EncodeWords(const std::vector<unsigned>& words);
 std::vector<unsigned> DecodeWords(const std::string& bytes, std::vector<unsigned> current);
 

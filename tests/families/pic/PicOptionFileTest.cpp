@@ -81,11 +81,10 @@ TEST_F(PicOptionFileTest, ATextModeFileReadsAsItsWriterMeantIt) {
     std::string bytes;
     int word;
   };
-  // A file cut short changes only the bytes it holds: the word the window
-  // starts with is 0x3FFF.
+  // A byte the file does not hold reads as end of file, 0xFF.
   for (const Case& c : {Case{std::string("\x12\x0d\x0a", 3), 0x120A}, Case{std::string("\x0d\x0a\x34", 3), 0x0A34},
-                        Case{std::string("\x0d\x0d\x0a", 3), 0x0D0A}, Case{std::string("\x12", 1), 0x12FF},
-                        Case{std::string(), 0x3FFF}}) {
+                        Case{std::string("\x0d\x0d\x0a", 3), 0x0D0A}, Case{std::string("\x3f", 1), 0x3FFF},
+                        Case{std::string(), 0xFFFF}}) {
     WriteFile("noname.fee", c.bytes);
     TP16fEEx w;
     EXPECT_EQ(w.ConfigWord, c.word) << c.word;

@@ -549,7 +549,7 @@ void THoltekOTP1::FileInfoClick() {
     SetMessage(text);
     return;
   }
-  SetMessage(QString(kNotOtp) + " " + ParseFault);
+  SetMessage(kNotOtp);
   platform::Dialogs().MessageDlg(kLoadHint, platform::DlgType::Information, platform::mbOK);
 }
 

@@ -187,7 +187,8 @@ TEST_F(Em78GridTest, C48FileOfTheGrid) {
     TEm78p458x w;
     for (int r = 0; r < 32; ++r) ASSERT_EQ(Cell(w, r), "0") << r;
     w.OnClose();
-    EXPECT_EQ(ReadFile("noname.c48"), zeros);
+    // Written in text mode: the name line ends in CR LF.
+    EXPECT_EQ(ReadFile("noname.c48"), std::string("Em78p458x\r\n") + std::string(32, '\0'));
   }
   // Cut short: the rows the file holds, the others keep "1".
   WriteFile("noname.c48", std::string("Em78p458x\r\n") + std::string(10, '\0'));

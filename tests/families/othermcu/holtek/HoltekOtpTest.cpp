@@ -550,7 +550,7 @@ TEST_F(HoltekOTPTest, FileCheckNamesTheRecordsOrAsksForAnOtpFile) {
   EXPECT_EQ(Text(w.Msg), "OK,ROM:00000000,00000800,OPTION:00000000,00000020");
   DataBuffer[2048 + 56] = 0x66;
   w.FileInfoClick();
-  EXPECT_EQ(Text(w.Msg), "It is not a .OTP file! No OPTION record (65h) at 838h.");
+  EXPECT_EQ(Text(w.Msg), "It is not a .OTP file!");
   EXPECT_EQ(dialogs.Texts(), std::vector<std::string>{"You had to load .OTP file,and then sellect BIN format."});
 }
 
@@ -575,10 +575,15 @@ TEST_F(HoltekOTPTest, AFileEndingWithTheOptionDataIsAnOtpFile) {
   w.VerifyClick();
   EXPECT_EQ(Text(w.Msg), "OK");
   EXPECT_EQ(dialogs.Texts(), std::vector<std::string>{});
-  // One byte less, and the refusal says so.
+  // One byte less: File says what it always says, Program what is missing.
   MainForm->LoadedLastIndex = ends - 2;
   w.FileInfoClick();
-  EXPECT_EQ(Text(w.Msg), "It is not a .OTP file! The OPTION record lacks 1 of its bytes.");
+  EXPECT_EQ(Text(w.Msg), "It is not a .OTP file!");
+  dialogs.Clear();
+  w.WriteClick();
+  EXPECT_EQ(OpAbort, 1);
+  EXPECT_EQ(Text(w.Msg), "The OPTION record lacks 1 of its bytes.");
+  EXPECT_EQ(dialogs.Texts(), std::vector<std::string>{"Unsuitable file format!!!"});
   EXPECT_EQ(chip->entries, 4);
 }
 

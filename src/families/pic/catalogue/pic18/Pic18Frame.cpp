@@ -577,8 +577,9 @@ bool TPic18Frame::StartPic18(bool readsEeprom, const std::vector<Pic18Package>& 
 void TPic18Frame::OptionsFromFile(const std::string& bytes) {
   const auto values = optfile::DecodeNamed(bytes, FormName, 16);
   if (!values) return;
-  // A file cut short sets the bytes it holds; the others keep their value.
-  for (std::size_t i = 0; i < values->size() && i < 16; ++i) ConfigBytes[i] = (*values)[i];
+  // A byte the file does not hold reads as end of file: 0xFF, the value of an
+  // unprogrammed configuration byte.
+  for (std::size_t i = 0; i < 16; ++i) ConfigBytes[i] = i < values->size() ? (*values)[i] : 0xFF;
 }
 
 std::string TPic18Frame::OptionsToFile() const {

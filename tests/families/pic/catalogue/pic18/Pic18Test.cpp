@@ -337,7 +337,7 @@ TEST_F(Pic18Test, OptionFileKeepsTheSixteenBytes) {
     int byte0, byte12;
   } cases[] = {
       {expected, 0, 36},
-      {std::string("P18fxx2\n") + std::string(10, '\x11'), 0x11, 0xFF},   // missing bytes keep their value
+      {std::string("P18fxx2\n") + std::string(10, '\x11'), 0x11, 0xFF},   // missing bytes read 0xFF
       {std::string("P18cxxx\n") + std::string(16, '\x11'), 0xFF, 0xFF},   // another window's file
       {std::string("P18fxx2"), 0xFF, 0xFF},                               // no line end
   };
