@@ -340,3 +340,8 @@ void TPic12Layer<B>::EraseClick() {
 
 template class TPic12Layer<TPicTableFrame<4>>;
 template class TPic12Layer<TPicCatalogueFrame>;
+
+void TPic12TableFrame::AfterBitstreamReload() {
+  Ep3->SetVpp(VppLevel);
+  Ep3->SetVcc(5000);
+}
