@@ -48,6 +48,7 @@ void MainFormFileHost::EnsureHexWindow(const std::string& caption) {
     OpenBufferWindow(false);
   }
   FileWin->setWindowTitle(QString::fromStdString(caption));
+  FileWin->HoldsLoadedFile = true;
 }
 
 void MainFormFileHost::ShowHexFromStart() {

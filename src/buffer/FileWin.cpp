@@ -439,6 +439,7 @@ bool OpenBufferWindow(bool reset) {
     std::memset(DataBuffer, 0xFF, sizeof DataBuffer);
     FileWin->setWindowTitle("noname.bin");
     FileWin->SetLastAddress(0xFFFF);
+    FileWin->HoldsLoadedFile = false;
   }
   ShowBufferWindow(FileWin);
   if (reset) FileWin->ShowBuffer();

@@ -44,6 +44,11 @@ class TFileWin : public QWidget {
   // Inclusive last index of the buffer's content. Read it freely; change it
   // only through SetLastAddress, which keeps it inside DataBuffer.
   int LastAddress = 0xFFFF;
+  // Whether DataBuffer holds a loaded file's bytes that no chip read has
+  // replaced since: a read then sets LastAddress to the end of what it read,
+  // since the file's end is not the chip's and what the file put beyond the
+  // read must not be saved as the chip's. A new buffer holds no file.
+  bool HoldsLoadedFile = false;
   int PageSpan = 255;
   unsigned char* Data;
   std::uint32_t Sum = 0;

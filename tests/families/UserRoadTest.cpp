@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <vector>
 
@@ -383,7 +384,8 @@ int RowOf(const QListWidget* list, const std::string& text) {
   return -1;
 }
 
-class UserRoadTest : public test::BurnixTest, public ::testing::WithParamInterface<Road> {
+// The program started on a virtual programmer, its dialogs answered as a user does.
+class RoadFixture : public test::BurnixTest {
  protected:
   void SetUp() override {
     BurnixTest::SetUp();
@@ -427,7 +429,32 @@ class UserRoadTest : public test::BurnixTest, public ::testing::WithParamInterfa
     EXPECT_EQ(OpAbort, 0) << handler << ": " << w->Msg->text().toStdString() << "\nboxes: "
                           << testing::PrintToString(dialogs.Texts());
   }
+
+  // Starts the program on the model with the road's chip in the socket.
+  void StartProgram(const Road& road) {
+    UseShippedData();
+    Attach(road.model);
+    vp->KeepHistory(false);
+    ASSERT_TRUE(sim::InsertSocketChip(*vp, road.chip)) << road.chip;
+    RunStartup();
+    ASSERT_NE(MainForm, nullptr);
+    ASSERT_EQ(dialogs.endedWith, std::nullopt);
+    dialogs.Clear();
+  }
+
+  // Loads the text from the main window as a file named after the road's
+  // fixture (whose extension chooses the format).
+  void LoadFile(const Road& road, const std::string& text) {
+    const std::string fixture = road.file ? road.file : "";
+    const auto dot = fixture.rfind('.');
+    dialogs.files.push_back(
+        WriteFile("road" + (dot == std::string::npos ? std::string(".hex") : fixture.substr(dot)), text));
+    MainForm->LoadFileClick();
+    ASSERT_EQ(dialogs.Texts(), std::vector<std::string>{});
+  }
 };
+
+class UserRoadTest : public RoadFixture, public ::testing::WithParamInterface<Road> {};
 
 TEST_P(UserRoadTest, PickedFromTheListProgrammedVerifiedAndReadBack) {
   const Road& road = GetParam();
@@ -437,14 +464,8 @@ TEST_P(UserRoadTest, PickedFromTheListProgrammedVerifiedAndReadBack) {
   ASSERT_GE(e.classIndex, 0) << road.device << " is not in the list of the " << road.model;
   ASSERT_EQ(ParseDeviceParams(e.entry.params.c_str()).key, road.key) << e.entry.params;
 
-  UseShippedData();
-  Attach(road.model);
-  vp->KeepHistory(false);
-  ASSERT_TRUE(sim::InsertSocketChip(*vp, road.chip)) << road.chip;
-  RunStartup();
-  ASSERT_NE(MainForm, nullptr);
-  ASSERT_EQ(dialogs.endedWith, std::nullopt);
-  dialogs.Clear();
+  StartProgram(road);
+  if (HasFatalFailure()) return;
 
   Choose(e);
   auto* w = dynamic_cast<TFamilyWindow*>(ExistingFamilyWindow(road.key));
@@ -462,11 +483,8 @@ TEST_P(UserRoadTest, PickedFromTheListProgrammedVerifiedAndReadBack) {
   ASSERT_FALSE(hex.empty());
   // A fixture keeps its extension, by which the file-format dialog chooses
   // how the main window loads it (an ".OTP" file byte for byte).
-  const std::string fixture = road.file ? road.file : "";
-  const auto dot = fixture.rfind('.');
-  dialogs.files.push_back(WriteFile("road" + (dot == std::string::npos ? std::string(".hex") : fixture.substr(dot)), hex));
-  MainForm->LoadFileClick();
-  ASSERT_EQ(dialogs.Texts(), std::vector<std::string>{});
+  LoadFile(road, hex);
+  if (HasFatalFailure()) return;
   const std::vector<unsigned char> file(DataBuffer, DataBuffer + road.size);
 
   for (int press = 0; press < road.programPresses; ++press) Invoke(w, road.program, "Program");
@@ -530,6 +548,88 @@ const Road kI2cAfterSelfTest[] = {
 INSTANTIATE_TEST_SUITE_P(I2cAfterSelfTest, UserRoadTest, ::testing::ValuesIn(kI2cAfterSelfTest),
                          [](const ::testing::TestParamInfo<Road>& info) {
                            return std::string(info.param.chip) + "_on_" + std::to_string(info.param.model);
+                         });
+
+// --- a saved read ----------------------------------------------------------------------
+
+// Tool-chain files whose ID and configuration records lie above the code (the
+// 12-bit part's at 0x400 and 0x1FFE, the PIC18's at 0x200000 and 0x300000,
+// the 14-bit part's at 0x4000 and 0x400E, inside its window's layout): after
+// a Read, Save proposes the end of what the chip gave and writes nothing
+// else, whether the file was loaded before or after the device was picked.
+struct SavedRead {
+  const char* key;     // a row of kRoads
+  long long readLast;  // the last buffer byte the window's Read fills
+  bool loadFirst;      // the file loaded before the device is picked
+};
+void PrintTo(const SavedRead& c, std::ostream* os) {
+  *os << c.key << (c.loadFirst ? " file loaded first" : " device picked first");
+}
+
+const SavedRead kSavedReads[] = {
+    {"P12F508", 0x3FF, false}, {"P18FXX2", 0x7FFF, false}, {"P16C84", 0x7FF, false},
+    {"P12F508", 0x3FF, true},  {"P18FXX2", 0x7FFF, true},  {"P16C84", 0x7FF, true},
+};
+
+// The bytes of a HEX file by address (extended linear addresses applied).
+std::map<long long, int> HexBytes(const std::string& text) {
+  std::map<long long, int> bytes;
+  std::istringstream in(text);
+  std::string line;
+  long long base = 0;
+  while (std::getline(in, line)) {
+    if (line.size() < 11 || line[0] != ':') continue;
+    const auto at = [&line](std::size_t i) { return std::stoi(line.substr(i, 2), nullptr, 16); };
+    const int n = at(1), type = at(7);
+    const long long address = std::stoll(line.substr(3, 4), nullptr, 16);
+    if (type == 4) base = static_cast<long long>(at(9) << 8 | at(11)) << 16;
+    if (type == 0)
+      for (int i = 0; i < n; ++i) bytes[base + address + i] = at(9 + 2 * static_cast<std::size_t>(i));
+  }
+  return bytes;
+}
+
+class SavedReadTest : public RoadFixture, public ::testing::WithParamInterface<SavedRead> {};
+
+TEST_P(SavedReadTest, HoldsWhatTheChipGaveAndNothingElse) {
+  const SavedRead& c = GetParam();
+  const Road* found = std::find_if(std::begin(kRoads), std::end(kRoads),
+                                   [&](const Road& r) { return std::string(r.key) == c.key; });
+  ASSERT_NE(found, std::end(kRoads));
+  const Road& road = *found;
+  const ListedEntry e = FindEntry(road.model, road.device, road.key);
+  ASSERT_GE(e.classIndex, 0);
+  const std::string hex = Fixture(road.file);
+  const std::map<long long, int> file = HexBytes(hex);
+  ASSERT_GT(file.rbegin()->first, c.readLast) << "the fixture holds records above the code";
+
+  StartProgram(road);
+  if (HasFatalFailure()) return;
+  if (c.loadFirst) LoadFile(road, hex);
+  Choose(e);
+  auto* w = dynamic_cast<TFamilyWindow*>(ExistingFamilyWindow(road.key));
+  ASSERT_NE(w, nullptr);
+  if (!c.loadFirst) LoadFile(road, hex);
+  if (HasFatalFailure()) return;
+  Invoke(w, road.program, "Program");
+  Invoke(w, road.read, "Read");
+
+  const std::string saved = appDir + "saved.hex";
+  dialogs.files.push_back(saved);
+  MainForm->SaveBufClick();
+  EXPECT_EQ(FileFormat->Edit2->text().toStdString(), QString::asprintf("%06llx", c.readLast).toStdString())
+      << "the end Save proposes";
+  const std::map<long long, int> back = HexBytes(ReadFile(saved));
+  ASSERT_FALSE(back.empty());
+  EXPECT_EQ(back.begin()->first, 0);
+  // Nothing of the file's ID and configuration records comes back as the chip's.
+  EXPECT_EQ(back.rbegin()->first, c.readLast) << "the saved file's last address";
+  EXPECT_EQ(back.size(), static_cast<std::size_t>(c.readLast + 1));
+}
+
+INSTANTIATE_TEST_SUITE_P(ToolChainFiles, SavedReadTest, ::testing::ValuesIn(kSavedReads),
+                         [](const ::testing::TestParamInfo<SavedRead>& info) {
+                           return std::string(info.param.key) + (info.param.loadFirst ? "_FileFirst" : "_DeviceFirst");
                          });
 
 }  // namespace

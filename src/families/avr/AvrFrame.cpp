@@ -386,10 +386,8 @@ void TAvrFrame::RdDataClick() {
   if (!ReadEeprom()) return;
   SuppliesOff();
   op.Done(Texts.readDataDone);
-  if (FileWin) {
-    FileWin->SetViewStart(EepromOffset);
-    FileWin->ShowBuffer();
-  }
+  if (FileWin) FileWin->SetViewStart(EepromOffset);
+  ShowStoredInBuffer(static_cast<long long>(EepromOffset) + Row().EepromLast);
   show();
 }
 

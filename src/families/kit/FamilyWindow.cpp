@@ -186,7 +186,10 @@ void TFamilyWindow::ShowProgress(long long value) {
 
 void ShowStoredInBuffer(long long last) {
   if (!FileWin) return;
-  if (last > FileWin->LastAddress) FileWin->SetLastAddress(last);
+  // Over a loaded file the read's end replaces the file's; over an earlier
+  // read or a window's layout it only moves the end on.
+  if (last >= 0 && (FileWin->HoldsLoadedFile || last > FileWin->LastAddress)) FileWin->SetLastAddress(last);
+  if (last >= 0) FileWin->HoldsLoadedFile = false;
   FileWin->ShowBuffer();
 }
 
@@ -499,8 +502,7 @@ bool TFamilyWindow::LoadOptionFile() {
   if (!ext) return false;
   // Read with no main window, they belong to no file yet: the first save names it.
   OptionsReadFor()[this] = MainForm ? MainForm->FileName : std::string();
-  // Ctrl-Z is left to the codec: in a two-byte word it is a byte.
-  const auto bytes = optfile::ReadText(optfile::PathBeside(BufferFile(), ext), false);
+  const auto bytes = optfile::Read(optfile::PathBeside(BufferFile(), ext), OptionFileMode());
   if (!bytes) return false;
   OptionsFromFile(*bytes);
   return true;
@@ -511,7 +513,7 @@ bool TFamilyWindow::SaveOptionFile() {
   if (!ext) return false;
   std::string& file = OptionsReadFor()[this];
   if (file.empty()) file = BufferFile();
-  return optfile::WriteText(optfile::PathBeside(file, ext), OptionsToFile());
+  return optfile::Write(optfile::PathBeside(file, ext), OptionsToFile(), OptionFileMode());
 }
 
 // --- closing ------------------------------------------------------------------------

@@ -43,6 +43,7 @@
 
 #include "devicelist/Dispatcher.h"
 #include "devicelist/FamilyForm.h"
+#include "families/kit/OptionFile.h"
 #include "families/kit/TextFormats.h"
 
 class QCheckBox;
@@ -272,9 +273,10 @@ class TFamilyWindow : public TFamilyForm {
   virtual bool HoldsOwnBitstream() const;
 
   // Option file beside the buffer's file (OptionFile.h): the window states the
-  // extension and its codec; LoadOptionFile is called at the end of the
-  // window's constructor, SaveOptionFile by OnClose.
+  // extension, the mode its file is opened in and its codec; LoadOptionFile is
+  // called at the end of the window's constructor, SaveOptionFile by OnClose.
   virtual const char* OptionFileExtension() const { return nullptr; }
+  virtual optfile::Mode OptionFileMode() const { return optfile::Mode::Text; }
   virtual void OptionsFromFile(const std::string& /*bytes*/) {}
   virtual std::string OptionsToFile() const { return {}; }
   bool LoadOptionFile();

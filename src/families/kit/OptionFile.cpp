@@ -20,26 +20,35 @@ constexpr std::size_t kLargestOptionFile = 1 << 20;
 std::string UpToCtrlZ(const std::string& text) { return text.substr(0, text.find('\x1a')); }
 }  // namespace
 
-std::optional<std::string> ReadText(const std::string& path, bool ctrlZEnds) {
+std::optional<std::string> Read(const std::string& path, Mode mode) {
   // A folder, an unreadable or an oversized file reads as a missing one.
-  const auto raw = platform::ReadFileBytes(path, kLargestOptionFile);
-  if (!raw) return std::nullopt;
-  // What a Windows text-mode read gives: CR LF as LF, Ctrl-Z ends the file.
+  auto raw = platform::ReadFileBytes(path, kLargestOptionFile);
+  if (!raw || mode == Mode::Binary) return raw;
   std::string text;
   text.reserve(raw->size());
   for (std::size_t i = 0; i < raw->size(); ++i) {
-    if (ctrlZEnds && (*raw)[i] == '\x1a') break;
     if ((*raw)[i] == '\r' && i + 1 < raw->size() && (*raw)[i + 1] == '\n') continue;
     text.push_back((*raw)[i]);
   }
   return text;
 }
 
-bool WriteText(const std::string& path, const std::string& bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  if (!out) return false;
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  return static_cast<bool>(out);
+bool Write(const std::string& path, const std::string& bytes, Mode mode) {
+  std::string out;
+  if (mode == Mode::Binary) {
+    out = bytes;
+  } else {
+    // Every LF gets its CR, so a CR of the window's own before it stays a byte.
+    out.reserve(bytes.size() + bytes.size() / 8);
+    for (const char c : bytes) {
+      if (c == '\n') out.push_back('\r');
+      out.push_back(c);
+    }
+  }
+  std::ofstream file(path, std::ios::binary | std::ios::trunc);
+  if (!file) return false;
+  file.write(out.data(), static_cast<std::streamsize>(out.size()));
+  return static_cast<bool>(file);
 }
 
 std::string CharacterForm::Encode(const std::vector<int>& values, const std::vector<std::string>& texts) const {
@@ -81,34 +90,28 @@ std::vector<std::optional<int>> CharacterForm::Decode(const std::string& file) c
 }
 
 std::string EncodeWords(const std::vector<unsigned>& words) {
-  // Written as a text-mode write writes: a byte 0x0A goes out as CR LF, which
-  // the reading (ours and a text-mode one) takes back as 0x0A.
   std::string out;
   for (unsigned w : words) {
-    for (const unsigned b : {(w >> 8) & 0xFF, w & 0xFF}) {
-      if (b == '\n') out.push_back('\r');
-      out.push_back(static_cast<char>(b));
-    }
+    out.push_back(static_cast<char>((w >> 8) & 0xFF));
+    out.push_back(static_cast<char>(w & 0xFF));
   }
   return out;
 }
 
-std::vector<unsigned> DecodeWords(const std::string& bytes, int count) {
-  std::vector<unsigned> words;
-  auto byte = [&bytes](std::size_t i) -> unsigned { return i < bytes.size() ? static_cast<unsigned char>(bytes[i]) : 0xFFu; };
-  for (int k = 0; k < count; ++k) {
-    const std::size_t i = static_cast<std::size_t>(k) * 2;
-    words.push_back((byte(i) << 8) | byte(i + 1));
+std::vector<unsigned> DecodeWords(const std::string& bytes, std::vector<unsigned> current) {
+  for (std::size_t k = 0; k < current.size(); ++k) {
+    const std::size_t i = 2 * k;
+    if (i < bytes.size()) current[k] = (current[k] & 0x00FFu) | static_cast<unsigned char>(bytes[i]) << 8;
+    if (i + 1 < bytes.size()) current[k] = (current[k] & 0xFF00u) | static_cast<unsigned char>(bytes[i + 1]);
   }
-  return words;
+  return current;
 }
 
 std::string EncodeNamed(const std::string& name, const std::vector<unsigned char>& bytes) {
   return name + "\n" + std::string(bytes.begin(), bytes.end());
 }
 
-std::optional<std::vector<unsigned char>> DecodeNamed(const std::string& file, const std::string& name, int count) {
-  const std::string fileBytes = UpToCtrlZ(file);
+std::optional<std::vector<unsigned char>> DecodeNamed(const std::string& fileBytes, const std::string& name, int count) {
   const std::size_t end = fileBytes.find('\n');
   std::string line = fileBytes.substr(0, std::min<std::size_t>(end, 499));
   if (!line.empty() && line.back() == '\r') line.pop_back();

@@ -6,6 +6,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <tuple>
 
 #include "buffer/DataBuffer.h"
@@ -189,17 +190,19 @@ void TAt89s8253x::ReadRom() {
   VppOn();
   if (!Ep3->CheckCurrent()) return;
   const long long limit = WalkLimit();
+  long long stored = -1;
   for (const auto& [mode, first, last] : {std::tuple{ReadCode, 0, CodeLast()},
                                           std::tuple{ReadData, CodeLast() + 1, RowLastAddress()}}) {
     SetMode(mode);
     BlockWalk walk = AreaWalk(first, last, limit);
     walk.visit = StoreToBuffer(walk);
     if (!WalkBlocks(walk)) return;
+    if (walk.last >= walk.first) stored = std::max(stored, walk.last);
   }
   ShowProgress(RowLastAddress());
   SuppliesOff();
   SetMessage(Texts.readDone);
-  ShowStoredInBuffer(RowLastAddress());
+  ShowStoredInBuffer(stored);
   show();
 }
 

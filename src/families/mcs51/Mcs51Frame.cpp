@@ -307,9 +307,12 @@ BlockWalk TMcs51Frame::AreaWalkOf(int first, int last, long long limit, int bloc
 std::vector<BlockWalk> TMcs51Frame::ChipWalks() { return {ChipWalk()}; }
 
 bool TMcs51Frame::ReadIntoBuffer() {
+  StoredLast = -1;
   for (BlockWalk& walk : ChipWalks()) {
     walk.visit = StoreToBuffer(walk);
     if (!WalkBlocks(walk)) return false;
+    if (walk.last >= walk.first)
+      StoredLast = std::max(StoredLast, walk.region.BufferOffsetOf(walk.last) + walk.region.wordBytes - 1);
   }
   return true;
 }
@@ -320,7 +323,7 @@ bool TMcs51Frame::ReadBlocks(bool vppOff) {
   if (vppOff) Ep3->SelectVppPin(0);
   Ep3->SelectVccPin(0);
   SetMessage(Texts.readDone);
-  ShowStoredInBuffer(RowLastAddress());
+  ShowStoredInBuffer(StoredLast);
   show();
   return true;
 }

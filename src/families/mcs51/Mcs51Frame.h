@@ -205,8 +205,11 @@ class TMcs51Frame : public TFamilyWindow {
   // vppOff false: only the VCC pin is set to none at the end (the windows
   // that never select VPP for a read).
   bool ReadBlocks(bool vppOff = true);
-  // The read walks alone: the chip's areas into DataBuffer, nothing after.
+  // The read walks alone: the chip's areas into DataBuffer, nothing after;
+  // StoredLast is then the last buffer byte they filled (-1 for none): a walk
+  // bounded by the buffer window's end stops short of the row's.
   bool ReadIntoBuffer();
+  long long StoredLast = -1;
   // Blank and verify walks: false at the first byte that is not 0xFF (or
   // not the buffer's), with the text, OpAbort := 1, the progress at that
   // address and the supplies off; blocks are compared whole.

@@ -236,7 +236,7 @@ void TStc89x::ReadRom() {
   ShowProgress(RowLastAddress());
   SuppliesOff();
   op.Done(Texts.readDone);
-  ShowStoredInBuffer(RowLastAddress());
+  ShowStoredInBuffer(StoredLast);
   show();
 }
 

@@ -625,10 +625,8 @@ void TPicFrame::RdDataClick() {
   UsbFlush();
   PowerDown();
   SetMessage(Texts.eeReadDone);
-  if (FileWin) {
-    FileWin->SetViewStart(kEeImage);
-    FileWin->ShowBuffer();
-  }
+  if (FileWin) FileWin->SetViewStart(kEeImage);
+  ShowStoredInBuffer(kEeImage + Row().EeLast);
   show();
   raise();
 }

@@ -181,11 +181,12 @@ TEST(OptionFile, CharacterFormWritesEveryFieldAndReadsTheLeadingOnes) {
   EXPECT_FALSE(shortFile[1].has_value());  // the box keeps its state
 }
 
-TEST(OptionFile, TwoByteWordsHighByteFirstAndMissingBytesReadAsEndOfFile) {
-  EXPECT_EQ(optfile::EncodeWords({0x3F72}), std::string("\x3F\x72", 2));
-  EXPECT_EQ(optfile::DecodeWords(std::string("\x3F\x72", 2), 1), std::vector<unsigned>{0x3F72});
-  EXPECT_EQ(optfile::DecodeWords("", 1), std::vector<unsigned>{0xFFFF});
-  EXPECT_EQ(optfile::DecodeWords("\x12", 1), std::vector<unsigned>{0x12FF});
+TEST(OptionFile, TwoByteWordsHighByteFirstAndAShortFileKeepsWhatItLacks) {
+  EXPECT_EQ(optfile::EncodeWords({0x3F72, 0x0A0D}), std::string("\x3F\x72\x0A\x0D", 4));
+  EXPECT_EQ(optfile::DecodeWords(std::string("\x3F\x72", 2), {0}), std::vector<unsigned>{0x3F72});
+  EXPECT_EQ(optfile::DecodeWords("", {0x1234}), std::vector<unsigned>{0x1234});
+  EXPECT_EQ(optfile::DecodeWords("\x12", {0x3456}), std::vector<unsigned>{0x1256});
+  EXPECT_EQ(optfile::DecodeWords(std::string("\x12\x34\x56", 3), {0, 0xABCD}), (std::vector<unsigned>{0x1234, 0x56CD}));
 }
 
 TEST(OptionFile, ANameLineThenRawBytesOnlyForTheWritingWindow) {
@@ -197,45 +198,63 @@ TEST(OptionFile, ANameLineThenRawBytesOnlyForTheWritingWindow) {
 
 class OptionFileOnDisk : public test::BurnixTest {};
 
-TEST_F(OptionFileOnDisk, AWindowsWrittenFileWithCrLfReadsTheSame) {
-  const std::string path = WriteFile("prog.c48", std::string("P16cxxx1\r\n\x01\x0d\x0a\x00", 14));
-  const auto text = optfile::ReadText(path);
+// A text-mode file on disk: a LF goes down as CR LF and comes back as LF; a
+// CR of the bytes' own stays; a Ctrl-Z is a byte like any other.
+TEST_F(OptionFileOnDisk, TextModePutsCrBeforeEachLfAndTakesItAway) {
+  const std::string path = appDir + "prog.c48";
+  const std::string bytes = optfile::EncodeNamed("P16cxxx1", {1, 0x0D, 0x0A, 0x1A, 0x0A, 0x0D});
+  ASSERT_TRUE(optfile::Write(path, bytes, optfile::Mode::Text));
+  EXPECT_EQ(ReadFile(path), std::string("P16cxxx1\r\n\x01\x0d\x0d\x0a\x1a\x0d\x0a\x0d", 18));
+  EXPECT_EQ(optfile::Read(path, optfile::Mode::Text), bytes);
+  // What the earlier program wrote in text mode reads as it meant it.
+  const auto text = optfile::Read(WriteFile("old.c48", std::string("P16cxxx1\r\n\x01\x0d\x0a\x00", 14)),
+                                  optfile::Mode::Text);
   ASSERT_TRUE(text.has_value());
   EXPECT_EQ(optfile::DecodeNamed(*text, "P16cxxx1", 3), (std::vector<unsigned char>{1, 0x0A, 0}));
-  // Ctrl-Z ends a text-mode read.
-  EXPECT_EQ(*optfile::ReadText(WriteFile("a.CON", "10\x1a" "11")), "10");
-  EXPECT_FALSE(optfile::ReadText(appDir + "/missing.CON").has_value());
+  EXPECT_FALSE(optfile::Read(appDir + "/missing.CON", optfile::Mode::Text).has_value());
 }
 
-// What a writer puts down reads back through a window's read: every byte of
-// a two-byte word, CR, LF and Ctrl-Z included.
+TEST_F(OptionFileOnDisk, BinaryModeWritesAndReadsTheBytesAsTheyAre) {
+  const std::string path = appDir + "prog.EMC";
+  const std::string bytes("\x0A\x3F\x0D\x0A\x1A", 5);
+  ASSERT_TRUE(optfile::Write(path, bytes, optfile::Mode::Binary));
+  EXPECT_EQ(ReadFile(path), bytes);
+  EXPECT_EQ(optfile::Read(path, optfile::Mode::Binary), bytes);
+}
+
+// What a writer puts down reads back through a window's read, in either
+// mode: every byte of a two-byte word, CR, LF and Ctrl-Z included.
 TEST_F(OptionFileOnDisk, EveryWordSurvivesAWriteAndARead) {
-  for (unsigned word = 0; word <= 0xFFFF; word += 0x0101) {
-    for (const unsigned w : {word, word ^ 0x0D0Au, word ^ 0x1A0Du, (word & 0xFF00) | 0x1A, 0x0A00u | (word & 0xFF)}) {
-      const std::string path = appDir + "w.CON";
-      ASSERT_TRUE(optfile::WriteText(path, optfile::EncodeWords({w})));
-      const auto text = optfile::ReadText(path, false);
-      ASSERT_TRUE(text.has_value());
-      ASSERT_EQ(optfile::DecodeWords(*text, 1), std::vector<unsigned>{w}) << std::hex << w;
+  for (const optfile::Mode mode : {optfile::Mode::Text, optfile::Mode::Binary}) {
+    for (unsigned word = 0; word <= 0xFFFF; word += 0x0101) {
+      for (const unsigned w : {word, word ^ 0x0D0Au, word ^ 0x1A0Du, (word & 0xFF00) | 0x1A, 0x0A00u | (word & 0xFF)}) {
+        const std::string path = appDir + "w.CON";
+        ASSERT_TRUE(optfile::Write(path, optfile::EncodeWords({w}), mode));
+        const auto text = optfile::Read(path, mode);
+        ASSERT_TRUE(text.has_value());
+        ASSERT_EQ(optfile::DecodeWords(*text, {0}), std::vector<unsigned>{w}) << std::hex << w;
+      }
     }
   }
 }
 
-// The text codecs still end at Ctrl-Z when the read leaves it in.
-TEST(OptionFile, TheTextFormsEndAtCtrlZ) {
+// The character form is text and ends at a Ctrl-Z; in a named file the bytes
+// after the name line are the window's, a Ctrl-Z among them.
+TEST(OptionFile, TheCharacterFormEndsAtCtrlZAndANamedFileKeepsIt) {
   const optfile::CharacterForm form({{optfile::CharacterField::Box}, {optfile::CharacterField::Box}});
   const auto values = form.Decode("0\x1a" "0");
   EXPECT_EQ(values[0], 0);
   EXPECT_FALSE(values[1].has_value());
-  EXPECT_EQ(optfile::DecodeNamed(std::string("P\n\1\x1a\1", 5), "P", 3), (std::vector<unsigned char>{1}));
+  EXPECT_EQ(optfile::DecodeNamed(std::string("P\n\1\x1a\1", 5), "P", 3), (std::vector<unsigned char>{1, 0x1A, 1}));
 }
 
 // A folder, or a file far too large to be an option file, reads as none.
 TEST_F(OptionFileOnDisk, WhatIsNoReadableFileReadsAsNone) {
   std::filesystem::create_directories(appDir + "dir.CON");
-  EXPECT_FALSE(optfile::ReadText(appDir + "dir.CON").has_value());
-  EXPECT_FALSE(optfile::ReadText(WriteFile("huge.CON", std::string((1 << 20) + 1, '1'))).has_value());
-  EXPECT_FALSE(optfile::WriteText(appDir + "dir.CON", "1"));
+  EXPECT_FALSE(optfile::Read(appDir + "dir.CON", optfile::Mode::Text).has_value());
+  EXPECT_FALSE(optfile::Read(appDir + "dir.CON", optfile::Mode::Binary).has_value());
+  EXPECT_FALSE(optfile::Read(WriteFile("huge.CON", std::string((1 << 20) + 1, '1')), optfile::Mode::Text).has_value());
+  EXPECT_FALSE(optfile::Write(appDir + "dir.CON", "1", optfile::Mode::Text));
 }
 
 // --- configuration binding --------------------------------------------------------------------

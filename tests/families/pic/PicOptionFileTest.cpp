@@ -81,6 +81,7 @@ TEST_F(PicOptionFileTest, ATextModeFileReadsAsItsWriterMeantIt) {
     std::string bytes;
     int word;
   };
+  // A byte the file does not hold reads as end of file, 0xFF.
   for (const Case& c : {Case{std::string("\x12\x0d\x0a", 3), 0x120A}, Case{std::string("\x0d\x0a\x34", 3), 0x0A34},
                         Case{std::string("\x0d\x0d\x0a", 3), 0x0D0A}, Case{std::string("\x3f", 1), 0x3FFF},
                         Case{std::string(), 0xFFFF}}) {
@@ -98,8 +99,7 @@ TEST_F(PicOptionFileTest, AShortC48SetsOnlyTheRowsItHolds) {
     int rowsSet;
   };
   for (const Case& c : {Case{std::string("P16cxxx1\n\0\0\0", 12), 3}, Case{"P16cxxx1\n", 0},
-                        Case{std::string("P16cxxx1\r\n\0", 11), 1}, Case{"P16cxxx1", 0},
-                        Case{std::string("P16cxxx1\n\0\x1a\0", 12), 1}}) {
+                        Case{std::string("P16cxxx1\r\n\0", 11), 1}, Case{"P16cxxx1", 0}}) {
     WriteFile("noname.c48", c.bytes);
     {
       TP16cxxx1 w;
@@ -107,8 +107,8 @@ TEST_F(PicOptionFileTest, AShortC48SetsOnlyTheRowsItHolds) {
         EXPECT_EQ(w.StringGrid1->item(r, 1)->text().toStdString(), r < c.rowsSet ? "0" : "1") << c.rowsSet << " " << r;
       w.OnClose();
     }
-    std::string expected = std::string("P16cxxx1\n") + std::string(16, '\1');
-    for (int r = 0; r < c.rowsSet; ++r) expected[9 + static_cast<std::size_t>(r)] = '\0';
+    std::string expected = std::string("P16cxxx1\r\n") + std::string(16, '\1');
+    for (int r = 0; r < c.rowsSet; ++r) expected[10 + static_cast<std::size_t>(r)] = '\0';
     EXPECT_EQ(ReadFile(appDir + "noname.c48"), expected);
   }
 }

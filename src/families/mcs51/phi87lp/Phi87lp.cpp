@@ -23,7 +23,6 @@
 #include "link/Place.h"
 #include "link/UsbCmd.h"
 #include "platform/Dialogs.h"
-#include "platform/FileBytes.h"
 #include "protocol/CommandBytes.h"
 
 TPhi87lpx* Phi87lpx = nullptr;
@@ -52,8 +51,6 @@ const char* const SignatureText = "R=(%02x,%02x)  S=(%02x,%02x)";
 const char* const ConfigShownText = "Config = %04x";
 const char* const ConfigReadText = "Config =%04x";
 const char* const NoBufferText = "必须打开文件才能执行写操作！";
-
-std::string BufferFileName() { return MainForm ? MainForm->FileName : std::string("noname.bin"); }
 
 }  // namespace
 
@@ -153,19 +150,14 @@ std::uint64_t TPhi87lpx::ContactMask() const { return PinMask(ChosenRow().PinMas
 
 // --- the ".EMC" file -------------------------------------------------------------------
 
-void TPhi87lpx::OptionsFromFile(const std::string& /*text*/) {
-  // Two raw bytes: read them as they are, not as the text that the kit's
-  // reading gives (a CR before a LF is a byte of the word here).
-  const auto bytes = platform::ReadFileBytes(optfile::PathBeside(BufferFileName(), OptionFileExtension()));
-  if (!bytes) return;
-  // A byte the file lacks reads as 0xFF: an empty file gives 0xFFFF.
-  ConfigWord = static_cast<int>(optfile::DecodeWords(*bytes, 1)[0]);
+void TPhi87lpx::OptionsFromFile(const std::string& bytes) {
+  // A byte the file does not hold keeps its value: an empty file changes nothing.
+  if (bytes.empty()) return;
+  ConfigWord = static_cast<int>(optfile::DecodeWords(bytes, {static_cast<unsigned>(ConfigWord) & 0xFFFF})[0]);
   ConfigWordToControls();
 }
 
-std::string TPhi87lpx::OptionsToFile() const {
-  return std::string{static_cast<char>((ConfigWord >> 8) & 0xFF), static_cast<char>(ConfigWord & 0xFF)};
-}
+std::string TPhi87lpx::OptionsToFile() const { return optfile::EncodeWords({static_cast<unsigned>(ConfigWord) & 0xFFFF}); }
 
 // --- configuration word ------------------------------------------------------------------
 

@@ -94,6 +94,7 @@ class TPhi87lpx : public TFamilyWindow {
   int ContactGndPin() const override { return ChosenRow().GndPin; }
   std::uint64_t ContactMask() const override;
   const char* OptionFileExtension() const override { return ".EMC"; }
+  optfile::Mode OptionFileMode() const override { return optfile::Mode::Binary; }
   void OptionsFromFile(const std::string& bytes) override;
   std::string OptionsToFile() const override;
   std::vector<FormatText> FormatTexts() const override;

@@ -111,6 +111,9 @@ bool TSst89Frame::ReadIdInMode() {
   Ep3->Pause100us();
   SetModePins(SignaturePattern);
   SetAddress(SignatureAddress);
+  // The signature set-up goes out before the reply is asked for, so the
+  // request leaves in a write of its own.
+  UsbFlush();
   if (!ReadChip256(UsbReply)) return false;
   if (EntryShowsSignature) {
     SetMessage(QString::asprintf(EntryShownText, UsbReply[0], UsbReply[1]));

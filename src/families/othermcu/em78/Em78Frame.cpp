@@ -22,12 +22,12 @@
 #include "devicelist/Selection.h"
 #include "families/kit/BufferExtent.h"
 #include "families/kit/OptionFile.h"
+#include "families/kit/StoredInBuffer.h"
 #include "link/Ep3.h"
 #include "link/Place.h"
 #include "link/LinkGlobals.h"
 #include "link/UsbCmd.h"
 #include "platform/Dialogs.h"
-#include "platform/FileBytes.h"
 #include "protocol/Em78Bits.h"
 
 namespace {
@@ -44,9 +44,8 @@ void ClearLine(int n) { SetReg1D(n); }
 
 std::string EncodeEmc(int configWord) { return optfile::EncodeWords({static_cast<unsigned>(configWord) & 0xFFFF}); }
 
-int DecodeEmc(const std::string& bytes) {
-  if (bytes.size() < 2) return -1;
-  return static_cast<int>(optfile::DecodeWords(bytes, 1)[0]);
+int DecodeEmc(const std::string& bytes, int current) {
+  return static_cast<int>(optfile::DecodeWords(bytes, {static_cast<unsigned>(current) & 0xFFFF})[0]);
 }
 
 // --- window ------------------------------------------------------------------------------
@@ -131,20 +130,12 @@ void TEm78Frame::ShowBufferExtent() {
   show();
 }
 
-void TEm78Frame::LoadOptions() {
-  if (!OptionFileBinary()) {
-    LoadOptionFile();
-    return;
-  }
-  const std::string path = optfile::PathBeside(MainForm ? MainForm->FileName : std::string("noname.bin"), OptionFileExtension());
-  // A folder or an unreadable file of that name is a missing one.
-  if (const auto bytes = platform::ReadFileBytes(path)) OptionsFromFile(*bytes);
-}
+void TEm78Frame::LoadOptions() { LoadOptionFile(); }
 
 void TEm78Frame::OptionsFromFile(const std::string& bytes) {
-  const int word = DecodeEmc(bytes);
-  if (word < 0) return;
-  ConfigWord = word;
+  if (bytes.empty()) return;
+  // A byte the file does not hold keeps the bits the controls show for it.
+  ConfigWord = DecodeEmc(bytes, static_cast<int>(Config.Word(static_cast<unsigned>(ConfigWord))));
   ShowConfigWord();
 }
 
@@ -266,7 +257,7 @@ void TEm78Frame::ReadToFileClick() {
   ShowProgress(LastAddress());
   Release();
   op.Done(Texts.done);
-  if (FileWin) FileWin->ShowBuffer();
+  ShowStoredInBuffer(LastAddress());
   show();
 }
 
@@ -579,14 +570,22 @@ void TEm78GridFrame::StringGrid1Click(int row, int column) {
   BuildConfigWord();
 }
 
-void TEm78GridFrame::BuildConfigWord() {
+unsigned TEm78GridFrame::GridWord() const {
   const int rows = GridRows();
   unsigned word = 0;
   for (int r = 0; r < rows; ++r) {
     word >>= 1;
     if (StringGrid1->item(r, 1)->text() == "1") word |= 1u << (rows - 1);
   }
-  ConfigWord = static_cast<int>(word);
+  return word;
+}
+
+void TEm78GridFrame::ShowWordInGrid(unsigned word) {
+  for (int r = 0; r < GridRows() && r < 32; ++r) StringGrid1->item(r, 1)->setText((word >> r) & 1 ? "1" : "0");
+}
+
+void TEm78GridFrame::BuildConfigWord() {
+  ConfigWord = static_cast<int>(GridWord());
   ShowBuiltWord();
 }
 

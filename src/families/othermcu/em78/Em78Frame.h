@@ -170,10 +170,10 @@ class TEm78Frame : public TFamilyWindow {
   PassOpener RunOpener = PassOpener::None;
   CountRule RunCount = CountRule::EachGoodPass;
 
-  // The ".EMC" file beside the buffer's file: ConfigWord, shown when read.
+  // The ".EMC" file beside the buffer's file: ConfigWord as two raw bytes,
+  // shown when read.
   const char* OptionFileExtension() const override { return ".EMC"; }
-  // The ".EMC" file holds raw bytes (a text-mode read would end it at 0x1A).
-  virtual bool OptionFileBinary() const { return true; }
+  optfile::Mode OptionFileMode() const override { return optfile::Mode::Binary; }
   // Reads the option file at the end of a window's constructor.
   void LoadOptions();
   void OptionsFromFile(const std::string& bytes) override;
@@ -259,6 +259,9 @@ class TEm78GridFrame : public TEm78TableFrame<3> {
   virtual void EnterProgramMode(bool configArea) = 0;
   void Open(bool configArea) override { EnterProgramMode(configArea); }
   int GridRows() const;
+  // The word the grid shows (row r in bit r), and a word shown in it.
+  unsigned GridWord() const;
+  void ShowWordInGrid(unsigned word);
 
  public slots:
   void StringGrid1Click(int row, int column);
@@ -276,5 +279,5 @@ class TEm78GridFrame : public TEm78TableFrame<3> {
 
 // The ".EMC" file: ConfigWord, high byte first.
 std::string EncodeEmc(int configWord);
-// The word of a file that holds both bytes; -1 for a shorter one.
-int DecodeEmc(const std::string& bytes);
+// The word the file gives over `current`: a byte it does not hold keeps its value.
+int DecodeEmc(const std::string& bytes, int current);

@@ -57,6 +57,16 @@ void TEm78p153x::ShowBuiltWord() { ShowConfigWord(); }
 
 void TEm78p153x::ShowConfigWord() { SetMessage(QString::asprintf("Config = %04x", ConfigWord)); }
 
+void TEm78p153x::OptionsFromFile(const std::string& bytes) {
+  // A byte the file does not hold keeps the rows the grid shows for it.
+  if (!bytes.empty()) {
+    const unsigned word = static_cast<unsigned>(DecodeEmc(bytes, static_cast<int>(GridWord())));
+    ShowWordInGrid(word);
+    ConfigWord = static_cast<int>(word);
+  }
+  ShowConfigWord();
+}
+
 void TEm78p153x::RdConfigClick() {
   Operation op(*this);
   if (!op || !ContactCheck()) return;

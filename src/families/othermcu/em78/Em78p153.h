@@ -18,10 +18,9 @@ class TEm78p153x : public TEm78GridFrame {
  protected:
   void ShowBuiltWord() override;
   void ShowConfigWord() override;
-  // The ".EMC" file is written at close and not taken back into the grid (its
-  // layout is shared with windows whose words mean other bits); a file found
-  // at opening shows the word the window holds.
-  void OptionsFromFile(const std::string&) override { ShowConfigWord(); }
+  // The ".EMC" word is the grid's: a file found at opening sets the rows it
+  // holds and the window says the word.
+  void OptionsFromFile(const std::string& bytes) override;
 };
 
 extern const char* const Em78p153BitNames[16];

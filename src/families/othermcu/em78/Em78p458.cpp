@@ -98,13 +98,13 @@ void TEm78p458x::WtConfigClick() {
   op.Done(Msg->text());
 }
 
-// A file cut short, or whose name line has no end, is no grid: the cells keep
-// their values rather than read the missing rows as 0.
+// A file cut short sets the rows it holds; the others keep their value rather
+// than read as 0. A name line without its end holds no grid.
 void TEm78p458x::OptionsFromFile(const std::string& bytes) {
   const auto values = optfile::DecodeNamed(bytes, kFormName, kGridBytes);
-  if (!values || static_cast<int>(values->size()) != kGridBytes) return;
-  for (int r = 0; r < kGridBytes; ++r)
-    StringGrid1->item(r, 1)->setText(QString::number((*values)[static_cast<std::size_t>(r)]));
+  if (!values) return;
+  for (std::size_t r = 0; r < values->size(); ++r)
+    StringGrid1->item(static_cast<int>(r), 1)->setText(QString::number((*values)[r]));
 }
 
 std::string TEm78p458x::OptionsToFile() const {

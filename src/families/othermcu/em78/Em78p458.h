@@ -21,7 +21,7 @@ class TEm78p458x : public TEm78GridFrame {
  protected:
   void ShowBuiltWord() override;
   const char* OptionFileExtension() const override { return ".c48"; }
-  bool OptionFileBinary() const override { return false; }
+  optfile::Mode OptionFileMode() const override { return optfile::Mode::Text; }
   void OptionsFromFile(const std::string& bytes) override;
   std::string OptionsToFile() const override;
   std::vector<FormatText> FormatTexts() const override;

@@ -65,6 +65,7 @@ constexpr Package kPackages[] = {{"18DIP", 3, 18},   {"18SOP", 3, 18},   {"20DIP
 const char* const kUnsuitable = "Unsuitable file format!!!";
 const char* const kNotOtp = "It is not a .OTP file!";
 const char* const kLoadHint = "You had to load .OTP file,and then sellect BIN format.";
+const char* const kOutsideChip = "A record's words lie outside the chip's memory or option area.";
 const char* const kBlankError = "Blank error!";
 const char* const kNoBuffer = "必须打开文件才能执行写操作！";
 
@@ -253,6 +254,7 @@ bool THoltekOTP1::ReadBlock(unsigned char* d) {
 
 int THoltekOTP1::ParseOtpFile() {
   const otp::Parsed p = otp::Parse(DataBuffer, ImageSize());
+  ParseFault = QString::fromStdString(otp::Describe(p));
   if (p.fault != otp::Fault::None) return 0;
   layout_ = p.layout;
   RomStart = static_cast<int>(layout_.RomStart);
@@ -285,6 +287,8 @@ bool THoltekOTP1::TakeImage() {
                     layout_.OptStart + kLastOptionWord + 1 <= kOptionWords;
   if (fits) return true;
   OpAbort = 1;
+  // The dialog gives the system's words, the message line what does not fit.
+  SetMessage(ParseFault.isEmpty() ? QString(kOutsideChip) : ParseFault);
   platform::Dialogs().MessageDlg(kUnsuitable, platform::DlgType::Warning, platform::mbOK);
   return false;
 }
@@ -351,7 +355,10 @@ void THoltekOTP1::ReadToFileClick() {
   SetLine(LineOut);
   if (!ReadBlock(DataBuffer + OptData) || !ReadBlock(DataBuffer + OptData + kBlockBytes)) return;
   const int last = OptData + 2 * kOptionWords - 1;
-  if (FileWin) FileWin->SetLastAddress(last);
+  if (FileWin) {
+    FileWin->SetLastAddress(last);
+    FileWin->HoldsLoadedFile = false;
+  }
   // The buffer now holds this image as a load of its file would.
   if (MainForm) MainForm->LoadedLastIndex = last;
   ShowProgress(last + 1);

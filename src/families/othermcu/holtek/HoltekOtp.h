@@ -69,8 +69,9 @@ class THoltekOTP1 : public TFamilyWindow {
   // 1 ready, 0 stop (the contact or current check has reported).
   int EnterProgramMode();
   // 1 when the buffer holds an ".OTP" image whose records lie inside it; sets
-  // the six fields.
+  // the six fields. Else ParseFault says what is missing or wrong.
   int ParseOtpFile();
+  QString ParseFault;
   void SendAddress(int area, int address);
   void SendWord(int word);
   // 64 nibble samples, 16 words into d[0..31]; false after a short reply (the

@@ -3,8 +3,11 @@
 // for byte): 0xC0, a header of h bytes after its 16-bit length, then the ROM
 // record and the option record, each 0x65, a 16-bit length L (address, data
 // and one closing byte), a 32-bit start address and L - 5 data bytes; numbers
-// little-endian. Plain code: no window, no buffer of its own.
+// little-endian. The ROM record's closing byte stands before the option
+// record; nothing after the option data is read, so the file may end there.
+// Plain code: no window, no buffer of its own.
 #include <cstdint>
+#include <string>
 
 namespace otp {
 
@@ -32,13 +35,26 @@ enum class Fault {
   PastImage,    // a record reaches past the image
 };
 
+// Where a fault lies.
+enum class Where { File, RomRecord, OptionRecord };
+
 struct Parsed {
   Fault fault = Fault::NotOtp;
   Layout layout;  // whole only when fault is None
+  // The fault's place: the record, the offset it was looked for at, a record's
+  // length and, past the image, how many bytes the image lacks.
+  Where where = Where::File;
+  long long at = 0;
+  long long length = 0;
+  long long missing = 0;
 };
 
 // Parses the image of `size` bytes.
 Parsed Parse(const std::uint8_t* image, long long size);
+
+// What is missing or wrong, for a fault other than None, as a sentence
+// ("The OPTION record lacks 3 of its bytes.").
+std::string Describe(const Parsed& parsed);
 
 // Read's layout: writes the file tag, the header length and the ROM record's
 // head for codeBytes bytes of program words (bytes 0 to 54); returns RomData.

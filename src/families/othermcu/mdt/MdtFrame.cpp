@@ -15,6 +15,7 @@
 #include "devicelist/RadioGroup.h"
 #include "devicelist/Selection.h"
 #include "families/kit/DeviceParams.h"
+#include "families/kit/StoredInBuffer.h"
 #include "families/othermcu/mdt/MdtConvert.h"
 #include "link/Ep3.h"
 #include "link/LinkGlobals.h"
@@ -54,11 +55,6 @@ bool Confirmed(const char* question) {
          platform::mrYes;
 }
 
-// A read that fills the buffer beyond the window's end moves the end on, so
-// the window shows, sums and saves what was read.
-void ExtendBufferWindow(int lastAddress) {
-  if (FileWin && FileWin->LastAddress < lastAddress) FileWin->SetLastAddress(lastAddress);
-}
 }  // namespace
 
 int MdtItemOf(const int* values, int count, int field) {
@@ -357,8 +353,7 @@ void TMdtOtpFrame::ReadToFileClick() {
   Release();
   op.Done("OK");
   SetBufferFileName(mdt::WithExtension(BufferFileName(), ".BIN"));
-  ExtendBufferWindow(last);
-  if (FileWin) FileWin->ShowBuffer();
+  ShowStoredInBuffer(last);
 }
 
 void TMdtOtpFrame::BlankClick() {
@@ -695,8 +690,7 @@ void TMdtIspFrame::ReadRom() {
   ShowProgress(last);
   Release();
   op.Done("OK");
-  ExtendBufferWindow(last);
-  if (FileWin) FileWin->ShowBuffer();
+  ShowStoredInBuffer(last);
   show();
 }
 

@@ -242,7 +242,9 @@ void TPicCatalogueFrame::AfterBitstreamReload() {
 }
 
 void TPicCatalogueFrame::OptionsFromFile(const std::string& bytes) {
-  ConfigWord = static_cast<int>(optfile::DecodeWords(bytes, 1).at(0));
+  // A byte the file does not hold reads as end of file (0xFF): every bit of it
+  // stays unprogrammed.
+  ConfigWord = static_cast<int>(optfile::DecodeWords(bytes, {0xFFFF}).at(0));
 }
 
 std::string TPicCatalogueFrame::OptionsToFile() const {

@@ -8,6 +8,7 @@
 
 #include "buffer/DataBuffer.h"
 #include "buffer/FileWin.h"
+#include "families/kit/StoredInBuffer.h"
 #include "link/Ep3.h"
 #include "link/LinkGlobals.h"
 #include "link/UsbCmd.h"
@@ -257,7 +258,7 @@ void TPic12Layer<B>::ReadToFileClick() {
   this->ShowProgress(this->CodeLast());
   this->PowerDown();
   this->SetMessage(this->Texts.readDone);
-  if (FileWin) FileWin->ShowBuffer();
+  ShowStoredInBuffer(this->CodeLast());
   this->show();
   this->raise();
 }
@@ -339,3 +340,8 @@ void TPic12Layer<B>::EraseClick() {
 
 template class TPic12Layer<TPicTableFrame<4>>;
 template class TPic12Layer<TPicCatalogueFrame>;
+
+void TPic12TableFrame::AfterBitstreamReload() {
+  Ep3->SetVpp(VppLevel);
+  Ep3->SetVcc(5000);
+}

@@ -99,5 +99,13 @@ class TPic12Layer : public Base {
 extern template class TPic12Layer<TPicTableFrame<4>>;
 extern template class TPic12Layer<TPicCatalogueFrame>;
 
-// The 12-bit windows with a table of their own (up to three devices).
-using TPic12TableFrame = TPic12Layer<TPicTableFrame<4>>;
+// The 12-bit windows with a table of their own (up to three devices). They set
+// VPP's level before VCC's, at the start and again after a bitstream reload;
+// each level is a control write of its own with its 10 ms settle after it.
+class TPic12TableFrame : public TPic12Layer<TPicTableFrame<4>> {
+ public:
+  using TPic12Layer<TPicTableFrame<4>>::TPic12Layer;
+
+ protected:
+  void AfterBitstreamReload() override;
+};

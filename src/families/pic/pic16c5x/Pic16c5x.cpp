@@ -12,6 +12,7 @@
 #include "devicelist/Selection.h"
 #include "devicelist/TypeDlg.h"
 #include "families/kit/OptionFile.h"
+#include "families/kit/StoredInBuffer.h"
 #include "link/Ep3.h"
 #include "link/LinkGlobals.h"
 #include "link/UsbCmd.h"
@@ -251,7 +252,7 @@ void TPic16c5xFrame::ReadToFileClick() {
   ShowProgress(CodeLast());
   PowerDown();
   SetMessage(Texts.readDone);
-  if (FileWin) FileWin->ShowBuffer();
+  ShowStoredInBuffer(CodeLast());
   show();
   raise();
 }

@@ -139,8 +139,10 @@ TEST_F(Phi87lpTest, EmcFileRoundTripEmptyAndShort) {
     int word;
   } cases[] = {{std::string("\x3f\x05", 2), 0x3F05},
                {std::string("\x0d\x0a", 2), 0x0D0A},  // raw bytes, no line end
-               {std::string(), 0xFFFF},
-               {std::string("\x12", 1), 0x12FF}};
+               {std::string("\x0a\x1a", 2), 0x0A1A},
+               // A short file changes only the bytes it holds (the word is 0 until the start).
+               {std::string(), 0x0000},
+               {std::string("\x12", 1), 0x1200}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.word);
     WriteFile("noname.EMC", c.bytes);

@@ -43,6 +43,13 @@ std::string Flat(const Strings& s) {
   return out;
 }
 
+// Commands as the box's write list shows one bulk write.
+std::string Joined(const Strings& s) {
+  std::string out;
+  for (const std::string& c : s) out += (out.empty() ? "" : " | ") + c;
+  return out;
+}
+
 Strings Cat(std::initializer_list<Strings> parts) {
   Strings out;
   for (const Strings& p : parts) out.insert(out.end(), p.begin(), p.end());
@@ -57,9 +64,10 @@ Strings SstAddress(int a) {
   return out;
 }
 // A pattern as the tables list it: P3.7, P3.6, P2.7, P2.6, after P3.3 handed to the design.
-Strings SstMode(int p37, int p36, int p27, int p26) {
-  return {"0e 1a 0d 00", Pin(p37, 17), Pin(p36, 16), Pin(p27, 28), Pin(p26, 27)};
+Strings SstModePins(int p37, int p36, int p27, int p26) {
+  return {Pin(p37, 17), Pin(p36, 16), Pin(p27, 28), Pin(p26, 27)};
 }
+Strings SstMode(int p37, int p36, int p27, int p26) { return Cat({{"0e 1a 0d 00"}, SstModePins(p37, p36, p27, p26)}); }
 Strings ProgramByte(int d) { return {Hex2("21", d), Low(30), High(30), "19"}; }
 // The entry: PSEN high, a RST pulse, EA and PROG high, PSEN low, 100 us, the
 // signature pattern at 30h and a 256-byte reply.
@@ -200,6 +208,11 @@ TEST_F(Sst89Test, PowerUpEntryAndSignatureOfEachWindow) {
     EXPECT_EQ(socket->measurements, measured);
     EXPECT_EQ(Flat(Head(Trace(), PowerUp(0).size() + Entry().size())), Flat(Join({PowerUp(c.vccPin), Entry()})));
     EXPECT_EQ(Text(), c.shown);
+    // The entry's last writes: P3.3 to the design (a control write, alone), the
+    // signature pattern with address 30h, and the reply request on its own.
+    const Strings writes = vp->WriteTexts();
+    const Strings entryEnd{"0e 1a 0d 00", Joined(Cat({SstModePins(0, 0, 0, 0), Address(0x30)})), "20"};
+    EXPECT_NE(std::search(writes.begin(), writes.end(), entryEnd.begin(), entryEnd.end()), writes.end());
   }
 }
 

@@ -187,12 +187,18 @@ TEST_F(Em78GridTest, C48FileOfTheGrid) {
     TEm78p458x w;
     for (int r = 0; r < 32; ++r) ASSERT_EQ(Cell(w, r), "0") << r;
     w.OnClose();
-    EXPECT_EQ(ReadFile("noname.c48"), zeros);
+    // Written in text mode: the name line ends in CR LF.
+    EXPECT_EQ(ReadFile("noname.c48"), std::string("Em78p458x\r\n") + std::string(32, '\0'));
   }
-  // Cut short, or a name line without its end, or another form's name: the
-  // grid keeps "1" everywhere, so Config programs no bit the user never chose.
-  for (const std::string& bad : {std::string("Em78p458x\n") + std::string(10, '\0'), std::string("Em78p458x"),
-                                 std::string("P16cxxx1\n") + std::string(32, '\0')}) {
+  // Cut short: the rows the file holds, the others keep "1".
+  WriteFile("noname.c48", std::string("Em78p458x\r\n") + std::string(10, '\0'));
+  {
+    TEm78p458x w;
+    for (int r = 0; r < 32; ++r) ASSERT_EQ(Cell(w, r), r < 10 ? "0" : "1") << r;
+  }
+  // A name line without its end, or another form's name: the grid keeps "1"
+  // everywhere, so Config programs no bit the user never chose.
+  for (const std::string& bad : {std::string("Em78p458x"), std::string("P16cxxx1\n") + std::string(32, '\0')}) {
     WriteFile("noname.c48", bad);
     TEm78p458x w;
     for (int r = 0; r < 32; ++r) ASSERT_EQ(Cell(w, r), "1") << r;
@@ -204,15 +210,25 @@ TEST_F(Em78GridTest, C48FileOfTheGrid) {
   }
 }
 
-// The EM78P153 writes its word into ".EMC" at close and does not read it back.
-TEST_F(Em78GridTest, Em78p153WritesEmcAtCloseOnly) {
-  WriteFile("noname.EMC", std::string("\x00\x00", 2));
+// The EM78P153 keeps its grid's word in ".EMC": read when the window opens
+// (the grid shows it, the start builds the same word), written at close.
+TEST_F(Em78GridTest, Em78p153KeepsTheGridInEmc) {
+  {
+    TEm78p153x w;
+    StartRow(w, 1);
+    EXPECT_EQ(w.ConfigWord, 0xFFFF);
+    w.StringGrid1Click(9, 1);
+    w.OnClose();
+    EXPECT_EQ(ReadFile("noname.EMC"), std::string("\xfd\xff", 2));
+  }
   TEm78p153x w;
+  for (int r = 0; r < 16; ++r) EXPECT_EQ(Cell(w, r), r == 9 ? "0" : "1") << r;
   StartRow(w, 1);
-  EXPECT_EQ(w.ConfigWord, 0xFFFF);
-  w.StringGrid1Click(9, 1);
-  w.OnClose();
-  EXPECT_EQ(ReadFile("noname.EMC"), std::string("\xfd\xff", 2));
+  EXPECT_EQ(w.ConfigWord, 0xFDFF);
+  WriteFile("noname.EMC", std::string("\x00\x0a", 2));
+  TEm78p153x lineEnd;
+  EXPECT_EQ(lineEnd.ConfigWord, 0x000A);
+  for (int r = 0; r < 16; ++r) EXPECT_EQ(Cell(lineEnd, r), r == 1 || r == 3 ? "1" : "0") << r;
 }
 
 // A ".EMC" file beside the buffer's file, found as the window opens: the

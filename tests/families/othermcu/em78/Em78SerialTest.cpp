@@ -239,13 +239,24 @@ TEST_F(Em78SerialTest, EmcFileIsShownAndRebuiltByTheStart) {
   WriteFile("noname.EMC", std::string("\x1a\x0d", 2));
   TEm78p447 w447;
   EXPECT_EQ(w447.ConfigWord, 0x1A0D);
-  // Closing writes the word, high byte first; a short file changes nothing.
-  w447.ConfigWord = 0x1234;
+  // Closing writes the word, high byte first, as two raw bytes: a 0x0A is no
+  // line end.
+  w447.ConfigWord = 0x0A3F;
   w447.OnClose();
-  EXPECT_EQ(ReadFile("noname.EMC"), std::string("\x12\x34", 2));
+  EXPECT_EQ(ReadFile("noname.EMC"), std::string("\x0a\x3f", 2));
+  TEm78p447 again;
+  EXPECT_EQ(again.ConfigWord, 0x0A3F);
+  // A file of one byte holds the high byte only: the controls of the low
+  // byte keep their state; an empty file changes nothing.
   WriteFile("noname.EMC", std::string("\x01", 1));
+  TEm78p447 designed;
   TEm78p447 shortFile;
-  EXPECT_EQ(shortFile.ConfigWord, 0);
+  EXPECT_EQ(shortFile.ConfigWord & 0xFF00, 0x0100);
+  EXPECT_EQ(shortFile.CheckHLP->isChecked(), designed.CheckHLP->isChecked());
+  EXPECT_EQ(shortFile.CheckTYP->isChecked(), designed.CheckTYP->isChecked());
+  WriteFile("noname.EMC", std::string());
+  TEm78p447 empty;
+  EXPECT_EQ(empty.ConfigWord, 0);
 }
 
 // The verify level: the configuration read and the comparison at the chosen

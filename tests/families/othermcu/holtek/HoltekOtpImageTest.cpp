@@ -98,7 +98,7 @@ TEST(HoltekOtpImage, MalformedImages) {
       {"ROM record past the image", [](Bytes& b) { Put16(b, 7, 0xFFFF); }, -1, otp::Fault::PastImage},
       {"option data past the image", [](Bytes&) {}, static_cast<long long>(good.size()) - 2, otp::Fault::PastImage},
       {"header past the image", [](Bytes& b) { Put16(b, 1, 0xFFF0); }, -1, otp::Fault::PastImage},
-      {"three bytes", [](Bytes&) {}, 2, otp::Fault::NotOtp},
+      {"two bytes", [](Bytes&) {}, 2, otp::Fault::PastImage},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -107,6 +107,26 @@ TEST(HoltekOtpImage, MalformedImages) {
     const otp::Parsed p = otp::Parse(b.data(), c.size < 0 ? static_cast<long long>(b.size()) : c.size);
     EXPECT_EQ(p.fault, c.fault);
   }
+}
+
+// The option record is the last thing read: a file that ends with its data
+// (no closing byte after it, as after the ROM record) parses; one byte less
+// does not, and the fault says which record lacks how many bytes.
+TEST(HoltekOtpImage, AFileMayEndWithTheOptionData) {
+  Bytes b = HandWritten(64, 0, 64, 0);
+  b.pop_back();  // the byte after the option data
+  const otp::Parsed whole = otp::Parse(b.data(), static_cast<long long>(b.size()));
+  ASSERT_EQ(whole.fault, otp::Fault::None);
+  EXPECT_EQ(whole.layout.OptData + whole.layout.OptEnd - whole.layout.OptStart, static_cast<long long>(b.size()));
+  const otp::Parsed cut = otp::Parse(b.data(), static_cast<long long>(b.size()) - 1);
+  EXPECT_EQ(cut.fault, otp::Fault::PastImage);
+  EXPECT_EQ(otp::Describe(cut), "The OPTION record lacks 1 of its bytes.");
+  // The ROM record's closing byte belongs before the option record.
+  const otp::Parsed noClosing = otp::Parse(b.data(), 6 + 7 + 64);
+  EXPECT_EQ(otp::Describe(noClosing), "The ROM record lacks 1 of its bytes.");
+  EXPECT_EQ(otp::Describe(otp::Parse(b.data(), 2)), "The file ends 1 byte(s) before its header length.");
+  b[0] = 0x00;
+  EXPECT_EQ(otp::Describe(otp::Parse(b.data(), static_cast<long long>(b.size()))), "The file does not begin with C0h.");
 }
 
 }  // namespace

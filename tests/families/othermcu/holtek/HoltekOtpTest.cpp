@@ -415,36 +415,44 @@ TEST_F(HoltekOTPTest, ShortProgrammingStrobeProgramsNothing) {
 
 // A buffer that is no ".OTP" image, or whose records do not hold together,
 // is refused by Program and Verify as the kit refuses: OpAbort is set, so Run
-// stops before the irreversible Security step and counts nothing.
+// stops before the irreversible Security step and counts nothing. The dialog
+// gives the system's words; the message line says what is missing or wrong.
 TEST_F(HoltekOTPTest, UnsuitableImagesAreRefused) {
   new TMainForm;
   struct Case {
     const char* what;
     std::function<int()> image;  // returns the loaded length
+    const char* says;
   } cases[] = {
-      {"no .OTP file", [] { std::fill(DataBuffer, DataBuffer + 0x10000, 0xFF); return 0x10000; }},
+      {"no .OTP file", [] { std::fill(DataBuffer, DataBuffer + 0x10000, 0xFF); return 0x10000; },
+       "The file does not begin with C0h."},
       {"ROM record below 5",
        [] {
          const int n = ReadLayoutImage(2048, 1);
          DataBuffer[49] = 4, DataBuffer[50] = 0;
          return n;
-       }},
+       },
+       "The ROM record's length 4 is below 5."},
       {"option record below 5",
        [] {
          const int n = ReadLayoutImage(2048, 1);
          DataBuffer[2048 + 57] = 0;
          return n;
-       }},
+       },
+       "The OPTION record's length 0 is below 5."},
       // The file ends inside the option record: the rest is stale buffer.
-      {"option record past the file", [] { return ReadLayoutImage(2048, 1) - 40; }},
-      {"ROM record past the file", [] { ReadLayoutImage(2048, 1); return 1000; }},
+      {"option record past the file", [] { return ReadLayoutImage(2048, 1) - 40; },
+       "The OPTION record lacks 8 of its bytes."},
+      {"ROM record past the file", [] { ReadLayoutImage(2048, 1); return 1000; },
+       "The ROM record lacks 1104 of its bytes."},
       // Words that would land past the chip's memory.
       {"ROM address past the chip",
        [] {
          const int n = ReadLayoutImage(2048, 1);
          DataBuffer[52] = 0x02;  // A1 = 0x200 words
          return n;
-       }},
+       },
+       "A record's words lie outside the chip's memory or option area."},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -459,6 +467,7 @@ TEST_F(HoltekOTPTest, UnsuitableImagesAreRefused) {
       (w.*handler)();
       EXPECT_EQ(OpAbort, 1);
       EXPECT_EQ(dialogs.Texts(), std::vector<std::string>{"Unsuitable file format!!!"});
+      EXPECT_EQ(Text(w.Msg), c.says);
     }
     EXPECT_EQ(chip->entries, 0);
     w.CheckBoxSec->setChecked(true);
@@ -543,6 +552,39 @@ TEST_F(HoltekOTPTest, FileCheckNamesTheRecordsOrAsksForAnOtpFile) {
   w.FileInfoClick();
   EXPECT_EQ(Text(w.Msg), "It is not a .OTP file!");
   EXPECT_EQ(dialogs.Texts(), std::vector<std::string>{"You had to load .OTP file,and then sellect BIN format."});
+}
+
+// The option record holds its L2 - 5 bytes and nothing follows it: the file
+// ends there, and the window takes it as it is (the ROM record's closing byte
+// stands before the option record; the option record has none in the file).
+TEST_F(HoltekOTPTest, AFileEndingWithTheOptionDataIsAnOtpFile) {
+  new TMainForm;
+  THoltekOTP1 w;
+  Start(w);
+  auto chip = InsertHoltek();
+  const int whole = ReadLayoutImage(2048, 6);
+  const int optData = whole - 64;
+  const int l2 = DataBuffer[optData - 6] | DataBuffer[optData - 5] << 8;
+  const int ends = optData + l2 - 5;  // one past the option data
+  MainForm->LoadedLastIndex = ends - 1;
+  w.FileInfoClick();
+  EXPECT_EQ(Text(w.Msg), "OK,ROM:00000000,00000800,OPTION:00000000,00000020");
+  w.WriteClick();
+  EXPECT_EQ(Text(w.Msg), "OK");
+  EXPECT_EQ(OpAbort, 0);
+  w.VerifyClick();
+  EXPECT_EQ(Text(w.Msg), "OK");
+  EXPECT_EQ(dialogs.Texts(), std::vector<std::string>{});
+  // One byte less: File says what it always says, Program what is missing.
+  MainForm->LoadedLastIndex = ends - 2;
+  w.FileInfoClick();
+  EXPECT_EQ(Text(w.Msg), "It is not a .OTP file!");
+  dialogs.Clear();
+  w.WriteClick();
+  EXPECT_EQ(OpAbort, 1);
+  EXPECT_EQ(Text(w.Msg), "The OPTION record lacks 1 of its bytes.");
+  EXPECT_EQ(dialogs.Texts(), std::vector<std::string>{"Unsuitable file format!!!"});
+  EXPECT_EQ(chip->entries, 4);
 }
 
 // --- Run ----------------------------------------------------------------------------------

@@ -3,6 +3,7 @@
 // on a 16C711 that cannot be programmed twice.
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTableWidget>
 
 #include "buffer/FileWin.h"
@@ -61,7 +62,7 @@ TEST_F(P16cxxxTest, OptionFileWithItsNameLine) {
     w.OnClose();
   }
   EXPECT_EQ(ReadFile(appDir + "noname.c48"),
-            std::string("P16cxxx1\n") + std::string("\1\1\1\1\1\1\1\1\1\1\1\1\1\1\1\0", 16));
+            std::string("P16cxxx1\r\n") + std::string("\1\1\1\1\1\1\1\1\1\1\1\1\1\1\1\0", 16));
   WriteFile("noname.c48", std::string("P16f630x\n") + std::string(16, '\0'));
   TP16cxxx1 other;
   EXPECT_EQ(other.StringGrid1->item(0, 1)->text().toStdString(), "1");
@@ -80,7 +81,7 @@ TEST_F(P16cxxxTest, ClosingSwitchesTheSuppliesOff) {
   EXPECT_EQ(vp->VccMv(), 0);
   EXPECT_EQ(vp->VppPin(), 0);
   EXPECT_EQ(vp->VccPin(), 0);
-  EXPECT_EQ(ReadFile(appDir + "noname.c48").substr(0, 9), "P16cxxx1\n");
+  EXPECT_EQ(ReadFile(appDir + "noname.c48").substr(0, 10), "P16cxxx1\r\n");
 }
 
 TEST_F(P16cxxxTest, ReadConfigOnlyShows) {

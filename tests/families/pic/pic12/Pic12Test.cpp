@@ -5,7 +5,11 @@
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
+#include <algorithm>
 #include <cstdio>
+#include <functional>
+#include <memory>
 #include <utility>
 
 #include "buffer/FileWin.h"
@@ -80,6 +84,53 @@ TEST_F(Pic12Test, PowerUpOrderOfEachSerialWindow) {
   c505.ReadToFileClick();
   EXPECT_EQ(Count(Trace(), "08 1e"), 0);
   EXPECT_GE(Count(Trace(), "0e 14 1e 00"), 1);
+}
+
+// The start sets VPP's level (12 V) and then VCC's (5 V): VPP to 0 first, its
+// level, VCC's level, each a control write of its own with the 10 ms settle
+// after it in the next. A window that takes its bitstream back before an
+// operation (another window held the FPGA) sets them again the same way.
+TEST_F(Pic12Test, StartAndBitstreamReloadSetVppThenVcc) {
+  const Strings levels{"0e 12 00 00", "1b", "0e 12 78 00", "1b", "0e 13 32 00", "1b"};
+  const auto levelWrites = [](const Strings& writes) {
+    Strings out;
+    for (const std::string& write : writes)
+      if (write.find("0e 12 ") != std::string::npos || write.find("0e 13 ") != std::string::npos) out.push_back(write);
+    return out;
+  };
+  struct Case {
+    std::function<TPicFrame*()> make;
+    const char* entry;
+    const char* part;
+  } cases[] = {
+      {[] { return new TP12c508x; }, "P12C508 1", "12c508"},
+      {[] { return new TP12f508x; }, "P12F508 1", "12f508"},
+      {[] { return new TP16c505x; }, "P16C505 1", "16c505"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.entry);
+    std::unique_ptr<TPicFrame> w(c.make());
+    Choose(c.entry);
+    vp->ClearTrace();
+    w->StartSession();
+    UsbFlush();
+    // The levels end the start.
+    const Strings atStart = vp->WriteTexts();
+    ASSERT_GE(atStart.size(), levels.size());
+    EXPECT_EQ(Strings(atStart.end() - static_cast<long>(levels.size()), atStart.end()), levels);
+
+    LoadBitstream("vela3100.bit");
+    UsbFlush();
+    Insert12(*w, c.part);
+    vp->ClearTrace();
+    w->RdConfigClick();
+    UsbFlush();
+    const Strings reload = vp->WriteTexts();
+    EXPECT_EQ(levelWrites(reload), (Strings{"0e 12 00 00", "0e 12 78 00", "0e 13 32 00"}));
+    EXPECT_NE(std::search(reload.begin(), reload.end(), levels.begin(), levels.end()), reload.end());
+    EXPECT_EQ(w->Msg->text().toStdString(), "Config = 00ff");
+    vp->ClearSocket();
+  }
 }
 
 TEST_F(Pic12Test, ProgramWordOfEachWindow) {

@@ -249,6 +249,7 @@ void TP16f882n::WtConfigClick() {
 }
 
 void TP16f882n::OptionsFromFile(const std::string& bytes) {
-  ConfigWord = static_cast<int>(optfile::DecodeWords(bytes, 1).at(0));
+  // A byte the file does not hold reads as end of file (0xFF).
+  ConfigWord = static_cast<int>(optfile::DecodeWords(bytes, {0xFFFF}).at(0));
   ConfigWordsToGrid();
 }

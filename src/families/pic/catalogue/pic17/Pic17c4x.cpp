@@ -350,10 +350,9 @@ void TP17c4x::WtConfigClick() {
 void TP17c4x::OptionsFromFile(const std::string& bytes) {
   const auto values = optfile::DecodeNamed(bytes, "P17c4x", 8);
   if (!values) return;
-  // A byte the file does not hold leaves its box unticked: a ticked box
-  // burns its one-time configuration location at the next Config.
+  // A file cut short sets the boxes it holds; the others keep their state.
   const auto boxes = Boxes();
-  for (std::size_t i = 0; i < 8; ++i) boxes[i]->setChecked(i < values->size() && (*values)[i] != 0);
+  for (std::size_t i = 0; i < values->size() && i < 8; ++i) boxes[i]->setChecked((*values)[i] != 0);
 }
 
 std::string TP17c4x::OptionsToFile() const {

@@ -17,6 +17,7 @@
 #include "devicelist/RadioGroup.h"
 #include "devicelist/Selection.h"
 #include "families/kit/OptionFile.h"
+#include "families/kit/StoredInBuffer.h"
 #include "link/Ep3.h"
 #include "link/LinkGlobals.h"
 #include "link/Place.h"
@@ -254,10 +255,8 @@ void TPic18Frame::ReadToFileClick() {
   ShowProgress(CodeLast());
   ReleaseChip();
   SetMessage(T.done);
-  if (FileWin) {
-    if (FileWin->ViewStart > 0x3FFF) FileWin->SetViewStart(0);
-    FileWin->ShowBuffer();
-  }
+  if (FileWin && FileWin->ViewStart > 0x3FFF) FileWin->SetViewStart(0);
+  ShowStoredInBuffer(CodeLast() | 63);
   show();
   raise();
 }
@@ -420,10 +419,8 @@ void TPic18Frame::RdDataClick() {
   UsbFlush();
   ReleaseChip();
   SetMessage(EeReadDoneText());
-  if (FileWin) {
-    FileWin->SetViewStart(EeImageBase);
-    FileWin->ShowBuffer();
-  }
+  if (FileWin) FileWin->SetViewStart(EeImageBase);
+  ShowStoredInBuffer(static_cast<long long>(EeImageBase) + (Row().EeLast | 63));
   show();
   raise();
 }
@@ -580,6 +577,8 @@ bool TPic18Frame::StartPic18(bool readsEeprom, const std::vector<Pic18Package>& 
 void TPic18Frame::OptionsFromFile(const std::string& bytes) {
   const auto values = optfile::DecodeNamed(bytes, FormName, 16);
   if (!values) return;
+  // A byte the file does not hold reads as end of file: 0xFF, the value of an
+  // unprogrammed configuration byte.
   for (std::size_t i = 0; i < 16; ++i) ConfigBytes[i] = i < values->size() ? (*values)[i] : 0xFF;
 }
 

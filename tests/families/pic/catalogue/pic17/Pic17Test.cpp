@@ -230,8 +230,9 @@ TEST_F(Pic17Test, OptionFileOfTheEightBoxes) {
   } cases[] = {
       {std::string("P17c4x\n") + std::string("\x01\x00\x00\x00\x00\x00\x00\x01", 8),
        {true, false, false, false, false, false, false, true}},
-      // A file cut short leaves the boxes it does not reach unticked: Config
-      // would burn their one-time locations.
+      // A file cut short sets the boxes it holds; the others keep their state
+      // (unticked at design): Config would burn the one-time locations of
+      // ticked ones.
       {std::string("P17c4x\n\x01\x01"), {true, true, false, false, false, false, false, false}},
       {std::string("P18cxxx\n") + std::string(8, '\x01'), {false, false, false, false, false, false, false, false}},
   };
@@ -246,7 +247,7 @@ TEST_F(Pic17Test, OptionFileOfTheEightBoxes) {
   for (QCheckBox* b : Boxes(w)) b->setChecked(false);
   w.CheckBox2->setChecked(true);
   w.OnClose();
-  EXPECT_EQ(ReadFile(appDir + "noname.c48"), std::string("P17c4x\n") + std::string("\x00\x01\x00\x00\x00\x00\x00\x00", 8));
+  EXPECT_EQ(ReadFile(appDir + "noname.c48"), std::string("P17c4x\r\n") + std::string("\x00\x01\x00\x00\x00\x00\x00\x00", 8));
 }
 
 TEST_F(Pic17Test, RunDoesEveryTickedStep) {

@@ -328,7 +328,8 @@ TEST_F(Pic18Test, OptionFileKeepsTheSixteenBytes) {
     for (int i = 0; i < 16; ++i) w.ConfigBytes[static_cast<std::size_t>(i)] = static_cast<unsigned char>(i * 3);
     w.OnClose();
   }
-  std::string expected = "P18fxx2\n";
+  // Text mode, as the system opens the file: the name line ends in CR LF.
+  std::string expected = "P18fxx2\r\n";
   for (int i = 0; i < 16; ++i) expected += static_cast<char>(i * 3);
   EXPECT_EQ(ReadFile(appDir + "noname.c48"), expected);
   struct Case {

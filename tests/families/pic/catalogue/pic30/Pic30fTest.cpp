@@ -647,8 +647,13 @@ TEST_F(Pic30fTest, OptionFileWrittenAtClose) {
   TPic30fx w;
   for (int i = 0; i < 16; ++i) w.ConfigBytes[static_cast<std::size_t>(i)] = static_cast<unsigned char>(i + 1);
   w.OnClose();
-  std::string expected = "Pic30fx\n";
-  for (int i = 0; i < 16; ++i) expected += static_cast<char>(i + 1);
+  // Text mode, as the system opens the file: each LF goes down as CR LF,
+  // the name line's and that of the byte 0x0A.
+  std::string expected = "Pic30fx\r\n";
+  for (int i = 0; i < 16; ++i) {
+    if (i + 1 == 0x0A) expected += '\r';
+    expected += static_cast<char>(i + 1);
+  }
   EXPECT_EQ(ReadFile(appDir + "noname.c48"), expected);
   // Never read back.
   TPic30fx again;
