@@ -211,7 +211,7 @@ TEST_F(Sst89Test, PowerUpEntryAndSignatureOfEachWindow) {
     // The entry's last writes: P3.3 to the design (a control write, alone), the
     // signature pattern with address 30h, and the reply request on its own.
     const Strings writes = vp->WriteTexts();
-    const Strings entryEnd{"0e 1a 0d 00", Joined(Cat({SstModePins(0, 0, 0, 0), Address(0x30)})), "20"};
+    const Strings entryEnd{"0e 1a 0d 00", Joined(Cat({SstModePins(0, 0, 0, 0), SstAddress(0x30)})), "20"};
     EXPECT_NE(std::search(writes.begin(), writes.end(), entryEnd.begin(), entryEnd.end()), writes.end());
   }
 }
