@@ -1,5 +1,7 @@
 #include "families/avr/lines/At90s8535.h"
 
+#include <QPushButton>
+
 #include "devicelist/Selection.h"
 #include "families/avr/lines/At90s8515.h"
 #include "link/Ep3.h"

@@ -1,5 +1,6 @@
 #include "families/memory/serial/i2c/P24c617.h"
 
+#include <QLineEdit>
 #include <QPushButton>
 
 #include "buffer/DataBuffer.h"

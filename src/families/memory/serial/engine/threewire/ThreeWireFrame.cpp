@@ -1,5 +1,6 @@
 #include "families/memory/serial/engine/threewire/ThreeWireFrame.h"
 
+#include <QPushButton>
 
 #include "link/Ep3.h"
 #include "link/Place.h"
