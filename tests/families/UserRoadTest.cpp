@@ -3,17 +3,23 @@
 // included where the model runs them), a shipped device-list entry picked in
 // the selection dialog, a HEX file loaded from the main window, then Program,
 // Verify and Read through the window's own handlers at their default settings;
-// what Read brings back equals the file.
+// what Read brings back equals the file. On the same road, with an empty
+// socket: a reload of the window's design whose reply is lost, met by every
+// button; and a Program refused for want of a chip.
 //
 // A family window adds its keys to kRoads below: one row per key.
+#include <QCheckBox>
+#include <QDialog>
 #include <QListWidget>
 #include <QMetaObject>
+#include <QPushButton>
 #include <QWindow>
 
 #include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
+#include <utility>
 #include <vector>
 
 #include "app/MainForm.h"
@@ -25,11 +31,15 @@
 #include "devicelist/Dispatcher.h"
 #include "devicelist/TypeDlg.h"
 #include "families/kit/FamilyWindow.h"
+#include "link/Ep3.h"
+#include "link/UsbCmd.h"
 #include "link/LinkGlobals.h"
 #include "link/Place.h"
 #include "platform/Modal.h"
+#include "protocol/CommandBytes.h"
 #include "sim/SocketChips.h"
 #include "support/Fixture.h"
+#include "tools/Setting1.h"
 
 namespace {
 
@@ -421,6 +431,23 @@ class UserRoadTest : public test::BurnixTest, public ::testing::WithParamInterfa
     TypeDlg->OKBtnClick();
   }
 
+  // Starts the program on the road's programmer with an empty socket and
+  // picks the road's entry: its window, started.
+  TFamilyWindow* OpenOnRoad(const Road& road) {
+    const ListedEntry e = FindEntry(road.model, road.device, road.key);
+    EXPECT_GE(e.classIndex, 0) << road.device << " is not in the list of the " << road.model;
+    if (e.classIndex < 0) return nullptr;
+    UseShippedData();
+    Attach(road.model);
+    vp->KeepHistory(false);
+    RunStartup();
+    EXPECT_NE(MainForm, nullptr);
+    if (!MainForm) return nullptr;
+    dialogs.Clear();
+    Choose(e);
+    return dynamic_cast<TFamilyWindow*>(ExistingFamilyWindow(road.key));
+  }
+
   void Invoke(TFamilyWindow* w, const char* handler, const char* step) {
     SCOPED_TRACE(step);
     ASSERT_TRUE(QMetaObject::invokeMethod(w, handler, Qt::DirectConnection)) << "no slot " << handler;
@@ -505,6 +532,88 @@ std::string RoadName(const ::testing::TestParamInfo<Road>& info) {
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryBuiltKey, UserRoadTest, ::testing::ValuesIn(kRoads), RoadName);
+
+// The commands a lost reply leaves behind it: the supplies off.
+bool SuppliesOff(const std::string& c) {
+  return c == "07" || c == "1b" || c == "0e 12 00 00" || c == "0e 13 00 00" || c == "0e 14 00 00" ||
+         c == "0e 15 00 00";
+}
+
+// Another window loaded its design since this one started, and the reply to
+// the start of the reload is lost: the FPGA holds neither design. No button
+// of the window may work the chip through it, nor end in its success text:
+// each that touches the programmer stops at the reload with the link's text.
+class LostReloadReplyTest : public UserRoadTest {};
+
+TEST_P(LostReloadReplyTest, NoButtonWorksTheChipOrSaysItDid) {
+  const Road& road = GetParam();
+  if (road.model == 617) GTEST_SKIP() << "the 617 has no FPGA to load";
+  TFamilyWindow* w = OpenOnRoad(road);
+  ASSERT_NE(w, nullptr);
+  ASSERT_GE(w->CurrentRow(), 0) << w->Msg->text().toStdString();
+  ASSERT_FALSE(w->OwnBitstream.empty()) << "the window would work on whatever design the FPGA holds";
+  // Whatever a button opens (a picture, the bad-pin window) is closed.
+  platform::SetModalHandler([](QDialog&) { return 0; });
+  bool lose = false;
+  vp->OnControl(Ctl::FpgaLoadStart, [&lose](sim::VirtualProgrammer& p, const sim::Command&) {
+    if (std::exchange(lose, false)) p.faults.shortReply = 0;
+  });
+  int touching = 0;
+  for (QPushButton* b : w->findChildren<QPushButton*>()) {
+    if (b == w->CancelBtn || !b->isVisibleTo(w) || !b->isEnabled()) continue;
+    SCOPED_TRACE("button \"" + b->text().toStdString() + "\"");
+    LoadBitstream("ictest.bit");
+    ASSERT_EQ(LoadedBitstream, "ictest.bit");
+    vp->KeepHistory(true);
+    vp->ClearTrace();
+    dialogs.Clear();
+    OpAbort = 0;
+    w->Msg->setText("before");
+    lose = true;
+    b->click();
+    lose = false;
+    UsbFlush();
+    const std::vector<std::string> sent = vp->CommandTexts();
+    vp->KeepHistory(false);
+    if (sent.empty()) continue;  // the button does not touch the programmer
+    ++touching;
+    EXPECT_EQ(sent.front(), "0e 21 00 00") << "sent before the window's design was back";
+    for (std::size_t i = 1; i < sent.size(); ++i) EXPECT_TRUE(SuppliesOff(sent[i])) << i << ": " << sent[i];
+    EXPECT_EQ(w->Msg->text().toStdString(), "Read USB bad!");
+    EXPECT_EQ(OpAbort, 1);
+    EXPECT_EQ(dialogs.Texts(), std::vector<std::string>{"Read USB bad!"});
+  }
+  EXPECT_GT(touching, 0) << "no button reached the programmer";
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryBuiltKey, LostReloadReplyTest, ::testing::ValuesIn(kRoads), RoadName);
+
+// Program with "Detect pin status" ticked and nothing in the socket: a window
+// that checks the contacts and is refused shows the refusal in its message
+// line, not the "OK" it held before.
+class NoChipRoadTest : public UserRoadTest {};
+
+TEST_P(NoChipRoadTest, AProgramRefusedForNoChipSaysSo) {
+  const Road& road = GetParam();
+  if (road.model == 617) GTEST_SKIP() << "the 617 checks no contacts";
+  TFamilyWindow* w = OpenOnRoad(road);
+  ASSERT_NE(w, nullptr);
+  ASSERT_GE(w->CurrentRow(), 0) << w->Msg->text().toStdString();
+  ASSERT_NE(Setting1, nullptr);
+  Setting1->CheckBox4->setChecked(true);
+  platform::SetModalHandler([](QDialog&) { return 0; });
+  w->Msg->setText("OK");
+  dialogs.Clear();
+  OpAbort = 0;
+  ASSERT_TRUE(QMetaObject::invokeMethod(w, road.program, Qt::DirectConnection)) << "no slot " << road.program;
+  const std::vector<std::string> shown = dialogs.Texts();
+  if (std::find(shown.begin(), shown.end(), "No chip placed!\n") == shown.end())
+    GTEST_SKIP() << "Program checks no contacts here: " << w->Msg->text().toStdString();
+  EXPECT_EQ(w->Msg->text().toStdString(), "No chip placed!");
+  EXPECT_EQ(OpAbort, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryBuiltKey, NoChipRoadTest, ::testing::ValuesIn(kRoads), RoadName);
 
 // A window is not done until a user can take it from the device list: every
 // built key is on the road, or its row says why it cannot be.
