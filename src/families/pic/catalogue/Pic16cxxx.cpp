@@ -1,6 +1,7 @@
 #include "families/pic/catalogue/Pic16cxxx.h"
 
 #include <QCheckBox>
+#include <QGroupBox>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
