@@ -2,6 +2,7 @@
 // Status, security, OTPROW and soft security, Run, and the chips it programs.
 #include <QCheckBox>
 #include <QComboBox>
+#include <QPushButton>
 #include <fstream>
 #include <sstream>
 
