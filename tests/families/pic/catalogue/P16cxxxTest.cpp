@@ -3,6 +3,7 @@
 // on a 16C711 that cannot be programmed twice.
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTableWidget>
 
 #include "buffer/FileWin.h"
