@@ -558,12 +558,14 @@ TEST_P(LostReloadReplyTest, NoButtonWorksTheChipOrSaysItDid) {
   vp->OnControl(Ctl::FpgaLoadStart, [&lose](sim::VirtualProgrammer& p, const sim::Command&) {
     if (std::exchange(lose, false)) p.faults.shortReply = 0;
   });
+  // Another window's design: the IC tester's, or for the IC tester the base design.
+  const std::string other = w->OwnBitstream == "ictest.bit" ? "vela3100.bit" : "ictest.bit";
   int touching = 0;
   for (QPushButton* b : w->findChildren<QPushButton*>()) {
     if (b == w->CancelBtn || !b->isVisibleTo(w) || !b->isEnabled()) continue;
     SCOPED_TRACE("button \"" + b->text().toStdString() + "\"");
-    LoadBitstream("ictest.bit");
-    ASSERT_EQ(LoadedBitstream, "ictest.bit");
+    LoadBitstream(other);
+    ASSERT_EQ(LoadedBitstream, other);
     vp->KeepHistory(true);
     vp->ClearTrace();
     dialogs.Clear();
