@@ -583,7 +583,8 @@ TEST_P(LostReloadReplyTest, NoButtonWorksTheChipOrSaysItDid) {
     for (std::size_t i = 1; i < sent.size(); ++i) EXPECT_TRUE(SuppliesOff(sent[i])) << i << ": " << sent[i];
     EXPECT_EQ(w->Msg->text().toStdString(), "Read USB bad!");
     EXPECT_EQ(OpAbort, 1);
-    EXPECT_EQ(dialogs.Texts(), std::vector<std::string>{"Read USB bad!"});
+    // A question the button asks before it starts may come first.
+    EXPECT_EQ(dialogs.LastText(), "Read USB bad!");
   }
   EXPECT_GT(touching, 0) << "no button reached the programmer";
 }
