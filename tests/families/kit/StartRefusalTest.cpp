@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 
+#include "families/memory/parallel/Amd29f040.h"
 #include "families/memory/parallel/DsRamx.h"
 #include "families/memory/parallel/eprom/P27.h"
 #include "families/memory/parallel/eprom/Pw27.h"
@@ -108,7 +109,8 @@ INSTANTIATE_TEST_SUITE_P(
         LevelCase{"P16c54Vpp", "P16C54 1 vpp=130040", "vpp=130040", 0x12, [] { return std::make_unique<TP16c54x>(); }},
         LevelCase{"F640Vpv", "F640 1 mem=4 vcc=3300 dly=40 oth=4 vpv=330040", "vpv=330040", 0x12,
                   [] { return std::make_unique<TF640x>(); }},
-        LevelCase{"P27InRange", "P27 3 vcc=330040", "vcc=330040", 0x13, [] { return std::make_unique<TP27x>(); }}),
+        LevelCase{"Amd29f040InRange", "AMD29f040 5 vcc=330040", "vcc=330040", 0x13,
+                  [] { return std::make_unique<TAMD29f040x>(); }}),
     test::ParamName());
 
 // The highest level the byte holds is taken as it is.
