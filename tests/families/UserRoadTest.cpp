@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <utility>
 #include <vector>
@@ -539,6 +540,22 @@ bool SuppliesOff(const std::string& c) {
          c == "0e 15 00 00";
 }
 
+// Keeps the first commands the box takes, fillers left out. Past them it
+// pulls the cable: a window that went on working the chip would otherwise
+// send its whole stream, kept command by command, before the test could say so.
+class FirstCommands : public sim::SocketModel {
+ public:
+  static constexpr std::size_t kKept = 64;
+  void OnCommand(sim::VirtualProgrammer& vp, const sim::Command& c) override {
+    if (c.kind == sim::Command::Normal && c.op() == 0) return;
+    if (texts.size() < kKept)
+      texts.push_back(c.Text());
+    else
+      vp.faults.detached = true;
+  }
+  std::vector<std::string> texts;
+};
+
 // Another window loaded its design since this one started, and the reply to
 // the start of the reload is lost: the FPGA holds neither design. No button
 // of the window may work the chip through it, nor end in its success text:
@@ -566,8 +583,8 @@ TEST_P(LostReloadReplyTest, NoButtonWorksTheChipOrSaysItDid) {
     SCOPED_TRACE("button \"" + b->text().toStdString() + "\"");
     LoadBitstream(other);
     ASSERT_EQ(LoadedBitstream, other);
-    vp->KeepHistory(true);
-    vp->ClearTrace();
+    auto sent = std::make_shared<FirstCommands>();
+    vp->Insert(sent);
     dialogs.Clear();
     OpAbort = 0;
     w->Msg->setText("before");
@@ -575,12 +592,13 @@ TEST_P(LostReloadReplyTest, NoButtonWorksTheChipOrSaysItDid) {
     b->click();
     lose = false;
     UsbFlush();
-    const std::vector<std::string> sent = vp->CommandTexts();
-    vp->KeepHistory(false);
-    if (sent.empty()) continue;  // the button does not touch the programmer
+    vp->ClearSocket();
+    vp->faults.detached = false;
+    if (sent->texts.empty()) continue;  // the button does not touch the programmer
     ++touching;
-    EXPECT_EQ(sent.front(), "0e 21 00 00") << "sent before the window's design was back";
-    for (std::size_t i = 1; i < sent.size(); ++i) EXPECT_TRUE(SuppliesOff(sent[i])) << i << ": " << sent[i];
+    EXPECT_EQ(sent->texts.front(), "0e 21 00 00") << "sent before the window's design was back";
+    for (std::size_t i = 1; i < sent->texts.size(); ++i)
+      EXPECT_TRUE(SuppliesOff(sent->texts[i])) << i << ": " << sent->texts[i];
     EXPECT_EQ(w->Msg->text().toStdString(), "Read USB bad!");
     EXPECT_EQ(OpAbort, 1);
     // A question the button asks before it starts may come first.
