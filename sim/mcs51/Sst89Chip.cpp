@@ -144,7 +144,7 @@ std::uint8_t Sst89Chip::ReadAt(const VirtualProgrammer& vp, int address) const {
 }
 
 void Sst89Chip::NoteRead(const VirtualProgrammer& vp, int address) {
-  if (Mode(vp) == Sst89Op::ReadCode) codeReads.push_back(block << 16 | address);
+  if (keepWalks && Mode(vp) == Sst89Op::ReadCode) codeReads.push_back(block << 16 | address);
 }
 
 void Sst89Chip::Finish() {
@@ -185,7 +185,7 @@ void Sst89Chip::Pulse(VirtualProgrammer& vp, Sst89Op op, int address) {
       return;
     }
     case Sst89Op::ProgramCode: {
-      programPulses.push_back(block << 16 | address);
+      if (keepWalks) programPulses.push_back(block << 16 | address);
       const int cell = CellOf(address);
       if (cell < 0) {
         ++lostWrites;

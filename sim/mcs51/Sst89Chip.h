@@ -90,7 +90,9 @@ class Sst89Chip : public SocketModel {
   int interrupted = 0;              // writes whose supply went before they ended
   int refused = 0;                  // byte programs refused by a security bit
   // Where the walks went: block << 16 | address of every code byte read (by
-  // strobe or reply) and of every program pulse.
+  // strobe or reply) and of every program pulse. Kept only when a test asks
+  // (keepWalks): the running program walks the whole chip in every operation.
+  bool keepWalks = false;
   std::vector<int> codeReads, programPulses;
   WriteCycle cycle;
 

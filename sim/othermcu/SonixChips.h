@@ -48,7 +48,7 @@ struct SonixPart {
   std::array<std::uint8_t, 2> id{0xFF, 0xFF};  // engine parts
 };
 
-// The SN8P2602's ID bytes; the other engine parts' are ours (the README names them).
+// The SN8P2602's ID bytes; the other engine parts' are ours (docs/virtual-programmer.md names them).
 inline constexpr std::array<std::uint8_t, 2> kSn8p2602Id{0x26, 0x02};
 inline constexpr std::array<std::uint8_t, 2> kSn2501Id{0x25, 0x01};
 inline constexpr std::array<std::uint8_t, 2> kSn2501axId{0x25, 0x1A};

@@ -38,7 +38,7 @@ struct Pic30Part {
   int pins = 28;
   int codeAddresses = 0x2000;  // program-memory addresses, two an instruction
   int eeBytes = 1024;
-  std::uint16_t deviceId = 0, revision = 0;  // the model's stand-ins (README)
+  std::uint16_t deviceId = 0, revision = 0;  // the model's stand-ins (docs/families/pic.md)
   int rowUs = 2000;       // a row of program memory
   int eraseUs = 10000;    // the chip erase
   int configUs = 2000;    // one configuration word

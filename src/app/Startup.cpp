@@ -30,9 +30,10 @@ void Step(const char* name) { StartupOrder.push_back(name); }
 
 // The family windows and dialogs were owned by the main window on the original
 // platform and stayed above it: each top-level window shown after the main
-// window is made transient for it (a window manager keeps it above its owner),
-// without becoming modal, so that a Load or Fill in the main window never
-// hides it.
+// window is made transient for it, without becoming modal, before the window
+// system maps it. The window manager then keeps it above its owner, so that a
+// Load or Fill in the main window never hides it; it hears of the owner only
+// for dialog-type windows, which the family windows and dialogs are.
 class KeepAboveMainWindow : public QObject {
  public:
   using QObject::QObject;

@@ -29,6 +29,25 @@ FilePtr Open(const std::string& path, const char* mode) {
   return FilePtr(std::fopen(path.c_str(), mode), &std::fclose);
 }
 
+// The folder where the user last chose a file in the open or save dialog, for
+// this run of the program: the next dialog of either kind starts there, as the
+// original platform's dialogs do when the program keeps asking for the same
+// initial folder. Empty until a file has been chosen; until then they start in
+// AppDir.
+std::string& LastChosenFolder() {
+  static std::string folder;
+  return folder;
+}
+
+std::string DialogStartFolder() { return LastChosenFolder().empty() ? AppDir : LastChosenFolder(); }
+
+void RememberChosenFolder(const std::string& chosen) {
+  const std::filesystem::path folder = std::filesystem::path(chosen).parent_path();
+  // A bare name was chosen relative to the folder the dialog showed.
+  if (folder.empty()) return;
+  LastChosenFolder() = folder.string() + "/";
+}
+
 void CanNotOpen(const std::string& name) { platform::ShowBox("Can not open file:\n" + name); }
 // A save that did not reach the disk must not pass for one that did.
 void CanNotWrite(const std::string& name) { platform::ShowBox(CanNotWriteText + name); }
@@ -123,10 +142,11 @@ bool LoadJedFile(FileCommandHost& host) {
 
 void LoadFileClick(FileCommandHost& host) {
   platform::FileDialogRequest req;
-  req.initialDir = AppDir;
+  req.initialDir = DialogStartFolder();
   req.filter = "*.* (*);;*.bin  二进制格式 (*.bin);;*.hex  Intel 十六进制 (*.hex);;*.jed  可编程逻辑器件 (*.jed)";
   const auto chosen = platform::Dialogs().OpenFile(req);
   if (!chosen) return;
+  RememberChosenFolder(*chosen);
   const std::string previous = host.FileName;
   host.FileName = *chosen;
   if (!FileFormat) return;
@@ -161,9 +181,10 @@ void LoadFileClick(FileCommandHost& host) {
 void SaveBufClick(FileCommandHost& host) {
   if (!host.HexWindowOpen() && !host.FuseMapWindowOpen() && !host.LargeJedWindowOpen()) return;
   platform::FileDialogRequest req;
-  req.initialDir = AppDir;
+  req.initialDir = DialogStartFolder();
   const auto chosen = platform::Dialogs().SaveFile(req);
   if (!chosen) return;
+  RememberChosenFolder(*chosen);
   host.FileName = *chosen;
   if (!FileFormat) return;
   TFileFormat& dlg = *FileFormat;
@@ -226,6 +247,7 @@ void ReloadLastFile(FileCommandHost& host) {
 }
 
 void ResetFileFormatGlobals() {
+  LastChosenFolder().clear();
   delete FileFormat;
   FileFormat = nullptr;
 }

@@ -4,7 +4,14 @@
 #include <QScreen>
 #include <QShowEvent>
 
-TFamilyForm::TFamilyForm(QWidget* parent) : QWidget(parent, Qt::Window) {}
+// A family window belongs to the main window, as a form owned by it did on the
+// original platform: the window manager keeps it above the main window, so a
+// click there (Load, Fill, Save) never buries it. An X window manager learns
+// the owner only from a window that is not an ordinary top-level one (Qt
+// writes WM_TRANSIENT_FOR for dialog-type windows alone); the window is still
+// not modal, and keeps its minimise box.
+TFamilyForm::TFamilyForm(QWidget* parent)
+    : QWidget(parent, Qt::Dialog | Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint) {}
 
 TFamilyForm::~TFamilyForm() = default;
 

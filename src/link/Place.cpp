@@ -1,6 +1,7 @@
 // The chip-placement window.
 #include "link/Place.h"
 
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 
@@ -81,6 +82,19 @@ TPlace1::TPlace1(QWidget* owner) : QDialog(owner) {
 void TPlace1::mousePressEvent(QMouseEvent* event) {
   event->accept();
   FormMouseDown();
+}
+
+// The window has no button, so a dialog's Enter (its default button) would do
+// nothing: Enter puts the picture away as Esc does.
+void TPlace1::keyPressEvent(QKeyEvent* event) {
+  const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+  const Qt::KeyboardModifiers mods = event->modifiers() & ~Qt::KeypadModifier;
+  if (enter && mods == Qt::NoModifier) {
+    event->accept();
+    reject();
+    return;
+  }
+  QDialog::keyPressEvent(event);
 }
 
 void TPlace1::Image1Click() { close(); }

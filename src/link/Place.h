@@ -2,7 +2,7 @@
 // The chip-placement window: shows the user where a chip goes in the socket,
 // either as a prepared picture or as a drawing of the socket with the chip's
 // outline over the rows it covers and its pin-1 mark. Shown modally until the
-// user clicks it.
+// user clicks it or presses Enter or Esc.
 #include <QDialog>
 #include <QImage>
 #include <QLabel>
@@ -47,6 +47,7 @@ class TPlace1 : public QDialog {
 
  protected:
   void mousePressEvent(QMouseEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
 };
 
 extern TPlace1* Place1;

@@ -83,6 +83,44 @@ TEST_F(MainFormFilesTest, SaveHexWritesUpToTheWindowsLastAddress) {
   EXPECT_EQ(text.substr(text.size() - 36), ":06002000FFFFFFFFFFFFE0\r\n:00000001FF");
 }
 
+// The open and save dialogs start in AppDir the first time, then where the
+// user last chose a file in either of them, for the rest of the run; a
+// cancelled dialog moves nothing.
+TEST_F(MainFormFilesTest, DialogsReopenWhereTheLastFileWasChosen) {
+  const std::string source = WriteFile("projects/blink/blink.bin", std::string("\x12\x34\x56\x78", 4));
+  const std::string exports = appDir + "exports/";
+  std::filesystem::create_directories(exports);
+  const auto askedIn = [this] {
+    EXPECT_FALSE(dialogs.fileRequests.empty());
+    return dialogs.fileRequests.empty() ? std::string() : dialogs.fileRequests.back().initialDir;
+  };
+
+  dialogs.files.push_back(source);
+  MainForm->LoadFileClick();
+  EXPECT_EQ(askedIn(), appDir);
+  ASSERT_NE(FileWin, nullptr);
+  ASSERT_EQ(DataBuffer[0], 0x12);
+
+  user = [](TFileFormat& d) { d.Edit2->setText("3"); };
+  dialogs.files.push_back(exports + "copy.bin");
+  MainForm->SaveBufClick();
+  EXPECT_EQ(askedIn(), appDir + "projects/blink/");
+  EXPECT_EQ(ReadFile(exports + "copy.bin"), std::string("\x12\x34\x56\x78", 4));
+
+  dialogs.files.push_back(std::nullopt);
+  MainForm->LoadFileClick();
+  EXPECT_EQ(askedIn(), exports);
+
+  std::memset(DataBuffer, 0xFF, 4);
+  user = nullptr;
+  dialogs.files.push_back(exports + "copy.bin");
+  MainForm->LoadFileClick();
+  EXPECT_EQ(askedIn(), exports) << "a cancelled dialog keeps the folder";
+  EXPECT_EQ(MainForm->FileName, exports + "copy.bin");
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(DataBuffer), 4), std::string("\x12\x34\x56\x78", 4));
+  EXPECT_EQ(dialogs.fileRequests.size(), 4u);
+}
+
 // The buffer keeps the previous file's data: the window must go on naming
 // that file, or the next Program writes an image the user did not choose.
 TEST_F(MainFormFilesTest, TextFileLoadedAsHexSaysSoAndChangesNothing) {

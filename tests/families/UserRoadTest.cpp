@@ -482,6 +482,8 @@ TEST_P(UserRoadTest, PickedFromTheListProgrammedVerifiedAndReadBack) {
   // file, and does not hold the main window off.
   ASSERT_NE(w->windowHandle(), nullptr);
   EXPECT_EQ(w->windowHandle()->transientParent(), MainForm->windowHandle());
+  // The window manager hears of the owner only from a dialog-type window.
+  EXPECT_EQ(w->windowHandle()->type(), Qt::Dialog);
   EXPECT_EQ(w->windowModality(), Qt::NonModal);
 
   const std::string hex = road.file ? Fixture(road.file) : PatternHex(road.size, road.compare);

@@ -1,6 +1,7 @@
 #include <QApplication>
 #include <QMouseEvent>
 #include <QTimer>
+#include <QtTest/QTest>
 
 #include "platform/Modal.h"
 
@@ -219,9 +220,49 @@ TEST_F(PlaceTest, ModalWindowEndsOnAClick) {
   EXPECT_FALSE(Place1->isVisible());
 }
 
+// The window has no button: Enter puts it away as Esc does, and other keys
+// leave it standing. The keys reach it as the window system delivers them,
+// through its window, while the modal loop runs.
+struct PlaceKey {
+  const char* name;
+  Qt::Key key;
+  Qt::KeyboardModifiers modifiers;
+  bool closes;
+};
+
+class PlaceKeyTest : public PlaceTest, public ::testing::WithParamInterface<PlaceKey> {};
+
+TEST_P(PlaceKeyTest, KeyFromTheWindowSystem) {
+  const PlaceKey k = GetParam();
+  Window(3500);
+  platform::SetModalHandler(nullptr);
+  bool wasShown = false;
+  bool closedByKey = false;
+  QTimer::singleShot(0, Place1, [&] {
+    wasShown = Place1->isVisible();
+    QTest::keyClick(Place1->windowHandle(), k.key, k.modifiers);
+    closedByKey = !Place1->isVisible();
+    // A key the window ignores must not leave the test in its loop.
+    if (!closedByKey) Place1->reject();
+  });
+  ShowPlaceDiagram(1, 28, 0, 0);
+  EXPECT_TRUE(wasShown);
+  EXPECT_EQ(closedByKey, k.closes);
+  EXPECT_FALSE(Place1->isVisible());
+}
+
+INSTANTIATE_TEST_SUITE_P(Keys, PlaceKeyTest,
+                         ::testing::Values(PlaceKey{"Return", Qt::Key_Return, Qt::NoModifier, true},
+                                           PlaceKey{"KeypadEnter", Qt::Key_Enter, Qt::KeypadModifier, true},
+                                           PlaceKey{"Esc", Qt::Key_Escape, Qt::NoModifier, true},
+                                           PlaceKey{"Space", Qt::Key_Space, Qt::NoModifier, false},
+                                           PlaceKey{"LetterA", Qt::Key_A, Qt::NoModifier, false}),
+                         [](const ::testing::TestParamInfo<PlaceKey>& info) { return std::string(info.param.name); });
+
 TEST(PlacePictures, EveryNamedPictureIsShippedInBothFolders) {
   for (const char* folder : {"Place", "Place2"}) {
-    for (const char* name : {"87lpc762.bmp", "at90s8535dip48.bmp", "em78p153.bmp", "p44.bmp", "p44b.bmp", "qfp44.bmp"}) {
+    for (const char* name : {"87lpc762.bmp", "at90s8535dip48.bmp", "em78p153.bmp", "p44.bmp", "p44b.bmp", "pic17c4x.bmp",
+                             "qfp44.bmp"}) {
       const QImage picture(QString(BURNIX_DATA_DIR "/") + folder + "/" + name);
       EXPECT_FALSE(picture.isNull()) << folder << "/" << name;
       EXPECT_EQ(picture.size(), QSize(145, 233)) << folder << "/" << name;

@@ -145,9 +145,6 @@ void TStc89x::StartLevels() {
   Ep3->SetVcc(WriteMv);
 }
 
-// Every handler checks the DIP40 contacts, whatever the package.
-bool TStc89x::ContactCheck() { return Ep3->CheckPinContact(20, 0, 0, Dip40Mask()) != 0; }
-
 // --- hardware ------------------------------------------------------------------------
 
 int TStc89x::EnterProgramMode() {

@@ -77,7 +77,6 @@ class TStc89x : public TMcs51Frame {
  protected:
   void StartControls() override;
   void StartLevels() override;
-  bool ContactCheck() override;
   int CheckSignature() override;
   std::vector<BlockWalk> ChipWalks() override;
   int NextAreaStart(int address) const override;

@@ -259,6 +259,77 @@ TEST_F(Mcs51EndToEndTest, Sst89PartsTakeAnSdccProgramInEitherBlock) {
   }
 }
 
+// The 44-pin parts on the adapter, with "Detect pin status" ticked: every
+// operation's contact check and the auto-run wait look at the pins the chip
+// has there (socket pins 10, 21 and 32 stay free), so the chip is taken and
+// the wait sees it come back. The chip's areas round-trip.
+TEST_F(Mcs51EndToEndTest, Plcc44PartsOnTheAdapterPassTheContactCheck) {
+  struct Case {
+    const char* device;
+    const char* chip;
+    std::vector<std::pair<int, int>> areas;  // [from, to) of the chip's memory
+    const char* runDone;
+  } cases[] = {{"T89C51RD2*P44", "t89c51rd2p44", {{0, 0x10000}}, "Achieved!"},
+               {"STC89C52RC*P44", "stc89c52rcp44", {{0, 0x2000}, {0x2C00, 0x3C00}}, "OK"}};
+  new TMainForm;
+  // What the auto-run dialog finds in the socket: every pin of the mask touching.
+  const auto chipAnswers = [this](std::uint64_t mask) {
+    for (int pin = 1; pin <= 48; ++pin) {
+      if (!(mask >> (pin - 1) & 1)) continue;
+      bool touching = false;
+      for (const auto& part : vp->socket) touching = touching || part->Contacts(pin);
+      if (!touching) return false;
+    }
+    return mask != 0;
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.device);
+    sim::Mcs51Chip* chip = nullptr;
+    TMcs51Frame* w = OpenOn(c.device, c.chip, chip);
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(w->OwnBitstream, "vela3100at51plcc44.bit");
+    ASSERT_TRUE(settings.detectPins);
+    const auto holds = [&](const sim::Mcs51Chip& part) {
+      for (const auto& [from, to] : c.areas)
+        for (int a = from; a < to; ++a)
+          if (part.cells[static_cast<std::size_t>(a)] != DataBuffer[a]) return false;
+      return true;
+    };
+    Pattern(c.areas.back().second, 11);
+    w->EraseClick();
+    w->WriteClick();
+    EXPECT_TRUE(holds(*chip));
+    w->VerifyClick();
+    EXPECT_EQ(w->Msg->text().toStdString(), "OK");
+    EXPECT_EQ(OpAbort, 0);
+    const std::vector<unsigned char> file(DataBuffer, DataBuffer + c.areas.back().second);
+    std::fill(DataBuffer, DataBuffer + c.areas.back().second, 0);
+    w->ReadRom();
+    EXPECT_TRUE(holds(*chip));
+    for (const auto& [from, to] : c.areas) EXPECT_TRUE(std::equal(file.begin() + from, file.begin() + to, DataBuffer + from));
+
+    // Auto run on the next chip: the wait's mask is the one the chip answers to.
+    vp->ClearSocket();
+    ASSERT_TRUE(sim::InsertSocketChip(*vp, c.chip));
+    chip = dynamic_cast<sim::Mcs51Chip*>(vp->socket.front().get());
+    std::vector<bool> seen;
+    settings.onWait = [&] { seen.push_back(chipAnswers(settings.waitMask)); };
+    settings.autoRun = true;
+    settings.answers = {1, 0};
+    settings.waits = 0;
+    w->Button1Click();
+    settings.autoRun = false;
+    settings.onWait = nullptr;
+    EXPECT_EQ(seen, (std::vector<bool>{true, true}));
+    EXPECT_EQ(w->Msg->text().toStdString(), c.runDone);
+    EXPECT_TRUE(holds(*chip));
+    EXPECT_TRUE(dialogs.Texts().empty());
+    EXPECT_EQ(vp->VccPin(), 0);
+    EXPECT_EQ(vp->unknownCount, 0);
+  }
+  EXPECT_EQ(MainForm->Edit1->text(), "2");
+}
+
 // The parts hold a window to the times of their data sheets. The window's
 // own stream, sent again to a fresh part, writes it as it did; the same
 // stream with one kind of wait made shorter (as a wrong Speed mapping would

@@ -2,7 +2,7 @@
 // TAt89c51rd2x: the 89C51RA2 to RD2 as Atmel's parts want them: 4.5 V on EA
 // and the key byte at every power-up, an erase that loads a page of 0xFF
 // first, eight HSB bits written through the row load, six extra-row bytes,
-// and two commit pulses per page; the package's contact mask everywhere.
+// and two commit pulses per page.
 #include "families/mcs51/rd2/Rd2Frame.h"
 
 class TAt89c51rd2x : public TRd2Frame {
@@ -22,7 +22,6 @@ class TAt89c51rd2x : public TRd2Frame {
   void btnMFG1Click() { IDClick(); }
 
  protected:
-  std::uint64_t ContactMask() const override { return TMcs51Frame::ContactMask(); }
   void StartControls() override;
   void EraseSequence() override;
   void WriteHsb(std::uint8_t hsb) override;

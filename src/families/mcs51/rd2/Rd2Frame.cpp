@@ -205,10 +205,6 @@ std::uint8_t TRd2Frame::HsbFromBoxes() const {
 
 bool TRd2Frame::ChipContact() { return Ep3->CheckPinContact(SocketGndPin, 0, 0, ContactMask()) != 0; }
 
-bool TRd2Frame::SecurityContact() {
-  return Ep3->CheckPinContact(SocketGndPin, 0, 0, PinMask(ContactMaskLo, ContactMaskHi)) != 0;
-}
-
 void TRd2Frame::ReadPatternSet() {
   SetModePins(ReadPattern);
   Ep3->PinHigh(ProgPin);
@@ -313,7 +309,7 @@ int TRd2Frame::CheckSignature() { return 1; }
 
 void TRd2Frame::SecrityClick() {
   Operation op(*this);
-  if (!op || !SecurityContact() || !GuardChip()) return;
+  if (!op || !ChipContact() || !GuardChip()) return;
   if (SecurityText) SetMessage(SecurityText);
   Hsb = HsbFromBoxes();
   EnterProgramMode();

@@ -99,7 +99,6 @@ class TRd2Frame : public TMcs51Frame {
   void StartLevels() override;
   void ProgramByte(std::uint8_t data) override;
   RunTable RunItems() override;
-  std::uint64_t ContactMask() const override { return Dip40Mask(); }
 
   // What a window states.
   int LastRow = 4;                        // rows 1 to LastRow of the table
@@ -125,9 +124,9 @@ class TRd2Frame : public TMcs51Frame {
   QLabel* SsbLabel = nullptr;
   const char* NoFileText = "No file in buffer!";
   bool NoFileInBox = false;               // the kit's box instead of the message dialog
-  // The contact check of the operations (the 40-pin mask) and of Security.
+  // The contact check that opens every chip operation: the package's pins,
+  // so that a 44-pin part on the adapter is taken as well as a DIP40.
   bool ChipContact();
-  bool SecurityContact();
   // The program commit and the long PROG pulse.
   void CommitPulse();
   void LongProgPulse();

@@ -18,9 +18,10 @@ class TEm78p153x : public TEm78GridFrame {
  protected:
   void ShowBuiltWord() override;
   void ShowConfigWord() override;
-  // The ".EMC" file is written at close and never read back: its layout is
-  // shared with windows whose words mean other bits.
-  void OptionsFromFile(const std::string&) override {}
+  // The ".EMC" file is written at close and not taken back into the grid (its
+  // layout is shared with windows whose words mean other bits); a file found
+  // at opening shows the word the window holds.
+  void OptionsFromFile(const std::string&) override { ShowConfigWord(); }
 };
 
 extern const char* const Em78p153BitNames[16];

@@ -44,6 +44,9 @@ TP22V10x::TP22V10x(QWidget* parent) : TPld22V10Frame(parent) {
   Write->setText("Programme");
   CheckBox3->setText("Programe");
   GroupBox1->setTitle("Run item");
+  // Run does what a new chip needs as the window opens; Blank and Security
+  // are the user's to add.
+  for (QCheckBox* box : {CheckBox1, CheckBox3, CheckBox4}) box->setChecked(true);
   CancelBtn->hide();
   InitDeviceTable();
   if (!P22V10x) P22V10x = this;

@@ -306,7 +306,7 @@ TEST_F(AvrSerialTest, EngineSetUpFollowsEveryLoadOfItsBitstream) {
   EXPECT_EQ(Msg(w), "ID: 1e,91,02");
 }
 
-// --- the Parts' edge cases ------------------------------------------------------------------------
+// --- lock, fuse and calibration bytes, captions ---------------------------------------------------
 
 TEST_F(AvrSerialTest, LockAndFuseBytesFromTheBoxes) {
   TAt90s2323x w;

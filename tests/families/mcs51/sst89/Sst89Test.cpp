@@ -347,6 +347,7 @@ TEST_F(Sst89Test, WalksCoverTheChipsBlocksAndSkipTheGap) {
     SCOPED_TRACE(c.name);
     auto chip = Open(c.kind, c.entry, c.part);
     vp->KeepHistory(false);
+    chip->keepWalks = true;
     w->BlankClick();
     EXPECT_EQ(Stretches(chip->codeReads), c.covered);
     EXPECT_EQ(Text(), "Blank OK");
@@ -362,6 +363,22 @@ TEST_F(Sst89Test, WalksCoverTheChipsBlocksAndSkipTheGap) {
       EXPECT_EQ(Text(), "OK");
     }
   }
+}
+
+// Unless a test asks for them, the chip keeps no record of its walks: Program,
+// Verify and Read of the whole chip leave both lists empty.
+TEST_F(Sst89Test, TheChipKeepsItsWalksOnlyWhenAsked) {
+  auto chip = Open(kWindows[E564]);
+  vp->KeepHistory(false);
+  Pattern(0x12000);
+  w->WriteClick();
+  w->VerifyClick();
+  EXPECT_EQ(Text(), "OK");
+  w->ReadRom();
+  EXPECT_EQ(Text(), "OK");
+  EXPECT_EQ(chip->programmed, 0x12000);
+  EXPECT_EQ(chip->codeReads.capacity(), 0u);
+  EXPECT_EQ(chip->programPulses.capacity(), 0u);
 }
 
 // The gap is neither read, compared nor programmed: the buffer keeps what it held there.
@@ -444,6 +461,7 @@ TEST_F(Sst89Test, ProgramWithoutABufferWindowIsRefused) {
   for (const WindowCase& c : kWindows) {
     SCOPED_TRACE(c.name);
     auto chip = Open(c);
+    chip->keepWalks = true;
     CloseBufferWindows();
     dialogs.Clear();
     OpAbort = 0;
@@ -459,6 +477,7 @@ TEST_F(Sst89Test, ProgramWithoutABufferWindowIsRefused) {
 // The P89V51RD2 table's row 1 holds geometry but names no device.
 TEST_F(Sst89Test, ThePlaceholderRowIsRefusedAtStart) {
   auto chip = Open(P89V, "P89V51RD2 1", "P89V51RB2");
+  chip->keepWalks = true;
   EXPECT_EQ(w->CurrentRow(), -1);
   w->WriteClick();
   w->ReadRom();

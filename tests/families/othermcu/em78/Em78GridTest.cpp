@@ -215,6 +215,18 @@ TEST_F(Em78GridTest, Em78p153WritesEmcAtCloseOnly) {
   EXPECT_EQ(ReadFile("noname.EMC"), std::string("\xfd\xff", 2));
 }
 
+// A ".EMC" file beside the buffer's file, found as the window opens: the
+// window says the word it holds. Without the file the form's text stays.
+TEST_F(Em78GridTest, Em78p153ShowsItsWordWhenItsEmcFileIsFoundAtOpening) {
+  {
+    TEm78p153x w;
+    EXPECT_EQ(MsgText(w), "Info");
+  }
+  WriteFile("noname.EMC", std::string("\x12\x34", 2));
+  TEm78p153x w;
+  EXPECT_EQ(MsgText(w), QString::asprintf("Config = %04x", w.ConfigWord).toStdString());
+}
+
 // The EM78P458 runs its first pass at once and waits after each good one;
 // every good chip is counted when its pass ends.
 TEST_F(Em78GridTest, Em78p458AutoRunCountsEachChip) {

@@ -88,6 +88,10 @@ TEST_F(P22v10Test, TheWindowAsTheUserSeesIt) {
   EXPECT_EQ(f->Write->text(), "Programme");
   EXPECT_EQ(f->CheckBox3->text(), "Programe");
   EXPECT_EQ(f->GroupBox1->title(), "Run item");
+  // Run as it opens: Erase, Programe and Verify.
+  const std::vector<bool> ticked = {f->CheckBox1->isChecked(), f->CheckBox2->isChecked(), f->CheckBox3->isChecked(),
+                                    f->CheckBox4->isChecked(), f->CheckBox5->isChecked()};
+  EXPECT_EQ(ticked, (std::vector<bool>{true, false, true, true, false}));
   EXPECT_TRUE(f->CancelBtn->isHidden());
   EXPECT_STREQ(f->Devices[2].Name, "2: 22V10B 12V");
   EXPECT_STREQ(f->Devices[3].Name, "3: 22V10B 12V");
@@ -378,6 +382,7 @@ TEST_F(P22v10Test, RunWithEraseTickedSkipsBlank) {
 TEST_F(P22v10Test, RunErasesBlankChecksProgramsVerifiesAndSecures) {
   sim::Atf22V10Chip& c = StartWithChip();
   RandomMap(30);
+  w->CheckBox1->setChecked(false);
   for (QCheckBox* b : {w->CheckBox2, w->CheckBox3, w->CheckBox4, w->CheckBox5}) b->setChecked(true);
   w->Button1Click();
   EXPECT_EQ(w->Msg->text(), "OK");

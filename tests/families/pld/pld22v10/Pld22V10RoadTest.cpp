@@ -147,4 +147,40 @@ TEST_F(Pld22V10RoadTest, PickedFromTheListProgrammedFromAJedFileAndReadBack) {
   }
 }
 
+// A used 22V10 in the socket, a ".JED" file loaded, the window opened from
+// the list and Run pressed with its boxes as they open: the chip is erased,
+// programmed from the map and verified, and counted.
+TEST_F(Pld22V10RoadTest, RunAsTheWindowOpensErasesProgramsAndVerifies) {
+  const DeviceEntry e = Entry("ATF22V10B");
+  ASSERT_FALSE(e.params.empty());
+  vp->ClearSocket();
+  ASSERT_TRUE(sim::InsertSocketChip(*vp, "atf22v10b"));
+  auto* chip = dynamic_cast<sim::Pld22V10Chip*>(vp->socket.front().get());
+  ASSERT_NE(chip, nullptr);
+  for (auto& column : chip->array) std::fill(column.begin(), column.end(), 0);
+  vp->KeepHistory(false);
+  dialogs.files.push_back(WriteFile("design.jed", Fixture("p22v10_jedutil.jed")));
+  MainForm->LoadFileClick();
+  ASSERT_NE(PldFileW, nullptr);
+  const ParsedParams p = ParseDeviceParams(e.params.c_str());
+  SetDeviceParams(e.params);
+  SelectedDeviceIndex = p.row;
+  SelectedDeviceName = e.device;
+  DeviceTitle = e.manufacturer + ": " + e.device;
+  auto* w = dynamic_cast<TPldFrame*>(FamilyWindowFor(p.key));
+  ASSERT_NE(w, nullptr);
+  w->StartSession();
+  const std::string counted = MainForm->Edit1->text().toStdString();
+
+  w->Button1Click();
+  EXPECT_EQ(w->Msg->text().toStdString(), "OK");
+  EXPECT_EQ(OpAbort, 0);
+  EXPECT_EQ(chip->erases, 1);
+  EXPECT_FALSE(chip->secured);
+  const std::vector<char> map = FixtureMap();
+  for (int n = 0; n < kMapFuses; ++n) ASSERT_EQ(chip->Fuse(n), map[static_cast<std::size_t>(n)] - '0') << n;
+  EXPECT_EQ(MainForm->Edit1->text().toStdString(), std::to_string(std::stoi(counted) + 1));
+  EXPECT_TRUE(dialogs.Texts().empty());
+}
+
 }  // namespace

@@ -4,6 +4,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPixmap>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -18,6 +19,7 @@
 #include "link/Place.h"
 #include "link/UsbCmd.h"
 #include "platform/Dialogs.h"
+#include "platform/Paths.h"
 #include "protocol/Pic17Bytes.h"
 
 TP17c4x* P17c4x = nullptr;
@@ -30,15 +32,15 @@ namespace {
 
 struct Pic17Package {
   int Code;
-  bool ShowsImage;
+  const char* Image;  // the form's own picture of the package (nullptr: Image1 hidden)
   const char* Bitstream;
   const char* Picture;
   int VppPin, VccPin, GndPin;
 };
 constexpr Pic17Package kPackages[] = {
-    {40, true, "pic17dip40.bit", "at90s8535dip48.bmp", 12, 21, 30},
-    {45, false, "pic17TQFP44.bit", "qfp44.bmp", 11, 21, 31},
-    {44, false, "pic17PLCC44.bit", "p44.bmp", 33, 42, 31},
+    {40, "pic17c4x.bmp", "pic17dip40.bit", "at90s8535dip48.bmp", 12, 21, 30},
+    {45, nullptr, "pic17TQFP44.bit", "qfp44.bmp", 11, 21, 31},
+    {44, nullptr, "pic17PLCC44.bit", "p44.bmp", 33, 42, 31},
 };
 
 // Contact masks by "pm=" (low, high).
@@ -94,6 +96,15 @@ void TP17c4x::InitDeviceTable() {
   Devices.Fill(std::array<PicDeviceRow, 1>{all});
 }
 
+// The picture lies with the placement pictures, in the folder that shows the
+// socket as this model has it turned.
+void TP17c4x::ShowImage(const char* name) {
+  QPixmap picture;
+  if (name) picture.load(QString::fromStdString(platform::AppPath(PlaceFolder() + name)));
+  Image1->setPixmap(picture);
+  Image1->setVisible(name != nullptr);
+}
+
 std::array<QCheckBox*, 8> TP17c4x::Boxes() const {
   return {CheckBox1, CheckBox2, CheckBox3, CheckBox4, CheckBox5, CheckBox6, CheckBox7, CheckBox8};
 }
@@ -124,7 +135,7 @@ void TP17c4x::StartSession() {
   row.MaskHi = kMasks[static_cast<std::size_t>(pm)][1];
   for (const Pic17Package& p : kPackages) {
     if (p.Code != PicPackage) continue;
-    Image1->setVisible(p.ShowsImage);
+    ShowImage(p.Image);
     LoadOwnBitstream(p.Bitstream);
     ShowPlacePicture(p.Picture);
     row.VppPin = p.VppPin;

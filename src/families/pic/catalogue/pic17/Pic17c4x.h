@@ -18,7 +18,7 @@ class TP17c4x : public TPicCatalogueFrame {
 
   void StartSession() override;
 
-  QLabel* Image1 = nullptr;  // the package picture of the DIP40
+  QLabel* Image1 = nullptr;  // the package picture, shown for the DIP40
   // Read CFG's sixteen words, two bytes each in reply order.
   std::array<unsigned char, 64> ConfigBytes{};
 
@@ -50,6 +50,8 @@ class TP17c4x : public TPicCatalogueFrame {
 
  private:
   std::array<QCheckBox*, 8> Boxes() const;
+  // Image1 with the named picture of the package; hidden for none.
+  void ShowImage(const char* name);
   // Clear line 5, VPP and VCC off.
   void EndOperation();
   // The read loop over program memory; visit(a, block) false stops it (the

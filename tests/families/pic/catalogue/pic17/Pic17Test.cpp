@@ -3,10 +3,13 @@
 // file, the start's refusals and round trips on the PIC17C4x chip model from
 // a gpasm file (the user's road for the key is in UserRoadTest).
 #include <QCheckBox>
+#include <QImage>
 #include <QLabel>
+#include <QPixmap>
 #include <QLineEdit>
 #include <fstream>
 #include <sstream>
+#include <utility>
 
 #include "app/MainForm.h"
 #include "buffer/FileWin.h"
@@ -199,6 +202,25 @@ TEST_F(Pic17Test, StartAndItsRefusals) {
   Start(w, "P17C4X 1 fla=8192 pkg=44 pm=0");
   EXPECT_TRUE(w.Image1->isHidden());
   EXPECT_EQ(w.Row().VccPin, 42);
+}
+
+// The form's own picture of the DIP40 comes from the folder of the model's
+// socket, as the placement pictures do; the 44-pin packages hide it.
+TEST_F(Pic17Test, TheFormShowsItsDip40PictureAsTheSocketIsTurned) {
+  const std::pair<int, const char*> cases[] = {{3900, "Place/"}, {3300, "Place2/"}};
+  for (const auto& [model, folder] : cases) {
+    SCOPED_TRACE(model);
+    ConnectProgrammer(model);
+    TP17c4x w;
+    Start(w, k44);
+    ASSERT_FALSE(w.Image1->isHidden());
+    const QImage file(QString::fromStdString(appDir + folder + "pic17c4x.bmp"));
+    ASSERT_FALSE(file.isNull());
+    EXPECT_EQ(w.Image1->pixmap().toImage().convertToFormat(QImage::Format_RGB32),
+              file.convertToFormat(QImage::Format_RGB32));
+    Start(w, "P17C4X 1 fla=8192 pkg=44 pm=0");
+    EXPECT_TRUE(w.Image1->isHidden());
+  }
 }
 
 TEST_F(Pic17Test, OptionFileOfTheEightBoxes) {
