@@ -17,6 +17,8 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -30,6 +32,7 @@
 #include "buffer/FileWin.h"
 #include "devicelist/DeviceList.h"
 #include "devicelist/Dispatcher.h"
+#include "devicelist/Selection.h"
 #include "devicelist/TypeDlg.h"
 #include "families/kit/FamilyWindow.h"
 #include "link/Ep3.h"
@@ -639,6 +642,52 @@ TEST_P(NoChipRoadTest, AProgramRefusedForNoChipSaysSo) {
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryBuiltKey, NoChipRoadTest, ::testing::ValuesIn(kRoads), RoadName);
+
+// The road's entry with one level key set above what the programmer's level
+// byte holds (33004 mV would go out as 22.8 V): a window that takes the key
+// refuses the start naming it, one that takes its levels elsewhere starts as
+// it would; none sends the wrapped level.
+class LevelAboveTheByteRoadTest : public UserRoadTest {};
+
+TEST_P(LevelAboveTheByteRoadTest, NoWindowSendsAWrappedLevel) {
+  const Road& road = GetParam();
+  TFamilyWindow* w = OpenOnRoad(road);
+  ASSERT_NE(w, nullptr);
+  ASSERT_GE(w->CurrentRow(), 0) << w->Msg->text().toStdString();
+  // A picture or a question a start shows is put away.
+  platform::SetModalHandler([](QDialog&) { return 1; });
+  const std::string shipped(ParamsView(DeviceParams));
+  vp->KeepHistory(true);
+  // After the key and the row number, so that the entry's own value of the
+  // key, found later, is not the one read.
+  std::size_t at = shipped.find(' ');
+  if (at != std::string::npos) at = shipped.find(' ', at + 1);
+  if (at == std::string::npos) at = shipped.size();
+  // The level control each key's value would go out with.
+  const struct {
+    const char* given;
+    int control;
+  } kLevels[] = {{"vcc=33004", 0x13}, {"vcc=330040", 0x13}, {"vpp=330040", 0x12}, {"vpv=330040", 0x12}};
+  for (const auto& level : kLevels) {
+    SCOPED_TRACE(level.given);
+    SetDeviceParams(shipped.substr(0, at) + " " + level.given + shipped.substr(at));
+    const int mv = std::atoi(std::strchr(level.given, '=') + 1);
+    char wrapped[16];
+    std::snprintf(wrapped, sizeof wrapped, "0e %02x %02x 00", level.control, (mv / 100) & 0xFF);
+    vp->ClearTrace();
+    dialogs.Clear();
+    w->StartSession();
+    UsbFlush();
+    for (const std::string& t : vp->CommandTexts()) EXPECT_NE(t, wrapped);
+    if (w->CurrentRow() < 0) {
+      EXPECT_NE(w->Msg->text().toStdString().find(level.given), std::string::npos)
+          << "refused without naming the key: " << w->Msg->text().toStdString();
+    }
+  }
+  SetDeviceParams(shipped);
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryBuiltKey, LevelAboveTheByteRoadTest, ::testing::ValuesIn(kRoads), RoadName);
 
 // A window is not done until a user can take it from the device list: every
 // built key is on the road, or its row says why it cannot be.
