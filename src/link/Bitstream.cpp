@@ -5,8 +5,10 @@
 #include <vector>
 
 #include "link/Ep3.h"
+#include "link/LinkGlobals.h"
 #include "protocol/CommandBytes.h"
 #include "link/UsbCmd.h"
+#include "link/UsbTransport.h"
 #include "platform/Dialogs.h"
 #include "platform/Paths.h"
 
@@ -55,12 +57,24 @@ void SendPackets(const std::vector<unsigned char>& file, std::size_t pos, int ma
 
 bool IsSecondGeneration(int model) { return model == 3400 || model == 3500 || model >= 3900; }
 
+// Shows what went wrong with a load; the operation that asked for it says it too.
+void RefuseLoad(const char* text) {
+  platform::ShowBox(text);
+  NoteLinkRefusal(text);
+}
+
 }  // namespace
 
 void LoadBitstream(const std::string& name) {
   if (!Ep3 || !Ep3->Connected || Ep3->ProgrammerModel == 617) return;
   const int model = Ep3->ProgrammerModel;
   std::vector<unsigned char> file;
+
+  // A load whose packets or replies were lost put nothing in the FPGA that
+  // anyone can rely on: it is not counted as loaded, so the next request
+  // sends the file again.
+  const unsigned writeFailures = UsbWriteFailures;
+  const unsigned readFailures = UsbReadFailures;
 
   if (!IsSecondGeneration(model)) {
     if (!ReadBitstreamFile(platform::AppPath("BLib\\" + name), kFirstGenPackets, file)) platform::FatalExit("缺文件(bit)!", 1);
@@ -71,9 +85,11 @@ void LoadBitstream(const std::string& name) {
     SendPackets(file, start, kFirstGenPackets);
     SetControl(Ctl::FpgaLoadEnd, 0);
     UsbRead64(UsbReply);
-    if (UsbReply[0] == 0)
-      platform::ShowBox("Load bit status error!");
-    else
+    // A lost end reply has been reported as such; its zeros are no status.
+    const bool replied = UsbReadFailures == readFailures;
+    if (replied && UsbReply[0] == 0)
+      RefuseLoad("Load bit status error!");
+    else if (replied && UsbWriteFailures == writeFailures)
       LoadedBitstream = name;
     Ep3->SelectVppPin(0);
     return;
@@ -89,20 +105,29 @@ void LoadBitstream(const std::string& name) {
   // FPGA that does not answer is reported again on the next request instead of
   // leaving the family working with another configuration.
   if (!ReadBitstreamFile(path, kSecondGenPackets, file)) {
-    platform::ShowBox("缺文件(bit)!");
+    RefuseLoad("缺文件(bit)!");
     return;
   }
   const std::size_t start = DataStart(file);
   SetControl(Ctl::FpgaLoadStart, 0);
   UsbFlush();
   UsbRead64(UsbReply);
-  if (UsbReply[0] == 0) {
-    // The start request went out, so what the FPGA held before is not certain.
+  // The start request went out, so what the FPGA held before is not certain.
+  if (UsbReadFailures != readFailures) {
+    // No answer is not "no FPGA": the lost reply has been reported as such.
     LastBitstreamPath.clear();
-    platform::ShowBox("No FPGA!");
+    return;
+  }
+  if (UsbReply[0] == 0) {
+    LastBitstreamPath.clear();
+    RefuseLoad("No FPGA!");
     return;
   }
   SendPackets(file, start, kSecondGenPackets);
+  if (UsbWriteFailures != writeFailures) {
+    LastBitstreamPath.clear();
+    return;
+  }
   LastBitstreamPath = path;
   LoadedBitstream = name;
 }

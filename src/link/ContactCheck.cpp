@@ -3,6 +3,7 @@
 // contact reads 1. Also the auto-run wait that opens every auto-run pass.
 #include <QLineEdit>
 #include <cstring>
+#include <string>
 
 #include "link/AutoRunLink.h"
 #include "protocol/CommandBytes.h"
@@ -45,6 +46,14 @@ std::uint64_t Levels() {
 std::uint64_t GroundBit(int gnd) {
   if (gnd >= 1 && gnd <= 63) return std::uint64_t{1} << (gnd - 1);
   return std::uint64_t{1} << 63;
+}
+
+// What the message line says of pins that did not answer: the bad-pin
+// window's own words, then the pins.
+std::string NoContactText(const int* pins) {
+  std::string text = "No connected pins(red):";
+  for (const int* p = pins; *p != 0; ++p) text += " " + std::to_string(*p);
+  return text;
 }
 
 }  // namespace
@@ -138,11 +147,13 @@ int TEp3::CheckPinContact(int gndPin, int /*arg2*/, int /*arg3*/, std::uint64_t 
       return 1;
     }
     if (AutoRunTicked()) {
+      NoteLinkRefusal(NoChipFlag ? "No chip placed!" : NoContactText(BadPinList));
       OpAbort = 1;
       return 0;
     }
     if (NoChipFlag) {
       platform::ShowBox("No chip placed!\n");
+      NoteLinkRefusal("No chip placed!");
       OpAbort = 1;
       return 0;
     }
@@ -151,6 +162,7 @@ int TEp3::CheckPinContact(int gndPin, int /*arg2*/, int /*arg3*/, std::uint64_t 
     const int answer = window.ShowModal();
     if (answer == TShowBadPin::ResultAgain) continue;
     if (answer == TShowBadPin::ResultIgnore) return 2;
+    NoteLinkRefusal(NoContactText(BadPinList));
     OpAbort = 1;
     return 0;
   }

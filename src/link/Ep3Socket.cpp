@@ -210,10 +210,14 @@ int TEp3::ReadCurrentStatus() {
 }
 
 int TEp3::CheckCurrent() {
+  const unsigned readFailures = UsbReadFailures;
   if (ReadCurrentStatus() == 1) return 1;
   OpAbort = 1;
-  if (ProgrammerUnplugged.load()) return 0;  // the reply said nothing of the current
+  // A status that did not come measured no current: the read has said that
+  // the programmer did not answer.
+  if (UsbReadFailures != readFailures || ProgrammerUnplugged.load()) return 0;
   platform::ShowBox(OutOfCurrentText);
+  NoteLinkRefusal(OutOfCurrentText);
   return 0;
 }
 

@@ -6,6 +6,13 @@ int SocketVccPin = 0;
 int SocketGndPin = 0;
 std::uint32_t ContactMaskLo = 0;
 std::uint32_t ContactMaskHi = 0;
+unsigned LinkRefusals = 0;
+std::string LastLinkRefusal;
+
+void NoteLinkRefusal(const std::string& text) {
+  ++LinkRefusals;
+  LastLinkRefusal = text;
+}
 
 void ResetLinkGlobals() {
   OpAbort = 0;
@@ -14,4 +21,6 @@ void ResetLinkGlobals() {
   SocketGndPin = 0;
   ContactMaskLo = 0;
   ContactMaskHi = 0;
+  LinkRefusals = 0;
+  LastLinkRefusal.clear();
 }

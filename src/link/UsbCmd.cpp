@@ -11,6 +11,7 @@
 unsigned char UsbCmdBuffer[UsbCmdBufferSize];
 int UsbCmdCount = 0;
 unsigned char UsbReply[UsbReplySize];
+unsigned UsbReadFailures = 0;
 
 namespace {
 
@@ -47,16 +48,19 @@ unsigned char ReadReply(unsigned char request, unsigned char* dest, int size, co
   // A reply that did not come ends the operation, not the program: the
   // user's buffer stays. What the caller gets reads as nothing (zeros).
   std::memset(dest, 0, static_cast<std::size_t>(size));
+  ++UsbReadFailures;
   const bool firstOfOperation = OpAbort == 0;
   OpAbort = 1;
   if (ProgrammerUnplugged.load()) {
     // The next operation refuses as not connected.
+    NoteLinkRefusal("No programmer!");
     if (!g_unplugShown) {
       g_unplugShown = true;
       platform::ShowBox("No programmer!");
     }
     return 0;
   }
+  NoteLinkRefusal(shortText);
   // Still on the bus (a time-out, a glitch): the supplies go off, and the
   // operation's loop, which reads on until it sees OpAbort, says it once.
   if (Ep3 && Ep3->Connected) {
@@ -108,5 +112,6 @@ void ResetUsbCmdGlobals() {
   std::memset(UsbCmdBuffer, 0, sizeof UsbCmdBuffer);
   std::memset(UsbReply, 0, sizeof UsbReply);
   UsbCmdCount = 0;
+  UsbReadFailures = 0;
   g_unplugShown = false;
 }

@@ -24,6 +24,12 @@ unsigned char UsbRead256(unsigned char* dest);
 // false when fewer bytes than asked came back.
 bool UsbTryRead64(unsigned char* dest);
 bool UsbTryRead256(unsigned char* dest);
+// Replies of UsbRead64 and UsbRead256 that did not come back in full, since
+// the program started. What the caller got then reads as zeros, which is no
+// answer of the programmer's: an operation or a check compares the count
+// after a read with the count before it, and does not take those zeros for
+// a status.
+extern unsigned UsbReadFailures;
 
 // Start values, for tests.
 void ResetUsbCmdGlobals();

@@ -3,18 +3,30 @@
 // included where the model runs them), a shipped device-list entry picked in
 // the selection dialog, a HEX file loaded from the main window, then Program,
 // Verify and Read through the window's own handlers at their default settings;
-// what Read brings back equals the file.
+// what Read brings back equals the file. On the same road, with an empty
+// socket: a reload of the window's design whose reply is lost, met by every
+// button; and a Program refused for want of a chip.
 //
 // A family window adds its keys to kRoads below: one row per key.
+#include <QCheckBox>
+#include <QDialog>
 #include <QListWidget>
 #include <QMetaObject>
+#include <QPushButton>
 #include <QWindow>
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <fstream>
+<<<<<<< HEAD
 #include <map>
+=======
+#include <memory>
+>>>>>>> i64-link
 #include <sstream>
+#include <utility>
 #include <vector>
 
 #include "app/MainForm.h"
@@ -24,13 +36,18 @@
 #include "buffer/FileWin.h"
 #include "devicelist/DeviceList.h"
 #include "devicelist/Dispatcher.h"
+#include "devicelist/Selection.h"
 #include "devicelist/TypeDlg.h"
 #include "families/kit/FamilyWindow.h"
+#include "link/Ep3.h"
+#include "link/UsbCmd.h"
 #include "link/LinkGlobals.h"
 #include "link/Place.h"
 #include "platform/Modal.h"
+#include "protocol/CommandBytes.h"
 #include "sim/SocketChips.h"
 #include "support/Fixture.h"
+#include "tools/Setting1.h"
 
 namespace {
 
@@ -423,6 +440,23 @@ class RoadFixture : public test::BurnixTest {
     TypeDlg->OKBtnClick();
   }
 
+  // Starts the program on the road's programmer with an empty socket and
+  // picks the road's entry: its window, started.
+  TFamilyWindow* OpenOnRoad(const Road& road) {
+    const ListedEntry e = FindEntry(road.model, road.device, road.key);
+    EXPECT_GE(e.classIndex, 0) << road.device << " is not in the list of the " << road.model;
+    if (e.classIndex < 0) return nullptr;
+    UseShippedData();
+    Attach(road.model);
+    vp->KeepHistory(false);
+    RunStartup();
+    EXPECT_NE(MainForm, nullptr);
+    if (!MainForm) return nullptr;
+    dialogs.Clear();
+    Choose(e);
+    return dynamic_cast<TFamilyWindow*>(ExistingFamilyWindow(road.key));
+  }
+
   void Invoke(TFamilyWindow* w, const char* handler, const char* step) {
     SCOPED_TRACE(step);
     ASSERT_TRUE(QMetaObject::invokeMethod(w, handler, Qt::DirectConnection)) << "no slot " << handler;
@@ -525,6 +559,156 @@ std::string RoadName(const ::testing::TestParamInfo<Road>& info) {
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryBuiltKey, UserRoadTest, ::testing::ValuesIn(kRoads), RoadName);
+
+// The commands a lost reply leaves behind it: the supplies off.
+bool SuppliesOff(const std::string& c) {
+  return c == "07" || c == "1b" || c == "0e 12 00 00" || c == "0e 13 00 00" || c == "0e 14 00 00" ||
+         c == "0e 15 00 00";
+}
+
+// Keeps the first commands the box takes, fillers left out. Past them it
+// pulls the cable: a window that went on working the chip would otherwise
+// send its whole stream, kept command by command, before the test could say so.
+class FirstCommands : public sim::SocketModel {
+ public:
+  static constexpr std::size_t kKept = 64;
+  void OnCommand(sim::VirtualProgrammer& vp, const sim::Command& c) override {
+    if (c.kind == sim::Command::Normal && c.op() == 0) return;
+    if (texts.size() < kKept)
+      texts.push_back(c.Text());
+    else
+      vp.faults.detached = true;
+  }
+  std::vector<std::string> texts;
+};
+
+// Another window loaded its design since this one started, and the reply to
+// the start of the reload is lost: the FPGA holds neither design. No button
+// of the window may work the chip through it, nor end in its success text:
+// each that touches the programmer stops at the reload with the link's text.
+class LostReloadReplyTest : public UserRoadTest {};
+
+TEST_P(LostReloadReplyTest, NoButtonWorksTheChipOrSaysItDid) {
+  const Road& road = GetParam();
+  if (road.model == 617) GTEST_SKIP() << "the 617 has no FPGA to load";
+  TFamilyWindow* w = OpenOnRoad(road);
+  ASSERT_NE(w, nullptr);
+  ASSERT_GE(w->CurrentRow(), 0) << w->Msg->text().toStdString();
+  if (w->OwnBitstream.empty()) GTEST_SKIP() << "the window loads no bitstream: it has none to reload";
+  // Whatever a button opens (a picture, the bad-pin window) is closed.
+  platform::SetModalHandler([](QDialog&) { return 0; });
+  bool lose = false;
+  vp->OnControl(Ctl::FpgaLoadStart, [&lose](sim::VirtualProgrammer& p, const sim::Command&) {
+    if (std::exchange(lose, false)) p.faults.shortReply = 0;
+  });
+  // Another window's design: the IC tester's, or for the IC tester the base design.
+  const std::string other = w->OwnBitstream == "ictest.bit" ? "vela3100.bit" : "ictest.bit";
+  int touching = 0;
+  for (QPushButton* b : w->findChildren<QPushButton*>()) {
+    if (b == w->CancelBtn || !b->isVisibleTo(w) || !b->isEnabled()) continue;
+    SCOPED_TRACE("button \"" + b->text().toStdString() + "\"");
+    LoadBitstream(other);
+    ASSERT_EQ(LoadedBitstream, other);
+    auto sent = std::make_shared<FirstCommands>();
+    vp->Insert(sent);
+    dialogs.Clear();
+    OpAbort = 0;
+    w->Msg->setText("before");
+    lose = true;
+    b->click();
+    lose = false;
+    UsbFlush();
+    vp->ClearSocket();
+    vp->faults.detached = false;
+    if (sent->texts.empty()) continue;  // the button does not touch the programmer
+    ++touching;
+    EXPECT_EQ(sent->texts.front(), "0e 21 00 00") << "sent before the window's design was back";
+    for (std::size_t i = 1; i < sent->texts.size(); ++i)
+      EXPECT_TRUE(SuppliesOff(sent->texts[i])) << i << ": " << sent->texts[i];
+    EXPECT_EQ(w->Msg->text().toStdString(), "Read USB bad!");
+    EXPECT_EQ(OpAbort, 1);
+    // A question the button asks before it starts may come first.
+    EXPECT_EQ(dialogs.LastText(), "Read USB bad!");
+  }
+  EXPECT_GT(touching, 0) << "no button reached the programmer";
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryBuiltKey, LostReloadReplyTest, ::testing::ValuesIn(kRoads), RoadName);
+
+// Program with "Detect pin status" ticked and nothing in the socket: a window
+// that checks the contacts and is refused shows the refusal in its message
+// line, not the "OK" it held before.
+class NoChipRoadTest : public UserRoadTest {};
+
+TEST_P(NoChipRoadTest, AProgramRefusedForNoChipSaysSo) {
+  const Road& road = GetParam();
+  if (road.model == 617) GTEST_SKIP() << "the 617 checks no contacts";
+  TFamilyWindow* w = OpenOnRoad(road);
+  ASSERT_NE(w, nullptr);
+  ASSERT_GE(w->CurrentRow(), 0) << w->Msg->text().toStdString();
+  ASSERT_NE(Setting1, nullptr);
+  Setting1->CheckBox4->setChecked(true);
+  platform::SetModalHandler([](QDialog&) { return 0; });
+  w->Msg->setText("OK");
+  dialogs.Clear();
+  OpAbort = 0;
+  if (w->metaObject()->indexOfMethod((std::string(road.program) + "()").c_str()) < 0)
+    GTEST_SKIP() << "the window has no " << road.program;
+  ASSERT_TRUE(QMetaObject::invokeMethod(w, road.program, Qt::DirectConnection));
+  const std::vector<std::string> shown = dialogs.Texts();
+  if (std::find(shown.begin(), shown.end(), "No chip placed!\n") == shown.end())
+    GTEST_SKIP() << "Program checks no contacts here: " << w->Msg->text().toStdString();
+  EXPECT_EQ(w->Msg->text().toStdString(), "No chip placed!");
+  EXPECT_EQ(OpAbort, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryBuiltKey, NoChipRoadTest, ::testing::ValuesIn(kRoads), RoadName);
+
+// The road's entry with one level key set above what the programmer's level
+// byte holds (33004 mV would go out as 22.8 V): a window that takes the key
+// refuses the start naming it, one that takes its levels elsewhere starts as
+// it would; none sends the wrapped level.
+class LevelAboveTheByteRoadTest : public UserRoadTest {};
+
+TEST_P(LevelAboveTheByteRoadTest, NoWindowSendsAWrappedLevel) {
+  const Road& road = GetParam();
+  TFamilyWindow* w = OpenOnRoad(road);
+  ASSERT_NE(w, nullptr);
+  ASSERT_GE(w->CurrentRow(), 0) << w->Msg->text().toStdString();
+  // A picture or a question a start shows is put away.
+  platform::SetModalHandler([](QDialog&) { return 1; });
+  const std::string shipped(ParamsView(DeviceParams));
+  vp->KeepHistory(true);
+  // After the key and the row number, so that the entry's own value of the
+  // key, found later, is not the one read.
+  std::size_t at = shipped.find(' ');
+  if (at != std::string::npos) at = shipped.find(' ', at + 1);
+  if (at == std::string::npos) at = shipped.size();
+  // The level control each key's value would go out with.
+  const struct {
+    const char* given;
+    int control;
+  } kLevels[] = {{"vcc=33004", 0x13}, {"vcc=330040", 0x13}, {"vpp=330040", 0x12}, {"vpv=330040", 0x12}};
+  for (const auto& level : kLevels) {
+    SCOPED_TRACE(level.given);
+    SetDeviceParams(shipped.substr(0, at) + " " + level.given + shipped.substr(at));
+    const int mv = std::atoi(std::strchr(level.given, '=') + 1);
+    char wrapped[16];
+    std::snprintf(wrapped, sizeof wrapped, "0e %02x %02x 00", level.control, (mv / 100) & 0xFF);
+    vp->ClearTrace();
+    dialogs.Clear();
+    w->StartSession();
+    UsbFlush();
+    for (const std::string& t : vp->CommandTexts()) EXPECT_NE(t, wrapped);
+    if (w->CurrentRow() < 0) {
+      EXPECT_NE(w->Msg->text().toStdString().find(level.given), std::string::npos)
+          << "refused without naming the key: " << w->Msg->text().toStdString();
+    }
+  }
+  SetDeviceParams(shipped);
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryBuiltKey, LevelAboveTheByteRoadTest, ::testing::ValuesIn(kRoads), RoadName);
 
 // A window is not done until a user can take it from the device list: every
 // built key is on the road, or its row says why it cannot be.

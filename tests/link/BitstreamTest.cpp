@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <numeric>
+#include <utility>
 
 #include "link/LinkGlobals.h"
 #include "link/Ep3.h"
@@ -210,7 +211,9 @@ TEST_F(BitstreamTest, BadEndStatusIsReportedAndLoadingGoesOn) {
   EXPECT_EQ(box.WriteTexts().back(), "0e 14 00 00");
 }
 
-// A lost reply during a load fails it, not the program.
+// A lost reply during a load fails it, not the program. The zeros left in
+// its place are no answer of the FPGA's ("No FPGA!", "Load bit status
+// error!"); nothing counts as loaded, and the next request sends the file.
 TEST_F(BitstreamTest, ShortReplyToTheStartRequestFailsTheLoad) {
   auto& box = ConnectProgrammer(3900);
   Put(3900, "x.bit", Data(60));
@@ -221,24 +224,52 @@ TEST_F(BitstreamTest, ShortReplyToTheStartRequestFailsTheLoad) {
   } catch (const test::ProgramEnded& e) {
     FAIL() << "the program ended with status " << e.status;
   }
-  ASSERT_FALSE(dialogs.Texts().empty());
-  EXPECT_EQ(dialogs.Texts()[0], "Read USB bad!");
+  EXPECT_EQ(dialogs.Texts(), (Writes{"Read USB bad!"}));
   EXPECT_EQ(OpAbort, 1);
+  EXPECT_TRUE(box.bitstream.empty()) << "data sent after a start nobody confirmed";
+  EXPECT_EQ(LoadedBitstream, "");
+  EXPECT_EQ(LastBitstreamPath, "");
+  EXPECT_EQ(LastLinkRefusal, "Read USB bad!");
+
+  LoadBitstream("x.bit");
+  EXPECT_EQ(box.loads, 2);
+  EXPECT_EQ(LoadedBitstream, "x.bit");
 }
 
 TEST_F(BitstreamTest, ShortReplyToTheEndRequestFailsTheLoad) {
   auto& box = ConnectProgrammer(3200);
   Put(3200, "x.bit", Data(60));
-  box.OnControl(0x23, [](sim::VirtualProgrammer& p, const sim::Command&) { p.faults.shortReply = 0; });
+  bool lose = true;
+  box.OnControl(0x23, [&lose](sim::VirtualProgrammer& p, const sim::Command&) {
+    if (std::exchange(lose, false)) p.faults.shortReply = 0;
+  });
   OpAbort = 0;
   try {
     LoadBitstream("x.bit");
   } catch (const test::ProgramEnded& e) {
     FAIL() << "the program ended with status " << e.status;
   }
-  ASSERT_FALSE(dialogs.Texts().empty());
-  EXPECT_EQ(dialogs.Texts()[0], "Read USB bad!");
+  EXPECT_EQ(dialogs.Texts(), (Writes{"Read USB bad!"}));
   EXPECT_EQ(OpAbort, 1);
+  EXPECT_EQ(LoadedBitstream, "");
+  LoadBitstream("x.bit");
+  EXPECT_EQ(LoadedBitstream, "x.bit");
+}
+
+// Packets that did not arrive leave an FPGA without the file: not counted as
+// loaded, so the next request sends it again.
+TEST_F(BitstreamTest, ALoadWhosePacketsWereLostIsNotCountedAsLoaded) {
+  auto& box = ConnectProgrammer(3900);
+  Put(3900, "x.bit", Data(200));
+  box.OnControl(Ctl::FpgaData, [](sim::VirtualProgrammer& p, const sim::Command&) { p.faults.refuseWrites = true; });
+  LoadBitstream("x.bit");
+  EXPECT_EQ(LoadedBitstream, "");
+  EXPECT_EQ(LastBitstreamPath, "");
+  box.faults.refuseWrites = false;
+  box.OnControl(Ctl::FpgaData, {});
+  LoadBitstream("x.bit");
+  EXPECT_EQ(box.loads, 2);
+  EXPECT_EQ(LoadedBitstream, "x.bit");
 }
 
 // --- what is remembered ----------------------------------------------------------

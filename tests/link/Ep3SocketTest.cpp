@@ -108,6 +108,20 @@ TEST_F(Ep3SocketTest, CheckCurrentOverCurrentDeselectsSuppliesAndAborts) {
   EXPECT_EQ(box.VccPin(), 0);
 }
 
+// A box that stays attached but answers nothing measured no current: the
+// check fails saying the programmer did not answer, not "Out of current!".
+TEST_F(Ep3SocketTest, CheckCurrentWithoutAReplyIsNoOverCurrent) {
+  auto& box = ConnectProgrammer(3900);
+  Ep3->SelectVccPin(40);
+  UsbFlush();
+  box.faults.noReply = true;
+  OpAbort = 0;
+  EXPECT_EQ(Ep3->CheckCurrent(), 0);
+  EXPECT_EQ(dialogs.Texts(), (Writes{"Read USB bad!"}));
+  EXPECT_EQ(LastLinkRefusal, "Read USB bad!");
+  EXPECT_EQ(OpAbort, 1);
+}
+
 TEST_F(Ep3SocketTest, BitReverseTable) {
   ConnectProgrammer(3900);
   Ep3->InitSocket();

@@ -36,6 +36,11 @@ std::optional<QString> CheckMode(const char* key, long long given, std::initiali
   return QString("%1%2 is no mode of this window!").arg(key).arg(given);
 }
 
+std::optional<QString> CheckLevelByte(const char* key, long long given) {
+  if (given <= HighestLevelMv) return std::nullopt;
+  return QString("%1%2 is above the highest level the programmer takes (%3 mV)!").arg(key).arg(given).arg(HighestLevelMv);
+}
+
 }  // namespace param
 
 ParamReader::ParamReader(TFamilyWindow& window) : ParamReader(window, [](const char* key) { return DevParam(key); }) {}
@@ -54,6 +59,13 @@ bool ParamReader::Level(const char* key, int defaultValue, int low, int high, in
   const int v = given == 0 ? defaultValue : given;
   if (!Refuse(param::CheckRange(key, v, low, high))) return false;
   value = v;
+  return true;
+}
+
+bool ParamReader::RawLevel(const char* key, int& value) {
+  const int given = lookup_(key);
+  if (!Refuse(param::CheckLevelByte(key, given))) return false;
+  value = given;
   return true;
 }
 

@@ -19,6 +19,11 @@
 
 namespace param {
 
+// The highest level the programmer can be given: a level goes out in tenths
+// of a volt in one byte, and a higher one would wrap round to another
+// (33004 mV would be sent as 22.8 V).
+constexpr int HighestLevelMv = 25500;
+
 // Each returns the refusal text, or nothing when the value is good. `given`
 // is the parameter as read (0 = absent); the caller substitutes the default.
 // A level (mV) or a timing in [low, high].
@@ -31,6 +36,8 @@ std::optional<QString> CheckPageSize(const char* key, long long given, long long
 std::optional<QString> CheckTableIndex(const char* key, long long given, const std::vector<long long>& sizes);
 // A mode selector: one of the values the window knows.
 std::optional<QString> CheckMode(const char* key, long long given, std::initializer_list<long long> known);
+// A level the window takes by a rule of its own: at most HighestLevelMv.
+std::optional<QString> CheckLevelByte(const char* key, long long given);
 
 }  // namespace param
 
@@ -46,6 +53,10 @@ class ParamReader {
 
   // Absent or 0: defaultValue. Then in [low, high].
   bool Level(const char* key, int defaultValue, int low, int high, int& value);
+  // A level the window judges by a rule of its own (below a floor it takes
+  // its default): the value as given (absent: 0), refused only when the
+  // programmer's level byte cannot hold it.
+  bool RawLevel(const char* key, int& value);
   bool Timing(const char* key, int defaultValue, int low, int high, int& value);
   // Absent or 0: defaultValue (0 = the size is required). Must fit DataBuffer at bufferOffset.
   bool Size(const char* key, int defaultValue, long long bufferOffset, int& value);

@@ -156,6 +156,7 @@ TFamilyWindow::~TFamilyWindow() {
 void TFamilyWindow::SetMessage(const QString& text) {
   Msg->setText(text);
   Msg->repaint();
+  messageRefusals_ = LinkRefusals;
 }
 
 void TFamilyWindow::ShowAddress(QLineEdit* edit, long long value) {
@@ -233,11 +234,23 @@ TFamilyWindow::Operation::Operation(TFamilyWindow& window) : window_(window) {
   }
   accepted_ = true;
   writeFailuresAtStart_ = UsbWriteFailures;
+  readFailuresAtStart_ = UsbReadFailures;
+  refusalsAtStart_ = LinkRefusals;
   const bool outer = window_.busyDepth_ == 0;
   window_.EnterBusy();
   // Another window may have loaded its bitstream since this one started.
   if (outer && !window_.OwnBitstream.empty() && !window_.HoldsOwnBitstream()) {
     LoadBitstream(window_.OwnBitstream);
+    // Without its design the FPGA would take the window's commands as
+    // something else: nothing runs, and the user is told why.
+    if (WriteFailed() || ReadFailed() || LinkRefusals != refusalsAtStart_) {
+      window_.SetMessage(LinkRefusals != refusalsAtStart_ ? QString::fromStdString(LastLinkRefusal)
+                                                          : WriteFailureText());
+      OpAbort = 1;
+      accepted_ = false;
+      window_.LeaveBusy();
+      return;
+    }
     window_.AfterBitstreamReload();
   }
 }
@@ -246,11 +259,24 @@ TFamilyWindow::Operation::~Operation() {
   if (!accepted_) return;
   // No supply stays on a chip the user may pull, whatever way the handler left.
   if (VppPinInUse != 0) Ep3->SelectVppPin(0);
-  const bool keepVcc = keepVcc_ || (window_.KeepVccBetweenOperations() && OpAbort == 0 && !WriteFailed());
+  const bool keepVcc =
+      keepVcc_ || (window_.KeepVccBetweenOperations() && OpAbort == 0 && !WriteFailed() && !ReadFailed());
   if (VccPinInUse != 0 && !keepVcc) Ep3->SelectVccPin(0);
-  if (WriteFailed()) {
+  if (ReadFailed()) {
+    // What a lost reply left in its place reads as zeros: whatever the
+    // handler made of them (a verify error, a status, "OK"), the operation
+    // failed because the programmer did not answer. That says more than the
+    // writes that went unanswered with it.
+    window_.SetMessage(QString::fromStdString(LastLinkRefusal));
+    OpAbort = 1;
+  } else if (WriteFailed()) {
     window_.SetMessage(WriteFailureText());
     OpAbort = 1;
+  } else if (OpAbort != 0 && LinkRefusals != refusalsAtStart_ && window_.messageRefusals_ != LinkRefusals) {
+    // Refused by a check of the link (no chip, bad contacts, over-current)
+    // and the handler said nothing since: the message line says so, not the
+    // text it held before the check.
+    window_.SetMessage(QString::fromStdString(LastLinkRefusal));
   }
   window_.LeaveBusy();
 }
@@ -264,8 +290,15 @@ bool TFamilyWindow::Operation::PowerUp(const std::function<void()>& supplies) {
 
 bool TFamilyWindow::Operation::WriteFailed() const { return accepted_ && UsbWriteFailures != writeFailuresAtStart_; }
 
+bool TFamilyWindow::Operation::ReadFailed() const { return accepted_ && UsbReadFailures != readFailuresAtStart_; }
+
 void TFamilyWindow::Operation::Done(const QString& text) {
   UsbFlush();
+  if (ReadFailed()) {
+    window_.SetMessage(QString::fromStdString(LastLinkRefusal));
+    OpAbort = 1;
+    return;
+  }
   if (WriteFailed()) {
     window_.SetMessage(WriteFailureText());
     OpAbort = 1;
@@ -384,14 +417,16 @@ bool TFamilyWindow::WalkBlocks(const BlockWalk& walk) {
   long long a = first;
   if (walk.alignWords > 0) a = r.start + (first - r.start) / walk.alignWords * walk.alignWords;
   const unsigned failuresAtStart = UsbWriteFailures;
+  const unsigned readFailuresAtStart = UsbReadFailures;
   std::vector<unsigned char> block(walk.fetch ? static_cast<std::size_t>(blockWords) * r.wordBytes : 0);
   for (; a <= last; a += blockWords) {
     if (walk.before) walk.before(a);
     if (walk.fetch && !walk.fetch(block.data(), static_cast<int>(block.size()))) return false;
     const int words = static_cast<int>(std::min<long long>(blockWords, r.Last() - a + 1));
     if (walk.visit && !walk.visit(a, walk.fetch ? block.data() : nullptr, words)) return false;
-    // The stream did not arrive: the rest would not either.
-    if (UsbWriteFailures != failuresAtStart) {
+    // The stream did not arrive, or the programmer stopped answering: the
+    // rest would not fare better.
+    if (UsbWriteFailures != failuresAtStart || UsbReadFailures != readFailuresAtStart) {
       OpAbort = 1;
       return false;
     }
@@ -478,12 +513,13 @@ int TFamilyWindow::RunPass(const RunTable& table) {
   OpAbort = 0;
   passRefused_ = false;
   const unsigned failuresAtStart = UsbWriteFailures;
+  const unsigned readFailuresAtStart = UsbReadFailures;
   bool ran = false;
   for (const RunStep& s : table.steps) {
     if (!IsStep(s) || (s.when && !s.when())) continue;
     s.run();
     ran = true;
-    if (UsbWriteFailures != failuresAtStart) {
+    if (UsbWriteFailures != failuresAtStart || UsbReadFailures != readFailuresAtStart) {
       OpAbort = 1;
       return 0;
     }

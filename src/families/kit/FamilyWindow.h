@@ -26,10 +26,16 @@
 //    beyond the table is refused at start, and no chip operation runs until a
 //    start has accepted a row;
 //  - an operation runs on the window's own bitstream: when another window
-//    loaded another one since, it is loaded again first;
+//    loaded another one since, it is loaded again first, and when that load
+//    fails (a lost reply, no FPGA, a missing file) nothing runs and the
+//    message line says why;
 //  - a failed or refused operation leaves no supply on the socket;
-//  - a bulk write that did not arrive fails the operation (message, OpAbort),
-//    never the success text, and Run stops;
+//  - a bulk write that did not arrive, or a reply that did not come back,
+//    fails the operation (message, OpAbort), never the success text, and
+//    Run stops;
+//  - a step the link's checks refused (no chip placed, pins without contact,
+//    over-current) leaves its refusal in the message line, not the text the
+//    line held before;
 //  - buffer offsets and lengths are checked against DataBuffer before use;
 //  - a block read that returns short fails the operation;
 //  - Run counts a good chip only after a pass in which at least one enabled,
@@ -192,11 +198,14 @@ class TFamilyWindow : public TFamilyForm {
   //   op.Done(Texts.readDone);
   // The guard refuses (message, OpAbort := 1, nothing sent) without a
   // programmer or an accepted row; then the window's bitstream is loaded again
-  // if another window loaded another, buttons are disabled and user input is
+  // if another window loaded another (a load that fails refuses the
+  // operation with the link's text), buttons are disabled and user input is
   // held off. On every way out: VPP and VCC off their pins (VCC stays on after
-  // KeepVccOn), and when a bulk write of the operation failed, the write-failure
-  // text replaces whatever the handler showed and OpAbort := 1. Nested
-  // operations (Run's steps) share the hold; each checks its own writes.
+  // KeepVccOn); when a bulk write of the operation failed or one of its
+  // replies was lost, the failure text replaces whatever the handler showed
+  // and OpAbort := 1; when the operation ends failed after a refusal of the
+  // link's checks, the line shows that refusal. Nested operations (Run's
+  // steps) share the hold; each checks its own transfers.
   class Operation {
    public:
     explicit Operation(TFamilyWindow& window);
@@ -214,7 +223,10 @@ class TFamilyWindow : public TFamilyForm {
     void KeepVccOn() { keepVcc_ = true; }
     // Whether a bulk write of this operation did not arrive.
     bool WriteFailed() const;
-    // The success text, unless a write failed (then the failure, OpAbort := 1).
+    // Whether a reply of this operation did not come back.
+    bool ReadFailed() const;
+    // The success text, unless a write failed or a reply was lost (then the
+    // failure, OpAbort := 1).
     void Done(const QString& text);
 
    private:
@@ -222,6 +234,8 @@ class TFamilyWindow : public TFamilyForm {
     bool accepted_ = false;
     bool keepVcc_ = false;
     unsigned writeFailuresAtStart_ = 0;
+    unsigned readFailuresAtStart_ = 0;
+    unsigned refusalsAtStart_ = 0;
   };
 
   // Start helpers, in the order a StartSession uses them.
@@ -297,6 +311,9 @@ class TFamilyWindow : public TFamilyForm {
   bool passRefused_ = false;
   std::vector<QPushButton*> heldButtons_;
   unsigned writeFailuresAtOuterStart_ = 0;
+  // The link's refusals counted when the message line was last set: a
+  // refusal after it has not been shown there.
+  unsigned messageRefusals_ = 0;
 };
 
 // Texts of the kit's refusals.

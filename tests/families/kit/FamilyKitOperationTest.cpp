@@ -3,6 +3,7 @@
 // table's stop points, hooks and count rules, and auto-run without a mask.
 #include <QCheckBox>
 #include <QLineEdit>
+#include <utility>
 
 #include "app/MainForm.h"
 #include "buffer/DataBuffer.h"
@@ -12,7 +13,9 @@
 #include "link/Ep3.h"
 #include "link/LinkGlobals.h"
 #include "platform/Dialogs.h"
+#include "platform/Modal.h"
 #include "protocol/CommandBytes.h"
+#include "sim/core/ContactSocket.h"
 
 namespace {
 
@@ -115,6 +118,132 @@ TEST_F(KitOperationTest, NoReloadWhileTheProgrammerHoldsTheWindowsBitstream) {
   w->DataLength = 0;
   w->ReadClick();
   for (const auto& c : vp->CommandTexts()) EXPECT_EQ(c.find("bits"), std::string::npos) << c;
+}
+
+// The commands a lost reply leaves behind it: the supplies off.
+bool SuppliesOff(const std::string& c) {
+  return c == "07" || c == "1b" || c == "0e 12 00 00" || c == "0e 13 00 00" || c == "0e 14 00 00" ||
+         c == "0e 15 00 00";
+}
+
+// The reply to the reload's start is lost: the FPGA holds neither design, and
+// the operation must not work the chip through it nor end in its success text.
+TEST_F(KitOperationTest, AReloadWhoseStartReplyIsLostWorksNothingAndSaysSo) {
+  for (int a = 0; a < 0x400; ++a) chip->cells[static_cast<std::size_t>(a)] = 0xFF;
+  for (int a = 0; a < 0x400; ++a) DataBuffer[a] = static_cast<unsigned char>(a * 3);
+  w->DataLength = 0x3FF;
+  LoadBitstream("ictest.bit");
+  bool lose = true;
+  vp->OnControl(Ctl::FpgaLoadStart, [&lose](sim::VirtualProgrammer& p, const sim::Command&) {
+    if (std::exchange(lose, false)) p.faults.shortReply = 0;
+  });
+  vp->ClearTrace();
+  dialogs.Clear();
+  OpAbort = 0;
+  w->WriteClick();
+  EXPECT_EQ(w->Message->text().toStdString(), "Read USB bad!");
+  EXPECT_EQ(OpAbort, 1);
+  EXPECT_EQ(dialogs.Texts(), std::vector<std::string>{"Read USB bad!"});
+  const auto sent = Trace();
+  ASSERT_FALSE(sent.empty());
+  EXPECT_EQ(sent.front(), "0e 21 00 00");
+  for (std::size_t i = 1; i < sent.size(); ++i) EXPECT_TRUE(SuppliesOff(sent[i])) << i << ": " << sent[i];
+  EXPECT_EQ(chip->cells[0x123], 0xFF);
+
+  // The next press loads it and programs.
+  w->WriteClick();
+  EXPECT_EQ(LoadedBitstream, "vela3100.bit");
+  EXPECT_EQ(chip->cells[0x123], static_cast<unsigned char>(0x123 * 3));
+}
+
+// A handler that reads a reply and, whatever came, says it is done.
+class CarelessWindow : public test::TTestJedecWindow {
+ public:
+  void ReadInfo(bool throughDone) {
+    Operation op(*this);
+    if (!op) return;
+    Ep3->QueryByte(0x0D);
+    OpAbort = 0;  // as a handler that tests something else of the reply would leave it
+    if (throughDone)
+      op.Done("done");
+    else
+      SetMessage("done");
+  }
+};
+
+// A reply lost in the middle of an operation: whatever the handler made of
+// the zeros in its place, the operation failed.
+TEST_F(KitOperationTest, AReplyLostInsideAnOperationIsNeverItsSuccess) {
+  CarelessWindow win;
+  Start(win, "TEST 1");
+  for (bool throughDone : {true, false}) {
+    SCOPED_TRACE(throughDone ? "Done" : "SetMessage");
+    vp->faults.shortReply = 0;
+    dialogs.Clear();
+    OpAbort = 0;
+    win.ReadInfo(throughDone);
+    EXPECT_EQ(win.Message->text().toStdString(), "Read USB bad!");
+    EXPECT_EQ(OpAbort, 1);
+  }
+  // With the reply there, it is done.
+  win.ReadInfo(true);
+  EXPECT_EQ(win.Message->text().toStdString(), "done");
+}
+
+// A box that stays attached but goes silent: the next Program says that the
+// programmer does not answer, not "Out of current!" read from the zeros of the
+// status that never came.
+class SilentBoxTest : public KitOperationTest, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(SilentBoxTest, ProgramSaysTheProgrammerDoesNotAnswer) {
+  if (std::string(GetParam()) == "writes and replies lost")
+    vp->faults.detached = true;
+  else
+    vp->faults.noReply = true;
+  dialogs.Clear();
+  OpAbort = 0;
+  w->WriteClick();
+  EXPECT_EQ(w->Message->text().toStdString(), "Read USB bad!");
+  EXPECT_EQ(OpAbort, 1);
+  for (const auto& t : dialogs.Texts()) EXPECT_NE(t, "Out of current!");
+  EXPECT_EQ(Ep3->Connected, 1) << "it is still on the bus";
+}
+
+INSTANTIATE_TEST_SUITE_P(Kit, SilentBoxTest, ::testing::Values("replies lost", "writes and replies lost"),
+                         [](const auto& info) { return std::string(info.param)[0] == 'r' ? "RepliesLost" : "AllLost"; });
+
+// A step the link's checks refused leaves its refusal in the message line,
+// not the "OK" of the operation before.
+TEST_F(KitOperationTest, ARefusedContactCheckLeavesItsRefusalInTheMessageLine) {
+  vp->ClearSocket();
+  settings.detectPins = true;
+  w->Message->setText("OK");
+  dialogs.Clear();
+  w->WriteClick();
+  EXPECT_EQ(dialogs.Texts(), std::vector<std::string>{"No chip placed!\n"});
+  EXPECT_EQ(w->Message->text().toStdString(), "No chip placed!");
+  EXPECT_EQ(OpAbort, 1);
+
+  // Pins 5 and 6 of the row's mask without contact, and the user cancels
+  // the bad-pin window.
+  auto legs = std::make_shared<sim::ContactSocket>();
+  std::uint64_t pins = 0;
+  for (int pin = 7; pin <= 36; ++pin) pins |= sim::ContactSocket::Pin(pin);
+  legs->Place(pins);
+  vp->Insert(legs);
+  platform::SetModalHandler([](QDialog&) { return 0; });  // the bad-pin window's Cancel
+  w->Message->setText("OK");
+  w->WriteClick();
+  EXPECT_EQ(w->Message->text().toStdString(), "No connected pins(red): 5 6");
+  EXPECT_EQ(OpAbort, 1);
+
+  // Over-current after a good contact check.
+  vp->ClearSocket();
+  chip = InsertFlash(*w);
+  vp->faults.overCurrent = true;
+  w->Message->setText("OK");
+  w->WriteClick();
+  EXPECT_EQ(w->Message->text().toStdString(), "Out of current!");
 }
 
 // --- supplies on every way out ---------------------------------------------------------

@@ -188,7 +188,8 @@ TEST_F(PicFlashMembersTest, SupplyFaultInEraseIsNoSuccess) {
     w->RadioGroup2->SetItemIndex(3);
     w->EraseClick();
     EXPECT_EQ(dialogs.LastText(), "Out of current!") << member;
-    EXPECT_EQ(w->Msg->text().toStdString(), "Erase...") << member;
+    // The message line says what stopped it.
+    EXPECT_EQ(w->Msg->text().toStdString(), "Out of current!") << member;
     EXPECT_EQ(OpAbort, 1) << member;
     EXPECT_EQ(Count(Trace(), "31 01"), 0) << member;  // no erase command went out
     EXPECT_EQ(vp->VccPin(), 0);

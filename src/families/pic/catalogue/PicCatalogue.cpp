@@ -163,9 +163,11 @@ void TPicCatalogueFrame::TakeCaptions(const PicCaptionTable& table) {
   }
 }
 
-int TPicCatalogueFrame::TakeVcc(int minimum) {
-  const int vcc = DevParam("vcc=");
-  return vcc >= minimum && vcc > 0 ? vcc : 5000;
+bool TPicCatalogueFrame::TakeVcc(int minimum, int& level) {
+  int vcc = 0;
+  if (!ParamReader(*this).RawLevel("vcc=", vcc)) return false;
+  level = vcc >= minimum && vcc > 0 ? vcc : 5000;
+  return true;
 }
 
 void TPicCatalogueFrame::AddCheckBoxConfig(const QString& title, int count, std::initializer_list<int> disabled) {
@@ -196,7 +198,8 @@ void TPicCatalogueFrame::FinishStart(int vccMinimum, StartGnd gnd) {
   show();
   ShowDeviceName();
   if (gnd == StartGnd::BeforeVcc) Ep3->SelectGndPin(Row().GndPin);
-  VccLevel = vccMinimum > 0 ? TakeVcc(vccMinimum) : 5000;
+  VccLevel = 5000;
+  if (vccMinimum > 0 && !TakeVcc(vccMinimum, VccLevel)) return;
   Ep3->SetVcc(VccLevel);
   if (gnd == StartGnd::AfterVcc) Ep3->SelectGndPin(Row().GndPin);
   Ep3->SetVpp(VppLevel);

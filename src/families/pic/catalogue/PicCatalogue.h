@@ -90,8 +90,9 @@ class TPicCatalogueFrame : public TPicTableFrame<20> {
   void TakePackage(const std::vector<PicPackageRow>& table, bool zeroSaysBadPackage = true);
   // "cfg=" (above 9 or below 0: row 0) labels the sixteen boxes.
   void TakeCaptions(const PicCaptionTable& table);
-  // "vcc=" below minimum (absent included) gives 5000 mV.
-  int TakeVcc(int minimum);
+  // "vcc=" below minimum (absent included) gives 5000 mV; one above what the
+  // programmer's level byte holds refuses the start (false).
+  bool TakeVcc(int minimum, int& level);
 
   // The "Config" group with n boxes (ticked = 0); the boxes from 15 on that
   // the window lists are disabled.
@@ -103,8 +104,8 @@ class TPicCatalogueFrame : public TPicTableFrame<20> {
   void LoadTableAndOptions();
   // The start's second half: the buffer view to the EEPROM image's end, the
   // window shown again with the device name, then the levels. "vcc=" counts
-  // from vccMinimum on (0: always 5000 mV); the ground pin is selected where
-  // the window does it.
+  // from vccMinimum on (0: always 5000 mV; one the level byte cannot hold
+  // refuses the start); the ground pin is selected where the window does it.
   enum class StartGnd { None, BeforeVcc, AfterVcc };
   void FinishStart(int vccMinimum, StartGnd gnd = StartGnd::None);
   // The "Quick" / "Slow" speed choice.

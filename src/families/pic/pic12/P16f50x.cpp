@@ -100,7 +100,7 @@ void TP16f50x1::StartSession() {
   if (FileWin) FileWin->ShowBuffer();
   show();
   ShowDeviceName();
-  VccLevel = TakeVcc(2500);
+  if (!TakeVcc(2500, VccLevel)) return;
   Ep3->SetVcc(VccLevel);
   Ep3->SelectGndPin(Row().GndPin);
   Ep3->SetVpp(VppLevel);

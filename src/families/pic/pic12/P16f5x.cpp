@@ -96,7 +96,7 @@ void TP16f5x::StartSession() {
   show();
   ShowDeviceName();
   Ep3->SelectGndPin(Row().GndPin);
-  VccLevel = TakeVcc(2500);
+  if (!TakeVcc(2500, VccLevel)) return;
   Ep3->SetVcc(VccLevel);
   Ep3->SetVpp(VppLevel);
 }

@@ -10,7 +10,7 @@
 #include "buffer/FileWin.h"
 #include "devicelist/RadioGroup.h"
 #include "devicelist/Selection.h"
-#include "devicelist/TypeDlg.h"
+#include "families/kit/DeviceParams.h"
 #include "families/kit/OptionFile.h"
 #include "families/kit/StoredInBuffer.h"
 #include "link/Ep3.h"
@@ -51,6 +51,10 @@ TPic16c5xFrame::TPic16c5xFrame(QWidget* parent) : TPicTableFrame(parent) {
 
 void TPic16c5xFrame::StartSession() {
   if (!AcceptStart()) return;
+  int vcc = 0;
+  int vpp = 0;
+  ParamReader levels(*this);
+  if (!levels.RawLevel("vcc=", vcc) || !levels.RawLevel("vpp=", vpp)) return;
   Ep3->ResetPinSetup();
   LoadOwnBitstream(Bitstream);
   SetMessage("OK ");
@@ -60,8 +64,6 @@ void TPic16c5xFrame::StartSession() {
   show();
   ShowDeviceName();
   if (StartSelectsGnd) Ep3->SelectGndPin(Row().GndPin);
-  const int vcc = static_cast<int>(TTypeDlg::DevParam("vcc="));
-  const int vpp = static_cast<int>(TTypeDlg::DevParam("vpp="));
   VccLevel = vcc >= 2500 ? vcc : 4400;
   VppLevel = vpp >= 10000 ? vpp : 12500;
   Ep3->SetVcc(VccLevel);

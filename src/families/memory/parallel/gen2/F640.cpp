@@ -129,14 +129,16 @@ bool TF640x::ReadWindowParams() {
   ParamReader p(*this);
   // Without a budget the erase would send its blocks' commands and no wait.
   if (!p.Timing("dly=", kDefaultEraseDelay, 1, 1000, EraseDelay)) return false;
+  int vpv = 0;
+  if (!p.RawLevel("vpv=", vpv)) return false;
+  ProgramVpp = vpv > 0 ? vpv : 12000;
   OptionBits = DevParam("oth=");
   return true;
 }
 
 void TF640x::StartSupplies() {
   UsbPut2(Gen2Bits::Timing, static_cast<unsigned char>(TimingValue(DevParam("prt="))));
-  const int vpv = DevParam("vpv=");
-  Ep3->SetVpp(vpv > 0 ? vpv : 12000);
+  Ep3->SetVpp(ProgramVpp);
 }
 
 void TF640x::StartSession() {

@@ -57,6 +57,8 @@ class TF640x : public TGen2MemoryFrame {
   // The walk of blocks: small blocks at both ends, `mainStep` between.
   template <typename Visit>
   void BlockWalkOf(int units, int mainStep, Visit visit);
+
+  int ProgramVpp = 12000;  // mV: "vpv=" of the last start (absent: 12 V)
 };
 
 extern TF640x* F640x;

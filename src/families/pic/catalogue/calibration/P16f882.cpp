@@ -147,7 +147,7 @@ void TP16f882n::StartSession() {
   SetMessage("");
   ShowBufferExtent(0x4200 + Row().EeLast + 1);
   show();
-  VccLevel = TakeVcc(2500);
+  if (!TakeVcc(2500, VccLevel)) return;
   Ep3->SetVcc(VccLevel);
   Ep3->SelectGndPin(Row().GndPin);
   Ep3->SetVpp(VppLevel);

@@ -4,6 +4,7 @@
 // faults the windows mend (the 24C1024's upper half, "pag=", a write that
 // reports success with no chip, VCC left on after the 617's Read).
 #include <QCheckBox>
+#include <QProgressBar>
 #include <QRadioButton>
 #include <algorithm>
 #include <ostream>
@@ -20,6 +21,9 @@
 #include "link/Ep3.h"
 #include "link/LinkGlobals.h"
 #include "link/UsbCmd.h"
+#include "link/UsbTransport.h"
+#include "platform/Clock.h"
+#include "platform/VirtualUsbDriver.h"
 #include "sim/memory/I2cEeprom.h"
 #include "sim/SocketChips.h"
 
@@ -420,6 +424,36 @@ TEST_F(I2cWindowsTest, AWriteToAnEmptySocketIsNotReportedAsSuccess) {
   p24.Button1Click();
   EXPECT_EQ(Msg(), "OK!");
   EXPECT_EQ(MainForm->Edit1->text(), "1");
+}
+
+// Unplugged at half of a 24C256 write: that write fails, and the next Program
+// refuses as not connected, sending nothing, instead of meeting the gone box.
+TEST_F(I2cWindowsTest, AfterAnUnplugHalfWayTheNextProgramRefusesAsNotConnected) {
+  auto& p24 = Engine("9");
+  Insert("24c256");
+  FillRandom(0x8000, 3);
+  auto driver = std::dynamic_pointer_cast<platform::VirtualUsbDriver>(platform::CurrentUsbDriver());
+  ASSERT_TRUE(driver);
+  bool unplugged = false;
+  QObject::connect(p24.RdBar, &QProgressBar::valueChanged, [&](int value) {
+    if (unplugged || value < 0x4000) return;
+    unplugged = true;
+    driver->Unplug();
+    // The event thread takes the detach at once; the clock moves only while it waits.
+    for (int i = 0; i < 3000 && UsbAttachContext.UsbDeviceHandle.load() != nullptr; ++i) platform::Sleep(1);
+  });
+  p24.WriteClick();
+  ASSERT_TRUE(unplugged);
+  EXPECT_EQ(OpAbort, 1);
+  EXPECT_NE(Msg(), "OK");
+  EXPECT_NE(Msg(), "Written, not verified");
+
+  vp->ClearTrace();
+  dialogs.Clear();
+  p24.WriteClick();
+  EXPECT_EQ(Msg(), "连接出错!");
+  EXPECT_TRUE(vp->transfers.empty());
+  EXPECT_EQ(dialogs.Texts(), std::vector<std::string>{});
 }
 
 TEST_F(I2cWindowsTest, AVerifiedWriteIsConfirmedAnUnverifiedOneIsNot) {
