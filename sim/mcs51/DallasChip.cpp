@@ -141,7 +141,7 @@ void PlaceDallas(VirtualProgrammer& vp, int size, bool flash, std::array<std::ui
 }
 
 // Erased flash parts and an unprogrammed DS87C520; "p44": on the 44-pin adapter.
-[[maybe_unused]] const bool placed =
+[[maybe_unused]] const bool placedDallasChip =
     RegisterSocketChip("ds89c420", [](VirtualProgrammer& vp) { PlaceDallas(vp, 0x4000, true, kDs89c420StandInId); }) &&
     RegisterSocketChip("ds89c430", [](VirtualProgrammer& vp) { PlaceDallas(vp, 0x4000, true, kDs89c430StandInId); }) &&
     RegisterSocketChip("ds89c440", [](VirtualProgrammer& vp) { PlaceDallas(vp, 0x8000, true, kDs89c440StandInId); }) &&

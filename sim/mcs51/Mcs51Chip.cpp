@@ -410,7 +410,7 @@ void PlaceMcs51(VirtualProgrammer& vp, Mcs51Spec spec, bool plcc) {
 [[maybe_unused]] const bool declared = RegisterDesign("p51dip40", DeclareP51) && RegisterDesign("p51plcc44", DeclareP51);
 
 // Erased parts; "p44": on the 44-pin adapter.
-[[maybe_unused]] const bool placed =
+[[maybe_unused]] const bool placedMcs51Chip =
     RegisterSocketChip("at89c51", [](VirtualProgrammer& vp) { PlaceMcs51(vp, At89c5xSpec(0x1000), false); }) &&
     RegisterSocketChip("at89c52", [](VirtualProgrammer& vp) { PlaceMcs51(vp, At89c5xSpec(0x2000), false); }) &&
     RegisterSocketChip("at89c52p44", [](VirtualProgrammer& vp) { PlaceMcs51(vp, At89c5xSpec(0x2000), true); }) &&

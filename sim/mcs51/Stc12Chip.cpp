@@ -141,7 +141,7 @@ void Stc12Chip::RunCommand(VirtualProgrammer& vp, std::uint8_t b) {
 
 namespace {
 // Flash sizes of the data sheets: 1 KB to 5 KB.
-[[maybe_unused]] const bool registered = [] {
+[[maybe_unused]] const bool registeredStc12Chip = [] {
   for (int k = 1; k <= 5; ++k) {
     const std::string name = "stc12c" + std::to_string(k) + "052";
     for (int pins : {20, 28, 32}) {

@@ -129,10 +129,11 @@ void PlaceTopro(VirtualProgrammer& vp, int size, bool plcc44 = false) {
   Place(vp, std::make_shared<ToproChip>(size, plcc44));
 }
 
-[[maybe_unused]] const bool declared = RegisterDesign("tp2804", DeclareTp2804) && RegisterDesign("tp2804p44", DeclareTp2804);
+[[maybe_unused]] const bool declaredToproChip =
+    RegisterDesign("tp2804", DeclareTp2804) && RegisterDesign("tp2804p44", DeclareTp2804);
 
 // Erased parts; "p44": on the 44-pin adapter.
-[[maybe_unused]] const bool placed =
+[[maybe_unused]] const bool placedToproChip =
     RegisterSocketChip("tp2804-51", [](VirtualProgrammer& vp) { PlaceTopro(vp, 0x1000); }) &&
     RegisterSocketChip("tp2804-52", [](VirtualProgrammer& vp) { PlaceTopro(vp, 0x2000); }) &&
     RegisterSocketChip("tp2804-54", [](VirtualProgrammer& vp) { PlaceTopro(vp, 0x4000); }) &&

@@ -244,7 +244,7 @@ void PlaceTwentyPin(VirtualProgrammer& vp, int size) {
 }
 
 // Erased flash parts and unprogrammed OTP parts.
-[[maybe_unused]] const bool placed =
+[[maybe_unused]] const bool placedTwentyPin51 =
     RegisterSocketChip("at89c1051", [](VirtualProgrammer& vp) { PlaceTwentyPin<At89cx051>(vp, 0x400); }) &&
     RegisterSocketChip("at89c2051", [](VirtualProgrammer& vp) { PlaceTwentyPin<At89cx051>(vp, 0x800); }) &&
     RegisterSocketChip("at89c4051", [](VirtualProgrammer& vp) { PlaceTwentyPin<At89cx051>(vp, 0x1000); }) &&

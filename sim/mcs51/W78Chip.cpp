@@ -239,7 +239,7 @@ void PlaceChip(VirtualProgrammer& vp, Args... args) {
   Place(vp, std::make_shared<Chip>(args...));
 }
 
-[[maybe_unused]] const bool placed =
+[[maybe_unused]] const bool placedW78Chip =
     RegisterSocketChip("w78e516b", [](VirtualProgrammer& vp) { PlaceChip<W78e516Chip>(vp, 0x10000, true); }) &&
     RegisterSocketChip("w78e58b", [](VirtualProgrammer& vp) { PlaceChip<W78e516Chip>(vp, 0x8000, true); }) &&
     RegisterSocketChip("w78e54c", [](VirtualProgrammer& vp) { PlaceChip<W78e516Chip>(vp, 0x4000, false); }) &&

@@ -143,13 +143,13 @@ void W79e82xChip::EraseAll() {
 
 namespace {
 // Program flash and data flash of the data sheets.
-struct Part {
+struct W79e82xPart {
   const char* name;
   int flash, data;
 };
-[[maybe_unused]] const bool registered = [] {
-  for (const Part& p : {Part{"w79e825", 0x4000, 0x100}, Part{"w79e824", 0x2000, 0x100}, Part{"w79e823", 0x1000, 0x100},
-                        Part{"w79e822", 0x800, 0x100}})
+[[maybe_unused]] const bool registeredW79e82xChip = [] {
+  for (const W79e82xPart& p : {W79e82xPart{"w79e825", 0x4000, 0x100}, W79e82xPart{"w79e824", 0x2000, 0x100},
+                               W79e82xPart{"w79e823", 0x1000, 0x100}, W79e82xPart{"w79e822", 0x800, 0x100}})
     RegisterSocketChip(p.name, [p](VirtualProgrammer& vp) { Place(vp, std::make_shared<W79e82xChip>(p.flash, p.data)); });
   return true;
 }();

@@ -29,7 +29,7 @@ void DeclareFirmwareHub(Vocabulary& v) {
   });
 }
 
-[[maybe_unused]] const bool declared = RegisterDesign(kDesign, DeclareFirmwareHub);
+[[maybe_unused]] const bool declaredFirmwareHub = RegisterDesign(kDesign, DeclareFirmwareHub);
 
 // Program and erase times of the SST49LF chips (data sheet maxima).
 constexpr long long kJedecProgramUs = 20;
@@ -294,7 +294,7 @@ constexpr auto kJedec = FirmwareHub::CommandSet::Jedec;
 constexpr auto kSingle = FirmwareHub::CommandSet::SingleCycle;
 
 // Erased chips.
-[[maybe_unused]] const bool placed =
+[[maybe_unused]] const bool placedFirmwareHub =
     RegisterSocketChip("sst49lf002a", [](VirtualProgrammer& vp) { PlaceHub(vp, kJedec, 0x40000, 0, 0xBF, 0x57); }) &&
     RegisterSocketChip("sst49lf003a", [](VirtualProgrammer& vp) { PlaceHub(vp, kJedec, 0x80000, 0x20000, 0xBF, 0x1B); }) &&
     RegisterSocketChip("sst49lf004a", [](VirtualProgrammer& vp) { PlaceHub(vp, kJedec, 0x80000, 0, 0xBF, 0x60); }) &&

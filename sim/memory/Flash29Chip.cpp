@@ -22,7 +22,7 @@ namespace {
 void PlaceFlash29(VirtualProgrammer& vp, Gen2Pins pins, int width, int size, unsigned mfr, unsigned device) {
   Place(vp, std::make_shared<Flash29Chip>(pins, width, size, mfr, device));
 }
-[[maybe_unused]] const bool placed =
+[[maybe_unused]] const bool placedFlash29Chip =
     RegisterSocketChip("29lv160-tsop48",
                        [](VirtualProgrammer& vp) {
                          PlaceFlash29(vp, {21, 100, 44, 12, 39, 0xFFBFFFFFFFULL}, 16, 0x200000, 0x01, 0x22C4);

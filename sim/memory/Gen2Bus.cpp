@@ -45,7 +45,7 @@ void DeclareGen2(Vocabulary& v) {
 }
 
 // The contact-check bitstream of the older models: the firmware's own commands.
-[[maybe_unused]] const bool declared = RegisterDesign(kGen2Design, DeclareGen2) &&
+[[maybe_unused]] const bool declaredGen2Bus = RegisterDesign(kGen2Design, DeclareGen2) &&
                                        RegisterDesign("chkpin", [](Vocabulary&) {});
 
 int Register(const VirtualProgrammer& vp, int reg) {

@@ -10,7 +10,7 @@ namespace sim {
 
 namespace {
 
-constexpr const char* kDesign = "i2c24c";
+constexpr const char* kI2cEepromDesign = "i2c24c";
 
 void Fit(VirtualProgrammer& vp) { vp.Equip(std::make_shared<I2cBus>()); }
 [[maybe_unused]] const bool fitted = VirtualProgrammer::RegisterInstaller(&Fit);
@@ -39,7 +39,7 @@ constexpr Geometry kChips[] = {
     {"x24c01", I2cEeprom::Kind::X24c01, 128, 4, 10000},
 };
 
-[[maybe_unused]] const bool placed = [] {
+[[maybe_unused]] const bool placedI2cEeprom = [] {
   for (const Geometry& g : kChips)
     RegisterSocketChip(g.name, [name = g.name](VirtualProgrammer& vp) { Place(vp, MakeI2cEeprom(name)); });
   return true;
@@ -73,7 +73,7 @@ void I2cBus::ClearRecord() {
 }
 
 bool I2cBus::WriteProtect(const VirtualProgrammer& vp, int wpPin) const {
-  if (vp.Speaks(kDesign)) return Line(I2cBits::LineWp);
+  if (vp.Speaks(kI2cEepromDesign)) return Line(I2cBits::LineWp);
   // The chips pull an open WP input low.
   return wpPin >= 1 && wpPin <= 48 && vp.driven[static_cast<std::size_t>(wpPin)] == 1;
 }
@@ -135,7 +135,7 @@ CommandSet I2cBus::Takes() const {
 
 void I2cBus::OnCommand(VirtualProgrammer& vp, const Command& c) {
   if (c.kind != Command::Normal) return;
-  if (vp.Speaks(kDesign))
+  if (vp.Speaks(kI2cEepromDesign))
     Engine(vp, c);
   else
     Pins(vp, c);

@@ -13,7 +13,7 @@ namespace {
 constexpr int kRead = 2, kWrite = 1, kErase = 3, kSpecial = 0;
 constexpr int kEwds = 0, kWral = 1, kEral = 2, kEwen = 3;
 
-struct Geometry {
+struct MicrowireGeometry {
   const char* name;
   MicrowireEeprom::Kind kind;
   int bytes;
@@ -21,7 +21,7 @@ struct Geometry {
   int addressBits16;
 };
 
-constexpr Geometry kChips[] = {
+constexpr MicrowireGeometry kMicrowireEepromChips[] = {
     {"93c46", MicrowireEeprom::Kind::C93, 128, 7, 6},   {"93c56", MicrowireEeprom::Kind::C93, 256, 9, 8},
     {"93c57", MicrowireEeprom::Kind::C93, 256, 8, 7},   {"93c66", MicrowireEeprom::Kind::C93, 512, 9, 8},
     {"93c76", MicrowireEeprom::Kind::C93, 1024, 11, 10}, {"93c86", MicrowireEeprom::Kind::C93, 2048, 11, 10},
@@ -29,8 +29,8 @@ constexpr Geometry kChips[] = {
     {"93s66", MicrowireEeprom::Kind::S93, 512, 8, 8},
 };
 
-[[maybe_unused]] const bool placed = [] {
-  for (const Geometry& g : kChips)
+[[maybe_unused]] const bool placedMicrowireEeprom = [] {
+  for (const MicrowireGeometry& g : kMicrowireEepromChips)
     RegisterSocketChip(g.name, [name = g.name](VirtualProgrammer& vp) { Place(vp, MakeMicrowireEeprom(name, vp.model)); });
   return true;
 }();
@@ -41,7 +41,7 @@ MicrowirePins MicrowireSocketPins() { return {17, 18, 19, 20, 21, 22, 23, 24}; }
 MicrowirePins Microwire617Pins() { return {15, 16, 17, 18, 23, 24, 25, 26}; }
 
 std::shared_ptr<MicrowireEeprom> MakeMicrowireEeprom(const char* name, int model) {
-  for (const Geometry& g : kChips) {
+  for (const MicrowireGeometry& g : kMicrowireEepromChips) {
     if (std::strcmp(g.name, name) != 0) continue;
     const bool is617 = model == 617;
     auto chip = std::make_shared<MicrowireEeprom>(g.kind, is617 ? Microwire617Pins() : MicrowireSocketPins(), g.bytes,

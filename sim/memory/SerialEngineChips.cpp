@@ -10,7 +10,7 @@ namespace sim {
 
 namespace {
 
-constexpr std::uint8_t kWrsr = 0x01, kWrite = 0x02, kRead = 0x03, kWrdi = 0x04, kRdsr = 0x05, kWren = 0x06;
+constexpr std::uint8_t kWrsr = 0x01, kSpiWrite = 0x02, kSpiRead = 0x03, kWrdi = 0x04, kRdsr = 0x05, kWren = 0x06;
 constexpr std::uint8_t kEwsr = 0x50, kReadId = 0x90;
 
 std::string Lower(std::string s) {
@@ -117,17 +117,17 @@ void SpiMemory::ByteIn(VirtualProgrammer& vp, std::uint8_t b) {
     if (b == kWren) writeEnabled = true;
     if (b == kWrdi) writeEnabled = false;
     const std::uint8_t base = BaseOpcode(b);
-    if (base != kRead && base != kWrite && b != kRdsr && b != kWrsr && b != kWren && b != kWrdi) Extra(vp, b);
+    if (base != kSpiRead && base != kSpiWrite && b != kRdsr && b != kWrsr && b != kWren && b != kWrdi) Extra(vp, b);
     return;
   }
   if (ignored_) return;
   ++count_;
   const std::uint8_t base = BaseOpcode(opcode_);
-  if ((base == kRead || base == kWrite) && count_ <= AddressBytes()) {
+  if ((base == kSpiRead || base == kSpiWrite) && count_ <= AddressBytes()) {
     address_ = (address_ << 8) | b;
     return;
   }
-  if (base == kWrite) {
+  if (base == kSpiWrite) {
     const long long at = address_ % static_cast<long long>(cells.size());
     const long long pageStart = at / pageBytes * pageBytes;
     const long long offset = (at - pageStart + static_cast<long long>(page_.size())) % pageBytes;
@@ -140,7 +140,7 @@ void SpiMemory::ByteIn(VirtualProgrammer& vp, std::uint8_t b) {
 std::uint8_t SpiMemory::ByteOut(VirtualProgrammer& vp) {
   if (ignored_ || count_ < 0) return 0xFF;
   if (opcode_ == kRdsr) return StatusRead(vp);
-  if (BaseOpcode(opcode_) == kRead && count_ >= AddressBytes()) {
+  if (BaseOpcode(opcode_) == kSpiRead && count_ >= AddressBytes()) {
     const std::uint8_t b = cells[static_cast<std::size_t>(address_ % static_cast<long long>(cells.size()))];
     ++address_;
     return b;
@@ -151,7 +151,7 @@ std::uint8_t SpiMemory::ByteOut(VirtualProgrammer& vp) {
 void SpiMemory::Deselect(VirtualProgrammer& vp) {
   if (ignored_ || count_ < 0) return;
   const std::uint8_t base = BaseOpcode(opcode_);
-  if (base == kWrite && !page_.empty()) {
+  if (base == kSpiWrite && !page_.empty()) {
     if (!writeEnabled) {
       ++ignoredCommands;
       return;
@@ -188,7 +188,7 @@ int Spi25Eeprom::AddressBytes() const {
 int Spi25Eeprom::OpcodeAddress(std::uint8_t opcode) const { return cells.size() == 512 && (opcode & 0x08) ? 1 : 0; }
 
 std::uint8_t Spi25Eeprom::BaseOpcode(std::uint8_t opcode) const {
-  return cells.size() == 512 && (opcode & 0xF7) <= kRead ? static_cast<std::uint8_t>(opcode & 0xF7) : opcode;
+  return cells.size() == 512 && (opcode & 0xF7) <= kSpiRead ? static_cast<std::uint8_t>(opcode & 0xF7) : opcode;
 }
 
 // --- 25-series flash ---------------------------------------------------------------------------
@@ -377,7 +377,7 @@ void X5045::Bit(VirtualProgrammer& vp, int bit) {
     }
     return;
   }
-  if (bytes_.size() == 2 && (op & 0xF7) == kRead) {
+  if (bytes_.size() == 2 && (op & 0xF7) == kSpiRead) {
     readAddress_ = ((op & 0x08) ? 0x100 : 0) | bytes_[1];
     readingData_ = true;
     outBits_ = 0;
@@ -403,7 +403,7 @@ void X5045::End(VirtualProgrammer& vp) {
     status = static_cast<std::uint8_t>(bytes_[1] & 0x3C);
     writeEnabled = false;
     cycle.Start(vp, writeUs);
-  } else if ((op & 0xF7) == kWrite && bytes_.size() >= 3) {
+  } else if ((op & 0xF7) == kSpiWrite && bytes_.size() >= 3) {
     if (!writeEnabled) {
       ++ignoredCommands;
       return;
@@ -424,11 +424,11 @@ void X5045::End(VirtualProgrammer& vp) {
 
 namespace {
 
-struct EepromPart {
+struct EngineEepromPart {
   const char* name;
   int bytes, page;
 };
-constexpr EepromPart kEeproms[] = {
+constexpr EngineEepromPart kEeproms[] = {
     {"at25010", 128, 8},    {"at25020", 256, 8},    {"at25040", 512, 8},     {"at25080", 1024, 32},
     {"at25160", 2048, 32},  {"at25320", 4096, 32},  {"at25640", 8192, 32},   {"at25128", 16384, 64},
     {"at25256", 32768, 64}, {"25c040", 512, 16},    {"25c080", 1024, 16},    {"25c160", 2048, 16},
@@ -469,8 +469,8 @@ EngineChipPins ThreeWirePins(bool af) {
   return {24, 21, {17, 18, 19, 20, 21, 22, 23, 24}};
 }
 
-[[maybe_unused]] const bool placed = [] {
-  for (const EepromPart& p : kEeproms)
+[[maybe_unused]] const bool placedSerialEngineChips = [] {
+  for (const EngineEepromPart& p : kEeproms)
     RegisterSocketChip(p.name, [name = p.name](VirtualProgrammer& vp) { Place(vp, MakeSpi25Eeprom(name)); });
   for (const FlashPart& p : kFlash)
     RegisterSocketChip(p.name, [name = p.name](VirtualProgrammer& vp) { Place(vp, MakeSpi25Flash(name)); });
@@ -492,7 +492,7 @@ EngineChipPins ThreeWirePins(bool af) {
 }  // namespace
 
 std::shared_ptr<Spi25Eeprom> MakeSpi25Eeprom(const std::string& name) {
-  for (const EepromPart& p : kEeproms)
+  for (const EngineEepromPart& p : kEeproms)
     if (Lower(name) == p.name) return std::make_shared<Spi25Eeprom>(p.bytes, p.page);
   return nullptr;
 }

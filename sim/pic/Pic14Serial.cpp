@@ -10,7 +10,7 @@ namespace sim {
 namespace {
 
 // Device IDs (0x2006) and sizes as the data sheets give them; revision bits 0.
-const Pic14Part kParts[] = {
+const Pic14Part kPic14SerialParts[] = {
     // name       pins words  ee  devid   otp    bulk   pulse  prog   only   erase
     {"16c83",     18,   512,   64, 0x3FFF, false, false, false, 10000, 10000, 10000, 9000},
     {"16c84",     18,   1024,  64, 0x3FFF, false, false, false, 10000, 10000, 10000, 9000},
@@ -113,7 +113,7 @@ const Pic14Part kCatalogueParts[] = {
 // Both tables in one, in table order.
 const std::vector<Pic14Part>& AllParts() {
   static const std::vector<Pic14Part> all = [] {
-    std::vector<Pic14Part> v(std::begin(kParts), std::end(kParts));
+    std::vector<Pic14Part> v(std::begin(kPic14SerialParts), std::end(kPic14SerialParts));
     v.insert(v.end(), std::begin(kCatalogueParts), std::end(kCatalogueParts));
     return v;
   }();
@@ -170,7 +170,7 @@ void PicSerial(Vocabulary& v) {
   });
 }
 
-[[maybe_unused]] const bool declared = [] {
+[[maybe_unused]] const bool declaredPic14Serial = [] {
   RegisterDesign(kPicSerialDesign, PicSerial);
   for (const char* name : {"pic16dip18", "pic16dip28", "pic16dip40", "pic16dip18c", "pic16dip28c", "pic16dip40c",
                            "pic16dip8", "pic16dip08", "pic16dip14", "pic16dip20", "pic16dip29", "pic16plcc44",

@@ -12,20 +12,20 @@ namespace sim {
 namespace {
 
 constexpr int kPulseUs = 100;
-constexpr int kVppMinMv = 9000;
+constexpr int kPic16c5xParallelVppMinMv = 9000;
 constexpr const char* kDesign18 = "pic16c54dip18";
 constexpr const char* kDesign28 = "pic16c57dip28";
 
-const Pic16c5xPart kParts[] = {
+const Pic16c5xPart kPic16c5xParallelParts[] = {
     {"16c54", 18, 512}, {"16c56", 18, 1024}, {"16c58", 18, 2048}, {"16c55", 28, 512}, {"16c57", 28, 2048},
 };
 
 void Declare(Vocabulary& v) { v.Take(Pic16c5xBits::CommandLength, Pic16c5xBits::IsSample); }
 
-[[maybe_unused]] const bool declared = [] {
+[[maybe_unused]] const bool declaredPic16c5xParallel = [] {
   RegisterDesign(kDesign18, Declare);
   RegisterDesign(kDesign28, Declare);
-  for (const Pic16c5xPart& p : kParts)
+  for (const Pic16c5xPart& p : kPic16c5xParallelParts)
     RegisterSocketChip(p.name, [p](VirtualProgrammer& vp) { InsertPic16c5x(vp, p); });
   return true;
 }();
@@ -36,7 +36,7 @@ bool FindPic16c5xPart(const std::string& name, Pic16c5xPart& part) {
   std::string key;
   for (char ch : name) key += static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
   if (key.rfind("pic", 0) == 0) key.erase(0, 3);
-  for (const Pic16c5xPart& p : kParts) {
+  for (const Pic16c5xPart& p : kPic16c5xParallelParts) {
     if (p.name != key) continue;
     part = p;
     return true;
@@ -72,7 +72,7 @@ bool Pic16c5xParallel::Powered(const VirtualProgrammer& vp) const {
 }
 
 bool Pic16c5xParallel::VppOnMclr(const VirtualProgrammer& vp) const {
-  return vp.VppPin() == vppPin && vp.VppMv() >= kVppMinMv;
+  return vp.VppPin() == vppPin && vp.VppMv() >= kPic16c5xParallelVppMinMv;
 }
 
 std::uint16_t Pic16c5xParallel::ReadAt() const {

@@ -15,7 +15,7 @@ const std::vector<Pic17Part>& Parts() {
   return parts;
 }
 
-[[maybe_unused]] const bool declared = [] {
+[[maybe_unused]] const bool declaredPic17Chip = [] {
   RegisterDesign(kPic17ParallelDesign, [](Vocabulary& v) { v.Take(Pic17Bits::CommandLength, Pic17Bits::IsSample); });
   for (const char* name : {"pic17dip40", "pic17TQFP44", "pic17PLCC44"})
     RegisterDesign(name, [](Vocabulary& v) { v.Include(kPic17ParallelDesign); });

@@ -39,7 +39,7 @@ Pic18Part Otp(std::string name, int pins, int codeBytes) {
 
 // Device IDs from the data sheets (DEVID2 = DEV10:3, DEVID1 = DEV2:0 and the
 // revision); the revision bits are the model's.
-const std::vector<Pic18Part>& Parts() {
+const std::vector<Pic18Part>& Pic18ChipParts() {
   static const std::vector<Pic18Part> parts = [] {
     std::vector<Pic18Part> v;
     const auto flash = [&v](const char* name, int pins, int bytes, int devid1, int devid2) {
@@ -73,7 +73,7 @@ bool FindPic18Part(const std::string& name, Pic18Part& part) {
   std::string key;
   for (char ch : name) key += static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
   if (key.rfind("pic", 0) == 0) key.erase(0, 3);
-  for (const Pic18Part& p : Parts()) {
+  for (const Pic18Part& p : Pic18ChipParts()) {
     if (p.name != key) continue;
     part = p;
     return true;
@@ -83,7 +83,7 @@ bool FindPic18Part(const std::string& name, Pic18Part& part) {
 
 std::vector<std::string> Pic18PartNames() {
   std::vector<std::string> names;
-  for (const Pic18Part& p : Parts()) names.push_back("pic" + p.name);
+  for (const Pic18Part& p : Pic18ChipParts()) names.push_back("pic" + p.name);
   return names;
 }
 
@@ -96,7 +96,7 @@ void InsertPic18(VirtualProgrammer& vp, const Pic18Part& part) {
 
 namespace {
 
-[[maybe_unused]] const bool declared = [] {
+[[maybe_unused]] const bool declaredPic18Chip = [] {
   RegisterDesign(kPic18SerialDesign,
                  [](Vocabulary& v) { v.Take(Pic18Bits::CommandLength, Pic18Bits::IsSample); });
   for (const char* name : {"pic18dip40", "pic18dip28", "pic18f2331dip28", "pic18dip18", "pic18tqfp44"})
@@ -107,7 +107,7 @@ namespace {
       v.Include("picserial");
       v.Include(kPic18SerialDesign);
     });
-  for (const Pic18Part& p : Parts())
+  for (const Pic18Part& p : Pic18ChipParts())
     RegisterSocketChip("pic" + p.name, [p](VirtualProgrammer& vp) { InsertPic18(vp, p); });
   return true;
 }();

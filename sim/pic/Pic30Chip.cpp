@@ -11,7 +11,7 @@ namespace {
 
 // Sizes from the data sheets (program memory in addresses, two an
 // instruction; data EEPROM in bytes). The device IDs are the model's own.
-const std::vector<Pic30Part>& Parts() {
+const std::vector<Pic30Part>& Pic30ChipParts() {
   static const std::vector<Pic30Part> parts = [] {
     std::vector<Pic30Part> v;
     const auto part = [&v](const char* name, int pins, int addresses, int ee, int id) {
@@ -42,7 +42,7 @@ constexpr int kBlank = 0xFFFFFF;
 bool FindPic30Part(const std::string& name, Pic30Part& part) {
   std::string key;
   for (char ch : name) key += static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
-  for (const Pic30Part& p : Parts()) {
+  for (const Pic30Part& p : Pic30ChipParts()) {
     if (p.name != key) continue;
     part = p;
     return true;
@@ -61,11 +61,11 @@ void InsertPic30(VirtualProgrammer& vp, const Pic30Part& part) {
 
 namespace {
 
-[[maybe_unused]] const bool declared = [] {
+[[maybe_unused]] const bool declaredPic30Chip = [] {
   RegisterDesign(kPic30SerialDesign, [](Vocabulary& v) { v.Take(Pic30Bits::CommandLength, Pic30Bits::IsSample); });
   for (const char* name : {"pic30plcc44", "pic30qfp44", "pic30dip40", "pic30dip28", "pic30dip18"})
     RegisterDesign(name, [](Vocabulary& v) { v.Include(kPic30SerialDesign); });
-  for (const Pic30Part& p : Parts())
+  for (const Pic30Part& p : Pic30ChipParts())
     RegisterSocketChip(p.name, [p](VirtualProgrammer& vp) { InsertPic30(vp, p); });
   return true;
 }();

@@ -13,8 +13,8 @@ TShowBadPin* ShowBadPin = nullptr;
 namespace {
 const QColor kGreen(0, 128, 0);
 const QColor kRed(255, 0, 0);
-constexpr int kImageWidth = 121;
-constexpr int kImageHeight = 233;
+constexpr int kShowBadPinImageWidth = 121;
+constexpr int kShowBadPinImageHeight = 233;
 }  // namespace
 
 TSocketImage::TSocketImage(int width, int height, QWidget* parent)
@@ -31,7 +31,7 @@ void TSocketImage::paintEvent(QPaintEvent*) {
 TShowBadPin::TShowBadPin(QWidget* owner)
     : QDialog(owner, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowStaysOnTopHint) {
   setFixedSize(260, 260);
-  Image1 = new TSocketImage(kImageWidth, kImageHeight, this);
+  Image1 = new TSocketImage(kShowBadPinImageWidth, kShowBadPinImageHeight, this);
   Image1->move(8, 16);
   Label1 = new QLabel("No connected pins(red):", this);
   Label1->setGeometry(136, 16, 120, 40);
@@ -63,8 +63,8 @@ void TShowBadPin::PinPosition(int pin) {
   X += ColumnX;
   Y += ColumnY;
   if (Mirrored) {
-    X = kImageWidth - X;
-    Y = kImageHeight - Y;
+    X = kShowBadPinImageWidth - X;
+    Y = kShowBadPinImageHeight - Y;
   }
 }
 

@@ -31,13 +31,13 @@ const char* const FixtureList =
     "MPU SST SST89C54 ATMEL SECOND,SST89C5X 1\n"
     "EEP AMD AM29F040,AMD29f040 1\n";
 
-std::vector<std::string> Items(const QListWidget* list) {
+std::vector<std::string> ListItems(const QListWidget* list) {
   std::vector<std::string> out;
   for (int i = 0; i < list->count(); ++i) out.push_back(list->item(i)->text().toStdString());
   return out;
 }
 
-std::vector<std::string> Items(const QComboBox* box) {
+std::vector<std::string> ListItems(const QComboBox* box) {
   std::vector<std::string> out;
   for (int i = 0; i < box->count(); ++i) out.push_back(box->itemText(i).toStdString());
   return out;
@@ -108,17 +108,17 @@ TEST_F(TypeDlgTest, StartsOnMpuWithManufacturersInOrderOfFirstLine) {
   auto& d = Open();
   EXPECT_EQ(d.ClassIndex(), 2);
   EXPECT_EQ(d.ClassCode, "MPU");
-  EXPECT_EQ(Items(d.ListBox1), (Strings{"ATMEL", "WINBOND", "SST"}));
-  EXPECT_EQ(Items(&combo1), (Strings{"ATMEL", "WINBOND", "SST"}));
+  EXPECT_EQ(ListItems(d.ListBox1), (Strings{"ATMEL", "WINBOND", "SST"}));
+  EXPECT_EQ(ListItems(&combo1), (Strings{"ATMEL", "WINBOND", "SST"}));
   EXPECT_EQ(ManufacturerCount, 3);
   EXPECT_EQ(d.Manufacturer, "ATMEL");
   EXPECT_EQ(combo1.currentText().toStdString(), "ATMEL");
-  EXPECT_EQ(Items(&combo2), (Strings{"EPROM", "FLASH/EE", "MPU", "Serial", "GAL", "SRAM", "TTL/CMOS"}));
+  EXPECT_EQ(ListItems(&combo2), (Strings{"EPROM", "FLASH/EE", "MPU", "Serial", "GAL", "SRAM", "TTL/CMOS"}));
   EXPECT_EQ(combo2.currentIndex(), 2);
   EXPECT_EQ(d.RadioGroup1->Item(6).toStdString(), "TTL/CMOS");
   // The second SST line names ATMEL between blanks: it is listed under ATMEL too.
-  EXPECT_EQ(Items(d.ListBox2), (Strings{"AT89C51", "AT89C52", "----------", "AT89C2051 20PIN", "SST89C54 ATMEL SECOND"}));
-  EXPECT_EQ(Items(&quick), Items(d.ListBox2));
+  EXPECT_EQ(ListItems(d.ListBox2), (Strings{"AT89C51", "AT89C52", "----------", "AT89C2051 20PIN", "SST89C54 ATMEL SECOND"}));
+  EXPECT_EQ(ListItems(&quick), ListItems(d.ListBox2));
   EXPECT_EQ(DeviceParamList, (Strings{"P89C51 1", "P89C51 2 #1e,52,ff,ff", "---", "P2051 1 len=16", "SST89C5X 1"}));
   EXPECT_EQ(d.ListBox2->currentRow(), 0);
   EXPECT_EQ(std::string(DeviceParams), "P89C51 1");
@@ -132,7 +132,7 @@ TEST_F(TypeDlgTest, DeviceParamListFollowsTheManufacturer) {
   ChooseManufacturer("WINBOND");
   EXPECT_EQ(d.Manufacturer, "WINBOND");
   EXPECT_EQ(combo1.currentText().toStdString(), "WINBOND");
-  EXPECT_EQ(Items(d.ListBox2), (Strings{"W78E51"}));
+  EXPECT_EQ(ListItems(d.ListBox2), (Strings{"W78E51"}));
   EXPECT_EQ(DeviceParamList, (Strings{"W7851 1"}));
 }
 
@@ -194,26 +194,26 @@ TEST_F(TypeDlgTest, SearchListsMatchingManufacturersAndDevices) {
   auto& d = Open();
   d.Edit2->setText("c2051");
   d.OnChange2();
-  EXPECT_EQ(Items(d.ListBox1), (Strings{"ATMEL"}));
-  EXPECT_EQ(Items(d.ListBox2), (Strings{"AT89C2051 20PIN"}));
+  EXPECT_EQ(ListItems(d.ListBox1), (Strings{"ATMEL"}));
+  EXPECT_EQ(ListItems(d.ListBox2), (Strings{"AT89C2051 20PIN"}));
   EXPECT_EQ(DeviceParamList, (Strings{"P2051 1 len=16"}));
 
   d.Edit2->setText("winbond");
   d.OnChange2();
-  EXPECT_EQ(Items(d.ListBox1), (Strings{"WINBOND"}));
+  EXPECT_EQ(ListItems(d.ListBox1), (Strings{"WINBOND"}));
   EXPECT_EQ(d.Manufacturer, "WINBOND");
   EXPECT_EQ(combo1.currentText().toStdString(), "WINBOND");
-  EXPECT_EQ(Items(d.ListBox2), (Strings{"W78E51"}));
+  EXPECT_EQ(ListItems(d.ListBox2), (Strings{"W78E51"}));
 
   // The class code is part of the searched text; the parameters are not.
   d.Edit2->setText("mpu");
   d.OnChange2();
-  EXPECT_EQ(Items(d.ListBox1), (Strings{"ATMEL", "WINBOND", "SST"}));
+  EXPECT_EQ(ListItems(d.ListBox1), (Strings{"ATMEL", "WINBOND", "SST"}));
   d.Edit2->setText("len=");
   d.OnChange2();
-  EXPECT_TRUE(Items(d.ListBox1).empty());
-  EXPECT_TRUE(Items(d.ListBox2).empty());
-  EXPECT_TRUE(Items(&quick).empty());
+  EXPECT_TRUE(ListItems(d.ListBox1).empty());
+  EXPECT_TRUE(ListItems(d.ListBox2).empty());
+  EXPECT_TRUE(ListItems(&quick).empty());
 }
 
 TEST_F(TypeDlgTest, ClassWithoutTheManufacturerTakesItsFirst) {
@@ -223,9 +223,9 @@ TEST_F(TypeDlgTest, ClassWithoutTheManufacturerTakesItsFirst) {
   EXPECT_EQ(d.ClassCode, "EPR");
   EXPECT_EQ(d.ClassNo, 1);
   EXPECT_EQ(combo2.currentIndex(), 0);
-  EXPECT_EQ(Items(d.ListBox1), (Strings{"AMD"}));
+  EXPECT_EQ(ListItems(d.ListBox1), (Strings{"AMD"}));
   EXPECT_EQ(d.Manufacturer, "AMD");
-  EXPECT_EQ(Items(d.ListBox2), (Strings{"AM27C010"}));
+  EXPECT_EQ(ListItems(d.ListBox2), (Strings{"AM27C010"}));
 }
 
 TEST_F(TypeDlgTest, ClassWithoutDevicesClearsBothListsAndYesDoesNothing) {
@@ -233,8 +233,8 @@ TEST_F(TypeDlgTest, ClassWithoutDevicesClearsBothListsAndYesDoesNothing) {
   d.RadioGroup1->SetItemIndex(6);
   d.Radio1OnClick();
   EXPECT_EQ(d.ClassCode, "TES");
-  EXPECT_TRUE(Items(d.ListBox2).empty());
-  EXPECT_TRUE(Items(&quick).empty());
+  EXPECT_TRUE(ListItems(d.ListBox2).empty());
+  EXPECT_TRUE(ListItems(&quick).empty());
   d.OKBtnClick();
   EXPECT_EQ(DeviceTitle, "");
 }
@@ -255,8 +255,8 @@ TEST_F(TypeDlgTest, MainWindowQuickControls) {
   d.MainComboBox2Change();
   EXPECT_EQ(d.ClassIndex(), 1);
   EXPECT_EQ(d.ClassCode, "EEP");
-  EXPECT_EQ(Items(&combo1), (Strings{"AMD"}));
-  EXPECT_EQ(Items(&quick), (Strings{"AM29F040"}));
+  EXPECT_EQ(ListItems(&combo1), (Strings{"AMD"}));
+  EXPECT_EQ(ListItems(&quick), (Strings{"AM29F040"}));
 
   combo2.setCurrentIndex(2);
   d.MainComboBox2Change();
@@ -264,7 +264,7 @@ TEST_F(TypeDlgTest, MainWindowQuickControls) {
   d.MainComboBox1Change();
   EXPECT_EQ(d.Manufacturer, "WINBOND");
   EXPECT_EQ(d.ListBox1->currentRow(), 1);
-  EXPECT_EQ(Items(&quick), (Strings{"W78E51"}));
+  EXPECT_EQ(ListItems(&quick), (Strings{"W78E51"}));
 
   Register("W7851");
   quick.setCurrentRow(0);
@@ -313,7 +313,7 @@ TEST_F(TypeDlgTest, ListOfTheIdentifiedModel) {
   std::strcpy(ProgrammerIdText, "VELA617");
   WriteFile("device3900.lst", "MPU OTHER X,P89C51 1\n");
   auto& d = Open("MPU ATMEL AT89C51,P89C51 1\n", "device617.lst");
-  EXPECT_EQ(Items(d.ListBox1), (Strings{"ATMEL"}));
+  EXPECT_EQ(ListItems(d.ListBox1), (Strings{"ATMEL"}));
   EXPECT_EQ(label3.text().toStdString(), "Programmer:VELA617");
 }
 
@@ -322,11 +322,11 @@ TEST_F(TypeDlgTest, LongManufacturerNamesStayApart) {
   const std::string b = std::string(40, 'A') + "B";
   std::string list = "MPU " + a + " FIRST,P89C51 1\n" + "MPU " + b + " SECOND,P89C51 2\n";
   auto& d = Open(list);
-  EXPECT_EQ(Items(d.ListBox1), (Strings{a, b}));
+  EXPECT_EQ(ListItems(d.ListBox1), (Strings{a, b}));
   ChooseManufacturer(b);
-  EXPECT_EQ(Items(d.ListBox2), (Strings{"SECOND"}));
+  EXPECT_EQ(ListItems(d.ListBox2), (Strings{"SECOND"}));
   ChooseManufacturer(a);
-  EXPECT_EQ(Items(d.ListBox2), (Strings{"FIRST"}));
+  EXPECT_EQ(ListItems(d.ListBox2), (Strings{"FIRST"}));
 }
 
 TEST_F(TypeDlgTest, ManyDevicesOfOneManufacturer) {
@@ -347,8 +347,8 @@ TEST_F(TypeDlgTest, OverlongLineIsCutAndItsTailNeverListed) {
   first += std::string(499 - first.size(), 'x');
   first += "MPU EVIL TAIL,P89C51 2";  // from character 500 on, still the same line
   auto& d = Open(first + "\nMPU ATMEL SHORT,P89C51 3\n");
-  EXPECT_EQ(Items(d.ListBox1), (Strings{"ATMEL"}));
-  EXPECT_EQ(Items(d.ListBox2), (Strings{"LONG", "SHORT"}));
+  EXPECT_EQ(ListItems(d.ListBox1), (Strings{"ATMEL"}));
+  EXPECT_EQ(ListItems(d.ListBox2), (Strings{"LONG", "SHORT"}));
   SelectDevice("LONG");
   d.OKBtnClick();
   EXPECT_EQ(std::strlen(DeviceParams), 499u - 15u);

@@ -44,7 +44,7 @@ std::vector<int> BadPins() {
   return out;
 }
 
-Writes Concat(std::initializer_list<Writes> parts) {
+Writes ContactConcat(std::initializer_list<Writes> parts) {
   Writes out;
   for (const auto& p : parts) out.insert(out.end(), p.begin(), p.end());
   return out;
@@ -144,7 +144,7 @@ Writes Vpp3900(int gnd) {
   std::snprintf(route, sizeof route, "0e 14 %02x 00", gnd);
   std::snprintf(ground, sizeof ground, "0e 16 %02x 00", gnd);
   std::snprintf(low, sizeof low, "09 %02x | 1b", gnd);
-  return Concat({kBeginMeasure3900, {route, "1b | " + kLevelRead}, kEndMeasure3900, {"1b", ground, low}});
+  return ContactConcat({kBeginMeasure3900, {route, "1b | " + kLevelRead}, kEndMeasure3900, {"1b", ground, low}});
 }
 
 Writes Vcc3900(int gnd) {
@@ -153,7 +153,7 @@ Writes Vcc3900(int gnd) {
   std::snprintf(high, sizeof high, "1b | 08 %02x", gnd);
   std::snprintf(ground, sizeof ground, "0e 16 %02x 00", gnd);
   std::snprintf(low, sizeof low, "09 %02x | 1b", gnd);
-  return Concat({kBeginMeasure3900, {route, high, "1b | " + kLevelRead}, kEndMeasure3900, {"1b", ground, low}});
+  return ContactConcat({kBeginMeasure3900, {route, high, "1b | " + kLevelRead}, kEndMeasure3900, {"1b", ground, low}});
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -165,12 +165,12 @@ INSTANTIATE_TEST_SUITE_P(
         // Adapter ground 100: VPP on pin 11 and VCC on pin 30; grounding it
         // again takes the adapter's two-step route on the 3900.
         StreamCase{3900, 100,
-                   Concat({kBeginMeasure3900,
+                   ContactConcat({kBeginMeasure3900,
                            {"0e 14 0b 00", "0e 15 1e 00", "1b | 08 1e", "1b | " + kLevelRead},
                            kEndMeasure3900,
                            {"1b", "0e 16 0b 00", "0e 16 9e 00", "1b"}})},
         StreamCase{3900, 101,
-                   Concat({kBeginMeasure3900, {"0e 15 0d 00", "1b | 08 0d", "1b | " + kLevelRead}, kEndMeasure3900,
+                   ContactConcat({kBeginMeasure3900, {"0e 15 0d 00", "1b | 08 0d", "1b | " + kLevelRead}, kEndMeasure3900,
                            {"1b", "0e 16 65 00", "09 65 | 1b"}})},
         // The 5100 puts the reference on its VCC pin and switches the supplies itself.
         StreamCase{5100, 20,

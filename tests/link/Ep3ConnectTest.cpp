@@ -24,13 +24,13 @@ const Writes kInfoAndSafeState = {"0d | 07",     "0a 1b ff",    "0e 12 00 00", "
                                   "1b",          "0e 13 32 00", "1b",          "0a 1d 86",    "0e 16 00 00",
                                   "0e 14 00 00", "0e 15 00 00", "1b"};
 
-Writes Concat(std::initializer_list<Writes> parts) {
+Writes ConnectConcat(std::initializer_list<Writes> parts) {
   Writes out;
   for (const auto& p : parts) out.insert(out.end(), p.begin(), p.end());
   return out;
 }
 
-Writes Packets(int n) { return Writes(static_cast<std::size_t>(n), "0e 22 00 00 | bits[60]"); }
+Writes ConnectPackets(int n) { return Writes(static_cast<std::size_t>(n), "0e 22 00 00 | bits[60]"); }
 
 // The configuration part of a shipped bitstream (from its first 0xFF).
 std::vector<std::uint8_t> ShippedData(const std::string& relative) {
@@ -81,7 +81,7 @@ TEST_F(Ep3ConnectTest, SecondGenerationStreamFromIdentificationToSafeState) {
   EXPECT_EQ(Ep3->Connected, 1);
   EXPECT_EQ(Ep3->ProgrammerModel, 3900);
   // testpin.bit carries 250 bytes of configuration: five packets.
-  EXPECT_EQ(vp->WriteTexts(), Concat({kIdRequest, {"0e 21 00 00", "07"}, Packets(5), kInfoAndSafeState}));
+  EXPECT_EQ(vp->WriteTexts(), ConnectConcat({kIdRequest, {"0e 21 00 00", "07"}, ConnectPackets(5), kInfoAndSafeState}));
   EXPECT_EQ(UsbCmdCount, 0);
   EXPECT_EQ(vp->bitstream.size(), 300u);
   EXPECT_TRUE(std::equal(vp->bitstream.begin(), vp->bitstream.begin() + 250, ShippedData("BLib2/testpin.bit").begin()));
@@ -91,7 +91,7 @@ TEST_F(Ep3ConnectTest, SecondGenerationStreamFromIdentificationToSafeState) {
 TEST_F(Ep3ConnectTest, FirstGenerationLoadsTheBaseBitstreamAndChecksItsStatus) {
   StartUp(3300);
   EXPECT_EQ(Ep3->ProgrammerModel, 3300);
-  EXPECT_EQ(vp->WriteTexts(), Concat({kIdRequest, {"0e 21 00 00"}, Packets(5), {"0e 23 00 00", "07", "0e 14 00 00"},
+  EXPECT_EQ(vp->WriteTexts(), ConnectConcat({kIdRequest, {"0e 21 00 00"}, ConnectPackets(5), {"0e 23 00 00", "07", "0e 14 00 00"},
                                       kInfoAndSafeState}));
   EXPECT_TRUE(std::equal(vp->bitstream.begin(), vp->bitstream.begin() + 250, ShippedData("BLib/vela3100.bit").begin()));
   EXPECT_TRUE(dialogs.Texts().empty());
@@ -101,7 +101,7 @@ TEST_F(Ep3ConnectTest, Model617LoadsNoBitstream) {
   StartUp(617);
   EXPECT_EQ(Ep3->ProgrammerModel, 617);
   EXPECT_EQ(Ep3->Connected, 1);
-  EXPECT_EQ(vp->WriteTexts(), Concat({kIdRequest, kInfoAndSafeState}));
+  EXPECT_EQ(vp->WriteTexts(), ConnectConcat({kIdRequest, kInfoAndSafeState}));
 }
 
 // Every model connects, loads its generation's bitstream from its folder and
@@ -200,7 +200,7 @@ TEST_F(Ep3ConnectTest, IdentifiedAtTheFifthAttempt) {
   EXPECT_EQ(Ep3->ProgrammerModel, 3500);
   const Writes writes = box.WriteTexts();
   EXPECT_EQ(Writes(writes.begin(), writes.begin() + 11),
-            Concat({kIdRequest, kIdRequest, kIdRequest, kIdRequest, kIdRequest, {"0e 21 00 00"}}));
+            ConnectConcat({kIdRequest, kIdRequest, kIdRequest, kIdRequest, kIdRequest, {"0e 21 00 00"}}));
   EXPECT_TRUE(dialogs.Texts().empty());
 }
 
@@ -221,7 +221,7 @@ TEST_F(Ep3ConnectTest, FiveBadRepliesAreAReadError) {
   EXPECT_EQ(dialogs.Texts(), (Writes{"Read error!"}));
   EXPECT_EQ(Ep3->Connected, 0);
   EXPECT_EQ(Ep3->ProgrammerModel, 0);
-  EXPECT_EQ(box.WriteTexts(), Concat({kIdRequest, kIdRequest, kIdRequest, kIdRequest, kIdRequest}));
+  EXPECT_EQ(box.WriteTexts(), ConnectConcat({kIdRequest, kIdRequest, kIdRequest, kIdRequest, kIdRequest}));
 }
 
 TEST_F(Ep3ConnectTest, ADetachedProgrammerIsAReadErrorNotTheEnd) {

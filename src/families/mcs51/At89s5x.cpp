@@ -19,7 +19,7 @@ BURNIX_FAMILY_WINDOW("AT89S5X", TAt89s5x1)
 
 namespace {
 
-const std::array<TMcs51Frame::DeviceRow, 4> kRows = {{
+const std::array<TMcs51Frame::DeviceRow, 4> kAt89s5xRows = {{
     {"Exit", {0, 0, 0}, 0, 0},
     {"1: AT89S51", {12, 19, 1}, 0xfff, 0},
     {"2: AT89S52", {12, 19, 1}, 0x1fff, 0},
@@ -56,7 +56,7 @@ TAt89s5x1::~TAt89s5x1() {
   if (At89s5x1 == this) At89s5x1 = nullptr;
 }
 
-void TAt89s5x1::InitDeviceTable() { Devices.Fill(kRows); }
+void TAt89s5x1::InitDeviceTable() { Devices.Fill(kAt89s5xRows); }
 
 void TAt89s5x1::StartLevels() {
   Ep3->SelectGndPin(SocketGndPin);

@@ -27,7 +27,7 @@ namespace {
 
 // The name is longer than a 16-character field would hold; it is kept whole,
 // as the device lists spell the part.
-const std::array<TAt89s8253x::Row8253, 2> kRows = {{
+const std::array<TAt89s8253x::Row8253, 2> kAt89s8253Rows = {{
     {"Exit", {0, 0, 0, 0}, 0, {0, 0}},
     {"1: AT89S8253 12Kx8", {12, 19, 1, 1}, 0x2FFF, {19, 18}},
 }};
@@ -105,7 +105,7 @@ TAt89s8253x::~TAt89s8253x() {
   if (At89s8253x == this) At89s8253x = nullptr;
 }
 
-void TAt89s8253x::InitDeviceTable() { Rows.Fill(kRows); }
+void TAt89s8253x::InitDeviceTable() { Rows.Fill(kAt89s8253Rows); }
 
 std::vector<FormatText> TAt89s8253x::FormatTexts() const {
   std::vector<FormatText> texts = TMcs51Frame::FormatTexts();

@@ -23,7 +23,7 @@ BURNIX_FAMILY_WINDOW("IS89C52", TIS89c52ax)
 
 namespace {
 
-const std::array<TIS89c52ax::IsRow, 5> kRows = {{
+const std::array<TIS89c52ax::IsRow, 5> kIs89c52aRows = {{
     {"Exit", 0, 0, 0, 0},
     {"IS89C51A", 0x0FFF, 0xFFFFFFFF, 0xFF, 5000},
     {"IS89C52A", 0x1FFF, 0xFFFFFFFF, 0xFF, 5000},
@@ -72,7 +72,7 @@ TIS89c52ax::~TIS89c52ax() {
   if (IS89c52ax == this) IS89c52ax = nullptr;
 }
 
-void TIS89c52ax::InitDeviceTable() { Rows.Fill(kRows); }
+void TIS89c52ax::InitDeviceTable() { Rows.Fill(kIs89c52aRows); }
 
 std::uint64_t TIS89c52ax::ContactMask() const { return PinMask(ChosenRow().PinMaskLo, ChosenRow().PinMaskHi); }
 

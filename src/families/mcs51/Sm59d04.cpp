@@ -28,7 +28,7 @@ BURNIX_FAMILY_WINDOW("SM59D04", TSm59d04x)
 namespace {
 
 // Row 0 names no device: a start on it is refused.
-const std::array<TSm59d04x::D04Row, 4> kRows = {{
+const std::array<TSm59d04x::D04Row, 4> kSm59d04Rows = {{
     {"0: ", {0, 0, 0, 1}, 0, 0, 0},
     {"1: SM89D????", {12, 0, 1, 1}, 0x1000, 0x2C00, 0x3FFF},
     {"2:SM89D02G2", {12, 0, 1, 1}, 0x2000, 0x3000, 0x3FFF},
@@ -88,7 +88,7 @@ TSm59d04x::~TSm59d04x() {
   if (Sm59d04x == this) Sm59d04x = nullptr;
 }
 
-void TSm59d04x::InitDeviceTable() { Rows.Fill(kRows); }
+void TSm59d04x::InitDeviceTable() { Rows.Fill(kSm59d04Rows); }
 
 bool TSm59d04x::AdaptRow() {
   UnlockCode = Sm89Key::StandIn;

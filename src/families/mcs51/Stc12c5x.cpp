@@ -32,7 +32,7 @@ BURNIX_FAMILY_WINDOW("STC12CX", TStc12c5x1)
 namespace {
 
 using Row = TMcs51Frame::DeviceRow;
-const std::array<Row, 6> kRows = {{
+const std::array<Row, 6> kStc12c5xRows = {{
     {"Exit", {0, 0, 0}, 0, 0},
     {"STC12C1052", {12, 0, 0}, 0xFFF, 0},
     {"STC12C2052", {12, 0, 0}, 0x1FFF, 0},
@@ -126,7 +126,7 @@ TStc12c5x1::~TStc12c5x1() {
   if (Stc12c5x1 == this) Stc12c5x1 = nullptr;
 }
 
-void TStc12c5x1::InitDeviceTable() { Devices.Fill(kRows); }
+void TStc12c5x1::InitDeviceTable() { Devices.Fill(kStc12c5xRows); }
 
 std::vector<FormatText> TStc12c5x1::FormatTexts() const {
   std::vector<FormatText> texts = TMcs51Frame::FormatTexts();

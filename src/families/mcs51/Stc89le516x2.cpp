@@ -26,7 +26,7 @@ namespace {
 
 // The names are longer than the 16 characters the rows used to hold; they are
 // kept whole, as the device lists spell them.
-const std::array<TMcs51Frame::DeviceRow, 7> kRows = {{
+const std::array<TMcs51Frame::DeviceRow, 7> kStc89le516x2Rows = {{
     {"Exit", {0, 0, 0}, 0, 0},
     {"1:STC89LE51AD/X2   4K", {0, 19, 0}, 0xFFF, 0},
     {"2:STC89LE52AD/X2   8K", {0, 19, 0}, 0x1FFF, 0},
@@ -44,7 +44,7 @@ const char* const kIspItems[] = {
     "0E600 to 0FFFF(6.5K)",  "0E400 to 0FFFF(7.0K)", "0E200 to 0FFFF(7.5K)", "0E000 to 0FFFF(9.0K)",
     " "};
 
-const char* const IdText = "ID: %02x,%02x";
+const char* const Stc89le516x2IdText = "ID: %02x,%02x";
 constexpr int ProgramBlock = 256;
 
 }  // namespace
@@ -96,11 +96,11 @@ TStc516x2ad::~TStc516x2ad() {
   if (Stc516x2ad == this) Stc516x2ad = nullptr;
 }
 
-void TStc516x2ad::InitDeviceTable() { Devices.Fill(kRows); }
+void TStc516x2ad::InitDeviceTable() { Devices.Fill(kStc89le516x2Rows); }
 
 std::vector<FormatText> TStc516x2ad::FormatTexts() const {
   std::vector<FormatText> texts = TMcs51Frame::FormatTexts();
-  texts.push_back({"id", IdText, "ii"});
+  texts.push_back({"id", Stc89le516x2IdText, "ii"});
   return texts;
 }
 
@@ -367,5 +367,5 @@ void TStc516x2ad::IDClick() {
   ReadIdBytes[0] = UsbReply[0];
   ReadIdBytes[1] = UsbReply[1];
   ReadIdBytes[2] = 0;
-  op.Done(QString::asprintf(IdText, ReadIdBytes[0], ReadIdBytes[1]));
+  op.Done(QString::asprintf(Stc89le516x2IdText, ReadIdBytes[0], ReadIdBytes[1]));
 }

@@ -27,7 +27,7 @@ BURNIX_FAMILY_WINDOW("TP2808", TTp2808x)
 namespace {
 
 using Row = TMcs51Frame::DeviceRow;
-const std::array<Row, 7> kRows = {{
+const std::array<Row, 7> kTp2804Rows = {{
     {"Exit", {0, 0, 0}, 0, 0},
     {"1: 51", {0, 0, 0}, 0x0FFF, 0},
     {"2: 52", {0, 0, 0}, 0x1FFF, 0},
@@ -71,7 +71,7 @@ TTopro51::TTopro51(const ToproVariant& variant, QWidget* parent) : TMcs51Frame(p
   InitDeviceTable();
 }
 
-void TTopro51::InitDeviceTable() { Devices.Fill(std::span<const DeviceRow>(kRows.data(), static_cast<std::size_t>(Variant.rows + 1))); }
+void TTopro51::InitDeviceTable() { Devices.Fill(std::span<const DeviceRow>(kTp2804Rows.data(), static_cast<std::size_t>(Variant.rows + 1))); }
 
 bool TTopro51::AdaptRow() {
   // The entry names the supply; without it the chip would get 0 mV.

@@ -18,12 +18,12 @@ BURNIX_FAMILY_WINDOW("P16F628", TP16f628x)
 
 namespace {
 
-constexpr std::uint32_t kMask = 0x1FFFF800;  // socket pins 12 to 29
+constexpr std::uint32_t kP16f628Mask = 0x1FFFF800;  // socket pins 12 to 29
 
-const std::array<PicDeviceRow, 3> kRows = {{
+const std::array<PicDeviceRow, 3> kP16f628Rows = {{
     {"Exit", 0, 0, 0, 0, 0, 0, 0, 0},
-    {"1: PICF627 (1k)", 15, 25, 16, 0x7FF, 0x7F, kMask, 0, 0},
-    {"2: PIC16F628 (2k)", 15, 25, 16, 0xFFF, 0x7F, kMask, 0, 0},
+    {"1: PICF627 (1k)", 15, 25, 16, 0x7FF, 0x7F, kP16f628Mask, 0, 0},
+    {"2: PIC16F628 (2k)", 15, 25, 16, 0xFFF, 0x7F, kP16f628Mask, 0, 0},
 }};
 
 }  // namespace
@@ -43,7 +43,7 @@ TP16f628x::TP16f628x(QWidget* parent) : TPicTableFrame(parent) {
   EeWriteChecksBufferWindow = true;
   VerifySupplyCheck = false;
   EraseEndsVccOff = true;
-  FixedContactMask = kMask;
+  FixedContactMask = kP16f628Mask;
   AutoRunLoop = false;
   VppLevel = 10000;
 
@@ -65,7 +65,7 @@ TP16f628x::~TP16f628x() {
   if (P16f628x == this) P16f628x = nullptr;
 }
 
-void TP16f628x::InitDeviceTable() { Devices.Fill(kRows); }
+void TP16f628x::InitDeviceTable() { Devices.Fill(kP16f628Rows); }
 
 void TP16f628x::StartSession() {
   if (!AcceptStart()) return;

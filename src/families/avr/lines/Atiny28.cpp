@@ -14,7 +14,7 @@ namespace {
 
 using Row = TAvrFrame::DeviceRow;
 // In socket pins 7 to 34; pin 27 stays out of the contact check.
-const std::array<Row, 2> kRows = {{
+const std::array<Row, 2> kAtiny28Rows = {{
     {"Exit", 0, 0, 0, 0, 0, 0, {}, 0, 0},
     {"1: ATINY28L/V", 12000, 7, 13, 14, 0x7FF, 0, {}, 0xfbffffc0, 0x3},
 }};
@@ -48,7 +48,7 @@ TAtiny28x::~TAtiny28x() {
   if (Atiny28x == this) Atiny28x = nullptr;
 }
 
-void TAtiny28x::InitDeviceTable() { Devices.Fill(kRows); }
+void TAtiny28x::InitDeviceTable() { Devices.Fill(kAtiny28Rows); }
 
 void TAtiny28x::StartPackage() {
   OwnBitstream = "atmega8dip28.bit";

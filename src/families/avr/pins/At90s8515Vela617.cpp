@@ -17,7 +17,7 @@ namespace {
 
 using Row = TAvrFrame::DeviceRow;
 // Pin sets: RESET level, RDY/BSY, OE, WR, BS1, XA0, XA1, XTAL1.
-const std::array<Row, 5> kRows = {{
+const std::array<Row, 5> kAt90s8515Vela617Rows = {{
     {"Exit", 0, 0, 0, 0, 0, 0, {}, 0, 0},
     {"1: AT90S4414", 12000, 9, 40, 20, 0xFFF, 0xFF, {9, 11, 12, 13, 14, 15, 16, 19}, 0, 0},
     {"2: AT90S8515", 12000, 9, 40, 20, 0x1FFF, 0x1FF, {9, 11, 12, 13, 14, 15, 16, 19}, 0, 0},
@@ -72,7 +72,7 @@ TAt90s8515x_vela617::~TAt90s8515x_vela617() {
   if (At90s8515x_vela617 == this) At90s8515x_vela617 = nullptr;
 }
 
-void TAt90s8515x_vela617::InitDeviceTable() { Devices.Fill(kRows); }
+void TAt90s8515x_vela617::InitDeviceTable() { Devices.Fill(kAt90s8515Vela617Rows); }
 
 void TAt90s8515x_vela617::AfterShow() {
   if (ExpectedIdBytes[0] == 2) platform::ShowBox(ConvertTable);

@@ -21,7 +21,7 @@ struct RowTiny1 {
   const char* fuseCount;  // "6": the chip has no CKSEL2 and CKSEL3
 };
 // The 8-pin chip in socket pins 17 to 24: VCC 24, GND 20.
-const std::array<RowTiny1, 4> kRows = {{
+const std::array<RowTiny1, 4> kAtiny1Rows = {{
     {{"Exit", 0, 0, 0, 0, 0, 0, {}, 0, 0, 0, 0, nullptr, 0}, ""},
     {{"1: ATiny11", 0, 0, 24, 20, 0x3FF, 0x3F, {}, 0, 0, 0, 0, nullptr, 4}, "8"},
     {{"2: ATiny12", 0, 0, 24, 20, 0x3FF, 0x3F, {}, 0, 0, 0, 0, nullptr, 4}, "8"},
@@ -70,15 +70,15 @@ TAtiny1x::~TAtiny1x() {
 }
 
 void TAtiny1x::InitDeviceTable() {
-  std::array<DeviceRow, kRows.size()> rows;
-  for (std::size_t i = 0; i < kRows.size(); ++i) rows[i] = kRows[i].row;
+  std::array<DeviceRow, kAtiny1Rows.size()> rows;
+  for (std::size_t i = 0; i < kAtiny1Rows.size(); ++i) rows[i] = kAtiny1Rows[i].row;
   Devices.Fill(rows);
 }
 
 void TAtiny1x::StartPackage() {
   OwnBitstream = "at90s2323.bit";
   LoadBitstream(OwnBitstream);
-  const bool six = std::strcmp(kRows[static_cast<std::size_t>(CurrentRow())].fuseCount, "6") == 0;
+  const bool six = std::strcmp(kAtiny1Rows[static_cast<std::size_t>(CurrentRow())].fuseCount, "6") == 0;
   CheckBox3->setVisible(!six);
   CheckBox4->setVisible(!six);
 }

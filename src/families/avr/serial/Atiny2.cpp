@@ -22,7 +22,7 @@ namespace {
 
 using Row = TAvrFrame::DeviceRow;
 // The 20-pin chip with pin 1 on socket pin 9: VCC 13, GND 14.
-const std::array<Row, 2> kRows = {{
+const std::array<Row, 2> kAtiny2Rows = {{
     {"Exit", 0, 0, 0, 0, 0, 0, {}, 0, 0, 0, 0, nullptr, 0},
     {"1: ATINY26 1kx16", 0, 0, 13, 14, 0x7FF, 0x7F, {}, 0, 0, 0, 32, nullptr, 6},
 }};
@@ -75,7 +75,7 @@ TAtiny2x::~TAtiny2x() {
   if (Atiny2x == this) Atiny2x = nullptr;
 }
 
-void TAtiny2x::InitDeviceTable() { Devices.Fill(kRows); }
+void TAtiny2x::InitDeviceTable() { Devices.Fill(kAtiny2Rows); }
 
 void TAtiny2x::StartPackage() {
   OwnBitstream = "ATdip20spi.bit";

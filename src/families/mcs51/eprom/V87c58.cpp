@@ -17,14 +17,14 @@ BURNIX_FAMILY_WINDOW("V87C58", TV87c58x)
 
 namespace {
 
-const std::array<TMcs51EpromFrame::EpromRow, 3> kRows = {{
+const std::array<TMcs51EpromFrame::EpromRow, 3> kV87c58Rows = {{
     {"Exit", {0, 0, 0, 0}, {0, 0, 0}, 0, 0},
     {"1: 87C54", {13, 19, 0, 1}, {0, 0, 0}, 0x3fff, 1},
     {"2: 87C58", {13, 19, 0, 1}, {0, 0, 0}, 0x7fff, 1},
 }};
 
 constexpr int kProgramMv = 12700;
-const char* const SignatureShownText = "%02x,%02x";  // bytes at 30h and 31h
+const char* const V87c58SignatureShownText = "%02x,%02x";  // bytes at 30h and 31h
 
 }  // namespace
 
@@ -42,7 +42,7 @@ TV87c58x::~TV87c58x() {
   if (V87c58x == this) V87c58x = nullptr;
 }
 
-void TV87c58x::InitDeviceTable() { Rows.Fill(kRows); }
+void TV87c58x::InitDeviceTable() { Rows.Fill(kV87c58Rows); }
 
 void TV87c58x::StartLevels() {
   Ep3->SelectGndPin(SocketGndPin);
@@ -117,13 +117,13 @@ void TV87c58x::IDClick() {
   ReadIdBytes[0] = UsbReply[1];
   ReadIdBytes[1] = UsbReply[2];
   ReadIdBytes[2] = 0;
-  SetMessage(QString::asprintf(SignatureShownText, ReadIdBytes[0], ReadIdBytes[1]));
+  SetMessage(QString::asprintf(V87c58SignatureShownText, ReadIdBytes[0], ReadIdBytes[1]));
   IdRead = true;
 }
 
 std::vector<FormatText> TV87c58x::FormatTexts() const {
   auto texts = TMcs51StrobeFrame::FormatTexts();
-  texts.push_back({"SignatureShownText", SignatureShownText, "ii"});
+  texts.push_back({"V87c58SignatureShownText", V87c58SignatureShownText, "ii"});
   return texts;
 }
 

@@ -19,7 +19,7 @@ BURNIX_FAMILY_WINDOW("PHI89NEW", TPhi89new)
 namespace {
 
 // The table keeps the first 16 characters of a name; rows 5 to 12 are the frame's.
-constexpr TPhi89Frame::PhiRow kRows[] = {
+constexpr TPhi89Frame::PhiRow kPhi89new1Rows[] = {
     {"Exit", {0, 0, 0, 0}, 0, 0, 0},
     TPhi89Frame::Device("1: P89C51BP  4Kx", 0x0fff),
     TPhi89Frame::Device("2: P89C52BP  8Kx", 0x1fff),
@@ -49,7 +49,7 @@ TPhi89new::~TPhi89new() {
   if (Phi89new == this) Phi89new = nullptr;
 }
 
-void TPhi89new::InitDeviceTable() { FillRows(kRows, true); }
+void TPhi89new::InitDeviceTable() { FillRows(kPhi89new1Rows, true); }
 
 void TPhi89new::EnterProgramMode() {
   Ep3->SelectVccPin(0);

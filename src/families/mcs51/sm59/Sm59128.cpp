@@ -22,7 +22,7 @@ BURNIX_FAMILY_WINDOW("SM59128", TSm59128x)
 
 namespace {
 
-const char* const IspShownText = "ISP=%02x,";  // the register as read
+const char* const Sm59128IspShownText = "ISP=%02x,";  // the register as read
 const char* const VerifyErrorText = "%04x:Error! (file=%02x,chip=%02x)";
 
 }  // namespace
@@ -210,7 +210,7 @@ void TSm59128x::Button4Click() {
   Ep3->PinHigh(EaVppPin);
   Ep3->SelectVccPin(0);
   const int code = UsbReply[0];
-  SetMessage(QString::asprintf(IspShownText, code));
+  SetMessage(QString::asprintf(Sm59128IspShownText, code));
   SelectIspCode(code);
 }
 
@@ -226,6 +226,6 @@ RunTable TSm59128x::RunItems() {
 
 std::vector<FormatText> TSm59128x::FormatTexts() const {
   auto texts = TMcs51Frame::FormatTexts();
-  texts.push_back({"IspShownText", IspShownText, "i"});
+  texts.push_back({"Sm59128IspShownText", Sm59128IspShownText, "i"});
   return texts;
 }

@@ -21,7 +21,7 @@ BURNIX_FAMILY_WINDOW("MSU2964", TMsu2964x)
 namespace {
 
 // Names are kept to the row's 16 characters.
-const std::array<TSmByteFrame::SmRow, 6> kRows = {{
+const std::array<TSmByteFrame::SmRow, 6> kMsu2964Rows = {{
     {"Exit", {0, 0, 0, 0}, 0, 0},
     TSmByteFrame::Device("1:MSU2964    64K", 0xFFFF),
     TSmByteFrame::Device("2:MSU2964as32K 3", 0x7FFF),
@@ -53,7 +53,7 @@ TMsu2964x::~TMsu2964x() {
   if (Msu2964x == this) Msu2964x = nullptr;
 }
 
-void TMsu2964x::InitDeviceTable() { Rows.Fill(kRows); }
+void TMsu2964x::InitDeviceTable() { Rows.Fill(kMsu2964Rows); }
 
 bool TMsu2964x::AdaptRow() {
   Ep3->SetVpp(5000);

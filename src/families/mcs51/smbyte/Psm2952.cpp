@@ -16,7 +16,7 @@ BURNIX_FAMILY_WINDOW("PSM2952", TSm2952)
 
 namespace {
 
-const std::array<TSmByteFrame::SmRow, 5> kRows = {{
+const std::array<TSmByteFrame::SmRow, 5> kPsm2952Rows = {{
     {"Exit", {0, 0, 0, 0}, 0, 0},
     TSmByteFrame::Device("1: SM2951  4K", 0x0FFF),
     TSmByteFrame::Device("2: SM2952  8K", 0x1FFF),
@@ -40,7 +40,7 @@ TSm2952::~TSm2952() {
   if (Sm2952 == this) Sm2952 = nullptr;
 }
 
-void TSm2952::InitDeviceTable() { Rows.Fill(kRows); }
+void TSm2952::InitDeviceTable() { Rows.Fill(kPsm2952Rows); }
 
 // Each item doubles the time of the one before.
 int TSm2952::ErasePulses() const { return ChosenCount({1, 2, 4}, 1); }

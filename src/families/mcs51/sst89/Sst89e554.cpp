@@ -11,7 +11,7 @@ BURNIX_FAMILY_WINDOW("SST89E554", TSST89e554x)
 
 namespace {
 
-const std::array<TSst89Frame::Sst89Row, 7> kRows = {{
+const std::array<TSst89Frame::Sst89Row, 7> kSst89e554Rows = {{
     {"0: SST89E51RD", 0x0FFF, 0xE000, 5000},
     {"1: SST89E52RD", 0x1FFF, 0xE000, 5000},
     {"2: SST89E54RD", 0x3FFF, 0xE000, 5000},
@@ -44,7 +44,7 @@ TSST89e554x::~TSST89e554x() {
   if (SST89e554x == this) SST89e554x = nullptr;
 }
 
-void TSST89e554x::InitDeviceTable() { Rows.Fill(kRows, 0); }
+void TSST89e554x::InitDeviceTable() { Rows.Fill(kSst89e554Rows, 0); }
 
 void TSST89e554x::StartLevels() {
   VppLevel = 0;

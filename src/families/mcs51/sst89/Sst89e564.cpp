@@ -14,7 +14,7 @@ namespace {
 // The main block's last address and the second block's start are the chips'
 // own (the 564RD's block 1 sits behind the block select, at 0x10000 in the
 // buffer).
-const std::array<TSst89Frame::Sst89Row, 7> kRows = {{
+const std::array<TSst89Frame::Sst89Row, 7> kSst89e564Rows = {{
     {"Exit", 0, 0, 0},
     {"1: SST89C54", 0x3FFF, 0xF000, 5000},
     {"2: SST89C58", 0x7FFF, 0xF000, 5000},
@@ -45,7 +45,7 @@ TSST89e564x::~TSST89e564x() {
   if (SST89e564x == this) SST89e564x = nullptr;
 }
 
-void TSST89e564x::InitDeviceTable() { Rows.Fill(kRows); }
+void TSST89e564x::InitDeviceTable() { Rows.Fill(kSst89e564Rows); }
 
 std::vector<TSst89Frame::Span> TSST89e564x::Spans() const {
   if (TwoBlockRow()) return {{0, 0x10000, false}, {0x10000, 0x12000, true}};

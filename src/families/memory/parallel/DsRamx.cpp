@@ -37,7 +37,7 @@ Row Ram(const char* name, int last, int vcc, int we, std::uint32_t lo, std::uint
   return r;
 }
 
-const std::array<Row, 9> kRows = {{
+const std::array<Row, 9> kDsRamxRows = {{
     Ram("???", 0, 0, 0, 0, 0),
     Ram("DS1220AB (2Kx8)", 0x7FF, 32, 29, 0xFFFFFF00, 0),
     Ram("DS1225AB/AD (8Kx8)", 0x1FFF, 34, 33, 0x7FFFFF80, 3),
@@ -65,7 +65,7 @@ std::uint8_t StrobeFor(int wePin) {
 
 }  // namespace
 
-TDsRAM::TDsRAM(QWidget* parent) : TMemoryTableWindow(parent, kRows) {
+TDsRAM::TDsRAM(QWidget* parent) : TMemoryTableWindow(parent, kDsRamxRows) {
   DsRAM = this;
   setWindowTitle("Dallas RAM");
   NotConnectedText = QString::fromUtf8("没有连接!");

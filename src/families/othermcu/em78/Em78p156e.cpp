@@ -8,7 +8,7 @@
 BURNIX_FAMILY_WINDOW("EMC78P156E", TEm78p156)
 
 namespace {
-const std::array<Em78Row, 8> kRows = {{
+const std::array<Em78Row, 8> kEm78p156eRows = {{
     {"Exit", 0, 0, 0, 0},
     {"1:EM78P156 (1Kx13)", 15, 25, 16, 2047},
     {"2:EM78P256 (2Kx13)", 15, 25, 16, 4095},
@@ -31,7 +31,7 @@ TEm78p156::TEm78p156(QWidget* parent) : TEm78SerialFrame(parent) {
   LoadOptions();
 }
 
-void TEm78p156::InitDeviceTable() { Devices.Fill(kRows); }
+void TEm78p156::InitDeviceTable() { Devices.Fill(kEm78p156eRows); }
 
 void TEm78p156::StartSession() {
   InitDeviceTable();

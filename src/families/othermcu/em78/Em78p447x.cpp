@@ -9,7 +9,7 @@
 BURNIX_FAMILY_WINDOW("EMC78P447", TEm78p447)
 
 namespace {
-const std::array<Em78Row, 5> kRows = {{
+const std::array<Em78Row, 5> kEm78p447xRows = {{
     {"Exit", 0, 0, 0, 0},
     {"EM78P247SA (2Kx13)", 34, 8, 10, 4095},
     {"EM78P247SB (2Kx13)", 34, 8, 10, 4095},
@@ -33,7 +33,7 @@ TEm78p447::TEm78p447(QWidget* parent) : TEm78SerialFrame(parent) {
   LoadOptions();
 }
 
-void TEm78p447::InitDeviceTable() { Devices.Fill(kRows); }
+void TEm78p447::InitDeviceTable() { Devices.Fill(kEm78p447xRows); }
 
 void TEm78p447::StartSession() {
   InitDeviceTable();

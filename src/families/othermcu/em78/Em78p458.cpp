@@ -16,7 +16,7 @@ const char* const Em78p458BitNames[32] = {
 
 namespace {
 // The 458/459 rows cover 4K words whatever their names say.
-const std::array<Em78Row, 3> kRows = {{
+const std::array<Em78Row, 3> kEm78p458Rows = {{
     {"Exit", 0, 0, 0, 0},
     {"1:EM78P458 (1Kx13)", 22, 26, 15, 8191, 0x027E4000, 0},
     {"2:EM78P459 (1Kx13)", 22, 26, 15, 8191, 0x027E4000, 0},
@@ -41,7 +41,7 @@ TEm78p458x::TEm78p458x(QWidget* parent)
   LoadOptions();
 }
 
-void TEm78p458x::InitDeviceTable() { Devices.Fill(kRows); }
+void TEm78p458x::InitDeviceTable() { Devices.Fill(kEm78p458Rows); }
 
 void TEm78p458x::StartSession() {
   InitDeviceTable();

@@ -6,7 +6,7 @@ BURNIX_FAMILY_WINDOW("MDT10P7X", TMdtIspx)
 
 namespace {
 // name, VPP, VCC, GND, last address, contact mask, bitstream
-const std::vector<MdtIspRow> kRows = {
+const std::vector<MdtIspRow> kMdtIspRows = {
     {"Exit", 0, 0, 0, 0, 0, 0, "mdt10p73.bit"},
     {"1: 10P73 4kx16", 7, 26, 14, 0x1FFF, 0xFFFFFF80, 3, "mdt10p73.bit"},
     {"2: 10P74 4kx14", 1, 32, 31, 0x1FFF, 0xFFFFFFFF, 0xFF, "mdt10p40pin.bit"},
@@ -29,7 +29,7 @@ TMdtIspx::TMdtIspx(QWidget* parent) : TMdtIspFrame("(OSC)", {"LF", "XT", "HF", "
   setWindowTitle("Micon ISP");
 }
 
-std::vector<MdtIspRow> TMdtIspx::Rows() const { return kRows; }
+std::vector<MdtIspRow> TMdtIspx::Rows() const { return kMdtIspRows; }
 std::vector<MdtBoxLayout> TMdtIspx::Layouts() const { return kLayouts; }
 
 // The "PUT" field (CheckBox2) goes a second time into bits 11-10, over

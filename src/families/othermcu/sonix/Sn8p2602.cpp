@@ -19,7 +19,7 @@ const std::uint8_t Sn8p2602EntryPairs[7][2] = {{0x69, 0x6A}, {0x96, 0x95}, {0x96
 namespace {
 using namespace SonixBits;
 
-const std::array<SonixRow, 5> kRows = {{
+const std::array<SonixRow, 5> kSn8p2602Rows = {{
     {"Exit"},
     {"DIP18", 15, 25, 16, 2047, "sn8p2602a.bit", 0x01FFF800, 0},
     {"SN2501 DIP14", 20, 17, 24, 2047, "sn8p25pin14_16.bit", 0x07FFE000, 0},
@@ -29,8 +29,8 @@ const std::array<SonixRow, 5> kRows = {{
 
 constexpr std::uint8_t kReadEntryLast[2] = {0x97, 0x94};
 constexpr std::uint8_t kProgramEntryLast[2] = {0x96, 0x94};
-constexpr int kVcc = 5000;
-constexpr int kVpp = 12000;
+constexpr int kSn8p2602Vcc = 5000;
+constexpr int kSn8p2602Vpp = 12000;
 
 void SetLine(int n) { TSonixFrame::SetLine(n); }
 void ClearLine(int n) { TSonixFrame::ClearLine(n); }
@@ -61,7 +61,7 @@ TSn8p260x::TSn8p260x(QWidget* parent) : TSonixTableFrame<5>(parent) {
   InitDeviceTable();
 }
 
-void TSn8p260x::InitDeviceTable() { Devices.Fill(kRows); }
+void TSn8p260x::InitDeviceTable() { Devices.Fill(kSn8p2602Rows); }
 
 void TSn8p260x::StartSession() {
   InitDeviceTable();
@@ -70,8 +70,8 @@ void TSn8p260x::StartSession() {
   Edit7->setText(QString::fromStdString(SelectedDeviceName));
   show();
   Ep3->SelectGndPin(Row().GndPin);
-  Ep3->SetVcc(kVcc);
-  Ep3->SetVpp(kVpp);
+  Ep3->SetVcc(kSn8p2602Vcc);
+  Ep3->SetVpp(kSn8p2602Vpp);
 }
 
 // The engine is set up in the design it belongs to: sent before the load,
@@ -84,8 +84,8 @@ void TSn8p260x::AfterStartLoad() {
 void TSn8p260x::AfterBitstreamReload() {
   AfterStartLoad();
   Ep3->SelectGndPin(Row().GndPin);
-  Ep3->SetVcc(kVcc);
-  Ep3->SetVpp(kVpp);
+  Ep3->SetVcc(kSn8p2602Vcc);
+  Ep3->SetVpp(kSn8p2602Vpp);
 }
 
 // --- the engine protocol ---------------------------------------------------------------

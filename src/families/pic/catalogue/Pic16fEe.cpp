@@ -19,7 +19,7 @@ BURNIX_FAMILY_WINDOW("PIC16FEE", TP16fEEx)
 
 namespace {
 
-const PicCaptionTable kCaptions = {piccaption::Flash16F87x, piccaption::Flash16F87xA, piccaption::Flash16F7x,
+const PicCaptionTable kPic16fEeCaptions = {piccaption::Flash16F87x, piccaption::Flash16F87xA, piccaption::Flash16F7x,
                                    piccaption::Flash16F87xA, piccaption::CodeProtect,  piccaption::CodeProtectDp,
                                    piccaption::Flash16F62x,  piccaption::Flash16F62xA, piccaption::Flash16F87,
                                    piccaption::Calibrated};
@@ -73,7 +73,7 @@ TP16fEEx::~TP16fEEx() {
 void TP16fEEx::InitDeviceTable() { Devices.Fill(PicCatalogueDefaultRows(Pic16F87xRowNames, true)); }
 
 void TP16fEEx::StartSession() {
-  if (!StartFromEntry(true, kCaptions, PicCheckBoxPackages(true))) return;
+  if (!StartFromEntry(true, kPic16fEeCaptions, PicCheckBoxPackages(true))) return;
   FinishStart(1, StartGnd::BeforeVcc);
 }
 

@@ -43,7 +43,7 @@ const std::vector<PicPackageRow> kPackages = {
 };
 
 // The pins and sizes of TP12f508x; the contact mask is the last start's.
-const std::array<PicDeviceRow, 4> kRows = {{
+const std::array<PicDeviceRow, 4> kP16f50xRows = {{
     {"Exit"},
     {"1: PIC12F508 (.5k)", 20, 17, 24, 1023},
     {"2: PIC12F509 (1k)", 20, 17, 24, 2047},
@@ -80,7 +80,7 @@ TP16f50x1::TP16f50x1(QWidget* parent) : TPic12Layer<TPicCatalogueFrame>(parent) 
 
 void TP16f50x1::InitDeviceTable() {
   // Rows keep the contact mask the last start wrote.
-  std::array<PicDeviceRow, 4> rows = kRows;
+  std::array<PicDeviceRow, 4> rows = kP16f50xRows;
   for (int i = 1; i < 4; ++i) {
     rows[static_cast<std::size_t>(i)].MaskLo = Devices[i].MaskLo;
     rows[static_cast<std::size_t>(i)].MaskHi = Devices[i].MaskHi;

@@ -16,7 +16,7 @@
 
 namespace {
 constexpr int kBlankWord = 0xFFF;
-constexpr int kBulkErase = 0x09;
+constexpr int kPic12FrameBulkErase = 0x09;
 
 bool BlankAt(const unsigned char* w) { return w[0] == 0xFF && (w[1] & 0x0F) == 0x0F; }
 }  // namespace
@@ -325,7 +325,7 @@ void TPic12Layer<B>::EraseClick() {
   if (calibration < 0) return;
   this->EnterProgramMode();
   AfterEntry(PicOp::Erase);
-  IcspCommand(kBulkErase);
+  IcspCommand(kPic12FrameBulkErase);
   Ep3->Pause10ms();
   Ep3->Pause10ms();
   this->PowerDown();

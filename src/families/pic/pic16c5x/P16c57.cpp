@@ -11,7 +11,7 @@ BURNIX_FAMILY_WINDOW("P16C57", TP16c57x)
 namespace {
 // VPP 34, VCC 8, GND 10: chip pin 1 on socket pin 7; pins 9 and 11 are not
 // in the contact mask.
-const std::array<PicDeviceRow, 3> kRows = {{
+const std::array<PicDeviceRow, 3> kP16c57Rows = {{
     {"Exit"},
     {"4: PIC16C55 (512)", 34, 8, 10, 1023, 0, 0xFFFFFAC0, 0x3},
     {"5: PIC16C57 (2k)", 34, 8, 10, 4095, 0, 0xFFFFFAC0, 0x3},
@@ -35,4 +35,4 @@ bool TP16c57x::PassPrelude() {
   return !AutoRunTicked() || Ep3->WaitAutoRun(Row().GndPin, 0, 0, 0x1FFFF800) != 0;
 }
 
-void TP16c57x::InitDeviceTable() { Devices.Fill(kRows); }
+void TP16c57x::InitDeviceTable() { Devices.Fill(kP16c57Rows); }

@@ -16,7 +16,7 @@ BURNIX_FAMILY_WINDOW("PALCEGAL", TPalceGALx)
 
 namespace {
 
-const std::array<PldDeviceRow, 2> kRows = {{
+const std::array<PldDeviceRow, 2> kPalceGalRows = {{
     {"0:   ", 0, 0, 0, 0, 0, 0, 0, 0},
     {"1: PALCE16V8H 10V", 10000, 13, 30, 34, 64, 0, 0, 0},
 }};
@@ -48,7 +48,7 @@ TPalceGALx::~TPalceGALx() {
   if (PalceGALx == this) PalceGALx = nullptr;
 }
 
-void TPalceGALx::InitDeviceTable() { Devices.Fill(kRows); }
+void TPalceGALx::InitDeviceTable() { Devices.Fill(kPalceGalRows); }
 
 void TPalceGALx::StartSession() {
   if (!ProgrammerConnected()) return;

@@ -25,7 +25,7 @@ namespace {
 using namespace Pld22V10Bits;
 
 // Rows 2 and 3 program at 12.5 V although their names say 12 V.
-const std::array<PldDeviceRow, 4> kRows = {{
+const std::array<PldDeviceRow, 4> kP22v10Rows = {{
     {"0:   ", 0, 0, 0, 0, 0, 0, 0, 0},
     {"1: 22V10  12V", 12000, 10, 32, 44, 132, 0, 0, 0},
     {"2: 22V10B 12V", 12500, 10, 32, 44, 132, 0, 0, 0},
@@ -56,7 +56,7 @@ TP22V10x::~TP22V10x() {
   if (P22V10x == this) P22V10x = nullptr;
 }
 
-void TP22V10x::InitDeviceTable() { Devices.Fill(kRows); }
+void TP22V10x::InitDeviceTable() { Devices.Fill(kP22v10Rows); }
 
 std::uint8_t TP22V10x::ReverseBits(std::uint8_t b) {
   std::uint8_t r = 0;

@@ -13,6 +13,7 @@
 #include "app/MainForm.h"
 #include "buffer/DataBuffer.h"
 #include "families/mcs51/Mcs51WindowSupport.h"
+#include "families/mcs51/PinTexts.h"
 #include "families/mcs51/phi89/Phi89c51.h"
 #include "families/mcs51/phi89/Phi89c51rx2i.h"
 #include "families/mcs51/phi89/Phi89c51rx2xx.h"
@@ -22,13 +23,9 @@
 
 namespace {
 
-std::string Pin(int level, int pin) {
-  char text[8];
-  std::snprintf(text, sizeof text, "%02x %02x", level ? 0x08 : 0x09, pin);
-  return text;
-}
-std::string High(int pin) { return Pin(1, pin); }
-std::string Low(int pin) { return Pin(0, pin); }
+using test::High;
+using test::Low;
+using test::Pin;
 std::vector<std::string> Times(int n, const std::string& command) { return std::vector<std::string>(n, command); }
 
 // A mode as the tables list it (P2.6, P3.7, P3.0, P3.1), driven P2.6, P3.7, P3.1, P3.0.

@@ -21,18 +21,12 @@
 
 namespace {
 
-using Texts = std::vector<std::string>;
+using test::Byte;
+using test::Count;
+using test::Find;
+using test::Texts;
 
-long Find(const Texts& all, const Texts& part, long from = 0) {
-  auto it = std::search(all.begin() + from, all.end(), part.begin(), part.end());
-  return it == all.end() ? -1 : static_cast<long>(it - all.begin());
-}
 
-std::string Byte(int b) {
-  char t[4];
-  std::snprintf(t, sizeof t, "%02x", b & 0xFF);
-  return t;
-}
 
 class Rd2Test : public test::Mcs51WindowTest {
  protected:
@@ -80,7 +74,7 @@ Texts Pins(const char* levels) {
 
 // SetAddress of a 64 KB row: the low byte, then A8 to A13 on pins 21 to 26,
 // A14 on pin 14 and A15 on pin 15.
-Texts Address(int a) {
+Texts Rd2Address(int a) {
   static const char* const pins[] = {"15", "16", "17", "18", "19", "1a", "0e", "0f"};
   Texts t = {"10 " + Byte(a)};
   for (int bit = 0; bit < 8; ++bit) t.push_back(std::string((a >> (8 + bit)) & 1 ? "08 " : "09 ") + pins[bit]);
@@ -408,7 +402,7 @@ TEST_F(Rd2Test, AtPowerUpPutsTheAuxSupplyOnEaPin11HighAndSendsTheKey) {
                             "0e 15 00 00", "1b", "0e 15 28 00", "1b", "08 28", "0e 14 1f 00"},
                            kReadPattern,
                            {"08 09", "09 1d", "08 1f", "08 0a", "08 0b"},
-                           Address(0),
+                           Rd2Address(0),
                            {"08 1e", "09 1c"},
                            Pins("11001"),
                            {"21 69", "09 1e", "08 1e"}});
@@ -441,8 +435,8 @@ TEST_F(Rd2Test, AtProgramEndsEachPageWithTwoCommitPulses) {
   at->WriteClick();
   std::vector<int> page(128);
   for (int i = 0; i < 128; ++i) page[static_cast<std::size_t>(i)] = DataBuffer[0x80 + i];
-  const Texts want = Join({Address(0x80), Pins("01010"), Loaded(page, 0x80), Pins("01110"), Address(0x80),
-                           kCommitPulse, kCommitPulse, Address(0x100)});
+  const Texts want = Join({Rd2Address(0x80), Pins("01010"), Loaded(page, 0x80), Pins("01110"), Rd2Address(0x80),
+                           kCommitPulse, kCommitPulse, Rd2Address(0x100)});
   EXPECT_GE(Find(Trace(), want), 0) << vp->TraceText();
   EXPECT_EQ(Msg(*at), "OK");
   EXPECT_EQ(chip->highestProgrammed, 0x107F);
@@ -457,7 +451,7 @@ TEST_F(Rd2Test, AtEraseLoadsAPageOfFfThenErasesAndWritesNoHsb) {
   chip->hsb = 0x3F;  // X2 and BLJB programmed: not the erase's to change
   Start(*at, "AT89C51RD2 4 osc=1", "ATMEL: AT89C51RD2");
   at->EraseClick();
-  const Texts want = Join({Address(0), {"0e 19 0f 00", "08 1e"}, kUnlock, Pins("01010"),
+  const Texts want = Join({Rd2Address(0), {"0e 19 0f 00", "08 1e"}, kUnlock, Pins("01010"),
                            Loaded(std::vector<int>(128, 0xFF), 0), Pins("10000"), kLongPulse, SupplyPinsOff()});
   const Texts all = Trace();
   EXPECT_GE(Find(all, want), 0) << vp->TraceText();
@@ -499,7 +493,7 @@ TEST_F(Rd2Test, AtReadSecuStream) {
   Put(0x10000, true);
   Start(*at, "AT89C51RD2 4 osc=1", "ATMEL: AT89C51RD2");
   at->RdSecClick();
-  const Texts want = Join({{"21 69", "09 1e", "08 1e"}, Pins("01011"), {"09 1c", "0e 19 07 00"}, Address(0), {"20", "08 1c"},
+  const Texts want = Join({{"21 69", "09 1e", "08 1e"}, Pins("01011"), {"09 1c", "0e 19 07 00"}, Rd2Address(0), {"20", "08 1c"},
                            SupplyPinsOff()});
   const Texts all = Trace();
   EXPECT_EQ(Find(all, want), static_cast<long>(all.size() - want.size())) << vp->TraceText();
@@ -517,9 +511,9 @@ TEST_F(Rd2Test, AtConfigReadsTheRowThenWritesSixBytes) {
   UsbReply[3] = 0x34;
   at->WrConfigClick();
   const Texts all = Trace();
-  const long rowRead = Find(all, Join({Pins("00001"), Address(0), {"09 1c", "20"}}));
+  const long rowRead = Find(all, Join({Pins("00001"), Rd2Address(0), {"09 1c", "20"}}));
   ASSERT_GE(rowRead, 0) << vp->TraceText();
-  const Texts write = Join({{"0e 19 0f 00"}, Address(0), kUnlock, Pins("01010"),
+  const Texts write = Join({{"0e 19 0f 00"}, Rd2Address(0), kUnlock, Pins("01010"),
                             Loaded({0xFF, 0xFC, 0xFF, 0xFF, 0xFF, 0xFF}, 0), Pins("11010"), kCommitPulse, kCommitPulse,
                             SupplyPinsOff()});
   EXPECT_GT(Find(all, write), rowRead) << vp->TraceText();

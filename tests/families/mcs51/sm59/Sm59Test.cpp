@@ -38,11 +38,11 @@ std::vector<std::string> Address(int a, bool a16 = false) {
   return out;
 }
 
-enum Kind { W64, W128 };
+enum Sm59Kind { W64, W128 };
 
 struct Case {
   const char* name;
-  Kind kind;
+  Sm59Kind kind;
   const char* entry;
   sim::Sm59Spec chip;
 };

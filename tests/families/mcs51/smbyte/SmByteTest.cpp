@@ -32,27 +32,27 @@ using test::High;
 using test::Low;
 using test::Pin;
 
-enum Kind { K8951, K89516, K2952, K2958, K2964 };
+enum SmByteKind { K8951, K89516, K2952, K2958, K2964 };
 
-struct Case {
+struct SmByteCase {
   const char* name;
-  Kind kind;
+  SmByteKind kind;
   const char* entry;  // key and row
   int row;            // the row's last address + 1
   sim::SmByteSpec chip;
   const char* title = "SYNCMOS: SM";
 };
 
-const Case kSm89516c{"SM89516C", K8951, "SM8951 5", 0x10000, sim::SmBytePart("SM89516C", 0x10000, Table::Sm8951)};
-const Case kSm8951a{"SM8951A", K8951, "SM8951 1", 0x1000, sim::SmBytePart("SM8951A", 0x1000, Table::Sm8951)};
-const Case kSm8958{"SM8958", K89516, "SM89516 5", 0x8000, sim::SmBytePart("SM8958", 0x8000, Table::Sm89516)};
-const Case kSm2954{"SM2954", K2952, "PSM2952 4", 0x4000, sim::SmBytePart("SM2954", 0x4000, Table::Sm2951)};
-const Case kMsu2958{"MSU2958", K2958, "MSU2958 8", 0x8000, sim::SmBytePart("MSU2958", 0x8000, Table::Msu2958)};
-const Case kMsu2964{"MSU2964 as 4K", K2964, "MSU2964 5", 0x1000, sim::SmBytePart("MSU2964", 0x10000, Table::Msu2964)};
+const SmByteCase kSm89516c{"SM89516C", K8951, "SM8951 5", 0x10000, sim::SmBytePart("SM89516C", 0x10000, Table::Sm8951)};
+const SmByteCase kSm8951a{"SM8951A", K8951, "SM8951 1", 0x1000, sim::SmBytePart("SM8951A", 0x1000, Table::Sm8951)};
+const SmByteCase kSm8958{"SM8958", K89516, "SM89516 5", 0x8000, sim::SmBytePart("SM8958", 0x8000, Table::Sm89516)};
+const SmByteCase kSm2954{"SM2954", K2952, "PSM2952 4", 0x4000, sim::SmBytePart("SM2954", 0x4000, Table::Sm2951)};
+const SmByteCase kMsu2958{"MSU2958", K2958, "MSU2958 8", 0x8000, sim::SmBytePart("MSU2958", 0x8000, Table::Msu2958)};
+const SmByteCase kMsu2964{"MSU2964 as 4K", K2964, "MSU2964 5", 0x1000, sim::SmBytePart("MSU2964", 0x10000, Table::Msu2964)};
 
-const Case* const kAll[] = {&kSm89516c, &kSm8958, &kSm2954, &kMsu2958, &kMsu2964};
+const SmByteCase* const kAll[] = {&kSm89516c, &kSm8958, &kSm2954, &kMsu2958, &kMsu2964};
 
-Case OnPlcc44(Case c) {
+SmByteCase OnPlcc44(SmByteCase c) {
   sim::SmByteOnPlcc44(c.chip);
   c.title = "SYNCMOS: SM*P44";
   return c;
@@ -65,7 +65,7 @@ class SmByteTest : public test::Mcs51WindowTest {
     Mcs51WindowTest::TearDown();
   }
 
-  static std::unique_ptr<TSmByteFrame> Make(Kind kind) {
+  static std::unique_ptr<TSmByteFrame> Make(SmByteKind kind) {
     switch (kind) {
       case K8951: return std::make_unique<TSm8951x>();
       case K89516: return std::make_unique<TSm89516x>();
@@ -75,7 +75,7 @@ class SmByteTest : public test::Mcs51WindowTest {
     }
   }
 
-  std::shared_ptr<sim::SmByteChip> Open(const Case& c) {
+  std::shared_ptr<sim::SmByteChip> Open(const SmByteCase& c) {
     w = Make(c.kind);
     vp->ClearSocket();
     auto chip = std::make_shared<sim::SmByteChip>(c.chip);
@@ -115,7 +115,7 @@ TEST_F(SmByteTest, DeferPutsTheChosenWaitInsideTheStrobe) {
     int item;
     std::vector<std::string> wait;
   } defers[] = {{0, {"00"}}, {1, {"1d"}}, {2, {"19"}}, {-1, {}}};
-  for (const Case* c : {&kSm89516c, &kSm8958}) {
+  for (const SmByteCase* c : {&kSm89516c, &kSm8958}) {
     for (const Defer& d : defers) {
       SCOPED_TRACE(std::string(c->name) + " item " + std::to_string(d.item));
       Open(*c);
@@ -162,7 +162,7 @@ TEST_F(SmByteTest, Sm8951EraseGivesTheRowsPulsesEachSent) {
   EXPECT_EQ(sent, 64) << vp->TraceText();
 
   // Row 1's eight pulses do not erase a 64 KB part.
-  Case small = kSm8951a;
+  SmByteCase small = kSm8951a;
   small.chip = kSm89516c.chip;
   chip = Open(small);
   chip->cells[0x10] = 0x00;
@@ -180,7 +180,7 @@ TEST_F(SmByteTest, Sm8951RowsThreeAndFourCoverTheirNamedSizes) {
   } rows[] = {{"SM8951 3", 0x4000}, {"SM8951 4", 0x8000}};
   for (const Row& r : rows) {
     SCOPED_TRACE(r.entry);
-    Case c = kSm89516c;
+    SmByteCase c = kSm89516c;
     c.entry = r.entry;
     auto chip = Open(c);
     Pattern(r.size);
@@ -257,7 +257,7 @@ TEST_F(SmByteTest, FormTextsOfTheFiveWindows) {
 TEST_F(SmByteTest, ByteStrobesAndErasePulsesGoOutInTheirOrder) {
   struct Golden {
     const char* name;
-    const Case* c;
+    const SmByteCase* c;
     std::function<void(TSmByteFrame&)> queue;
     std::vector<std::string> want;
   } goldens[] = {
@@ -290,11 +290,11 @@ TEST_F(SmByteTest, ByteStrobesAndErasePulsesGoOutInTheirOrder) {
 // Erase, blank check, program, verify, read and secure each part; every step
 // ends with no supply on the socket, Erase included.
 TEST_F(SmByteTest, EveryWindowErasesProgramsVerifiesReadsAndSecures) {
-  std::vector<Case> cases;
-  for (const Case* c : kAll) cases.push_back(*c);
+  std::vector<SmByteCase> cases;
+  for (const SmByteCase* c : kAll) cases.push_back(*c);
   cases.push_back(OnPlcc44(kMsu2964));
   cases.push_back(OnPlcc44(kSm2954));
-  for (const Case& c : cases) {
+  for (const SmByteCase& c : cases) {
     SCOPED_TRACE(std::string(c.name) + " " + c.title);
     auto chip = Open(c);
     const bool msu2964 = c.kind == K2964;
@@ -336,7 +336,7 @@ TEST_F(SmByteTest, EveryWindowErasesProgramsVerifiesReadsAndSecures) {
 // window, which makes one pass.
 TEST_F(SmByteTest, RunProgramsAndCountsWithAutoRunWhereTheWindowHasIt) {
   new TMainForm;
-  for (const Case* c : kAll) {
+  for (const SmByteCase* c : kAll) {
     SCOPED_TRACE(c->name);
     auto chip = Open(*c);
     chip->cells[0x10] = 0x00;
@@ -526,7 +526,7 @@ TEST_F(SmByteTest, Msu2958ReadsWithTheAuxiliarySupplyOfTheModel) {
 TEST_F(SmByteTest, Msu2958ChecksTheLowThirtyTwoPins) {
   // With "Auto run" ticked a failed contact check refuses without a window.
   settings.autoRun = true;
-  Case c = kMsu2958;
+  SmByteCase c = kMsu2958;
   c.chip.legs &= ~(1ull << 34);  // no leg at pin 35
   Open(c);
   w->BlankClick();
@@ -644,7 +644,7 @@ TEST_F(SmByteTest, Msu2964UnprotectStream) {
 // pins, so a part on the adapter is neither refused nor left waiting.
 TEST_F(SmByteTest, Plcc44PartsPassTheContactCheckAndAutoRunWaits) {
   new TMainForm;
-  for (const Case* c : kAll) {
+  for (const SmByteCase* c : kAll) {
     SCOPED_TRACE(c->name);
     auto chip = Open(OnPlcc44(*c));
     settings.detectPins = true;
@@ -671,7 +671,7 @@ TEST_F(SmByteTest, Plcc44PartsPassTheContactCheckAndAutoRunWaits) {
 // and OpAbort set, so Run neither verifies nor counts the chip.
 TEST_F(SmByteTest, ProgramWithoutABufferWindowIsRefused) {
   new TMainForm;
-  for (const Case* c : kAll) {
+  for (const SmByteCase* c : kAll) {
     SCOPED_TRACE(c->name);
     auto chip = Open(*c);
     CloseBufferWindows();
@@ -698,7 +698,7 @@ TEST_F(SmByteTest, ProgramWithoutABufferWindowIsRefused) {
 TEST_F(SmByteTest, ModelsWriteOnlyUnderTheirOwnConditions) {
   struct Spoil {
     const char* name;
-    const Case* c;
+    const SmByteCase* c;
     std::function<void()> spoil;
   } spoils[] = {
       {"SM8951 at 5 V on EA", &kSm8951a, [] { Ep3->SetVpp(5000); }},
@@ -708,7 +708,7 @@ TEST_F(SmByteTest, ModelsWriteOnlyUnderTheirOwnConditions) {
   };
   for (const Spoil& s : spoils) {
     SCOPED_TRACE(s.name);
-    Case c = *s.c;
+    SmByteCase c = *s.c;
     if (s.c == &kSm2954) c.chip.table = Table::Sm8951;
     auto chip = Open(c);
     FileWin->SetLastAddress(0xFF);
@@ -744,9 +744,9 @@ TEST_F(SmByteTest, Msu2964ProgramsOnlyAfterTheWholeUnlockSequence) {
 }
 
 TEST_F(SmByteTest, ModelsReadTheNoPowerPatternWithoutVcc) {
-  for (const Case* c : kAll) {
+  for (const SmByteCase* c : kAll) {
     SCOPED_TRACE(c->name);
-    Case off = *c;
+    SmByteCase off = *c;
     off.chip.vcc = 42;  // the part's supply is not on the pin the window switches
     Open(off);
     FileWin->SetLastAddress(0xFF);

@@ -15,6 +15,7 @@
 
 #include "buffer/DataBuffer.h"
 #include "families/mcs51/Mcs51WindowSupport.h"
+#include "families/mcs51/PinTexts.h"
 #include "families/mcs51/sst89/Phi89v51rd2.h"
 #include "families/mcs51/sst89/Sst89c5x.h"
 #include "families/mcs51/sst89/Sst89e554.h"
@@ -26,13 +27,9 @@ namespace {
 
 using Strings = std::vector<std::string>;
 
-std::string Pin(int level, int pin) {
-  char text[8];
-  std::snprintf(text, sizeof text, "%02x %02x", level ? 0x08 : 0x09, pin);
-  return text;
-}
-std::string High(int pin) { return Pin(1, pin); }
-std::string Low(int pin) { return Pin(0, pin); }
+using test::High;
+using test::Low;
+using test::Pin;
 std::string Hex2(const char* op, int value) {
   char text[16];
   std::snprintf(text, sizeof text, "%s %02x", op, value & 0xFF);
@@ -60,30 +57,30 @@ Strings Cat(std::initializer_list<Strings> parts) {
 }
 
 // The address: the low byte on port 0, A8..A13 on 21..26, A14 on 14, A15 on 15.
-Strings Address(int a) {
+Strings SstAddress(int a) {
   Strings out{Hex2("10", a)};
   const int pins[] = {21, 22, 23, 24, 25, 26, 14, 15};
   for (int bit = 0; bit < 8; ++bit) out.push_back(Pin(a & (0x100 << bit), pins[bit]));
   return out;
 }
 // A pattern as the tables list it: P3.7, P3.6, P2.7, P2.6, after P3.3 handed to the design.
-Strings ModePins(int p37, int p36, int p27, int p26) {
+Strings SstModePins(int p37, int p36, int p27, int p26) {
   return {Pin(p37, 17), Pin(p36, 16), Pin(p27, 28), Pin(p26, 27)};
 }
-Strings Mode(int p37, int p36, int p27, int p26) { return Cat({{"0e 1a 0d 00"}, ModePins(p37, p36, p27, p26)}); }
+Strings SstMode(int p37, int p36, int p27, int p26) { return Cat({{"0e 1a 0d 00"}, SstModePins(p37, p36, p27, p26)}); }
 Strings ProgramByte(int d) { return {Hex2("21", d), Low(30), High(30), "19"}; }
 // The entry: PSEN high, a RST pulse, EA and PROG high, PSEN low, 100 us, the
 // signature pattern at 30h and a 256-byte reply.
 Strings Entry() {
   return Cat({{High(29), Low(9), High(9), High(31), High(30), Low(29), "19"},
-                                      Mode(0, 0, 0, 0),
-                                      Address(0x30),
+                                      SstMode(0, 0, 0, 0),
+                                      SstAddress(0x30),
                                       {"20"}});
 }
 // A one-byte command: its own entry, its pattern, its address (none: the entry's), 0xFF programmed.
 Strings OneByte(Strings pattern, int address = -1) {
   return Cat(
-      {Entry(), std::move(pattern), address < 0 ? Strings{} : Address(address), ProgramByte(0xFF)});
+      {Entry(), std::move(pattern), address < 0 ? Strings{} : SstAddress(address), ProgramByte(0xFF)});
 }
 // The power-up: all pins low, the clock, VCC on vccPin, RST high.
 Strings PowerUp(int vccPin) {
@@ -101,7 +98,7 @@ Strings From(const Strings& all, const Strings& start) {
   return Strings(at, all.end());
 }
 Strings Head(const Strings& all, std::size_t n) { return Strings(all.begin(), all.begin() + std::min(n, all.size())); }
-long Occurrences(const Strings& all, const Strings& part) {
+long SstOccurrences(const Strings& all, const Strings& part) {
   long n = 0;
   for (auto at = all.begin(); (at = std::search(at, all.end(), part.begin(), part.end())) != all.end(); ++at) ++n;
   return n;
@@ -122,16 +119,16 @@ std::vector<std::pair<int, int>> Stretches(std::vector<int> addresses) {
 }
 using Ranges = std::vector<std::pair<int, int>>;
 
-enum Kind { E564, P89V, E554, C5X };
+enum SstKind { E564, P89V, E554, C5X };
 
-struct WindowCase {
+struct SstWindowCase {
   const char* name;
-  Kind kind;
+  SstKind kind;
   const char* entry;  // the device-list parameters
   const char* part;   // the chip in the socket
 };
 
-const WindowCase kWindows[] = {
+const SstWindowCase kSstWindows[] = {
     {"SST89E564", E564, "SST89E564 4", "SST89E564RD"},
     {"P89V51RD2", P89V, "P89V51RD2 4 vcc=5000", "P89V51RD2"},
     {"SST89E554", E554, "SST89E554 3", "SST89E554RC"},
@@ -145,7 +142,7 @@ class Sst89Test : public test::Mcs51WindowTest {
     Mcs51WindowTest::TearDown();
   }
 
-  static std::unique_ptr<TSst89Frame> Make(Kind kind) {
+  static std::unique_ptr<TSst89Frame> Make(SstKind kind) {
     switch (kind) {
       case E564: return std::make_unique<TSST89e564x>();
       case P89V: return std::make_unique<TPhi89v51rd2x>();
@@ -167,13 +164,13 @@ class Sst89Test : public test::Mcs51WindowTest {
   }
 
   // A fresh window of the kind on an erased part, started on the entry.
-  std::shared_ptr<sim::Sst89Chip> Open(Kind kind, const std::string& entry, const char* part, bool plcc = false) {
+  std::shared_ptr<sim::Sst89Chip> Open(SstKind kind, const std::string& entry, const char* part, bool plcc = false) {
     w = Make(kind);
     auto chip = InsertSst(part, plcc);
     Start(*w, entry, plcc ? "SST: SST89*P44" : "SST: SST89");
     return chip;
   }
-  std::shared_ptr<sim::Sst89Chip> Open(const WindowCase& c) { return Open(c.kind, c.entry, c.part); }
+  std::shared_ptr<sim::Sst89Chip> Open(const SstWindowCase& c) { return Open(c.kind, c.entry, c.part); }
 
   std::string Text() const { return w->Msg->text().toStdString(); }
   void ClearBoxes() {
@@ -190,7 +187,7 @@ class Sst89Test : public test::Mcs51WindowTest {
 // shown, without a contact check.
 TEST_F(Sst89Test, PowerUpEntryAndSignatureOfEachWindow) {
   struct Case {
-    Kind kind;
+    SstKind kind;
     const char* entry;
     const char* part;
     bool plcc;
@@ -214,7 +211,7 @@ TEST_F(Sst89Test, PowerUpEntryAndSignatureOfEachWindow) {
     // The entry's last writes: P3.3 to the design (a control write, alone), the
     // signature pattern with address 30h, and the reply request on its own.
     const Strings writes = vp->WriteTexts();
-    const Strings entryEnd{"0e 1a 0d 00", Joined(Cat({ModePins(0, 0, 0, 0), Address(0x30)})), "20"};
+    const Strings entryEnd{"0e 1a 0d 00", Joined(Cat({SstModePins(0, 0, 0, 0), SstAddress(0x30)})), "20"};
     EXPECT_NE(std::search(writes.begin(), writes.end(), entryEnd.begin(), entryEnd.end()), writes.end());
   }
 }
@@ -235,16 +232,16 @@ TEST_F(Sst89Test, CheckSocketChecksThePackagePinsThenGroundsPin20) {
 
 TEST_F(Sst89Test, OneByteCommandsAndBlockSelect) {
   struct Case {
-    Kind kind;
+    SstKind kind;
     std::function<void(TSst89Frame&)> send;
     Strings expected;
   } cases[] = {
-      {E564, [](TSst89Frame& f) { f.SelectBlock(0); }, OneByte(Mode(1, 0, 0, 1), 0xA500)},
-      {E564, [](TSst89Frame& f) { f.SelectBlock(1); }, OneByte(Mode(1, 0, 0, 1), 0x5500)},
-      {P89V, [](TSst89Frame& f) { f.SelectBlock(1); }, OneByte(Mode(1, 0, 0, 1), 0xA500)},
-      {P89V, [](TSst89Frame& f) { f.SelectBlock(0); }, OneByte(Mode(1, 0, 0, 1), 0x5500)},
+      {E564, [](TSst89Frame& f) { f.SelectBlock(0); }, OneByte(SstMode(1, 0, 0, 1), 0xA500)},
+      {E564, [](TSst89Frame& f) { f.SelectBlock(1); }, OneByte(SstMode(1, 0, 0, 1), 0x5500)},
+      {P89V, [](TSst89Frame& f) { f.SelectBlock(1); }, OneByte(SstMode(1, 0, 0, 1), 0xA500)},
+      {P89V, [](TSst89Frame& f) { f.SelectBlock(0); }, OneByte(SstMode(1, 0, 0, 1), 0x5500)},
       {E564, [](TSst89Frame& f) { f.OneByteCommand(TSst89Frame::Sb2Pattern, TSst89Frame::EntryAddress); },
-       OneByte(Mode(0, 0, 1, 1))},
+       OneByte(SstMode(0, 0, 1, 1))},
   };
   for (const Case& c : cases) {
     Open(c.kind, c.kind == E564 ? "SST89E564 4" : "P89V51RD2 4", c.kind == E564 ? "SST89E564RD" : "P89V51RD2");
@@ -260,7 +257,7 @@ TEST_F(Sst89Test, StrobeReadAndProgramByte) {
   vp->ClearTrace();
   std::vector<unsigned char> got(64);
   ASSERT_TRUE(w->StrobeRead64(0x12C0, got.data()));
-  Strings expected = Address(0x12C0);
+  Strings expected = SstAddress(0x12C0);
   for (int i = 1; i <= 64; ++i)
     for (const std::string& s : Strings{High(16), "22", Low(16), Hex2("10", 0xC0 + i)}) expected.push_back(s);
   expected.push_back("07");
@@ -268,13 +265,13 @@ TEST_F(Sst89Test, StrobeReadAndProgramByte) {
 }
 
 TEST_F(Sst89Test, EraseStreams) {
-  for (Kind kind : {E564, E554}) {
+  for (SstKind kind : {E564, E554}) {
     SCOPED_TRACE(kind == E564 ? "SST89E564" : "SST89E554");
     auto chip = Open(kind, kind == E564 ? "SST89E564 4" : "SST89E554 3", kind == E564 ? "SST89E564RD" : "SST89E554RC");
     chip->cells[0x100] = 0x00;
     w->EraseClick();
     const Strings aux = kind == E564 ? Strings{"0e 14 1f 00"} : Strings{};
-    const Strings expected = Join({PowerUp(40), aux, CurrentCheck(), Entry(), Mode(0, 0, 0, 1),
+    const Strings expected = Join({PowerUp(40), aux, CurrentCheck(), Entry(), SstMode(0, 0, 0, 1),
                                    {Low(30), High(30), "1b", "1c", "1c"}, SupplyPinsOff()});
     EXPECT_EQ(Flat(Head(From(Trace(), PowerUp(40)), expected.size())), Flat(expected));
     EXPECT_EQ(Text(), "OK!");
@@ -287,37 +284,37 @@ TEST_F(Sst89Test, EraseStreams) {
 TEST_F(Sst89Test, ConfigAndSecurityCommandsEachWithItsEntry) {
   struct Case {
     const char* name;
-    Kind kind;
+    SstKind kind;
     std::vector<QCheckBox* TSst89Frame::*> ticked;
     std::function<void(TSst89Frame&)> click;
     std::vector<Strings> commands;
   } cases[] = {
       {"SST89E564 Config", E564, {&TSst89Frame::CheckBox9, &TSst89Frame::CheckBox11},
        [](TSst89Frame& f) { f.ConfigClick(); },
-       {OneByte(Mode(1, 0, 0, 1), 0x5A00), OneByte(Mode(1, 0, 0, 0), 0x5500)}},
+       {OneByte(SstMode(1, 0, 0, 1), 0x5A00), OneByte(SstMode(1, 0, 0, 0), 0x5500)}},
       {"SST89E564 Config, nothing ticked", E564, {}, [](TSst89Frame& f) { f.ConfigClick(); }, {}},
       {"P89V51RD2 Config, nothing ticked", P89V, {}, [](TSst89Frame& f) { f.ConfigClick(); },
-       {OneByte(Mode(1, 0, 0, 1), 0xAA00)}},
+       {OneByte(SstMode(1, 0, 0, 1), 0xAA00)}},
       {"P89V51RD2 Config", P89V, {&TSst89Frame::CheckBox9}, [](TSst89Frame& f) { f.ConfigClick(); },
-       {OneByte(Mode(1, 0, 0, 1), 0x5A00), OneByte(Mode(1, 0, 0, 1), 0xAA00)}},
+       {OneByte(SstMode(1, 0, 0, 1), 0x5A00), OneByte(SstMode(1, 0, 0, 1), 0xAA00)}},
       {"SST89E554 Config", E554, {&TSst89Frame::CheckBox9, &TSst89Frame::CheckBox10, &TSst89Frame::CheckBox11},
        [](TSst89Frame& f) { f.ConfigClick(); },
-       {OneByte(Mode(1, 0, 0, 1), 0x5A00), OneByte(Mode(1, 0, 0, 1), 0xAA00),
-        OneByte(Mode(1, 0, 0, 0), 0x5500)}},
+       {OneByte(SstMode(1, 0, 0, 1), 0x5A00), OneByte(SstMode(1, 0, 0, 1), 0xAA00),
+        OneByte(SstMode(1, 0, 0, 0), 0x5500)}},
       {"SST89E564 Security", E564, {&TSst89Frame::CheckBox6, &TSst89Frame::CheckBox7, &TSst89Frame::CheckBox8},
        [](TSst89Frame& f) { f.SecuClick(); },
-       {OneByte(Mode(1, 1, 1, 1)), OneByte(Mode(0, 0, 1, 1)), OneByte(Mode(0, 1, 0, 1))}},
+       {OneByte(SstMode(1, 1, 1, 1)), OneByte(SstMode(0, 0, 1, 1)), OneByte(SstMode(0, 1, 0, 1))}},
       {"SST89E554 Security", E554, {&TSst89Frame::CheckBox7}, [](TSst89Frame& f) { f.SecuClick(); },
-       {OneByte(Mode(0, 0, 1, 1))}},
+       {OneByte(SstMode(0, 0, 1, 1))}},
       {"SST89C5X Config", C5X,
        {&TSst89Frame::CheckBox6, &TSst89Frame::CheckBox8, &TSst89Frame::CheckBox9, &TSst89Frame::CheckBox10},
        [](TSst89Frame& f) { f.SecrityClick(); },
-       {OneByte(Mode(1, 1, 1, 1)), OneByte(Mode(0, 1, 0, 1)), OneByte(Mode(1, 0, 0, 0)),
-        OneByte(Mode(1, 0, 0, 1))}},
+       {OneByte(SstMode(1, 1, 1, 1)), OneByte(SstMode(0, 1, 0, 1)), OneByte(SstMode(1, 0, 0, 0)),
+        OneByte(SstMode(1, 0, 0, 1))}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const WindowCase& wc = kWindows[c.kind];
+    const SstWindowCase& wc = kSstWindows[c.kind];
     auto chip = Open(wc);
     ClearBoxes();
     for (auto box : c.ticked) ((*w).*box)->setChecked(true);
@@ -340,7 +337,7 @@ TEST_F(Sst89Test, WalksCoverTheChipsBlocksAndSkipTheGap) {
   const Ranges e554{{0, 0x7FFF}, {0xE000, 0xFFFF}};
   struct Case {
     const char* name;
-    Kind kind;
+    SstKind kind;
     const char* entry;
     const char* part;
     Ranges covered;
@@ -381,7 +378,7 @@ TEST_F(Sst89Test, WalksCoverTheChipsBlocksAndSkipTheGap) {
 // Unless a test asks for them, the chip keeps no record of its walks: Program,
 // Verify and Read of the whole chip leave both lists empty.
 TEST_F(Sst89Test, TheChipKeepsItsWalksOnlyWhenAsked) {
-  auto chip = Open(kWindows[E564]);
+  auto chip = Open(kSstWindows[E564]);
   vp->KeepHistory(false);
   Pattern(0x12000);
   w->WriteClick();
@@ -396,7 +393,7 @@ TEST_F(Sst89Test, TheChipKeepsItsWalksOnlyWhenAsked) {
 
 // The gap is neither read, compared nor programmed: the buffer keeps what it held there.
 TEST_F(Sst89Test, TheGapOfTheBufferStaysUntouched) {
-  for (const WindowCase& c : {kWindows[E554], kWindows[C5X]}) {
+  for (const SstWindowCase& c : {kSstWindows[E554], kSstWindows[C5X]}) {
     SCOPED_TRACE(c.name);
     auto chip = Open(c);
     vp->KeepHistory(false);
@@ -413,16 +410,16 @@ TEST_F(Sst89Test, TheGapOfTheBufferStaysUntouched) {
 // The SST89E564RD's block 1 is selected once, where the walk reaches 0x10000,
 // and the program pattern follows before address 0x10000 (A16 not driven).
 TEST_F(Sst89Test, BlockOneIsSelectedOnceAtTheSecondBlock) {
-  for (Kind kind : {E564, P89V}) {
-    SCOPED_TRACE(kWindows[kind].name);
-    Open(kWindows[kind]);
+  for (SstKind kind : {E564, P89V}) {
+    SCOPED_TRACE(kSstWindows[kind].name);
+    Open(kSstWindows[kind]);
     Pattern(0x12000);
     w->WriteClick();
     const Strings all = Trace();
-    const Strings block1 = OneByte(Mode(1, 0, 0, 1), kind == E564 ? 0x5500 : 0xA500);
-    EXPECT_EQ(Occurrences(all, block1), 1);
-    EXPECT_EQ(Occurrences(all, Cat({block1, Mode(1, 1, 1, 0), Address(0x10000), ProgramByte(DataBuffer[0x10000])})), 1);
-    EXPECT_EQ(Occurrences(all, Cat({ProgramByte(DataBuffer[0xFFFF]), {"10 00"}, block1})), 1);
+    const Strings block1 = OneByte(SstMode(1, 0, 0, 1), kind == E564 ? 0x5500 : 0xA500);
+    EXPECT_EQ(SstOccurrences(all, block1), 1);
+    EXPECT_EQ(SstOccurrences(all, Cat({block1, SstMode(1, 1, 1, 0), SstAddress(0x10000), ProgramByte(DataBuffer[0x10000])})), 1);
+    EXPECT_EQ(SstOccurrences(all, Cat({ProgramByte(DataBuffer[0xFFFF]), {"10 00"}, block1})), 1);
   }
 }
 
@@ -442,7 +439,7 @@ TEST_F(Sst89Test, ProgramSendsEveryByteOfTheWalk) {
 
 TEST_F(Sst89Test, BlankAndVerifyFailuresNameTheByte) {
   struct Case {
-    Kind kind;
+    SstKind kind;
     const char* blank;
     const char* verify;
   } cases[] = {
@@ -452,8 +449,8 @@ TEST_F(Sst89Test, BlankAndVerifyFailuresNameTheByte) {
       {C5X, "不空!", "0123:Error at(File=ff,Device=5a)"},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(kWindows[c.kind].name);
-    auto chip = Open(kWindows[c.kind]);
+    SCOPED_TRACE(kSstWindows[c.kind].name);
+    auto chip = Open(kSstWindows[c.kind]);
     vp->KeepHistory(false);
     chip->cells[0x123] = 0x5A;
     std::fill(DataBuffer, DataBuffer + 0x12000, 0xFF);
@@ -471,7 +468,7 @@ TEST_F(Sst89Test, BlankAndVerifyFailuresNameTheByte) {
 }
 
 TEST_F(Sst89Test, ProgramWithoutABufferWindowIsRefused) {
-  for (const WindowCase& c : kWindows) {
+  for (const SstWindowCase& c : kSstWindows) {
     SCOPED_TRACE(c.name);
     auto chip = Open(c);
     chip->keepWalks = true;
@@ -500,7 +497,7 @@ TEST_F(Sst89Test, ThePlaceholderRowIsRefusedAtStart) {
 
 TEST_F(Sst89Test, StartLevelsAndLabels) {
   struct Case {
-    Kind kind;
+    SstKind kind;
     const char* entry;
     int vpp, vcc;
   } cases[] = {
@@ -526,7 +523,7 @@ TEST_F(Sst89Test, StartLevelsAndLabels) {
 // second blocks and one part on the 44-pin adapter included.
 TEST_F(Sst89Test, EraseProgramVerifyReadRoundTrips) {
   struct Case {
-    Kind kind;
+    SstKind kind;
     const char* entry;
     const char* part;
     bool plcc;
@@ -590,7 +587,7 @@ TEST_F(Sst89Test, RunPerformsTheTickedStepsInOnePass) {
 
 // SST89C5X runs chip after chip: every pass waits for the next chip.
 TEST_F(Sst89Test, C5xRunsChipAfterChip) {
-  auto chip = Open(kWindows[C5X]);
+  auto chip = Open(kSstWindows[C5X]);
   vp->KeepHistory(false);
   Pattern(0x10000);
   w->CheckBox5->setChecked(false);
@@ -611,7 +608,7 @@ TEST_F(Sst89Test, C5xRunsChipAfterChip) {
 // The security bits lock the code: Verify of a chip programmed right fails,
 // and Read brings the locked pattern.
 TEST_F(Sst89Test, SecurityBitsLockTheCode) {
-  for (const WindowCase& c : {kWindows[E564], kWindows[C5X]}) {
+  for (const SstWindowCase& c : {kSstWindows[E564], kSstWindows[C5X]}) {
     SCOPED_TRACE(c.name);
     auto chip = Open(c);
     vp->KeepHistory(false);

@@ -23,20 +23,13 @@
 
 namespace {
 
-using Texts = std::vector<std::string>;
+using test::Byte;
+using test::Count;
+using test::Find;
+using test::Texts;
 
-std::string Byte(int b) {
-  char t[4];
-  std::snprintf(t, sizeof t, "%02x", b & 0xFF);
-  return t;
-}
 
-long Find(const Texts& all, const Texts& part, long from = 0) {
-  auto it = std::search(all.begin() + from, all.end(), part.begin(), part.end());
-  return it == all.end() ? -1 : static_cast<long>(it - all.begin());
-}
 
-long Count(const Texts& all, const std::string& t) { return std::count(all.begin(), all.end(), t); }
 
 Texts Repeat(const Texts& part, int times) {
   Texts out;
@@ -44,7 +37,7 @@ Texts Repeat(const Texts& part, int times) {
   return out;
 }
 
-Texts Cat(std::initializer_list<Texts> parts) {
+Texts TwentyPinCat(std::initializer_list<Texts> parts) {
   Texts out;
   for (const auto& p : parts) out.insert(out.end(), p.begin(), p.end());
   return out;
@@ -129,8 +122,8 @@ TEST_F(P2051Test, ReadIsTheEntryThenSixtyFourReadStepsToAReplyOverTheWholeRow) {
   w->ReadRom();
   const Texts all = Trace();
   const Texts readMode = {"0e 19 09 00", "09 11", "09 12", "08 13", "08 15"};
-  const Texts block = Cat({Repeat({"25", "08 0f", "09 0f"}, 64), {"07"}});
-  EXPECT_EQ(Find(all, Cat({P2051Entry(), test::Mcs51WindowTest::CurrentCheck(), readMode, block})), 0)
+  const Texts block = TwentyPinCat({Repeat({"25", "08 0f", "09 0f"}, 64), {"07"}});
+  EXPECT_EQ(Find(all, TwentyPinCat({P2051Entry(), test::Mcs51WindowTest::CurrentCheck(), readMode, block})), 0)
       << vp->TraceText();
   EXPECT_EQ(Count(all, "07"), 1 + 32);  // the current check and 32 replies
   EXPECT_EQ(Count(all, "25"), 0x800);
@@ -147,7 +140,7 @@ TEST_F(P2051Test, ProgramCycleEveryAddressFlushedAndEndsWithRstLow) {
   w->WriteClick();
   const Texts all = Trace();
   const Texts setUp = {"0e 19 0f 00", "0e 1a 0d 00", "08 10", "09 11", "08 12", "08 13", "08 15"};
-  const long at = Find(all, Cat({P2051Entry(), setUp, {"0e 14 0b 00"}}));
+  const long at = Find(all, TwentyPinCat({P2051Entry(), setUp, {"0e 14 0b 00"}}));
   EXPECT_EQ(at, 0) << vp->TraceText();
   const Texts cycle = {"26 " + Byte(DataBuffer[0x123]), "09 10", "19", "08 10", "1a", "1a", "08 0f", "09 0f"};
   EXPECT_GE(Find(all, cycle), 0);
@@ -359,16 +352,16 @@ TEST_F(P97c2051Test, EntryAndReadStepsStepTheAddressWithPin12HighFirst) {
   StartOn(2);
   w->ReadRom();
   const Texts all = Trace();
-  const Texts readMode = Cat({{"0e 19 09 00"}, test::Mcs51WindowTest::CurrentCheck(), {"09 11", "09 12", "08 13", "08 15"}});
-  const Texts block = Cat({Repeat({"25", "08 0c", "25", "09 0c"}, 32), {"07"}});
-  EXPECT_EQ(Find(all, Cat({P97Entry(), readMode, block})), 0) << vp->TraceText();
+  const Texts readMode = TwentyPinCat({{"0e 19 09 00"}, test::Mcs51WindowTest::CurrentCheck(), {"09 11", "09 12", "08 13", "08 15"}});
+  const Texts block = TwentyPinCat({Repeat({"25", "08 0c", "25", "09 0c"}, 32), {"07"}});
+  EXPECT_EQ(Find(all, TwentyPinCat({P97Entry(), readMode, block})), 0) << vp->TraceText();
   EXPECT_EQ(Count(all, "07"), 1 + 32);
   for (int i = 0; i < 0x800; ++i) ASSERT_EQ(DataBuffer[i], chip->cells[static_cast<std::size_t>(i)]) << i;
   EXPECT_EQ(Message(*w), "OK!");
   // After a second entry the step starts high again.
   w->IDClick();
   const Texts id = Trace();
-  EXPECT_GE(Find(id, Cat({P97Entry(), {"0e 19 09 00", "09 11", "09 12", "09 13", "09 15", "25", "08 0c", "25", "07"}})), 0)
+  EXPECT_GE(Find(id, TwentyPinCat({P97Entry(), {"0e 19 09 00", "09 11", "09 12", "09 13", "09 15", "25", "08 0c", "25", "07"}})), 0)
       << vp->TraceText();
 }
 
@@ -379,7 +372,7 @@ TEST_F(P97c2051Test, ProgramTakesEachByteAfterItsPulsesAndNeverStraddlesAPacket)
   vp->keepTransfers = true;
   w->WriteClick();
   const Texts all = Trace();
-  const Texts byte = Cat({{"26 " + Byte(DataBuffer[0x10])}, Repeat({"09 10", "1d", "08 10"}, 25), {"09 0c"}});
+  const Texts byte = TwentyPinCat({{"26 " + Byte(DataBuffer[0x10])}, Repeat({"09 10", "1d", "08 10"}, 25), {"09 0c"}});
   EXPECT_GE(Find(all, byte), 0) << vp->TraceText();
   for (const auto& c : vp->commands) ASSERT_NE(c.kind, sim::Command::Straddle) << c.Text();
   // The loop's flushes: after 0FFh, 1FFh, ..., 7FFh.
@@ -403,7 +396,7 @@ TEST_F(P97c2051Test, LockBitsWriteTheirPortTwoPatternsAndSecurityFetchesItsReadS
   const Texts all = Trace();
   const Texts pulses = Repeat({"09 10", "08 10"}, 25);
   for (int port2 : {0xFF, 0xF3})
-    EXPECT_GE(Find(all, Cat({{"0e 19 0f 00", "13 ff", "12 " + Byte(port2), "0e 14 0b 00", "11 ff"}, pulses})), 0)
+    EXPECT_GE(Find(all, TwentyPinCat({{"0e 19 0f 00", "13 ff", "12 " + Byte(port2), "0e 14 0b 00", "11 ff"}, pulses})), 0)
         << Byte(port2) << vp->TraceText();
   EXPECT_EQ(chip->locks, 3);
   EXPECT_EQ(Message(*w), "加密成功!");
@@ -411,7 +404,7 @@ TEST_F(P97c2051Test, LockBitsWriteTheirPortTwoPatternsAndSecurityFetchesItsReadS
   const long lastLock = Find(all, {"0e 19 09 00", "09 11", "09 12", "08 13", "08 15"}, Find(all, {"12 f3"}));
   ASSERT_GE(lastLock, 0);
   const Texts tail(all.begin() + lastLock + 5, all.end());
-  EXPECT_EQ(Find(tail, Cat({Repeat({"25"}, 64), {"07"}, Repeat({"25"}, 64), {"07"}, {"25", "07"}})), 0) << vp->TraceText();
+  EXPECT_EQ(Find(tail, TwentyPinCat({Repeat({"25"}, 64), {"07"}, Repeat({"25"}, 64), {"07"}, {"25", "07"}})), 0) << vp->TraceText();
   EXPECT_EQ(vp->ReadBackBytes(), 0u);
   // So the next operation's signature read sees the chip's bytes.
   ExpectedIdBytes[0] = chip->signature[0];
@@ -557,12 +550,12 @@ TEST_F(Sm894051Test, ReadStrobeAndWriteByteAtClockTheirBytes) {
   StartOn(3);
   vp->ClearTrace();
   w->ReadStrobe(0x0ABC);
-  const Texts read = Cat({{"0e 19 0f 00", "08 11", "09 0d", "09 0c"}, ByteClock(0x0A), {"08 0c"}, ByteClock(0xBC),
+  const Texts read = TwentyPinCat({{"0e 19 0f 00", "08 11", "09 0d", "09 0c"}, ByteClock(0x0A), {"08 0c"}, ByteClock(0xBC),
                           {"08 0d"}, ByteClock(0x00), {"0e 19 09 00", "09 11", "25"}});
   EXPECT_EQ(Trace(), read);
   vp->ClearTrace();
   w->WriteByteAt(0x0ABC, 0x5A);
-  const Texts write = Cat({{"0e 19 0f 00", "08 11", "09 0d", "09 0c"}, ByteClock(0x0A), {"08 0c"}, ByteClock(0xBC),
+  const Texts write = TwentyPinCat({{"0e 19 0f 00", "08 11", "09 0d", "09 0c"}, ByteClock(0x0A), {"08 0c"}, ByteClock(0xBC),
                            {"08 0d", "09 0c"}, ByteClock(0x5A), {"08 0c"}, ByteClock(0x23), {"09 11", "19", "19", "08 11"}});
   EXPECT_EQ(Trace(), write);
 }
@@ -599,7 +592,7 @@ TEST_F(Sm894051Test, EraseRunsAtFiveVoltsAndLeavesTheReadLevel) {
   w->EraseClick();
   const Texts all = Trace();
   EXPECT_EQ(Find(all, {"0e 13 32 00"}), 0) << vp->TraceText();
-  EXPECT_GE(Find(all, Cat({{"0e 19 0f 00", "08 11", "08 0d", "08 0c"}, ByteClock(0x83),
+  EXPECT_GE(Find(all, TwentyPinCat({{"0e 19 0f 00", "08 11", "08 0d", "08 0c"}, ByteClock(0x83),
                            {"09 11", "1c", "1c", "1c", "1c", "1c", "08 11", "1b"}})),
             0)
       << vp->TraceText();

@@ -80,8 +80,8 @@ class W79e82xTest : public test::Mcs51WindowTest {
   int diagrams = 0;
 };
 
-const char* const kDip20 = "W79E82X 2 vcc=5000 len=16384 ee=256";
-const char* const kDip28 = "W79E82X 1 vcc=5000 len=8192 ee=256";
+const char* const kW79Dip20 = "W79E82X 2 vcc=5000 len=16384 ee=256";
+const char* const kW79Dip28 = "W79E82X 1 vcc=5000 len=8192 ee=256";
 
 TEST_F(W79e82xTest, RegisteredUnderItsKeyWithItsRows) {
   ASSERT_TRUE(FamilyWindowBuilt("W79E82X"));
@@ -130,7 +130,7 @@ Texts Entry(const std::vector<std::uint8_t>& code) {
 
 TEST_F(W79e82xTest, EntryEraseAndConfigStreams) {
   InsertChip();
-  StartOn(kDip20);
+  StartOn(kW79Dip20);
   const std::vector<std::uint8_t> code(EntryCodes::W79e82xDefault.begin(), EntryCodes::W79e82xDefault.end());
   EXPECT_EQ(Queued([this] { w->EnterProgramMode(); }), Entry(code));
   EXPECT_TRUE(chip->entered);
@@ -170,10 +170,10 @@ TEST_F(W79e82xTest, RoundTripsWithAndWithoutDataFlash) {
     bool enEE;
     bool dataWritten;  // the data flash took the buffer's bytes at FC00h
   } cases[] = {
-      {kDip20, 0x4000, 0x100, true, true},
-      {kDip28, 0x2000, 0x100, true, true},
+      {kW79Dip20, 0x4000, 0x100, true, true},
+      {kW79Dip28, 0x2000, 0x100, true, true},
       // The box unticked, or no "ee=": no data-flash step, even with the box.
-      {kDip28, 0x2000, 0x100, false, false},
+      {kW79Dip28, 0x2000, 0x100, false, false},
       {"W79E82X 2 vcc=5000 len=2048", 0x800, 0x100, true, false},
       {"W79E82X 2 vcc=5000 len=2048 ee=0", 0x800, 0x100, true, false},
   };
@@ -239,7 +239,7 @@ TEST_F(W79e82xTest, ChunksAndProgramExtent) {
 
 TEST_F(W79e82xTest, BlankIgnoresTheDataFlashAndVerifyNamesIt) {
   InsertChip();
-  StartOn(kDip20);
+  StartOn(kW79Dip20);
   chip->data[3] = 0x00;
   w->BlankClick();
   EXPECT_EQ(Text(), "Blank OK");
@@ -258,7 +258,7 @@ TEST_F(W79e82xTest, BlankIgnoresTheDataFlashAndVerifyNamesIt) {
 
 TEST_F(W79e82xTest, ReadCfgTicksTheBoxesButNotTheDisabledOnes) {
   InsertChip();
-  StartOn(kDip20);
+  StartOn(kW79Dip20);
   chip->config1 = 0x5A;  // bits 0, 2, 5, 7 programmed
   chip->config2 = 0xBF;  // C6 programmed
   for (QCheckBox* b : {w->CheckBox1, w->CheckBox2, w->CheckBox3, w->CheckBox4, w->CheckBox5, w->CheckBox6,

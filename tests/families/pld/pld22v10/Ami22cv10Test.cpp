@@ -236,11 +236,11 @@ TEST_F(Ami22cv10Test, ShortStrobesLeaveTheChipAsItWas) {
   EXPECT_EQ(std::count(c.array[0].begin(), c.array[0].end(), 0), 0);
 }
 
-struct RoundTripCase {
+struct AmiRoundTripCase {
   int row;
   unsigned seed;
 };
-class Ami22cv10RoundTrip : public Ami22cv10Test, public ::testing::WithParamInterface<RoundTripCase> {};
+class Ami22cv10RoundTrip : public Ami22cv10Test, public ::testing::WithParamInterface<AmiRoundTripCase> {};
 
 TEST_P(Ami22cv10RoundTrip, ProgramVerifyReadSaveAndLoadGiveBackTheArray) {
   sim::Cv22V10Chip& c = StartWithChip(GetParam().row);
@@ -266,7 +266,7 @@ TEST_P(Ami22cv10RoundTrip, ProgramVerifyReadSaveAndLoadGiveBackTheArray) {
   for (int n = 0; n < kMapFuses; ++n) ASSERT_EQ(DataBuffer[n], map[static_cast<std::size_t>(n)]) << "fuse " << n;
 }
 
-INSTANTIATE_TEST_SUITE_P(Rows, Ami22cv10RoundTrip, ::testing::Values(RoundTripCase{1, 5}, RoundTripCase{4, 41}));
+INSTANTIATE_TEST_SUITE_P(Rows, Ami22cv10RoundTrip, ::testing::Values(AmiRoundTripCase{1, 5}, AmiRoundTripCase{4, 41}));
 
 TEST_F(Ami22cv10Test, BlankVerifyAndSecurityJudgeTheChipsRows) {
   sim::Cv22V10Chip& c = StartWithChip();

@@ -26,9 +26,9 @@
 
 namespace {
 
-constexpr int kBase = 5808;
-constexpr int kUes = 5828;
-constexpr int kMapFuses = 5892;
+constexpr int kP22v10Base = 5808;
+constexpr int kP22v10Ues = 5828;
+constexpr int kP22v10MapFuses = 5892;
 
 class P22v10Test : public test::BurnixTest {
  protected:
@@ -66,10 +66,10 @@ class P22v10Test : public test::BurnixTest {
   void RandomMap(unsigned seed) {
     std::mt19937 rng(seed);
     std::memset(DataBuffer, '1', 6000);
-    for (int n = 0; n < kMapFuses; ++n) DataBuffer[n] = (rng() % 3) ? '1' : '0';
+    for (int n = 0; n < kP22v10MapFuses; ++n) DataBuffer[n] = (rng() % 3) ? '1' : '0';
   }
   void ExpectChipHoldsMap() const {
-    for (int n = 0; n < kMapFuses; ++n) ASSERT_EQ(chip->Fuse(n), DataBuffer[n] - '0') << "fuse " << n;
+    for (int n = 0; n < kP22v10MapFuses; ++n) ASSERT_EQ(chip->Fuse(n), DataBuffer[n] - '0') << "fuse " << n;
   }
   static std::string Hex(int v) {
     char s[4];
@@ -175,8 +175,8 @@ TEST_F(P22v10Test, ARowReadIsTwentyTwoShiftsInOneReply) {
 TEST_F(P22v10Test, MacrocellFusesTravelWithEachPairSwapped) {
   sim::Atf22V10Chip& c = StartWithChip();
   std::memset(DataBuffer, '1', 6000);
-  DataBuffer[kBase + 0] = '0';   // position 1
-  DataBuffer[kBase + 19] = '0';  // position 18
+  DataBuffer[kP22v10Base + 0] = '0';   // position 1
+  DataBuffer[kP22v10Base + 19] = '0';  // position 18
   w->EnterProgramMode();
   ASSERT_TRUE(w->ReadRow(0, 132));  // the six-bit groups of a row transfer, as in Program
   std::memset(w->RowBuffer, '0', 30);  // what an earlier row left
@@ -191,15 +191,15 @@ TEST_F(P22v10Test, MacrocellFusesTravelWithEachPairSwapped) {
 
   // Read: reply bytes 0-3, bit 5 first; position p is fuse base + (p xor 1).
   for (int k = 0; k < 20; ++k) c.macrocell[static_cast<std::size_t>(k)] = (k % 3 == 0) ? 0 : 1;
-  std::memset(DataBuffer + kBase, 'x', 20);
+  std::memset(DataBuffer + kP22v10Base, 'x', 20);
   w->EnterProgramMode();
   ASSERT_TRUE(w->ReadRow(43, 132));
   vp->ClearTrace();
   ASSERT_TRUE(w->ReadMacrocellConfig());
   EXPECT_EQ(Trace(), (std::vector<std::string>{"0a 12 86", "1b", "0a 12 04", "0a 12 84", "39", "39", "39", "39",
                                                "0a 12 06", "07"}));
-  for (int k = 0; k < 20; ++k) EXPECT_EQ(DataBuffer[kBase + k], k % 3 == 0 ? '0' : '1') << k;
-  EXPECT_EQ(DataBuffer[kBase + 20], '1');
+  for (int k = 0; k < 20; ++k) EXPECT_EQ(DataBuffer[kP22v10Base + k], k % 3 == 0 ? '0' : '1') << k;
+  EXPECT_EQ(DataBuffer[kP22v10Base + 20], '1');
 }
 
 TEST_F(P22v10Test, EraseStreamAndWhatItDoes) {
@@ -230,18 +230,18 @@ TEST_F(P22v10Test, PowerUpSetsTheLinesBeforeVpp) {
                                          "0a 12 06", "0e 14 0a 00"}));
 }
 
-struct RoundTripCase {
+struct P22v10Row {
   int row;
   unsigned seed;
 };
-class P22v10RoundTrip : public P22v10Test, public ::testing::WithParamInterface<RoundTripCase> {};
+class P22v10RoundTrip : public P22v10Test, public ::testing::WithParamInterface<P22v10Row> {};
 
 // Array, macrocell fuses and UES go to the chip and come back; the saved
 // JEDEC file loads into the same map.
 TEST_P(P22v10RoundTrip, ProgramVerifyReadSaveAndLoadGiveBackTheMap) {
   sim::Atf22V10Chip& c = StartWithChip(GetParam().row);
   RandomMap(GetParam().seed);
-  std::vector<unsigned char> map(DataBuffer, DataBuffer + kMapFuses);
+  std::vector<unsigned char> map(DataBuffer, DataBuffer + kP22v10MapFuses);
   w->WriteClick();
   EXPECT_EQ(w->Msg->text(), "OK");
   EXPECT_EQ(c.refused, 0);
@@ -254,16 +254,16 @@ TEST_P(P22v10RoundTrip, ProgramVerifyReadSaveAndLoadGiveBackTheMap) {
   std::memset(DataBuffer, 'x', 6000);
   w->ReadRom();
   EXPECT_EQ(w->Msg->text(), "OK");
-  for (int n = 0; n < kMapFuses; ++n) ASSERT_EQ(DataBuffer[n], map[static_cast<std::size_t>(n)]) << "fuse " << n;
+  for (int n = 0; n < kP22v10MapFuses; ++n) ASSERT_EQ(DataBuffer[n], map[static_cast<std::size_t>(n)]) << "fuse " << n;
   const std::string path = appDir + "back.jed";
   PldFileW->SaveJedec(path);
   std::memset(DataBuffer, 'x', 6000);
   PldFileW->LoadJedec(path);
-  for (int n = 0; n < kMapFuses; ++n) ASSERT_EQ(DataBuffer[n], map[static_cast<std::size_t>(n)]) << "fuse " << n;
+  for (int n = 0; n < kP22v10MapFuses; ++n) ASSERT_EQ(DataBuffer[n], map[static_cast<std::size_t>(n)]) << "fuse " << n;
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, P22v10RoundTrip,
-                         ::testing::Values(RoundTripCase{1, 22}, RoundTripCase{2, 7}, RoundTripCase{3, 10}));
+                         ::testing::Values(P22v10Row{1, 22}, P22v10Row{2, 7}, P22v10Row{3, 10}));
 
 TEST_F(P22v10Test, SecurityThenBlankAndReadSeeOnes) {
   sim::Atf22V10Chip& c = StartWithChip();
@@ -282,7 +282,7 @@ TEST_F(P22v10Test, SecurityThenBlankAndReadSeeOnes) {
   w->BlankClick();
   EXPECT_EQ(w->Msg->text(), "OK");
   w->ReadRom();
-  EXPECT_EQ(std::count(DataBuffer, DataBuffer + kMapFuses, '1'), kMapFuses);
+  EXPECT_EQ(std::count(DataBuffer, DataBuffer + kP22v10MapFuses, '1'), kP22v10MapFuses);
 }
 
 TEST_F(P22v10Test, SecurityThatDidNotTakeFailsItsReadBack) {
@@ -317,7 +317,7 @@ TEST_F(P22v10Test, BlankFailsAtTheFirstProgrammedFuseAndShowsWhere) {
 TEST_F(P22v10Test, VerifyComparesTheMacrocellFuses) {
   sim::Atf22V10Chip& c = StartWithChip();
   RandomMap(12);
-  DataBuffer[kBase + 6] = '0';
+  DataBuffer[kP22v10Base + 6] = '0';
   w->WriteClick();
   w->VerifyClick();
   ASSERT_EQ(w->Msg->text(), "OK!");
@@ -338,7 +338,7 @@ TEST_F(P22v10Test, RowFortyFourCarriesTheUesNotTheMacrocellFuses) {
   sim::Atf22V10Chip& c = StartWithChip();
   std::memset(DataBuffer, '1', 6000);
   // UES zeros; macrocell ones: written over, the macrocell fuses would be cleared.
-  for (int i = 0; i < 64; i += 2) DataBuffer[kUes + i] = '0';
+  for (int i = 0; i < 64; i += 2) DataBuffer[kP22v10Ues + i] = '0';
   w->WriteClick();
   EXPECT_EQ(std::count(c.macrocell.begin(), c.macrocell.end(), 1), 20);
   for (int i = 0; i < 132; ++i) ASSERT_EQ(c.ues[static_cast<std::size_t>(i)], i < 64 && i % 2 == 0 ? 0 : 1) << i;

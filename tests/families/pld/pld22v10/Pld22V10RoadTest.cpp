@@ -27,7 +27,7 @@
 
 namespace {
 
-constexpr int kMapFuses = 5892;
+constexpr int kRoadMapFuses = 5892;
 constexpr int kArrayFuses = 5808;
 
 std::string Fixture(const std::string& name) {
@@ -39,7 +39,7 @@ std::string Fixture(const std::string& name) {
 
 // The map of tests/fixtures/p22v10_map.cc.
 std::vector<char> FixtureMap() {
-  std::vector<char> f(kMapFuses, '1');
+  std::vector<char> f(kRoadMapFuses, '1');
   for (int n = 0; n < kArrayFuses; ++n) f[static_cast<std::size_t>(n)] = ((n % 44 + 3 * (n / 44)) % 7 == 0) ? '0' : '1';
   for (int k = 0; k < 20; k += 4) f[static_cast<std::size_t>(kArrayFuses + k)] = '0';
   const char* ues = "BURNIX22";
@@ -72,7 +72,7 @@ TEST_F(Pld22V10RoadTest, OurWriterAndJedutilAgreeOnTheMap) {
   jedec::WriteRequest q;
   const std::vector<unsigned char> fuses(map.begin(), map.end());
   q.fuses = fuses.data();
-  q.count = kMapFuses;
+  q.count = kRoadMapFuses;
   q.lineWidth = 44;
   q.device = jedec::DeviceLine(44, 132);
   // What jedutil was given; a writer that changes needs the fixtures made again.
@@ -84,12 +84,12 @@ TEST_F(Pld22V10RoadTest, OurWriterAndJedutilAgreeOnTheMap) {
   const jedec::ReadResult r = jedec::Read(theirs, DataBufferSize);
   EXPECT_FALSE(r.ChecksumMismatch());
   EXPECT_EQ(r.transmission, r.transmissionComputed);
-  EXPECT_EQ(r.Extent(), kMapFuses);
+  EXPECT_EQ(r.Extent(), kRoadMapFuses);
   // The fuse window's reader takes it into the map it came from.
   OpenPldFileWindow();
   std::memset(DataBuffer, 'x', 6000);
   ASSERT_TRUE(PldFileW->LoadJedec(WriteFile("theirs.jed", theirs)).opened);
-  for (int n = 0; n < kMapFuses; ++n) ASSERT_EQ(DataBuffer[n], map[static_cast<std::size_t>(n)]) << "fuse " << n;
+  for (int n = 0; n < kRoadMapFuses; ++n) ASSERT_EQ(DataBuffer[n], map[static_cast<std::size_t>(n)]) << "fuse " << n;
 }
 
 TEST_F(Pld22V10RoadTest, PickedFromTheListProgrammedFromAJedFileAndReadBack) {
@@ -132,7 +132,7 @@ TEST_F(Pld22V10RoadTest, PickedFromTheListProgrammedFromAJedFileAndReadBack) {
     w->WriteClick();
     w->VerifyClick();
     EXPECT_EQ(OpAbort, 0);
-    for (int n = 0; n < kMapFuses; ++n) ASSERT_EQ(chip->Fuse(n), map[static_cast<std::size_t>(n)] - '0') << n;
+    for (int n = 0; n < kRoadMapFuses; ++n) ASSERT_EQ(chip->Fuse(n), map[static_cast<std::size_t>(n)] - '0') << n;
     std::memset(DataBuffer, c.readsWholeMap ? '0' : 'x', c.readsWholeMap ? 6000 : kArrayFuses);
     w->ReadRom();
     EXPECT_EQ(OpAbort, 0);
@@ -140,7 +140,7 @@ TEST_F(Pld22V10RoadTest, PickedFromTheListProgrammedFromAJedFileAndReadBack) {
     MainForm->SaveBufClick();
     const jedec::ReadResult back = jedec::Read(ReadFile(appDir + "back.jed"), DataBufferSize);
     EXPECT_FALSE(back.ChecksumMismatch());
-    for (int n = 0; n < kMapFuses; ++n) ASSERT_EQ(back.FuseChar(n), map[static_cast<std::size_t>(n)]) << "fuse " << n;
+    for (int n = 0; n < kRoadMapFuses; ++n) ASSERT_EQ(back.FuseChar(n), map[static_cast<std::size_t>(n)]) << "fuse " << n;
     EXPECT_EQ(vp->VccPin(), 0);
     EXPECT_EQ(vp->VppPin(), 0);
     EXPECT_EQ(vp->unknownCount, 0);

@@ -19,7 +19,7 @@ BURNIX_FAMILY_WINDOW("ATMEGAX", TAtmegax)
 namespace {
 
 using Row = TAvrFrame::DeviceRow;
-const std::array<Row, 8> kRows = {{
+const std::array<Row, 8> kAtmegXRows = {{
     {"Exit", 0, 0, 0, 0, 0, 0, {}, 0, 0},
     {"1: ATmega8 4kx16", 12000, 7, 13, 14, 0x1FFF, 0x1FF, {}, 0xFFFFFFC0, 0x3, 4, 64},
     {"2: ATmega16 8kx16", 12000, 29, 30, 31, 0x3FFF, 0x1FF, {}, 0xFFFFFFFF, 0xFF, 4, 128},
@@ -72,7 +72,7 @@ TAtmegax::~TAtmegax() {
   if (Atmegax == this) Atmegax = nullptr;
 }
 
-void TAtmegax::InitDeviceTable() { Devices.Fill(kRows); }
+void TAtmegax::InitDeviceTable() { Devices.Fill(kAtmegXRows); }
 
 void TAtmegax::StartPackage() {
   if (DeviceTitle.find("*P44") != std::string::npos) ShowPlacePicture("p44.bmp");

@@ -14,7 +14,7 @@ BURNIX_FAMILY_WINDOW("SM89516", TSm89516x)
 namespace {
 
 // The "noname" rows are reached only through an entry a user adds.
-const std::array<TSmByteFrame::SmRow, 7> kRows = {{
+const std::array<TSmByteFrame::SmRow, 7> kSm89516Rows = {{
     {"Exit", {0, 0, 0, 0}, 0, 0},
     TSmByteFrame::Device("1: noname  4K", 0x0FFF),
     TSmByteFrame::Device("2: noname  8K", 0x1FFF),
@@ -41,7 +41,7 @@ TSm89516x::~TSm89516x() {
   if (Sm89516x == this) Sm89516x = nullptr;
 }
 
-void TSm89516x::InitDeviceTable() { Rows.Fill(kRows); }
+void TSm89516x::InitDeviceTable() { Rows.Fill(kSm89516Rows); }
 
 void TSm89516x::EntryPower() {
   Ep3->SelectGndPin(SocketGndPin);

@@ -19,7 +19,7 @@ using Row = TEpromFrame::EpromRecord;
 
 constexpr auto& W27 = TEpromFrame::MakeRow;
 
-const std::array<Row, 6> kRows = {{
+const std::array<Row, 6> kPw27Rows = {{
     W27("???", 0, 0, 0, 0, 0, 0),
     W27("W27e512 (64Kx8)", 0xFFFF, 34, 28, 26, 0xFFFFFF80, 3),
     W27("W27e010 (128Kx8)", 0x1FFFF, 36, 5, 35, 0xFFFFFFE0, 0x0D),
@@ -35,7 +35,7 @@ constexpr int kVppAlsoOnA9 = 0x80 | TEpromFrame::A9Pin;
 
 }  // namespace
 
-TPW27x::TPW27x(QWidget* parent) : TEpromFrame(parent, kRows) {
+TPW27x::TPW27x(QWidget* parent) : TEpromFrame(parent, kPw27Rows) {
   PW27x = this;
   setWindowTitle("PW27");
   AddressPins.assign(PW27AddressPins.begin(), PW27AddressPins.end());

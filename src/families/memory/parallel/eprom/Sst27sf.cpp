@@ -21,7 +21,7 @@ using Row = TEpromFrame::EpromRecord;
 
 constexpr auto& Sf27 = TEpromFrame::MakeRow;
 
-const std::array<Row, 6> kRows = {{
+const std::array<Row, 6> kSst27sfRows = {{
     Sf27("???", 0, 0, 0, 0, 0, 0),
     Sf27("SST27SF256 (32Kx8)", 0x7FFF, 34, 7, 26, 0xFFFFFF80, 3),
     Sf27("SST27SF512 (64Kx8)", 0xFFFF, 34, 28, 26, 0xFFFFFF80, 3),
@@ -31,11 +31,11 @@ const std::array<Row, 6> kRows = {{
 }};
 
 constexpr int kVppMv = 12000;
-constexpr int kVppAlsoOnA9 = 0x80 | TEpromFrame::A9Pin;
+constexpr int kSst27sfVppAlsoOnA9 = 0x80 | TEpromFrame::A9Pin;
 
 }  // namespace
 
-TP27sfx::TP27sfx(QWidget* parent) : TEpromFrame(parent, kRows) {
+TP27sfx::TP27sfx(QWidget* parent) : TEpromFrame(parent, kSst27sfRows) {
   P27sfx = this;
   setWindowTitle("SST27SF256-010");
   AddressPins.assign(Sf27AddressPins.begin(), Sf27AddressPins.end());
@@ -131,7 +131,7 @@ void TP27sfx::EraseClick() {
     Ep3->PinHigh(A9Pin);
     Ep3->PinHigh(row.VppPin);
     Ep3->SelectVppPin(row.VppPin);
-    Ep3->SelectVppPin(kVppAlsoOnA9);
+    Ep3->SelectVppPin(kSst27sfVppAlsoOnA9);
   });
   if (!powered) return;
   // The erase pulse.

@@ -24,10 +24,10 @@ BURNIX_FAMILY_WINDOW("SST49LF008", TSst49lf008x)
 
 namespace {
 
-using Row = TSst49lf008x::Sst49Record;
+using Sst49lf008TableRow = TSst49lf008x::Sst49Record;
 
-Row Hub(const char* name, int last, int first) {
-  Row r;
+Sst49lf008TableRow Sst49lf008Hub(const char* name, int last, int first) {
+  Sst49lf008TableRow r;
   r.Name = name;
   r.LastAddress = last;
   r.FirstAddress = first;
@@ -37,19 +37,19 @@ Row Hub(const char* name, int last, int first) {
   return r;
 }
 
-const std::array<Row, 5> kRows = {{
-    Hub("???", 0, 0),
-    Hub("SST49LF002A", 0x3FFFF, 0),
-    Hub("SST49LF003A", 0x7FFFF, 0x20000),
-    Hub("SST49LF004A", 0x7FFFF, 0),
-    Hub("SST49LF008A", 0xFFFFF, 0),
+const std::array<Sst49lf008TableRow, 5> kSst49lf008Rows = {{
+    Sst49lf008Hub("???", 0, 0),
+    Sst49lf008Hub("SST49LF002A", 0x3FFFF, 0),
+    Sst49lf008Hub("SST49LF003A", 0x7FFFF, 0x20000),
+    Sst49lf008Hub("SST49LF004A", 0x7FFFF, 0),
+    Sst49lf008Hub("SST49LF008A", 0xFFFFF, 0),
 }};
 
 constexpr int kEraseStep = 0x10000;
 
 }  // namespace
 
-TSst49lf008x::TSst49lf008x(QWidget* parent) : TMemoryTableWindow(parent, kRows) {
+TSst49lf008x::TSst49lf008x(QWidget* parent) : TMemoryTableWindow(parent, kSst49lf008Rows) {
   Sst49lf008x = this;
   setWindowTitle("SST49 FWH/LPC ");
   VppLevel = 0;

@@ -16,7 +16,7 @@ BURNIX_FAMILY_WINDOW("MX29F", TMx29fxxx1)
 
 namespace {
 
-const std::array<TJedecFlashFrame::JedecRecord, 4> kRows = {{
+const std::array<TJedecFlashFrame::JedecRecord, 4> kMx29fxxxRows = {{
     TJedecFlashFrame::Row({.Name = "???", .SizeMask = 0, .VccPin = 0}),
     TJedecFlashFrame::Row({.Name = "Mx29f010/001", .LastAddress = 0x1FFFF}),
     TJedecFlashFrame::Row({.Name = "Mx29f020/002", .LastAddress = 0x3FFFF}),
@@ -25,7 +25,7 @@ const std::array<TJedecFlashFrame::JedecRecord, 4> kRows = {{
 
 }  // namespace
 
-TMx29fxxx1::TMx29fxxx1(QWidget* parent) : TJedecFlashFrame(parent, kRows, true) {
+TMx29fxxx1::TMx29fxxx1(QWidget* parent) : TJedecFlashFrame(parent, kMx29fxxxRows, true) {
   Mx29fxxx1 = this;
   AfterStrobe = jedec::AfterStrobe::Nothing;
   BusSetUpPerBlock = true;

@@ -17,7 +17,7 @@ namespace {
 
 constexpr int kBootVppPin = 5;  // device pin 1 of the boot-block parts (RESET#)
 
-const std::array<TJedecFlashFrame::JedecRecord, 6> kRows = {{
+const std::array<TJedecFlashFrame::JedecRecord, 6> kP29fRows = {{
     TJedecFlashFrame::Row({.Name = "???", .SizeMask = 0, .VccPin = 0}),
     TJedecFlashFrame::Row({.Name = "29f256", .LastAddress = 0x7FFF}),
     TJedecFlashFrame::Row({.Name = "29f512", .LastAddress = 0xFFFF}),
@@ -28,7 +28,7 @@ const std::array<TJedecFlashFrame::JedecRecord, 6> kRows = {{
 
 }  // namespace
 
-TP29fxxx::TP29fxxx(QWidget* parent) : TJedecFlashFrame(parent, kRows, true) {
+TP29fxxx::TP29fxxx(QWidget* parent) : TJedecFlashFrame(parent, kP29fRows, true) {
   P29fxxx = this;
   AfterStrobe = jedec::AfterStrobe::ThreeFillers;
   Texts.blankDone = "OK";

@@ -15,7 +15,7 @@ namespace {
 
 using R = TJedecFlashFrame;
 constexpr std::uint32_t kLo = 0xFFFFFFE0;
-const std::array<TJedecFlashFrame::JedecRecord, 10> kRows = {{
+const std::array<TJedecFlashFrame::JedecRecord, 10> kSst29xfRows = {{
     R::Row({.Name = "???", .SizeMask = 0, .VccPin = 0}),
     R::Row({.Name = "1: 29f256", .LastAddress = 0x7FFF}),
     R::Row({.Name = "2: 29f512", .LastAddress = 0xFFFF}),
@@ -30,7 +30,7 @@ const std::array<TJedecFlashFrame::JedecRecord, 10> kRows = {{
 
 }  // namespace
 
-Tsst29xf1::Tsst29xf1(QWidget* parent) : TJedecFlashFrame(parent, kRows, false) {
+Tsst29xf1::Tsst29xf1(QWidget* parent) : TJedecFlashFrame(parent, kSst29xfRows, false) {
   sst29xf1 = this;
   AfterStrobe = jedec::AfterStrobe::ThreeFillers;
   BusSetUpPerBlock = true;

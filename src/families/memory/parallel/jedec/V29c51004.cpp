@@ -16,7 +16,7 @@ BURNIX_FAMILY_WINDOW("V29C51004", Tv29c51004x)
 
 namespace {
 
-const std::array<TJedecFlashFrame::JedecRecord, 6> kRows = {{
+const std::array<TJedecFlashFrame::JedecRecord, 6> kV29c51004Rows = {{
     TJedecFlashFrame::Row({.Name = "???", .SizeMask = 0, .VccPin = 0}),
     TJedecFlashFrame::Row({.Name = "No256", .LastAddress = 0x7FFF}),
     TJedecFlashFrame::Row({.Name = "V29C51000T/B", .LastAddress = 0xFFFF}),
@@ -30,7 +30,7 @@ constexpr int kBootAddress = 0x200;
 
 }  // namespace
 
-Tv29c51004x::Tv29c51004x(QWidget* parent) : TJedecFlashFrame(parent, kRows, false) {
+Tv29c51004x::Tv29c51004x(QWidget* parent) : TJedecFlashFrame(parent, kV29c51004Rows, false) {
   v29c51004x = this;
   AfterStrobe = jedec::AfterStrobe::Nothing;
   VppLevel = 0;

@@ -18,7 +18,7 @@ namespace {
 using F = TPageWriteFlashFrame;
 // The AT28C64B mask leaves out socket pins 7 and 32 (no connection in an 8 KB
 // part); its SizeMask keeps A13 and A14 high.
-const std::array<F::PageRecord, 3> kRows = {{
+const std::array<F::PageRecord, 3> kAt28c256Rows = {{
     F::Row({.Name = "???", .SizeMask = 0, .VccPin = 0}, 0, 0),
     F::Row({.Name = "AT28C64B (8K)", .LastAddress = 0x1FFF, .VccPin = 34, .PinMaskLo = 0x7FFFFF80, .PinMaskHi = 0x3},
            0x3F, 33),
@@ -28,7 +28,7 @@ const std::array<F::PageRecord, 3> kRows = {{
 
 }  // namespace
 
-TAt28c256x::TAt28c256x(QWidget* parent) : TPageWriteFlashFrame(parent, kRows) {
+TAt28c256x::TAt28c256x(QWidget* parent) : TPageWriteFlashFrame(parent, kAt28c256Rows) {
   At28c256x = this;
   setWindowTitle("AT28c256/AT28C64B");
   VppLevel = 12000;  // the chip clear's level on OE#

@@ -13,7 +13,7 @@ BURNIX_FAMILY_WINDOW("AT29CX", TP29cx)
 namespace {
 
 using F = TPageWriteFlashFrame;
-const std::array<F::PageRecord, 8> kRows = {{
+const std::array<F::PageRecord, 8> kAt29cRows = {{
     F::Row({.Name = "???", .SizeMask = 0, .VccPin = 0}, 0, 0),
     F::Row({.Name = "29C256 (32K)", .LastAddress = 0x7FFF, .VccPin = 34}, 0x3F, 7),
     F::Row({.Name = "29C257 (32K)", .LastAddress = 0x7FFF}, 0x3F, 35),
@@ -26,7 +26,7 @@ const std::array<F::PageRecord, 8> kRows = {{
 
 }  // namespace
 
-TP29cx::TP29cx(QWidget* parent) : TPageWriteFlashFrame(parent, kRows) {
+TP29cx::TP29cx(QWidget* parent) : TPageWriteFlashFrame(parent, kAt29cRows) {
   P29cx = this;
   // Only Read (and Erase) check the contacts.
   ContactCheckedOps = static_cast<unsigned>(ChipOp::Read);

@@ -16,7 +16,7 @@ BURNIX_FAMILY_WINDOW("AT29C256", TP29c256)
 namespace {
 
 using F = TPageWriteFlashFrame;
-const std::array<F::PageRecord, 2> kRows = {{
+const std::array<F::PageRecord, 2> kAt29c256Rows = {{
     F::Row({.Name = "???", .SizeMask = 0, .VccPin = 0}, 0, 0),
     F::Row({.Name = "29C256 (32K)", .LastAddress = 0x7FFF, .VccPin = 34}, 0x3F, 38),
 }};
@@ -25,7 +25,7 @@ constexpr int kErasePin = 7;  // pulsed low while OE# holds 12 V
 
 }  // namespace
 
-TP29c256::TP29c256(QWidget* parent) : TPageWriteFlashFrame(parent, kRows) {
+TP29c256::TP29c256(QWidget* parent) : TPageWriteFlashFrame(parent, kAt29c256Rows) {
   P29c256 = this;
   setWindowTitle("AT29c256");
   VppLevel = 12000;  // the erase voltage

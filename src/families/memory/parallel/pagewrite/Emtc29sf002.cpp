@@ -18,7 +18,7 @@ BURNIX_FAMILY_WINDOW("EMTC29SF002", TEmtc29sf00x)
 namespace {
 
 using F = TPageWriteFlashFrame;
-const std::array<F::PageRecord, 6> kRows = {{
+const std::array<F::PageRecord, 6> kEmtc29sf002Rows = {{
     F::Row({.Name = "-----", .SizeMask = 0, .VccPin = 0}, 0, 0),
     F::Row({.Name = "256 (32K)", .LastAddress = 0x7FFF, .VccPin = 34}, 0x3F, 33),
     F::Row({.Name = "257 (32K)", .LastAddress = 0x7FFF}, 0x3F, 35),
@@ -29,7 +29,7 @@ const std::array<F::PageRecord, 6> kRows = {{
 
 }  // namespace
 
-TEmtc29sf00x::TEmtc29sf00x(QWidget* parent) : TPageWriteFlashFrame(parent, kRows) {
+TEmtc29sf00x::TEmtc29sf00x(QWidget* parent) : TPageWriteFlashFrame(parent, kEmtc29sf002Rows) {
   Emtc29sf00x = this;
   setWindowTitle("EMTC29SF002");
   // Its 32-pin map stops at A17 and ends with device pin 1 high.

@@ -22,7 +22,7 @@ namespace {
 
 using F = TPageWriteFlashFrame;
 constexpr int kNoPin = 255;
-const std::array<F::PageRecord, 8> kRows = {{
+const std::array<F::PageRecord, 8> kP2816Rows = {{
     F::Row({.Name = "???", .SizeMask = 0, .VccPin = 0}, 0, 0),
     F::Row({.Name = "2816    21v", .LastAddress = 0x7FF, .VccPin = 32}, 0x3F, kNoPin),
     F::Row({.Name = "2816A   5v", .LastAddress = 0x7FF, .VccPin = 32}, 0x3F, 29),
@@ -38,7 +38,7 @@ constexpr int kPage = 64;
 
 }  // namespace
 
-TP2816x::TP2816x(QWidget* parent) : TPageWriteFlashFrame(parent, kRows) {
+TP2816x::TP2816x(QWidget* parent) : TPageWriteFlashFrame(parent, kP2816Rows) {
   P2816x = this;
   setWindowTitle("P2816-64");
   NotConnectedText = QString::fromUtf8("Comunication failured!");

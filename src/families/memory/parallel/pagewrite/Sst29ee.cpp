@@ -16,7 +16,7 @@ namespace {
     RegisterFamilyWindowClass("P29EEX", "TSst29eex", [] { return new TSst29eex; });
 
 using F = TPageWriteFlashFrame;
-const std::array<F::PageRecord, 8> kRows = {{
+const std::array<F::PageRecord, 8> kSst29eeRows = {{
     F::Row({.Name = "-----", .SizeMask = 0, .VccPin = 0}, 0, 0),
     F::Row({.Name = "29ee256 (32K)", .LastAddress = 0x7FFF, .VccPin = 34, .PinMaskLo = 0xFFFFFF80, .PinMaskHi = 0x3}, 0x3F, 33),
     F::Row({.Name = "29ee257 (32K)", .LastAddress = 0x7FFF}, 0x3F, 35),
@@ -29,7 +29,7 @@ const std::array<F::PageRecord, 8> kRows = {{
 
 }  // namespace
 
-TSst29eex::TSst29eex(QWidget* parent) : TPageWriteFlashFrame(parent, kRows) {
+TSst29eex::TSst29eex(QWidget* parent) : TPageWriteFlashFrame(parent, kSst29eeRows) {
   Sst29eex = this;
   setWindowTitle("sst29ee");
   SdpLongWait = SdpWait::None;

@@ -22,7 +22,7 @@ const char* const TX28cx1::NotSupportedText =
 namespace {
 
 using F = TPageWriteFlashFrame;
-const std::array<F::PageRecord, 9> kRows = {{
+const std::array<F::PageRecord, 9> kXicor28cRows = {{
     F::Row({.Name = "???", .SizeMask = 0, .VccPin = 0}, 0, 0),
     F::Row({.Name = "X28C256 (32K)", .LastAddress = 0x7FFF, .VccPin = 34}, 127, 33),
     F::Row({.Name = "X28C257 (32K)", .LastAddress = 0x7FFF}, 127, 35),
@@ -40,7 +40,7 @@ void Move(int& port, int from, int bit, int address) {
 
 }  // namespace
 
-TX28cx1::TX28cx1(QWidget* parent) : TPageWriteFlashFrame(parent, kRows) {
+TX28cx1::TX28cx1(QWidget* parent) : TPageWriteFlashFrame(parent, kXicor28cRows) {
   X28cx1 = this;
   setWindowTitle("Xicor X28c");
   OwnBitstream.clear();

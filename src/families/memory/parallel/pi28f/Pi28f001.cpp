@@ -33,7 +33,7 @@ R::FlashRecord Boot(const char* name, int last, int bootPin, int bootStart, int 
   return r;
 }
 
-const std::array<R::FlashRecord, 5> kRows = {{
+const std::array<R::FlashRecord, 5> kPi28f001Rows = {{
     R::Row({.Name = "???", .SizeMask = 0, .VccPin = 0}, 0),
     Boot("i28f001 BX-T ", 0x1FFFF, 28, 0x1E000, 0x1FFFF, {112, 4, 4, 8}),
     Boot("i28f001 BX-B ", 0x1FFFF, 28, 0x0000, 0x1FFF, {8, 4, 4, 112}),
@@ -46,7 +46,7 @@ const char* const kEraseTimeout = "%06x:Erase time out!";           // block add
 
 }  // namespace
 
-TPi28f001x::TPi28f001x(QWidget* parent) : TPi28fxxx(parent, kRows) {
+TPi28f001x::TPi28f001x(QWidget* parent) : TPi28fxxx(parent, kPi28f001Rows) {
   Pi28f001x = this;
   setWindowTitle("Pi28f001");
   ContactCheckedOps = 0;

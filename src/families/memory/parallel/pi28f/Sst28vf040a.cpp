@@ -21,7 +21,7 @@ BURNIX_FAMILY_WINDOW("SST28VF040", TSst28vf040)
 namespace {
 
 using R = TPi28fxxx;
-const std::array<R::FlashRecord, 7> kRows = {{
+const std::array<R::FlashRecord, 7> kSst28vf040aRows = {{
     R::Row({.Name = "???", .SizeMask = 0, .VccPin = 0}, 0),
     R::Row({.Name = "28f256A", .LastAddress = 0x7FFF, .SizeMask = 0x0FFF8000}, 0),
     R::Row({.Name = "28f257A", .LastAddress = 0x7FFF}, 0),
@@ -33,7 +33,7 @@ const std::array<R::FlashRecord, 7> kRows = {{
 
 }  // namespace
 
-TSst28vf040::TSst28vf040(QWidget* parent) : TPi28fxxx(parent, kRows) {
+TSst28vf040::TSst28vf040(QWidget* parent) : TPi28fxxx(parent, kSst28vf040aRows) {
   Sst28vf040 = this;
   setWindowTitle("SST28vf040a");
   NotConnectedText = QString::fromUtf8("通讯失败!");

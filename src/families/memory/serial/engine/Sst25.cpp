@@ -11,13 +11,13 @@
 BURNIX_FAMILY_WINDOW("SST25", TSst25xxx)
 
 namespace {
-const std::array<EngineRow, 3> kRows = {{
+const std::array<EngineRow, 3> kSst25Rows = {{
     {.Name = "Exit"},
     {.Name = "1: DIP8", .VccPin = 24, .GndPin = 20, .ContactMask = 0xFF0000},
     {.Name = "x: DIP14", .VccPin = 24, .GndPin = 20},
 }};
 // Status polls after a chip erase (100 ms apart).
-constexpr int kErasePolls = 30;
+constexpr int kSst25ErasePolls = 30;
 }  // namespace
 
 TSst25xxx::TSst25xxx(QWidget* parent) : TEngineMemoryFrame(parent) {
@@ -38,7 +38,7 @@ TSst25xxx::TSst25xxx(QWidget* parent) : TEngineMemoryFrame(parent) {
   InitDeviceTable();
 }
 
-void TSst25xxx::InitDeviceTable() { Devices.Fill(kRows); }
+void TSst25xxx::InitDeviceTable() { Devices.Fill(kSst25Rows); }
 
 void TSst25xxx::ClearStatus() {
   Command(SpiOp::EnableWriteStatus);
@@ -87,7 +87,7 @@ void TSst25xxx::EraseClick() {
   EngineDeselect();
   // Done only when the chip says so: Blank or Program right after an erase
   // still running would see or write half-erased cells.
-  if (!WaitUntilReady(kErasePolls)) return;
+  if (!WaitUntilReady(kSst25ErasePolls)) return;
   PowerDown();
   op.Done(Texts.eraseDone);
 }

@@ -6,7 +6,7 @@
 BURNIX_FAMILY_WINDOW("P93C617X16", TP93x16x617x)
 
 namespace {
-const std::array<MicrowireRow, 6> kRows = {{
+const std::array<MicrowireRow, 6> kP93x16x617Rows = {{
     MicrowireExitRow,
     On617Socket({.Name = "1: 93c46    64x16", .AddressBits = 6, .DataBits = 16, .LastAddress = 127}),
     On617Socket({.Name = "2: 93c56/7  128x16", .AddressBits = 8, .DataBits = 16, .LastAddress = 255}),
@@ -36,4 +36,4 @@ TP93x16x617x::TP93x16x617x(QWidget* parent) : TMicrowireFrame(parent) {
   InitDeviceTable();
 }
 
-void TP93x16x617x::InitDeviceTable() { Devices.Fill(kRows); }
+void TP93x16x617x::InitDeviceTable() { Devices.Fill(kP93x16x617Rows); }

@@ -12,7 +12,7 @@
 BURNIX_FAMILY_WINDOW("ST93S", TSt93sxx)
 
 namespace {
-const std::array<MicrowireRow, 4> kRows = {{
+const std::array<MicrowireRow, 4> kSt93sRows = {{
     MicrowireExitRow,
     {.Name = "1: 93S46    64x16", .AddressBits = 6, .DataBits = 16, .LastAddress = 127},
     {.Name = "2: 93S56  128x16", .AddressBits = 8, .DataBits = 16, .LastAddress = 255},
@@ -46,7 +46,7 @@ TSt93sxx::TSt93sxx(QWidget* parent) : TMicrowireFrame(parent) {
   InitDeviceTable();
 }
 
-void TSt93sxx::InitDeviceTable() { Devices.Fill(kRows); }
+void TSt93sxx::InitDeviceTable() { Devices.Fill(kSt93sRows); }
 
 bool TSt93sxx::StartParameters() {
   ParamReader p(*this);

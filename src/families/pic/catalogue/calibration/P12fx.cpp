@@ -17,7 +17,7 @@ BURNIX_FAMILY_WINDOW("PIC12F", TP12fxxx)
 
 namespace {
 
-const std::vector<PicPackageRow> kPackages = {
+const std::vector<PicPackageRow> kP12fxPackages = {
     {40, nullptr, nullptr, "pic16dip40.bit", 1, 32, 31, 0xFFFFFFFF, 0xFF},
     {28, nullptr, nullptr, "pic16dip28.bit", 7, 26, 25, 0xFFFFFF80, 0x3},
     {18, nullptr, nullptr, "pic16dip18.bit", 15, 25, 16, 0x1FFFF800, 0},
@@ -50,6 +50,6 @@ TP12fxxx::~TP12fxxx() {
 }
 
 void TP12fxxx::StartSession() {
-  if (!StartFromEntry(true, CalibratedCaptions, kPackages)) return;
+  if (!StartFromEntry(true, CalibratedCaptions, kP12fxPackages)) return;
   FinishStart(2500);
 }

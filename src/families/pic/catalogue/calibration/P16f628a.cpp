@@ -18,9 +18,9 @@ namespace {
 
 const PicCaptionRow kCaptions628a = {"FOSC0", "FOSC1", "WDTEN", "PWRTE", "FOSC2", "MCLRE", "BODEN", "LVP",
                                      "CPD",   "-",     "-",     "-",     "-",     "CP",    "",      ""};
-const PicCaptionTable kCaptions = {kCaptions628a};
+const PicCaptionTable kP16f628aCaptions = {kCaptions628a};
 
-const std::vector<PicPackageRow> kPackages = {
+const std::vector<PicPackageRow> kP16f628aPackages = {
     {40, "封装：DIP40", nullptr, "pic16dip40.bit", 1, 32, 31, 0xFFFFFFFF, 0xFF},
     {28, "封装：DIP28", nullptr, "pic16dip28.bit", 7, 26, 25, 0xFFFFFF80, 0x3},
     {18, "封装：DIP18", nullptr, "pic16dip18.bit", 15, 25, 16, 0x1FFFF800, 0},
@@ -74,6 +74,6 @@ TP16f628a1::~TP16f628a1() {
 }
 
 void TP16f628a1::StartSession() {
-  if (!StartFromEntry(true, kCaptions, kPackages)) return;
+  if (!StartFromEntry(true, kP16f628aCaptions, kP16f628aPackages)) return;
   FinishStart(0);
 }

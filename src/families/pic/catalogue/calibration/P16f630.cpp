@@ -19,7 +19,7 @@ const PicCaptionTable CalibratedCaptions = {piccaption::Calibrated};
 
 namespace {
 
-const std::vector<PicPackageRow> kPackages = {
+const std::vector<PicPackageRow> kP16f630Packages = {
     {40, "PKG:DIP40", nullptr, "pic16dip40.bit", 1, 32, 31, 0xFFFFFFFF, 0xFF},
     {28, "PKG:DIP28", nullptr, "pic16dip28.bit", 7, 26, 25, 0xFFFFFF80, 0x3},
     {18, "PKG:DIP18", nullptr, "pic16dip18.bit", 15, 25, 16, 0x1FFFF800, 0},
@@ -53,6 +53,6 @@ TP16f630x::~TP16f630x() {
 }
 
 void TP16f630x::StartSession() {
-  if (!StartFromEntry(true, CalibratedCaptions, kPackages)) return;
+  if (!StartFromEntry(true, CalibratedCaptions, kP16f630Packages)) return;
   FinishStart(2500);
 }

@@ -33,7 +33,7 @@ const GridSet kSet0 = {
     "FCAL2", "FCAL1", "FCAL0", " POR2", "POR1",   "POR0",   "BOR2",  "BOR1",  "BOR0"};
 const GridSet kEmptySet = {};
 
-const std::vector<PicPackageRow> kPackages = {
+const std::vector<PicPackageRow> kP16f882Packages = {
     {40, "Package：DIP40", nullptr, "pic16dip40.bit", 1, 32, 31, 0xFFFFFFFF, 0xFF},
     {28, "Package：DIP28", nullptr, "pic16dip28.bit", 7, 26, 25, 0xFFFFFF80, 0x3},
     {18, "Package:DIP18", nullptr, "pic16dip18.bit", 15, 25, 16, 0x1FFFF800, 0},
@@ -141,7 +141,7 @@ void TP16f882n::StartSession() {
   for (int r = 1; r <= 3; ++r) StringGrid1->item(r, 0)->setText(QString::asprintf("%04xh:", 0x2006 + r));
   calibrationRead_ = false;
   ShowEepromControls();
-  TakePackage(kPackages);
+  TakePackage(kP16f882Packages);
   ShowDefaultUserId();
   Ep3->SelectVppPin(0);
   SetMessage("");

@@ -68,7 +68,7 @@ const std::vector<PicPackageRow>& Packages() {
   return rows;
 }
 
-void Mov(int k, int n) { SixInstruction(Pic30::MovLiteral(k, n)); }
+void Pic30fMov(int k, int n) { SixInstruction(Pic30::MovLiteral(k, n)); }
 void Nop() { SixInstruction(Pic30::Nop); }
 void SetLine(int line) { SetReg12Flag(line); }
 void ClearLine(int line) { SetReg12(line); }
@@ -242,7 +242,7 @@ bool TPic30fx::ReadDeviceId() {
   EnterProgramMode();
   SetLine(Pic30Bits::DriveLine);
   SixResetVector();
-  Mov(Pic30::DeviceIdPage, 0);
+  Pic30fMov(Pic30::DeviceIdPage, 0);
   SixInstruction(Pic30::MovW0Tblpag);
   SixInstruction(Pic30::ClrW6);
   SixInstruction(Pic30::ClrW7);
@@ -294,10 +294,10 @@ void TPic30fx::IspClick() {
   EnterProgramMode();
   SetLine(Pic30Bits::DriveLine);
   SixResetVector();
-  Mov(Pic30::ExecutivePage, 0);
+  Pic30fMov(Pic30::ExecutivePage, 0);
   SixInstruction(Pic30::MovW0Tblpag);
-  Mov(Pic30::ExecutiveMarker, 0);
-  Mov(Pic30::Visi, 1);
+  Pic30fMov(Pic30::ExecutiveMarker, 0);
+  Pic30fMov(Pic30::Visi, 1);
   SixInstruction(Pic30::TblrdlW0ToW1);
   Nop();
   Nop();
@@ -400,11 +400,11 @@ void TPic30fx::WriteClick() {
   SixResetVector();
   for (int a = 0; a < CodeLast(); a += 64) {
     ShowProgress(a);
-    Mov(Pic30::ProgramRow, 10);
+    Pic30fMov(Pic30::ProgramRow, 10);
     SixInstruction(Pic30::MovW10Nvmcon);
-    Mov(a >> 16, 0);
+    Pic30fMov(a >> 16, 0);
     SixInstruction(Pic30::MovW0Tblpag);
-    Mov(a & 0xFFFF, 7);
+    Pic30fMov(a & 0xFFFF, 7);
     for (int k = 0; k < 8; ++k) WriteLatchesRow(PackInstructionRow(DataBuffer + 2 * a + 16 * k));
     FlashStart(4, 2, Cmd::Pause1ms);
     SixGoto100();
@@ -425,7 +425,7 @@ void TPic30fx::EraseClick() {
   EnterProgramMode();
   SetLine(Pic30Bits::DriveLine);
   SixResetVector();
-  Mov(Pic30::EraseAll, 10);
+  Pic30fMov(Pic30::EraseAll, 10);
   SixInstruction(Pic30::MovW10Nvmcon);
   FlashStart(2, 1, Cmd::Pause10ms);
   ReleaseChip();
@@ -439,13 +439,13 @@ void TPic30fx::WriteConfigWords(const unsigned char* bytes) {
   SetLine(Pic30Bits::DriveLine);
   SixResetVector();
   SixResetVector();
-  Mov(0, 7);
+  Pic30fMov(0, 7);
   for (int i = 0; i < 2 * Pic30::ConfigWords; i += 2) {
-    Mov(Pic30::WriteConfig, 10);
+    Pic30fMov(Pic30::WriteConfig, 10);
     SixInstruction(Pic30::MovW10Nvmcon);
-    Mov(Pic30::ConfigPage, 0);
+    Pic30fMov(Pic30::ConfigPage, 0);
     SixInstruction(Pic30::MovW0Tblpag);
-    Mov(BigEndianLiteral(bytes + i), 6);
+    Pic30fMov(BigEndianLiteral(bytes + i), 6);
     SixInstruction(Pic30::TblwtlW6ToW7Inc);
     Nop();
     Nop();
@@ -469,9 +469,9 @@ void TPic30fx::RdConfigClick() {
   EnterProgramMode();
   SetLine(Pic30Bits::DriveLine);
   SixResetVector();
-  Mov(Pic30::ConfigPage, 0);
+  Pic30fMov(Pic30::ConfigPage, 0);
   SixInstruction(Pic30::MovW0Tblpag);
-  Mov(0, 6);
+  Pic30fMov(0, 6);
   ReadDataWords16();
   SixResetVector();
   if (!UsbTryRead64(ConfigBytes.data())) {
@@ -553,9 +553,9 @@ void TPic30fx::RdDataClick() {
   EnterProgramMode();
   SetLine(Pic30Bits::DriveLine);
   SixResetVector();
-  Mov(Pic30::EepromPage, 0);
+  Pic30fMov(Pic30::EepromPage, 0);
   SixInstruction(Pic30::MovW0Tblpag);
-  Mov((0x10000 - ee) & 0xFFF0, 6);
+  Pic30fMov((0x10000 - ee) & 0xFFF0, 6);
   int v = 0;
   for (; v < ee; v += 64) {
     RdBar->setValue(v);
@@ -587,18 +587,18 @@ void TPic30fx::WrDataClick() {
   if (!Ep3->CheckCurrent()) return;
   SetLine(Pic30Bits::DriveLine);
   SixResetVector();
-  Mov(Pic30::EepromPage, 0);
+  Pic30fMov(Pic30::EepromPage, 0);
   SixInstruction(Pic30::MovW0Tblpag);
-  Mov((0x10000 - ee) & 0xFFFF, 7);
+  Pic30fMov((0x10000 - ee) & 0xFFFF, 7);
   for (int v = 0; v < ee; v += 32) {
     RdBar->setValue(v);
-    Mov(Pic30::ProgramEeRow, 10);
+    Pic30fMov(Pic30::ProgramEeRow, 10);
     SixInstruction(Pic30::MovW10Nvmcon);
     const unsigned char* d = DataBuffer + EeImageBase + v;
     for (int k = 0; k < 4; ++k, d += 8) {
       // Each word low byte first, as the read stores it and HEX files carry
       // it: an image read from one chip writes the next unchanged.
-      for (int j = 0; j < 4; ++j) Mov(d[2 * j] | d[2 * j + 1] << 8, j);
+      for (int j = 0; j < 4; ++j) Pic30fMov(d[2 * j] | d[2 * j + 1] << 8, j);
       SixInstruction(Pic30::ClrW6);
       Nop();
       for (int j = 0; j < 4; ++j) {

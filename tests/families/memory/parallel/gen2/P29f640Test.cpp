@@ -115,12 +115,12 @@ TEST_F(P29f640Test, StartLoadsTheRowsBitstreamWhateverTheCaseOnDisk) {
   EXPECT_FALSE(w->Bit128->isVisibleTo(w.get()));
 }
 
-struct Refusal {
+struct P29f640Refusal {
   const char* params;
   const char* names;  // the key the refusal names
 };
 
-class P29f640RefusalTest : public P29f640Test, public ::testing::WithParamInterface<Refusal> {};
+class P29f640RefusalTest : public P29f640Test, public ::testing::WithParamInterface<P29f640Refusal> {};
 
 // A density the row lacks would work a chip of 0 bytes and report OK; no
 // VCC level fits both the 5 V and the 3 V parts of a row.
@@ -135,11 +135,11 @@ TEST_P(P29f640RefusalTest, StartRefusesWhatWouldWorkAWrongChip) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Entries, P29f640RefusalTest,
-                         ::testing::Values(Refusal{"P29F640 8 vcc=5000", "mem="},       // absent: density 0
-                                           Refusal{"P29F640 8 mem=8 vcc=5000", "mem="},  // past the table
-                                           Refusal{"P29F640 6 mem=4 vcc=3300", "mem="},  // row 6 has only 5
-                                           Refusal{"P29F640 8 mem=4", "vcc="},
-                                           Refusal{"P29F640 13 mem=4 vcc=5000", "row 13"}));
+                         ::testing::Values(P29f640Refusal{"P29F640 8 vcc=5000", "mem="},       // absent: density 0
+                                           P29f640Refusal{"P29F640 8 mem=8 vcc=5000", "mem="},  // past the table
+                                           P29f640Refusal{"P29F640 6 mem=4 vcc=3300", "mem="},  // row 6 has only 5
+                                           P29f640Refusal{"P29F640 8 mem=4", "vcc="},
+                                           P29f640Refusal{"P29F640 13 mem=4 vcc=5000", "row 13"}));
 
 // --- the window's sequences ---------------------------------------------------------------
 

@@ -25,7 +25,8 @@
 
 namespace {
 
-using Texts = std::vector<std::string>;
+using test::Find;
+using test::Texts;
 
 std::string Text(const jedec::Cycle& c) { return sim::Hex(&c.command, 1) + " " + sim::Hex(&c.data, 1); }
 
@@ -34,12 +35,6 @@ Texts TextsOf(const std::array<jedec::Cycle, N>& cycles) {
   Texts t;
   for (const auto& c : cycles) t.push_back(Text(c));
   return t;
-}
-
-// Where `part` starts inside `all`, or -1.
-long Find(const Texts& all, const Texts& part) {
-  auto it = std::search(all.begin(), all.end(), part.begin(), part.end());
-  return it == all.end() ? -1 : static_cast<long>(it - all.begin());
 }
 
 class JedecWindowTest : public test::ParallelWindowTest {

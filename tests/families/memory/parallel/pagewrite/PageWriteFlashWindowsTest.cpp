@@ -24,22 +24,14 @@
 
 namespace {
 
-using Texts = std::vector<std::string>;
-
-std::string Byte(int b) {
-  const auto v = static_cast<std::uint8_t>(b);
-  return sim::Hex(&v, 1);
-}
+using test::Byte;
+using test::Find;
+using test::Texts;
 
 Texts TextsOf(std::span<const jedec::Cycle> cycles) {
   Texts t;
   for (const auto& c : cycles) t.push_back(Byte(c.command) + " " + Byte(c.data));
   return t;
-}
-
-long Find(const Texts& all, const Texts& part, long from = 0) {
-  auto it = std::search(all.begin() + from, all.end(), part.begin(), part.end());
-  return it == all.end() ? -1 : static_cast<long>(it - all.begin());
 }
 
 class PageWindowTest : public test::ParallelWindowTest {
@@ -242,13 +234,13 @@ TEST_F(PageWindowTest, ProtectedChipIsProgrammedAfterRunsUnprotect) {
 
 // --- erase ---------------------------------------------------------------------------------------
 
-struct EraseCase {
+struct PageEraseCase {
   const char* entry;
   bool unprotectFirst;
   int pauses100ms;
 };
 
-class PageEraseTest : public PageWindowTest, public ::testing::WithParamInterface<EraseCase> {};
+class PageEraseTest : public PageWindowTest, public ::testing::WithParamInterface<PageEraseCase> {};
 
 TEST_P(PageEraseTest, TheFamilysErase) {
   auto& w = Open(GetParam().entry);
@@ -267,9 +259,9 @@ TEST_P(PageEraseTest, TheFamilysErase) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Windows, PageEraseTest,
-                         ::testing::Values(EraseCase{"AT29CX 5", true, 3}, EraseCase{"SST29EE 4", true, 1},
-                                           EraseCase{"W29C 4", false, 12}, EraseCase{"EMTC29SF002 4", true, 1},
-                                           EraseCase{"AT29C256 1", false, 2}));
+                         ::testing::Values(PageEraseCase{"AT29CX 5", true, 3}, PageEraseCase{"SST29EE 4", true, 1},
+                                           PageEraseCase{"W29C 4", false, 12}, PageEraseCase{"EMTC29SF002 4", true, 1},
+                                           PageEraseCase{"AT29C256 1", false, 2}));
 
 // AT29C256: 12 V on OE# and the current checked while it is there.
 TEST_F(PageWindowTest, At29c256EraseChecksTheCurrentWithTwelveVoltsOnOe) {

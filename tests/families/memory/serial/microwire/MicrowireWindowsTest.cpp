@@ -136,18 +136,18 @@ TEST_F(MicrowireWindowsTest, SpeedGivesTheDelayCommandsPerWord) {
 
 // --- round trips -----------------------------------------------------------------------
 
-struct Trip {
+struct MicrowireTrip {
   const char* window;
   int model;
   int row;
   const char* chipName;
   long long bufferBytes;  // the buffer bytes the row covers
 };
-void PrintTo(const Trip& t, std::ostream* os) { *os << t.window << " on " << t.model << ", row " << t.row; }
+void PrintTo(const MicrowireTrip& t, std::ostream* os) { *os << t.window << " on " << t.model << ", row " << t.row; }
 
-class MicrowireRoundTrip : public MicrowireWindowsTest, public ::testing::WithParamInterface<Trip> {
+class MicrowireRoundTrip : public MicrowireWindowsTest, public ::testing::WithParamInterface<MicrowireTrip> {
  protected:
-  TMicrowireFrame& StartWindow(const Trip& t) {
+  TMicrowireFrame& StartWindow(const MicrowireTrip& t) {
     const std::string name = t.window;
     if (name == "TP93cxx") return StartOn<TP93cxx>(t.model, t.row);
     if (name == "TP93x16") return StartOn<TP93x16>(t.model, t.row);
@@ -158,7 +158,7 @@ class MicrowireRoundTrip : public MicrowireWindowsTest, public ::testing::WithPa
 };
 
 TEST_P(MicrowireRoundTrip, EraseBlankProgramVerifyRead) {
-  const Trip& t = GetParam();
+  const MicrowireTrip& t = GetParam();
   TMicrowireFrame& win = StartWindow(t);
   Insert(t.chipName);
   ASSERT_NE(FileWin, nullptr);
@@ -188,12 +188,12 @@ TEST_P(MicrowireRoundTrip, EraseBlankProgramVerifyRead) {
 
 INSTANTIATE_TEST_SUITE_P(
     Rows, MicrowireRoundTrip,
-    ::testing::Values(Trip{"TP93cxx", 3900, 1, "93c46", 128}, Trip{"TP93cxx", 3900, 4, "93c46", 128},
-                      Trip{"TP93cxx", 3900, 8, "93c86", 2048}, Trip{"TP93cxx", 3900, 9, "93c86", 2048},
-                      Trip{"TP93cxx617", 617, 1, "93c46", 128}, Trip{"TP93cxx617", 617, 4, "93c46", 128},
-                      Trip{"TP93cxx617", 617, 8, "93c86", 2048}, Trip{"TP93x16", 3900, 1, "93c46", 128},
-                      Trip{"TP93x16", 3900, 5, "93c86", 2048}, Trip{"TP93x16x617x", 617, 1, "93c46", 128},
-                      Trip{"TP93x16x617x", 617, 5, "93c86", 2048}, Trip{"TSt93sxx", 3900, 3, "93s66", 512}),
+    ::testing::Values(MicrowireTrip{"TP93cxx", 3900, 1, "93c46", 128}, MicrowireTrip{"TP93cxx", 3900, 4, "93c46", 128},
+                      MicrowireTrip{"TP93cxx", 3900, 8, "93c86", 2048}, MicrowireTrip{"TP93cxx", 3900, 9, "93c86", 2048},
+                      MicrowireTrip{"TP93cxx617", 617, 1, "93c46", 128}, MicrowireTrip{"TP93cxx617", 617, 4, "93c46", 128},
+                      MicrowireTrip{"TP93cxx617", 617, 8, "93c86", 2048}, MicrowireTrip{"TP93x16", 3900, 1, "93c46", 128},
+                      MicrowireTrip{"TP93x16", 3900, 5, "93c86", 2048}, MicrowireTrip{"TP93x16x617x", 617, 1, "93c46", 128},
+                      MicrowireTrip{"TP93x16x617x", 617, 5, "93c86", 2048}, MicrowireTrip{"TSt93sxx", 3900, 3, "93s66", 512}),
     [](const auto& info) {
       return std::string(info.param.window) + "_" + std::to_string(info.param.model) + "_row" +
              std::to_string(info.param.row);
@@ -257,7 +257,7 @@ TEST_F(MicrowireWindowsTest, St93sEraseFrameAndWriteDelayFromTheEntry) {
 // A chip that is not blank: Run must stop at the blank check, switch the
 // chip off and count nothing, in every Microwire window.
 TEST_P(MicrowireRoundTrip, RunStopsAtAFailedBlankCheck) {
-  const Trip& t = GetParam();
+  const MicrowireTrip& t = GetParam();
   TMicrowireFrame& win = StartWindow(t);
   Insert(t.chipName);
   std::fill(chip->cells.begin(), chip->cells.end(), 0x00);

@@ -25,7 +25,7 @@ namespace {
 
 const char* const k44 = "P17C4X 1 fla=8192 pkg=40 pm=2";
 
-std::string Fixture(const std::string& name) {
+std::string Pic17Fixture(const std::string& name) {
   std::ifstream in(std::string(BURNIX_SOURCE_DIR) + "/tests/fixtures/" + name, std::ios::binary);
   std::stringstream s;
   s << in.rdbuf();
@@ -101,7 +101,7 @@ TEST_F(Pic17Test, GpasmFileRoundTripAndBitsThatWouldSet) {
   Start(w, k44);
   auto chip = Put("pic17c44");
   std::fill(DataBuffer, DataBuffer + 0x20000, 0xFF);
-  const std::string hex = Fixture("pic17c44_count.hex");
+  const std::string hex = Pic17Fixture("pic17c44_count.hex");
   ASSERT_EQ(ParseIntelHex(hex.data(), hex.size(), 0).status, HexReadStatus::Ok);
   EXPECT_EQ(DataBuffer[1], 0xC1);  // goto 0x100, word 0 low byte first
   w.BlankClick();

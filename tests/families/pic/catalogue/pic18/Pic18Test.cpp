@@ -29,7 +29,7 @@ const char* const k242 = "P18FXX2 1 #80,04,00,00 fla=16384 ee=256 dly=1 pkg=28";
 const char* const k4520 = "P18F4XXX 1 fla=32768 ee=256 dly=1 wbs=32 pkg=40";
 const char* const kC452 = "P18CXXX 1 fla=32768 dly=1 pkg=40 pm=2";
 
-std::string Fixture(const std::string& name) {
+std::string Pic18Fixture(const std::string& name) {
   std::ifstream in(std::string(BURNIX_SOURCE_DIR) + "/tests/fixtures/" + name, std::ios::binary);
   std::stringstream s;
   s << in.rdbuf();
@@ -50,7 +50,7 @@ class Pic18Test : public test::PicWindowTest {
   // The gpasm file in a buffer of 0xFF.
   static void Load(const std::string& name) {
     std::fill(DataBuffer, DataBuffer + 0x400000, 0xFF);
-    const std::string text = Fixture(name);
+    const std::string text = Pic18Fixture(name);
     ASSERT_FALSE(text.empty()) << name;
     ASSERT_EQ(ParseIntelHex(text.data(), text.size(), 0).status, HexReadStatus::Ok);
   }
