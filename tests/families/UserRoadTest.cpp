@@ -20,11 +20,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
-<<<<<<< HEAD
 #include <map>
-=======
 #include <memory>
->>>>>>> i64-link
 #include <sstream>
 #include <utility>
 #include <vector>
