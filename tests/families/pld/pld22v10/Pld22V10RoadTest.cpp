@@ -65,6 +65,18 @@ class Pld22V10RoadTest : public test::BurnixTest {
     if (f) std::fclose(f);
     return found;
   }
+  // The entry picked in the selection dialog: its parameters and row set as
+  // the dialog sets them, its window opened and started (null if none).
+  static TPldFrame* OpenFromList(const DeviceEntry& e) {
+    const ParsedParams p = ParseDeviceParams(e.params.c_str());
+    SetDeviceParams(e.params);
+    SelectedDeviceIndex = p.row;
+    SelectedDeviceName = e.device;
+    DeviceTitle = e.manufacturer + ": " + e.device;
+    auto* w = dynamic_cast<TPldFrame*>(FamilyWindowFor(p.key));
+    if (w) w->StartSession();
+    return w;
+  }
 };
 
 TEST_F(Pld22V10RoadTest, OurWriterAndJedutilAgreeOnTheMap) {
@@ -116,15 +128,9 @@ TEST_F(Pld22V10RoadTest, PickedFromTheListProgrammedFromAJedFileAndReadBack) {
     MainForm->LoadFileClick();
     ASSERT_NE(PldFileW, nullptr);
 
-    const ParsedParams p = ParseDeviceParams(e.params.c_str());
-    SetDeviceParams(e.params);
-    SelectedDeviceIndex = p.row;
-    SelectedDeviceName = e.device;
-    DeviceTitle = e.manufacturer + ": " + e.device;
-    auto* w = dynamic_cast<TPldFrame*>(FamilyWindowFor(p.key));
+    TPldFrame* w = OpenFromList(e);
     ASSERT_NE(w, nullptr);
-    w->StartSession();
-    ASSERT_EQ(w->CurrentRow(), p.row);
+    ASSERT_EQ(w->CurrentRow(), ParseDeviceParams(e.params.c_str()).row);
 
     w->EraseClick();
     w->BlankClick();
@@ -162,14 +168,8 @@ TEST_F(Pld22V10RoadTest, RunAsTheWindowOpensErasesProgramsAndVerifies) {
   dialogs.files.push_back(WriteFile("design.jed", Fixture("p22v10_jedutil.jed")));
   MainForm->LoadFileClick();
   ASSERT_NE(PldFileW, nullptr);
-  const ParsedParams p = ParseDeviceParams(e.params.c_str());
-  SetDeviceParams(e.params);
-  SelectedDeviceIndex = p.row;
-  SelectedDeviceName = e.device;
-  DeviceTitle = e.manufacturer + ": " + e.device;
-  auto* w = dynamic_cast<TPldFrame*>(FamilyWindowFor(p.key));
+  TPldFrame* w = OpenFromList(e);
   ASSERT_NE(w, nullptr);
-  w->StartSession();
   const std::string counted = MainForm->Edit1->text().toStdString();
 
   w->Button1Click();
