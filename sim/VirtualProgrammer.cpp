@@ -266,7 +266,10 @@ int VirtualProgrammer::BulkWrite(const std::uint8_t* data, int length) {
 
 int VirtualProgrammer::BulkRead(std::uint8_t* data, int length) {
   int n = 0;
-  if (!faults.detached && length > 0) {
+  if (reads++ == faults.loseRead) {
+    faults.loseRead = -1;
+    readQueue_.clear();
+  } else if (!faults.detached && length > 0) {
     while (n < length && !readQueue_.empty()) {
       data[n++] = readQueue_.front();
       readQueue_.pop_front();
@@ -512,6 +515,7 @@ void VirtualProgrammer::ClearTrace() {
   commands.clear();
   transfers.clear();
   writes = 0;
+  reads = 0;
   unknownCount = 0;
 }
 

@@ -163,6 +163,9 @@ struct Faults {
   bool overCurrent = false;   // status reply bit 0 clear
   bool noFpga = false;        // the FPGA does not answer a load
   bool refuseWrites = false;  // bulk writes return 0 and are lost
+  // >= 0: the bulk read with this number (as `reads` counts them) gets
+  // nothing, and what it would have taken is gone: a reply lost on the way.
+  int loseRead = -1;
 };
 
 class VirtualProgrammer {
@@ -271,6 +274,7 @@ class VirtualProgrammer {
   void KeepHistory(bool keep) { keepCommands = keepTransfers = keep; }
   std::vector<Transfer> transfers;
   int writes = 0;  // bulk writes seen
+  int reads = 0;   // bulk reads asked for
   int unknownCount = 0;
   void ClearTrace();
   // Every command in order, fillers (0x00) left out unless asked for.

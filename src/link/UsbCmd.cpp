@@ -12,6 +12,7 @@ unsigned char UsbCmdBuffer[UsbCmdBufferSize];
 int UsbCmdCount = 0;
 unsigned char UsbReply[UsbReplySize];
 unsigned UsbReadFailures = 0;
+const char* const ShortReplyText = "Read USB bad!";
 
 namespace {
 
@@ -37,10 +38,7 @@ void PutCommand(const unsigned char* bytes, int k) {
 bool ReadFullReply(unsigned char request, unsigned char* dest, int size) {
   UsbPut1(request);
   UsbFlush();
-  if (UsbBulkRead(dest, static_cast<unsigned>(size)) >= size) return true;
-  // The next operation refuses as not connected, whoever reports this reply.
-  if (ProgrammerUnplugged.load()) NoteProgrammerUnplugged();
-  return false;
+  return UsbBulkRead(dest, static_cast<unsigned>(size)) >= size;
 }
 
 unsigned char ReadReply(unsigned char request, unsigned char* dest, int size, const char* shortText) {
@@ -48,19 +46,16 @@ unsigned char ReadReply(unsigned char request, unsigned char* dest, int size, co
   // A reply that did not come ends the operation, not the program: the
   // user's buffer stays. What the caller gets reads as nothing (zeros).
   std::memset(dest, 0, static_cast<std::size_t>(size));
-  ++UsbReadFailures;
+  NoteReadFailure(shortText);
   const bool firstOfOperation = OpAbort == 0;
   OpAbort = 1;
   if (ProgrammerUnplugged.load()) {
-    // The next operation refuses as not connected.
-    NoteLinkRefusal("No programmer!");
     if (!g_unplugShown) {
       g_unplugShown = true;
       platform::ShowBox("No programmer!");
     }
     return 0;
   }
-  NoteLinkRefusal(shortText);
   // Still on the bus (a time-out, a glitch): the supplies go off, and the
   // operation's loop, which reads on until it sees OpAbort, says it once.
   if (Ep3 && Ep3->Connected) {
@@ -104,9 +99,28 @@ unsigned char UsbRead64(unsigned char* dest) { return ReadReply(Cmd::Reply64, de
 
 unsigned char UsbRead256(unsigned char* dest) { return ReadReply(Cmd::Reply256, dest, 256, "Read error"); }
 
-bool UsbTryRead64(unsigned char* dest) { return ReadFullReply(Cmd::Reply64, dest, 64); }
+bool UsbTryRead64(unsigned char* dest) {
+  if (ReadFullReply(Cmd::Reply64, dest, 64)) return true;
+  NoteReadFailure(ShortReplyText);
+  return false;
+}
 
-bool UsbTryRead256(unsigned char* dest) { return ReadFullReply(Cmd::Reply256, dest, 256); }
+bool UsbTryRead256(unsigned char* dest) {
+  if (ReadFullReply(Cmd::Reply256, dest, 256)) return true;
+  NoteReadFailure(ShortReplyText);
+  return false;
+}
+
+void NoteReadFailure(const char* text) {
+  ++UsbReadFailures;
+  // The next operation refuses as not connected.
+  if (ProgrammerUnplugged.load()) {
+    NoteProgrammerUnplugged();
+    NoteLinkRefusal("No programmer!");
+    return;
+  }
+  NoteLinkRefusal(text);
+}
 
 void ResetUsbCmdGlobals() {
   std::memset(UsbCmdBuffer, 0, sizeof UsbCmdBuffer);

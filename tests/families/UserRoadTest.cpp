@@ -22,6 +22,7 @@
 #include <fstream>
 #include <map>
 #include <memory>
+#include <set>
 #include <sstream>
 #include <utility>
 #include <vector>
@@ -631,6 +632,224 @@ TEST_P(LostReloadReplyTest, NoButtonWorksTheChipOrSaysItDid) {
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryBuiltKey, LostReloadReplyTest, ::testing::ValuesIn(kRoads), RoadName);
+
+// Tells each read the box is asked for by the two commands before it (the
+// command that asked, and the one that set up what it asks for), and keeps
+// the commands that come after the read that was lost. Past kKept of those it
+// pulls the cable, as FirstCommands does.
+class ReadWatch : public sim::SocketModel {
+ public:
+  static constexpr std::size_t kKept = 64;
+  void OnCommand(sim::VirtualProgrammer& vp, const sim::Command& c) override {
+    if (c.kind == sim::Command::Normal && c.op() == 0) return;
+    if (lost >= 0 && vp.reads > lost) {
+      if (after.size() < kKept)
+        after.push_back(c.Text());
+      else
+        vp.faults.detached = true;
+      return;
+    }
+    // Every command of a long walk passes here: the kind is kept as two op
+    // bytes (0x100 for bitstream data) and spelled out only when asked.
+    const int op = c.kind == sim::Command::Normal ? c.op() : 0x100;
+    const auto read = static_cast<std::size_t>(vp.reads);
+    if (kinds.size() <= read) kinds.resize(read + 1, -1);
+    kinds[read] = before << 9 | op;
+    before = op;
+  }
+  // The kind of the read with this number, as "09>20" (the command before
+  // the one that asked for it, and that one).
+  std::string Kind(int read) const {
+    if (read < 0 || static_cast<std::size_t>(read) >= kinds.size() || kinds[read] < 0) return "?";
+    char text[16];
+    std::snprintf(text, sizeof text, "%02x>%02x", kinds[read] >> 9, kinds[read] & 0x1FF);
+    return text;
+  }
+  int lost = -1;                    // the read lost, as the box counts them
+  std::vector<std::string> after;   // commands after it
+  std::vector<int> kinds;           // by read number: the two commands before it
+  int before = 0;
+};
+
+// What may follow a lost read: the supplies off, what ends a contact
+// measurement the lost read broke off (the supply switch and register 1B
+// back, the levels as they were: a level reaches no chip with no pin
+// selected), and the ground pin grounded, as after any refused contact
+// check. The first command past that, or -1.
+int FirstChipWork(const std::vector<std::string>& after) {
+  for (std::size_t i = 0; i < after.size(); ++i) {
+    const std::string& c = after[i];
+    if (SuppliesOff(c) || c == "0e 28 00 00" || c == "0e 28 01 00" || c == "0a 1b 00" || c == "0a 1b ff") continue;
+    const bool control = c.size() == 11 && c.rfind("0e ", 0) == 0 && c.compare(9, 2, "00") == 0;
+    if (control && (c.compare(3, 2, "12") == 0 || c.compare(3, 2, "13") == 0)) continue;
+    if (control && c.compare(3, 2, "16") == 0) {
+      // SelectGndPin drives the pin it grounds low.
+      if (i + 1 < after.size() && after[i + 1] == "09 " + c.substr(6, 2)) ++i;
+      continue;
+    }
+    return static_cast<int>(i);
+  }
+  return -1;
+}
+
+// The reply of one read of Program, Verify and Read, each in turn, never
+// comes: the operation fails with the link's text and OpAbort, does no
+// further chip work than taking the supplies off, asks nothing from the
+// zeros in its place, counts no chip and leaves no supply on the socket.
+//
+// Every read up to kEveryReadUpTo is lost, and after it the first read of
+// each kind not met before (told by the commands that asked for it). The
+// reads after that bound repeat the same request in the same loop (a block
+// or a status poll of a long walk) as one already lost: they go the same
+// way through the window, and losing each of them would cost the square of
+// a walk of thousands of blocks.
+class LostReadRoadTest : public RoadFixture, public ::testing::WithParamInterface<Road> {
+ protected:
+  static constexpr int kEveryReadUpTo = 8;
+
+  struct Press {
+    const char* what;
+    const char* handler;
+    int presses;
+  };
+
+  // Presses the handler the given times; stops after the press that met the
+  // lost read. The reads it asked for, from `first` on.
+  void Do(TFamilyWindow* w, const Press& p) {
+    for (int i = 0; i < p.presses; ++i) {
+      ASSERT_TRUE(QMetaObject::invokeMethod(w, p.handler, Qt::DirectConnection)) << "no slot " << p.handler;
+      UsbFlush();
+      if (watch->lost >= 0 && vp->reads > watch->lost) return;
+    }
+  }
+
+  // A fresh chip of the road's in the socket, and the watch beside it.
+  void FreshChip(const Road& road) {
+    vp->ClearSocket();
+    ASSERT_TRUE(sim::InsertSocketChip(*vp, road.chip)) << road.chip;
+    watch = std::make_shared<ReadWatch>();
+    vp->Insert(watch);
+  }
+
+  // The reads to lose of an operation that asked for `count` from `first` on.
+  std::vector<int> ReadsToLose(int first, int count) const {
+    std::vector<int> lose;
+    std::set<std::string> met;
+    for (int k = 0; k < count; ++k) {
+      const std::string kind = watch->Kind(first + k);
+      if (k < kEveryReadUpTo || met.count(kind) == 0) lose.push_back(k);
+      met.insert(kind);
+    }
+    return lose;
+  }
+
+  // The operation as it goes when every reply comes: the reads to lose.
+  struct Counted {
+    int count = 0;
+    std::vector<int> lose;
+    std::map<int, std::string> kinds;  // from read 0 of the operation
+  };
+  Counted Count(TFamilyWindow* w, const Press& p) {
+    SCOPED_TRACE(p.what);
+    Counted c;
+    const int first = vp->reads;
+    OpAbort = 0;
+    Do(w, p);
+    EXPECT_EQ(OpAbort, 0) << p.what << ": " << w->Msg->text().toStdString();
+    c.count = vp->reads - first;
+    c.lose = ReadsToLose(first, c.count);
+    for (int k : c.lose) c.kinds[k] = watch->Kind(first + k);
+    reads += c.count;
+    if (std::getenv("LOSTDBG")) {
+      std::string l;
+      for (int k : c.lose) l += std::to_string(k) + ":" + (c.kinds.count(k) ? c.kinds.at(k) : "?") + " ";
+      std::fprintf(stderr, "DBG %s count=%d lose=%s\n", p.what, c.count, l.c_str());
+    }
+    return c;
+  }
+
+  // Loses each chosen read of the operation in turn. `fresh`: each try on a
+  // fresh chip (Program); else on the chip as it is (Verify, Read).
+  void LoseEachRead(TFamilyWindow* w, const Road& road, const Press& p, const Counted& c, bool fresh,
+                    const std::vector<std::string>& asked) {
+    SCOPED_TRACE(p.what);
+    const std::string counted = MainForm->Edit1->text().toStdString();
+    for (int k : c.lose) {
+      SCOPED_TRACE("read " + std::to_string(k) + " of " + std::to_string(c.count) + ": " +
+                   (c.kinds.count(k) ? c.kinds.at(k) : std::string("?")));
+      if (fresh) FreshChip(road);
+      if (HasFatalFailure()) return;
+      const int at = vp->reads;
+      const int vcc = vp->VccMv(), vpp = vp->VppMv();
+      watch->after.clear();
+      watch->lost = at + k;
+      vp->faults.loseRead = at + k;
+      dialogs.Clear();
+      OpAbort = 0;
+      w->Msg->setText("before");
+      Do(w, p);
+      watch->lost = -1;
+      vp->faults.detached = false;
+      vp->faults.loseRead = -1;
+      if (HasFatalFailure()) return;
+      ++tries;
+      ASSERT_GT(vp->reads, at + k) << "the operation did not come to that read";
+      const std::string msg = w->Msg->text().toStdString();
+      EXPECT_TRUE(msg == "Read USB bad!" || msg == "Read error") << msg;
+      EXPECT_EQ(OpAbort, 1);
+      EXPECT_EQ(FirstChipWork(watch->after), -1) << "after the lost read: " << testing::PrintToString(watch->after);
+      for (const std::string& t : dialogs.Texts())
+        EXPECT_TRUE(t == "Read USB bad!" || t == "Read error" ||
+                    std::find(asked.begin(), asked.end(), t) != asked.end())
+            << "asked after a lost read: " << t;
+      EXPECT_EQ(vp->VccPin(), 0) << "a supply is left on the socket";
+      EXPECT_EQ(MainForm->Edit1->text().toStdString(), counted);
+      if (HasFailure()) return;  // one read tells; the rest would say the same
+      // A reply lost to a reply read takes the supply levels to 0, and most
+      // windows set theirs when they start: the window starts again, as
+      // picking the device again does.
+      if (vp->VccMv() != vcc || vp->VppMv() != vpp) w->StartSession();
+    }
+  }
+
+  std::shared_ptr<ReadWatch> watch;
+  int reads = 0;  // reads counted
+  int tries = 0;  // reads lost
+};
+
+TEST_P(LostReadRoadTest, EachReadLostFailsItsOperation) {
+  const Road& road = GetParam();
+  if (road.why) GTEST_SKIP() << road.why;
+  const ListedEntry e = FindEntry(road.model, road.device, road.key);
+  ASSERT_GE(e.classIndex, 0) << road.device << " is not in the list of the " << road.model;
+  StartProgram(road);
+  if (HasFatalFailure()) return;
+  Choose(e);
+  auto* w = dynamic_cast<TFamilyWindow*>(ExistingFamilyWindow(road.key));
+  ASSERT_NE(w, nullptr);
+  ASSERT_GE(w->CurrentRow(), 0) << w->Msg->text().toStdString();
+  LoadFile(road, road.file ? Fixture(road.file) : PatternHex(road.size, road.compare));
+  if (HasFatalFailure()) return;
+  const std::vector<std::string> asked =
+      road.question ? std::vector<std::string>{road.question} : std::vector<std::string>{};
+
+  // Verify and Read on a chip Program wrote whole, then Program on fresh chips.
+  const Press program{"Program", road.program, road.programPresses};
+  const Press verify{"Verify", road.verify, 1};
+  const Press read{"Read", road.read, 1};
+  FreshChip(road);
+  const Counted programmed = Count(w, program);
+  const Counted verified = Count(w, verify);
+  const Counted readBack = road.read ? Count(w, read) : Counted{};
+  if (HasFailure()) return;
+  LoseEachRead(w, road, verify, verified, false, asked);
+  if (road.read) LoseEachRead(w, road, read, readBack, false, asked);
+  LoseEachRead(w, road, program, programmed, true, asked);
+  RecordProperty("reads", reads);
+  RecordProperty("lost", tries);
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryBuiltKey, LostReadRoadTest, ::testing::ValuesIn(kRoads), RoadName);
 
 // Program with "Detect pin status" ticked and nothing in the socket: a window
 // that checks the contacts and is refused shows the refusal in its message

@@ -237,6 +237,7 @@ TFamilyWindow::Operation::Operation(TFamilyWindow& window) : window_(window) {
   readFailuresAtStart_ = UsbReadFailures;
   refusalsAtStart_ = LinkRefusals;
   const bool outer = window_.busyDepth_ == 0;
+  if (outer) window_.readFailuresAtOuterStart_ = UsbReadFailures;
   window_.EnterBusy();
   // Another window may have loaded its bitstream since this one started.
   if (outer && !window_.OwnBitstream.empty() && !window_.HoldsOwnBitstream()) {
@@ -396,8 +397,11 @@ bool TFamilyWindow::CheckBufferRange(long long offset, long long length) {
 bool TFamilyWindow::ReadBlock(unsigned char* dest, int length) {
   const int got = UsbBulkRead(dest, static_cast<unsigned>(length));
   if (got == length) return true;
+  NoteReadFailure(ShortReadText);
   return FailShortRead();
 }
+
+bool TFamilyWindow::RepliesLost() const { return busyDepth_ > 0 && UsbReadFailures != readFailuresAtOuterStart_; }
 
 bool TFamilyWindow::FailShortRead() {
   SetMessage(ShortReadText);

@@ -171,6 +171,10 @@ class TFamilyWindow : public TFamilyForm {
   // Fails the operation after a reply that came back short: the message, VPP
   // and VCC off, OpAbort := 1; returns false (for a walker's fetch).
   bool FailShortRead();
+  // Whether a reply of the running operation (its outermost scope) was lost.
+  // The operation has failed then, whatever its handler does: a loop that
+  // reads on stops, and nothing read in the reply's place is acted on.
+  bool RepliesLost() const;
 
   // The window's texts that are printf formats, with the arguments its code
   // passes (TextFormats.h); a frame lists its text table here, a window adds
@@ -311,6 +315,7 @@ class TFamilyWindow : public TFamilyForm {
   bool passRefused_ = false;
   std::vector<QPushButton*> heldButtons_;
   unsigned writeFailuresAtOuterStart_ = 0;
+  unsigned readFailuresAtOuterStart_ = 0;
   // The link's refusals counted when the message line was last set: a
   // refusal after it has not been shown there.
   unsigned messageRefusals_ = 0;

@@ -339,7 +339,7 @@ void TDallas51::IDClick() {
 }
 
 int TDallas51::CheckSignature() {
-  IDClick();
+  if (!SignatureCame()) return 0;
   SetMessage(QString::asprintf(Ds89c4x0SignatureText, ReadIdBytes[0], ReadIdBytes[1], ReadIdBytes[2], ExpectedIdBytes[0],
                                ExpectedIdBytes[1], ExpectedIdBytes[2]));
   if (ExpectedIdBytes[0] == 0) return 1;

@@ -439,8 +439,15 @@ bool TMcs51Frame::ReadSignaturePages() {
   return true;
 }
 
-int TMcs51Frame::CheckSignature() {
+bool TMcs51Frame::SignatureCame() {
   IDClick();
+  if (!RepliesLost()) return true;
+  OpAbort = 1;
+  return false;
+}
+
+int TMcs51Frame::CheckSignature() {
+  if (!SignatureCame()) return 0;
   OpAbort = 0;
   SetMessage(QString::asprintf("R=(%02x,%02x)  S=(%02x,%02x)", ReadIdBytes[0], ReadIdBytes[1], ExpectedIdBytes[0],
                                ExpectedIdBytes[1]));

@@ -256,6 +256,10 @@ class TMcs51Frame : public TFamilyWindow {
   // Reads the signature and asks before a chip that does not match: 1 go on,
   // 0 refused.
   virtual int CheckSignature();
+  // IDClick for a step that acts on the signature: false when a reply of it
+  // was lost. The operation has then failed (OpAbort); the zeros in the
+  // reply's place are no signature to compare, ask about or program after.
+  bool SignatureCame();
   // Title, items and chosen item of a radio group.
   static void SetChoices(TRadioGroup* group, const char* title, std::initializer_list<const char*> items, int chosen);
 

@@ -323,7 +323,7 @@ void TPW785x::IDClick() {
 }
 
 int TPW785x::CheckSignature() {
-  IDClick();
+  if (!SignatureCame()) return 0;
   SetMessage(QString::asprintf(Pw7851SignatureText, ReadIdBytes[0], ReadIdBytes[1], ExpectedIdBytes[0], ExpectedIdBytes[1]));
   if (ExpectedIdBytes[0] == 0 || (ReadIdBytes[0] == ExpectedIdBytes[0] && ReadIdBytes[1] == ExpectedIdBytes[1]))
     return 1;

@@ -279,8 +279,7 @@ void TStc516x2ad::EraseClick() {
 
 void TStc516x2ad::WriteClick() {
   Operation op(*this);
-  if (!op) return;
-  IDClick();
+  if (!op || !SignatureCame()) return;
   const bool idGood = ExpectedIdBytes[0] == 0 ||
                       (ReadIdBytes[0] == ExpectedIdBytes[0] && ReadIdBytes[1] == ExpectedIdBytes[1]);
   if (!idGood) {

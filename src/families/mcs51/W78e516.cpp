@@ -298,7 +298,7 @@ void TW78e516x::IDClick() {
 }
 
 int TW78e516x::CheckSignature() {
-  IDClick();
+  if (!SignatureCame()) return 0;
   SetMessage(QString::asprintf(W78e516SignatureText, ReadIdBytes[0], ReadIdBytes[1], ExpectedIdBytes[0], ExpectedIdBytes[1]));
   if (ExpectedIdBytes[0] == 0 || (ReadIdBytes[0] == ExpectedIdBytes[0] && ReadIdBytes[1] == ExpectedIdBytes[1]))
     return 1;

@@ -190,7 +190,7 @@ void TPhi89Frame::ShowReadBack(const char* format) {
 }
 
 int TPhi89Frame::CheckSignature() {
-  IDClick();
+  if (!SignatureCame()) return 0;
   SetMessage(QString::asprintf(SignatureText, ReadIdBytes[0], ReadIdBytes[1], ReadIdBytes[2], ExpectedIdBytes[0],
                                ExpectedIdBytes[1], ExpectedIdBytes[2]));
   if (ExpectedIdBytes[0] == 0) return 1;

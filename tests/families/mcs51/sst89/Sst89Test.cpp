@@ -6,6 +6,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <algorithm>
 #include <cstdio>
@@ -22,6 +23,8 @@
 #include "families/mcs51/sst89/Sst89e564.h"
 #include "platform/Dialogs.h"
 #include "sim/mcs51/Sst89Chip.h"
+#include "platform/VirtualUsbDriver.h"
+#include "link/UsbTransport.h"
 
 namespace {
 
@@ -482,6 +485,34 @@ TEST_F(Sst89Test, ProgramWithoutABufferWindowIsRefused) {
     const Strings all = Trace();
     EXPECT_EQ(std::count_if(all.begin(), all.end(), [](const std::string& s) { return s.rfind("21 ", 0) == 0; }), 0);
   }
+}
+
+// Unplugged at half of a Program on the SST89E564RD: that Program fails, and
+// the next one refuses as not connected, sending nothing.
+TEST_F(Sst89Test, AfterAnUnplugHalfWayTheNextProgramRefusesAsNotConnected) {
+  auto chip = Open(E564, "SST89E564 4", "SST89E564RD");
+  vp->KeepHistory(false);
+  for (int a = 0; a < 0x12000; ++a) DataBuffer[a] = static_cast<unsigned char>(a * 7 + 1);
+  auto driver = std::dynamic_pointer_cast<platform::VirtualUsbDriver>(platform::CurrentUsbDriver());
+  ASSERT_TRUE(driver);
+  bool unplugged = false;
+  QObject::connect(w->RdBar, &QProgressBar::valueChanged, [&](int value) {
+    if (unplugged || value < w->RdBar->maximum() / 2) return;
+    unplugged = true;
+    driver->Unplug();
+  });
+  w->WriteClick();
+  ASSERT_TRUE(unplugged);
+  EXPECT_EQ(OpAbort, 1);
+  EXPECT_NE(Text(), "OK");
+
+  vp->KeepHistory(true);
+  vp->ClearTrace();
+  dialogs.Clear();
+  w->WriteClick();
+  EXPECT_EQ(Text(), "通讯失败!");
+  EXPECT_TRUE(vp->transfers.empty());
+  EXPECT_EQ(dialogs.Texts(), Strings{});
 }
 
 // The P89V51RD2 table's row 1 holds geometry but names no device.

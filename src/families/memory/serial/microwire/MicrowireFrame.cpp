@@ -138,6 +138,7 @@ void TMicrowireFrame::ReadRom() {
   for (int w = 0; w < words; ++w) {
     if (Progress(w) % ReadProgressEvery == 0) ShowProgress(Progress(w));
     StoreBufferWord(BufferOffset(w), ReadWord(w), Wide());
+    if (RepliesLost()) return;
   }
   ShowProgress(ProgressMax());
   PowerDown();
@@ -149,7 +150,8 @@ int TMicrowireFrame::FirstDifference(const std::function<unsigned(int)>& expecte
   const int words = Words();
   for (int w = 0; w < words; ++w) {
     if (Progress(w) % CheckProgressEvery == 0) ShowProgress(Progress(w));
-    if (ReadWord(w) != expected(w)) return w;
+    // A word whose reply was lost is no word of the chip's.
+    if (ReadWord(w) != expected(w) || RepliesLost()) return w;
   }
   return -1;
 }
