@@ -70,11 +70,13 @@ TEST_P(UnpluggedPartWay, EndsWithAFailureNeverOk) {
   EXPECT_EQ(OpAbort, 1);
 }
 
+// The Read's block reads come back empty as well: the lost reply is what it
+// says, as for a box that went silent.
 INSTANTIATE_TEST_SUITE_P(
     Kit, UnpluggedPartWay,
     ::testing::Values(UnplugCase{"Program", BaseBits::WriteStrobe, 100, &TAMD29f040x::WriteClick, WriteFailedText},
                       UnplugCase{"Erase", BaseBits::Cycle5555, 1, &TAMD29f040x::EraseClick, WriteFailedText},
-                      UnplugCase{"Read", BaseBits::ReadBlock1K, 3, &TAMD29f040x::ReadClick, WriteFailedText}),
+                      UnplugCase{"Read", BaseBits::ReadBlock1K, 3, &TAMD29f040x::ReadClick, ShortReadText}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(KitOperationTest, ProgramStopsSendingOnceAWriteFailed) {
