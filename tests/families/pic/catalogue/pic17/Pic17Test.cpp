@@ -244,7 +244,8 @@ TEST_F(Pic17Test, ThePlacementWindowShowsThePic17c4x) {
     ASSERT_FALSE(shown.isNull()) << "no placement picture";
     const QImage file(QString::fromStdString(appDir + folder + "pic17c4x.bmp"));
     ASSERT_FALSE(file.isNull());
-    EXPECT_EQ(shown.convertToFormat(QImage::Format_RGB32), file.convertToFormat(QImage::Format_RGB32));
+    EXPECT_TRUE(shown.convertToFormat(QImage::Format_RGB32) == file.convertToFormat(QImage::Format_RGB32))
+        << "the placement window does not show " << folder << "pic17c4x.bmp";
   }
 }
 
