@@ -475,6 +475,19 @@ class RoadFixture : public test::BurnixTest {
     dialogs.Clear();
   }
 
+  // Starts the program with the road's chip in the socket and picks the
+  // road's entry: its window (nullptr when a step failed).
+  TFamilyWindow* OpenWithChip(const Road& road) {
+    const ListedEntry e = FindEntry(road.model, road.device, road.key);
+    EXPECT_GE(e.classIndex, 0) << road.device << " is not in the list of the " << road.model;
+    if (e.classIndex < 0) return nullptr;
+    StartProgram(road);
+    if (HasFatalFailure()) return nullptr;
+    Choose(e);
+    if (HasFatalFailure()) return nullptr;
+    return dynamic_cast<TFamilyWindow*>(ExistingFamilyWindow(road.key));
+  }
+
   // Loads the text from the main window as a file named after the road's
   // fixture (whose extension chooses the format).
   void LoadFile(const Road& road, const std::string& text) {
@@ -497,11 +510,7 @@ TEST_P(UserRoadTest, PickedFromTheListProgrammedVerifiedAndReadBack) {
   ASSERT_GE(e.classIndex, 0) << road.device << " is not in the list of the " << road.model;
   ASSERT_EQ(ParseDeviceParams(e.entry.params.c_str()).key, road.key) << e.entry.params;
 
-  StartProgram(road);
-  if (HasFatalFailure()) return;
-
-  Choose(e);
-  auto* w = dynamic_cast<TFamilyWindow*>(ExistingFamilyWindow(road.key));
+  TFamilyWindow* w = OpenWithChip(road);
   ASSERT_NE(w, nullptr);
   ASSERT_GE(w->CurrentRow(), 0) << w->Msg->text().toStdString();
   // It stays above the main window when the user goes back there to load a
@@ -695,12 +704,7 @@ class FailedReloadAfterContactCheckTest : public UserRoadTest {};
 
 TEST_P(FailedReloadAfterContactCheckTest, StopsWithTheLinksTextAndSendsNoChipCommand) {
   const Road& road = GetParam();
-  const ListedEntry e = FindEntry(road.model, road.device, road.key);
-  ASSERT_GE(e.classIndex, 0) << road.device << " is not in the list of the " << road.model;
-  StartProgram(road);
-  if (HasFatalFailure()) return;
-  Choose(e);
-  auto* w = dynamic_cast<TFamilyWindow*>(ExistingFamilyWindow(road.key));
+  TFamilyWindow* w = OpenWithChip(road);
   ASSERT_NE(w, nullptr);
   ASSERT_GE(w->CurrentRow(), 0) << w->Msg->text().toStdString();
   const std::string own = w->OwnBitstream;
