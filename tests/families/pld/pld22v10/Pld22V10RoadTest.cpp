@@ -65,6 +65,13 @@ class Pld22V10RoadTest : public test::BurnixTest {
     if (f) std::fclose(f);
     return found;
   }
+  // The part of this BURNIX_SOCKET name alone in the socket (null if none).
+  sim::Pld22V10Chip* PutInSocket(const char* name) {
+    vp->ClearSocket();
+    if (!sim::InsertSocketChip(*vp, name)) return nullptr;
+    vp->KeepHistory(false);
+    return dynamic_cast<sim::Pld22V10Chip*>(vp->socket.front().get());
+  }
   // The entry picked in the selection dialog: its parameters and row set as
   // the dialog sets them, its window opened and started (null if none).
   static TPldFrame* OpenFromList(const DeviceEntry& e) {
@@ -118,11 +125,8 @@ TEST_F(Pld22V10RoadTest, PickedFromTheListProgrammedFromAJedFileAndReadBack) {
     SCOPED_TRACE(c.device);
     const DeviceEntry e = Entry(c.device);
     ASSERT_FALSE(e.params.empty());
-    vp->ClearSocket();
-    ASSERT_TRUE(sim::InsertSocketChip(*vp, c.chip));
-    auto* chip = dynamic_cast<sim::Pld22V10Chip*>(vp->socket.front().get());
+    sim::Pld22V10Chip* chip = PutInSocket(c.chip);
     ASSERT_NE(chip, nullptr);
-    vp->KeepHistory(false);
 
     dialogs.files.push_back(file);
     MainForm->LoadFileClick();
@@ -166,12 +170,9 @@ TEST_F(Pld22V10RoadTest, RunAsTheWindowOpensErasesProgramsAndVerifies) {
     SCOPED_TRACE(c.device);
     const DeviceEntry e = Entry(c.device);
     ASSERT_FALSE(e.params.empty());
-    vp->ClearSocket();
-    ASSERT_TRUE(sim::InsertSocketChip(*vp, c.chip));
-    auto* chip = dynamic_cast<sim::Pld22V10Chip*>(vp->socket.front().get());
+    sim::Pld22V10Chip* chip = PutInSocket(c.chip);
     ASSERT_NE(chip, nullptr);
     for (auto& column : chip->array) std::fill(column.begin(), column.end(), 0);
-    vp->KeepHistory(false);
     dialogs.Clear();
     dialogs.files.push_back(WriteFile("design.jed", Fixture("p22v10_jedutil.jed")));
     MainForm->LoadFileClick();
