@@ -163,6 +163,7 @@ struct Faults {
   bool overCurrent = false;   // status reply bit 0 clear
   bool noFpga = false;        // the FPGA does not answer a load
   bool refuseWrites = false;  // bulk writes return 0 and are lost
+  int loseWrites = 0;         // > 0: so many of the next bulk writes return 0 and are lost
   // >= 0: the bulk read with this number (as `reads` counts them) gets
   // nothing, and what it would have taken is gone: a reply lost on the way.
   int loseRead = -1;
