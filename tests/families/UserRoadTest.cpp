@@ -3,9 +3,10 @@
 // included where the model runs them), a shipped device-list entry picked in
 // the selection dialog, a HEX file loaded from the main window, then Program,
 // Verify and Read through the window's own handlers at their default settings;
-// what Read brings back equals the file. On the same road, with an empty
-// socket: a reload of the window's design whose reply is lost, met by every
-// button; and a Program refused for want of a chip.
+// what Read brings back equals the file; and each read of Program, Verify and
+// Read lost in turn. On the same road, with an empty socket: a reload of the
+// window's design whose reply is lost, met by every button; and a Program
+// refused for want of a chip.
 //
 // A family window adds its keys to kRoads below: one row per key.
 #include <QCheckBox>
@@ -727,7 +728,7 @@ class LostReadRoadTest : public RoadFixture, public ::testing::WithParamInterfac
   };
 
   // Presses the handler the given times; stops after the press that met the
-  // lost read. The reads it asked for, from `first` on.
+  // lost read.
   void Do(TFamilyWindow* w, const Press& p) {
     for (int i = 0; i < p.presses; ++i) {
       ASSERT_TRUE(QMetaObject::invokeMethod(w, p.handler, Qt::DirectConnection)) << "no slot " << p.handler;
@@ -773,11 +774,6 @@ class LostReadRoadTest : public RoadFixture, public ::testing::WithParamInterfac
     c.lose = ReadsToLose(first, c.count);
     for (int k : c.lose) c.kinds[k] = watch->Kind(first + k);
     reads += c.count;
-    if (std::getenv("LOSTDBG")) {
-      std::string l;
-      for (int k : c.lose) l += std::to_string(k) + ":" + (c.kinds.count(k) ? c.kinds.at(k) : "?") + " ";
-      std::fprintf(stderr, "DBG %s count=%d lose=%s\n", p.what, c.count, l.c_str());
-    }
     return c;
   }
 

@@ -229,6 +229,10 @@ bool TFamilyWindow::HoldsOwnBitstream() const { return LoadedBitstream == OwnBit
 
 TFamilyWindow::Operation::Operation(TFamilyWindow& window) : window_(window) {
   FollowBufferFile(window_, [this] { return window_.SaveOptionFile(); }, [this] { return window_.LoadOptionFile(); });
+  // The link may know that the programmer left (a transfer that found no
+  // device, the detach on the USB thread) before its notice has had its turn
+  // in the event loop: the refusal does not wait for that turn.
+  NoteProgrammerUnplugged();
   if (!Ep3 || !Ep3->Connected) {
     window_.SetMessage(window_.NotConnectedText);
     OpAbort = 1;
@@ -376,6 +380,7 @@ bool TFamilyWindow::eventFilter(QObject* watched, QEvent* event) {
 
 bool TFamilyWindow::ProgrammerConnected() {
   setProperty(kStartRefusal, QVariant());
+  NoteProgrammerUnplugged();
   if (Ep3 && Ep3->Connected) return true;
   currentRow_ = -1;
   SetMessage(NotConnectedText);

@@ -6,7 +6,6 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
-#include <QProgressBar>
 #include <QPushButton>
 #include <algorithm>
 #include <cstdio>
@@ -21,10 +20,11 @@
 #include "families/mcs51/sst89/Sst89c5x.h"
 #include "families/mcs51/sst89/Sst89e554.h"
 #include "families/mcs51/sst89/Sst89e564.h"
-#include "platform/Dialogs.h"
-#include "sim/mcs51/Sst89Chip.h"
-#include "platform/VirtualUsbDriver.h"
 #include "link/UsbTransport.h"
+#include "platform/Clock.h"
+#include "platform/Dialogs.h"
+#include "platform/VirtualUsbDriver.h"
+#include "sim/mcs51/Sst89Chip.h"
 
 namespace {
 
@@ -487,32 +487,31 @@ TEST_F(Sst89Test, ProgramWithoutABufferWindowIsRefused) {
   }
 }
 
-// Unplugged at half of a Program on the SST89E564RD: that Program fails, and
-// the next one refuses as not connected, sending nothing.
-TEST_F(Sst89Test, AfterAnUnplugHalfWayTheNextProgramRefusesAsNotConnected) {
+// The SST89E564RD programmed whole, then unplugged: the USB thread takes the
+// detach while the program waits on its clock, and Program is pressed again
+// before the event loop has run the detach's notice. It refuses as not
+// connected and sends nothing, as it does when the notice has run.
+TEST_F(Sst89Test, AProgramAfterAnUnplugRefusesBeforeTheEventLoopRan) {
   auto chip = Open(E564, "SST89E564 4", "SST89E564RD");
   vp->KeepHistory(false);
   for (int a = 0; a < 0x12000; ++a) DataBuffer[a] = static_cast<unsigned char>(a * 7 + 1);
+  w->WriteClick();
+  ASSERT_EQ(Text(), "OK");
   auto driver = std::dynamic_pointer_cast<platform::VirtualUsbDriver>(platform::CurrentUsbDriver());
   ASSERT_TRUE(driver);
-  bool unplugged = false;
-  QObject::connect(w->RdBar, &QProgressBar::valueChanged, [&](int value) {
-    if (unplugged || value < w->RdBar->maximum() / 2) return;
-    unplugged = true;
-    driver->Unplug();
-  });
-  w->WriteClick();
-  ASSERT_TRUE(unplugged);
-  EXPECT_EQ(OpAbort, 1);
-  EXPECT_NE(Text(), "OK");
+  driver->Unplug();
+  for (int i = 0; i < 3000 && UsbAttachContext.UsbDeviceHandle.load() != nullptr; ++i) platform::Sleep(1);
+  ASSERT_EQ(UsbAttachContext.UsbDeviceHandle.load(), nullptr);
 
   vp->KeepHistory(true);
   vp->ClearTrace();
   dialogs.Clear();
   w->WriteClick();
   EXPECT_EQ(Text(), "通讯失败!");
+  EXPECT_EQ(OpAbort, 1);
   EXPECT_TRUE(vp->transfers.empty());
   EXPECT_EQ(dialogs.Texts(), Strings{});
+  EXPECT_EQ(chip->lostWrites, 0);
 }
 
 // The P89V51RD2 table's row 1 holds geometry but names no device.
