@@ -359,6 +359,25 @@ TEST_F(MicrowireWindowsTest, TooShortADelayLosesWordsAndVerifyTellsIt) {
   EXPECT_EQ(vp->VccPin(), 0);
 }
 
+// The reply of a word is lost where the chip and the buffer both hold 0000:
+// the zeros in its place match the buffer, and Verify still stops there
+// instead of reading the rest of the chip and ending as a pass.
+TEST_F(MicrowireWindowsTest, AVerifyStopsAtTheWordWhoseReplyWasLost) {
+  StartOn<TP93cxx>(3900, 1);
+  Insert("93c46");
+  std::fill(chip->cells.begin(), chip->cells.end(), 0x00);
+  std::fill(DataBuffer, DataBuffer + 128, 0x00);
+  vp->ClearTrace();
+  // The current check's status, word 0, then word 1's reply lost.
+  vp->faults.loseRead = vp->reads + 2;
+  OpAbort = 0;
+  w->VerifyClick();
+  EXPECT_EQ(vp->reads, 3) << "words read after the lost one";
+  EXPECT_EQ(Msg(), "Read USB bad!");
+  EXPECT_EQ(OpAbort, 1);
+  EXPECT_EQ(vp->VccPin(), 0);
+}
+
 TEST_F(MicrowireWindowsTest, StartTextsAndRowsPerWindow) {
   StartOn<TP93cxx>(3900, 8);
   EXPECT_EQ(Msg(), "OK ");
