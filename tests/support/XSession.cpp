@@ -219,6 +219,51 @@ void Client::Click(int x, int y) {
   xcb_flush(impl_->c);
 }
 
+void Client::MovePointer(int x, int y) {
+  if (!Connected()) return;
+  xcb_test_fake_input(impl_->c, XCB_MOTION_NOTIFY, 0, XCB_CURRENT_TIME, impl_->root, static_cast<int16_t>(x),
+                      static_cast<int16_t>(y), 0);
+  free(xcb_get_input_focus_reply(impl_->c, xcb_get_input_focus(impl_->c), nullptr));
+}
+
+void Client::Minimise(std::uint32_t window) {
+  if (!Connected()) return;
+  xcb_client_message_event_t ask;
+  std::memset(&ask, 0, sizeof ask);
+  ask.response_type = XCB_CLIENT_MESSAGE;
+  ask.format = 32;
+  ask.window = window;
+  ask.type = Atom("WM_CHANGE_STATE");
+  ask.data.data32[0] = 3;  // IconicState
+  xcb_send_event(impl_->c, 0, impl_->root, XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT,
+                 reinterpret_cast<const char*>(&ask));
+  free(xcb_get_input_focus_reply(impl_->c, xcb_get_input_focus(impl_->c), nullptr));
+}
+
+bool Client::Minimised(std::uint32_t window) {
+  if (!Connected()) return false;
+  const xcb_atom_t wmState = Atom("WM_STATE");
+  xcb_get_property_reply_t* r =
+      xcb_get_property_reply(impl_->c, xcb_get_property(impl_->c, 0, window, wmState, wmState, 0, 2), nullptr);
+  bool iconic = false;
+  if (r && r->format == 32 && xcb_get_property_value_length(r) >= 4)
+    iconic = *static_cast<const std::uint32_t*>(xcb_get_property_value(r)) == 3;
+  std::free(r);
+  return iconic;
+}
+
+std::uint32_t Client::ActiveWindow() {
+  if (!Connected()) return 0;
+  xcb_get_property_reply_t* r = xcb_get_property_reply(
+      impl_->c, xcb_get_property(impl_->c, 0, impl_->root, Atom("_NET_ACTIVE_WINDOW"), XCB_ATOM_WINDOW, 0, 1),
+      nullptr);
+  std::uint32_t active = 0;
+  if (r && r->format == 32 && xcb_get_property_value_length(r) == 4)
+    active = *static_cast<const std::uint32_t*>(xcb_get_property_value(r));
+  std::free(r);
+  return active;
+}
+
 bool Client::SyncWindowManager(void* requests, std::uint32_t window, std::chrono::milliseconds limit) {
   if (!Connected() || !requests) return false;
   auto* theirs = static_cast<xcb_connection_t*>(requests);
@@ -302,6 +347,10 @@ std::optional<std::pair<int, int>> Client::OnScreen(std::uint32_t, int, int) { r
 std::uint32_t Client::Atom(const char*) { return 0; }
 std::vector<std::uint32_t> Client::Stacking() { return {}; }
 void Client::Click(int, int) {}
+void Client::MovePointer(int, int) {}
+void Client::Minimise(std::uint32_t) {}
+bool Client::Minimised(std::uint32_t) { return false; }
+std::uint32_t Client::ActiveWindow() { return 0; }
 bool Client::SyncWindowManager(void*, std::uint32_t, std::chrono::milliseconds) { return false; }
 
 #endif

@@ -71,6 +71,18 @@ class Client {
   std::optional<std::pair<int, int>> OnScreen(std::uint32_t window, int x, int y);
   // Moves the pointer to (x, y) of the screen and clicks the left button.
   void Click(int x, int y);
+  // Moves the pointer to (x, y) of the screen.
+  void MovePointer(int x, int y);
+  // Asks the window manager to minimise the window, as its minimise button
+  // or a task bar does (ICCCM's WM_CHANGE_STATE to IconicState); returns once
+  // the X server has passed the request on.
+  void Minimise(std::uint32_t window);
+  // Whether the window manager keeps the window minimised (its WM_STATE is
+  // IconicState).
+  bool Minimised(std::uint32_t window);
+  // The window the window manager has made active (_NET_ACTIVE_WINDOW of the
+  // root window); 0 for none.
+  std::uint32_t ActiveWindow();
   // Waits until the window manager has handled every request sent on
   // `requests` so far (the connection the windows were made on): asks it to
   // restate a window's state through that connection and waits for the
