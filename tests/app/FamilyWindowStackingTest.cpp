@@ -8,6 +8,7 @@
 // doing, so it is seen on a real X server with a real window manager (Xvfb and
 // openbox): each test starts both, runs the user's road as a test of this
 // binary on that display, and reads what the window manager publishes.
+#include <QApplication>
 #include <QCheckBox>
 #include <QDialog>
 #include <QElapsedTimer>
@@ -67,6 +68,10 @@ class RoadOnX : public test::BurnixTest {
   bool Managed(std::initializer_list<const QWidget*> windows);
   // Clicks the middle of a widget through the X server, as the user's pointer.
   void ClickOn(const QWidget* widget);
+  // The user clicks into a window at a spot where a click does nothing but
+  // focus and raise the window: returns once the program has the click and
+  // the window manager has done with it (and with what came before it).
+  void WorkIn(QWidget* spot);
   // The windows from bottom to top, each named as the road calls it.
   std::string Describe(const std::vector<std::pair<const QWidget*, const char*>>& named);
   // Whether the window manager has made the window active within the wait.
@@ -145,6 +150,31 @@ void RoadOnX::ClickOn(const QWidget* widget) {
   const auto at = x->OnScreen(XId(window), inWindow.x(), inWindow.y());
   ASSERT_TRUE(at);
   x->Click(at->first, at->second);
+}
+
+void RoadOnX::WorkIn(QWidget* spot) {
+  struct Presses : QObject {
+    int count = 0;
+    bool eventFilter(QObject*, QEvent* e) override {
+      if (e->type() == QEvent::MouseButtonPress) ++count;
+      return false;
+    }
+  } presses;
+  spot->installEventFilter(&presses);
+  const QWidget* window = spot->window();
+  const QPoint in = spot->mapTo(window, spot->rect().center());
+  const auto at = x->OnScreen(XId(window), in.x(), in.y());
+  ASSERT_TRUE(at);
+  x->Click(at->first, at->second);
+  const bool heard = QTest::qWaitFor([&] { return presses.count > 0; }, kWaitMs);
+  spot->removeEventFilter(&presses);
+  const auto now = x->OnScreen(XId(window), in.x(), in.y());
+  ASSERT_TRUE(heard) << "the click at " << at->first << "," << at->second << " did not reach "
+                     << window->windowTitle().toStdString() << " (now there at " << (now ? now->first : -1) << ","
+                     << (now ? now->second : -1) << "); " << x->ActiveWindow() << " active, window " << XId(window)
+                     << ", enabled " << spot->isEnabled();
+  ASSERT_TRUE(x->SyncWindowManager(requests, XId(spot->window()), std::chrono::milliseconds(kWaitMs)))
+      << "the window manager did not answer";
 }
 
 std::string RoadOnX::Describe(const std::vector<std::pair<const QWidget*, const char*>>& named) {
@@ -321,27 +351,16 @@ void SystemWindowStaysAbove::TestBody() {
   ASSERT_TRUE(QTest::qWaitFor([&] { return Ep3->isVisible(); }, kWaitMs)) << "the System button did not open it";
   ASSERT_TRUE(Managed({Ep3, MainForm})) << "the window manager did not take the System window; " << Describe(named);
 
-  // A click on the main window's counter label, which the System window does not cover.
+  // The user works in the System window, then clicks the main window's
+  // counter label, which the System window does not cover.
+  ASSERT_NO_FATAL_FAILURE(WorkIn(Ep3->Edit4));
   const QPoint inMain = MainForm->Label1->mapTo(MainForm, MainForm->Label1->rect().center());
   const auto at = x->OnScreen(XId(MainForm), inMain.x(), inMain.y());
   const auto systemAt = x->OnScreen(XId(Ep3), 0, 0);
   ASSERT_TRUE(at && systemAt);
   const QRect systemFrame = QRect(QPoint(systemAt->first, systemAt->second), Ep3->size()).adjusted(-20, -60, 20, 20);
   ASSERT_FALSE(systemFrame.contains(at->first, at->second)) << "the System window covers the label";
-  // The label hears the press after the window manager has handled it (it
-  // takes the click first, to raise and focus the window).
-  struct Presses : QObject {
-    int count = 0;
-    bool eventFilter(QObject*, QEvent* e) override {
-      if (e->type() == QEvent::MouseButtonPress) ++count;
-      return false;
-    }
-  } presses;
-  MainForm->Label1->installEventFilter(&presses);
-  x->Click(at->first, at->second);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return presses.count > 0; }, kWaitMs)) << "the click did not reach the main window";
-  MainForm->Label1->removeEventFilter(&presses);
-  ASSERT_TRUE(x->SyncWindowManager(requests, XId(MainForm), std::chrono::milliseconds(kWaitMs)));
+  ASSERT_NO_FATAL_FAILURE(WorkIn(MainForm->Label1));
   const std::vector<std::uint32_t> stacking = x->Stacking();
   const auto mainAt = test::x::StackingIndex(stacking, XId(MainForm));
   const auto systemIndex = test::x::StackingIndex(stacking, XId(Ep3));
@@ -349,20 +368,25 @@ void SystemWindowStaysAbove::TestBody() {
   EXPECT_GT(*systemIndex, *mainAt) << "the main window went over the System window; " << Describe(named);
 }
 
-// The user minimises the family window: the window manager minimises the main
-// window with it (openbox does, for a window's owner), and the main window
-// comes back instead of leaving an empty screen. The user who minimises the
-// main window itself keeps it minimised.
-class MinimisingAFamilyWindowKeepsTheMainWindow : public RoadOnX {
+// The user works in a window and clicks the minimise button on its frame.
+// Minimising the family window, the window manager minimises the main window
+// with it (openbox does, for a window's owner), and the main window comes back
+// instead of leaving an empty screen; the user who minimises the main window
+// itself keeps it minimised.
+class MinimiseRoad : public RoadOnX {
  public:
+  explicit MinimiseRoad(bool familyWindow) : familyWindow_(familyWindow) {}
   void TestBody() override;
+
+ private:
+  bool familyWindow_;
 };
 
-void MinimisingAFamilyWindowKeepsTheMainWindow::TestBody() {
+void MinimiseRoad::TestBody() {
   PutPlacementAway();
   if (!StartProgram()) return;
   Choose("HT48R05A-1(18DIP)", "HTOTP");
-  TFamilyForm* family = ExistingFamilyWindow("HTOTP");
+  auto* family = qobject_cast<TFamilyWindow*>(ExistingFamilyWindow("HTOTP"));
   ASSERT_NE(family, nullptr);
   const std::vector<std::pair<const QWidget*, const char*>> named = {{MainForm, "main"}, {family, "family"}};
   ASSERT_TRUE(Managed({family, MainForm})) << Describe(named);
@@ -376,36 +400,21 @@ void MinimisingAFamilyWindowKeepsTheMainWindow::TestBody() {
   } minimisations;
   MainForm->installEventFilter(&minimisations);
 
-  struct Case {
-    const char* name;
-    const QWidget* pointerOn;  // where the user's pointer is: on the window minimised
-    const QWidget* minimised;
-    bool mainStays;
-  };
-  const Case cases[] = {{"the family window", family, family, true},
-                        {"the main window", MainForm->Label1, MainForm, false}};
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    const QWidget* window = c.pointerOn->window();
-    const QPoint in = c.pointerOn->mapTo(window, c.pointerOn->rect().center());
-    const auto at = x->OnScreen(XId(window), in.x(), in.y());
-    ASSERT_TRUE(at);
-    x->MovePointer(at->first, at->second);
-    const int before = minimisations.count;
-    x->Minimise(XId(c.minimised));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return minimisations.count > before; }, kWaitMs))
-        << "the window manager did not minimise the main window";
-    if (c.mainStays) {
-      EXPECT_TRUE(QTest::qWaitFor([&] { return !x->Minimised(XId(MainForm)) && !MainForm->isMinimized(); }, kWaitMs))
-          << "the main window stayed minimised: an empty screen";
-      EXPECT_FALSE(x->Minimised(XId(family))) << "the window manager restores the family window with its owner";
-    } else {
-      // Whatever the program does about it, it has done once its events are handled.
-      QCoreApplication::processEvents();
-      QCoreApplication::processEvents();
-      ASSERT_TRUE(x->SyncWindowManager(requests, XId(MainForm), std::chrono::milliseconds(kWaitMs)));
-      EXPECT_TRUE(x->Minimised(XId(MainForm))) << "the main window came back against the user's minimise";
-    }
+  QWidget* window = familyWindow_ ? static_cast<QWidget*>(family) : MainForm;
+  ASSERT_NO_FATAL_FAILURE(WorkIn(familyWindow_ ? static_cast<QWidget*>(family->Msg) : MainForm->Label1));
+  ASSERT_TRUE(x->ClickMinimiseButton(XId(window))) << "no minimise button on the frame";
+  ASSERT_TRUE(QTest::qWaitFor([&] { return minimisations.count > 0; }, kWaitMs))
+      << "the window manager did not minimise the main window";
+  if (familyWindow_) {
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !x->Minimised(XId(MainForm)) && !MainForm->isMinimized(); }, kWaitMs))
+        << "the main window stayed minimised: an empty screen";
+    EXPECT_FALSE(x->Minimised(XId(family))) << "the window manager restores the family window with its owner";
+  } else {
+    // Whatever the program does about it, it has done once its events are handled.
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(x->SyncWindowManager(requests, XId(MainForm), std::chrono::milliseconds(kWaitMs)));
+    EXPECT_TRUE(x->Minimised(XId(MainForm))) << "the main window came back against the user's minimise";
   }
   MainForm->removeEventFilter(&minimisations);
   platform::SetModalHandler(nullptr);
@@ -480,7 +489,8 @@ struct Road {
 const Road kRoads[] = {
     {"StaysAboveTheMainWindowThroughLoadFillAndSave", [] { return new StaysAboveThroughLoadFillAndSave; }},
     {"SystemWindowStaysAboveTheMainWindow", [] { return new SystemWindowStaysAbove; }},
-    {"MinimisingAFamilyWindowKeepsTheMainWindow", [] { return new MinimisingAFamilyWindowKeepsTheMainWindow; }},
+    {"MinimisingTheFamilyWindowKeepsTheMainWindow", [] { return new MinimiseRoad(true); }},
+    {"MinimisingTheMainWindowKeepsItMinimised", [] { return new MinimiseRoad(false); }},
     {"FocusBackAfterThePlacementPicture", [] { return new FocusBackAfterThePlacementPicture; }},
     {"FocusBackAfterCancelInTheBadPinWindow", [] { return new FocusBackAfterCancelInTheBadPinWindow; }},
 };
@@ -520,6 +530,7 @@ void FamilyWindowStackingTest::RunRoad(const std::string& name) {
                            appDir + "road.log", std::chrono::seconds(300));
   ASSERT_TRUE(road.finished) << "the road on the display did not end within 300 s:\n" << road.output;
   EXPECT_EQ(road.status, 0) << road.output;
+  std::fprintf(stderr, "%s", road.output.c_str());
   EXPECT_NE(road.output.find("[  PASSED  ] 1 test."), std::string::npos) << road.output;
 }
 
@@ -529,8 +540,12 @@ TEST_F(FamilyWindowStackingTest, StaysAboveTheMainWindowUnderARealWindowManager)
 
 TEST_F(FamilyWindowStackingTest, SystemWindowStaysAboveTheMainWindow) { RunRoad("SystemWindowStaysAboveTheMainWindow"); }
 
-TEST_F(FamilyWindowStackingTest, MinimisingAFamilyWindowKeepsTheMainWindow) {
-  RunRoad("MinimisingAFamilyWindowKeepsTheMainWindow");
+TEST_F(FamilyWindowStackingTest, MinimisingTheFamilyWindowKeepsTheMainWindow) {
+  RunRoad("MinimisingTheFamilyWindowKeepsTheMainWindow");
+}
+
+TEST_F(FamilyWindowStackingTest, MinimisingTheMainWindowKeepsItMinimised) {
+  RunRoad("MinimisingTheMainWindowKeepsItMinimised");
 }
 
 TEST_F(FamilyWindowStackingTest, FocusReturnsToTheFamilyWindowAfterThePlacementPicture) {

@@ -8,12 +8,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <vector>
 
 #if BURNIX_HAVE_XCB
 #include <xcb/xcb.h>
@@ -226,18 +228,58 @@ void Client::MovePointer(int x, int y) {
   free(xcb_get_input_focus_reply(impl_->c, xcb_get_input_focus(impl_->c), nullptr));
 }
 
-void Client::Minimise(std::uint32_t window) {
-  if (!Connected()) return;
-  xcb_client_message_event_t ask;
-  std::memset(&ask, 0, sizeof ask);
-  ask.response_type = XCB_CLIENT_MESSAGE;
-  ask.format = 32;
-  ask.window = window;
-  ask.type = Atom("WM_CHANGE_STATE");
-  ask.data.data32[0] = 3;  // IconicState
-  xcb_send_event(impl_->c, 0, impl_->root, XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT,
-                 reinterpret_cast<const char*>(&ask));
-  free(xcb_get_input_focus_reply(impl_->c, xcb_get_input_focus(impl_->c), nullptr));
+namespace {
+
+struct Box {
+  xcb_window_t window;
+  int x, y, width, height;
+};
+
+// The mapped children of a window with their places in it.
+std::vector<Box> MappedChildren(xcb_connection_t* c, xcb_window_t parent) {
+  std::vector<Box> out;
+  xcb_query_tree_reply_t* tree = xcb_query_tree_reply(c, xcb_query_tree(c, parent), nullptr);
+  if (!tree) return out;
+  const xcb_window_t* kids = xcb_query_tree_children(tree);
+  for (int i = 0; i < xcb_query_tree_children_length(tree); ++i) {
+    xcb_get_window_attributes_reply_t* a =
+        xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, kids[i]), nullptr);
+    xcb_get_geometry_reply_t* g = xcb_get_geometry_reply(c, xcb_get_geometry(c, kids[i]), nullptr);
+    if (a && g && a->map_state == XCB_MAP_STATE_VIEWABLE) out.push_back({kids[i], g->x, g->y, g->width, g->height});
+    std::free(a);
+    std::free(g);
+  }
+  std::free(tree);
+  return out;
+}
+
+}  // namespace
+
+bool Client::ClickMinimiseButton(std::uint32_t window) {
+  if (!Connected()) return false;
+  xcb_query_tree_reply_t* tree = xcb_query_tree_reply(impl_->c, xcb_query_tree(impl_->c, window), nullptr);
+  const xcb_window_t frame = tree ? tree->parent : 0;
+  std::free(tree);
+  xcb_get_geometry_reply_t* g = xcb_get_geometry_reply(impl_->c, xcb_get_geometry(impl_->c, window), nullptr);
+  const int clientTop = g ? g->y : 0;
+  std::free(g);
+  if (!frame || frame == impl_->root) return false;
+  // The title bar: a part of the frame above the window with square buttons in it.
+  for (const Box& part : MappedChildren(impl_->c, frame)) {
+    if (part.y + part.height > clientTop) continue;
+    std::vector<Box> buttons;
+    for (const Box& b : MappedChildren(impl_->c, part.window))
+      if (b.width == b.height && b.width >= 8) buttons.push_back(b);
+    if (buttons.size() < 3) continue;
+    std::sort(buttons.begin(), buttons.end(), [](const Box& a, const Box& b) { return a.x < b.x; });
+    const Box& minimise = buttons[buttons.size() - 3];
+    const auto at = OnScreen(minimise.window, minimise.width / 2, minimise.height / 2);
+    if (!at) return false;
+
+    Click(at->first, at->second);
+    return true;
+  }
+  return false;
 }
 
 bool Client::Minimised(std::uint32_t window) {
@@ -348,7 +390,7 @@ std::uint32_t Client::Atom(const char*) { return 0; }
 std::vector<std::uint32_t> Client::Stacking() { return {}; }
 void Client::Click(int, int) {}
 void Client::MovePointer(int, int) {}
-void Client::Minimise(std::uint32_t) {}
+bool Client::ClickMinimiseButton(std::uint32_t) { return false; }
 bool Client::Minimised(std::uint32_t) { return false; }
 std::uint32_t Client::ActiveWindow() { return 0; }
 bool Client::SyncWindowManager(void*, std::uint32_t, std::chrono::milliseconds) { return false; }

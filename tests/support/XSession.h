@@ -73,10 +73,11 @@ class Client {
   void Click(int x, int y);
   // Moves the pointer to (x, y) of the screen.
   void MovePointer(int x, int y);
-  // Asks the window manager to minimise the window, as its minimise button
-  // or a task bar does (ICCCM's WM_CHANGE_STATE to IconicState); returns once
-  // the X server has passed the request on.
-  void Minimise(std::uint32_t window);
+  // Clicks the minimise button of the window manager's frame around the
+  // window (openbox's title bar as its default theme lays it out: icon, title,
+  // then the minimise, maximise and close buttons); false when the frame has
+  // no such buttons.
+  bool ClickMinimiseButton(std::uint32_t window);
   // Whether the window manager keeps the window minimised (its WM_STATE is
   // IconicState).
   bool Minimised(std::uint32_t window);
