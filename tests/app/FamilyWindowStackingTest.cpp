@@ -63,6 +63,9 @@ class RoadOnX : public test::BurnixTest {
   // False (with the failure recorded) when the display or the program is not there.
   bool StartProgram();
   void Choose(const std::string& device, const std::string& key);
+  // Starts the program and opens the window of the device-list entry as the
+  // user does; nullptr (with the failure recorded) when it did not open.
+  TFamilyForm* Open(const std::string& device, const std::string& key);
   // Waits until the window manager has taken every window it was asked to
   // (all are in its stacking list) and has handled every request so far.
   bool Managed(std::initializer_list<const QWidget*> windows);
@@ -128,6 +131,14 @@ void RoadOnX::Choose(const std::string& device, const std::string& key) {
     return;
   }
   FAIL() << device << " (" << key << ") is not in the list of the 3900";
+}
+
+TFamilyForm* RoadOnX::Open(const std::string& device, const std::string& key) {
+  if (!StartProgram()) return nullptr;
+  Choose(device, key);
+  TFamilyForm* w = ExistingFamilyWindow(key);
+  EXPECT_TRUE(w && w->isVisible()) << device << " (" << key << ") did not open its window";
+  return w && w->isVisible() ? w : nullptr;
 }
 
 bool RoadOnX::Managed(std::initializer_list<const QWidget*> windows) {
@@ -280,12 +291,9 @@ void StaysAboveThroughLoadFillAndSave::TestBody() {
     format->OKBtnClick();
     return format->result();
   });
-  if (!StartProgram()) return;
   // The Holtek window is the one a user lost behind the main window.
-  Choose("HT48R05A-1(18DIP)", "HTOTP");
-  TFamilyForm* family = ExistingFamilyWindow("HTOTP");
+  TFamilyForm* family = Open("HT48R05A-1(18DIP)", "HTOTP");
   ASSERT_NE(family, nullptr);
-  ASSERT_TRUE(family->isVisible());
   const std::vector<std::pair<const QWidget*, const char*>> named = {{MainForm, "main"}, {family, "family"}};
 
   // The window manager has placed, framed and stacked what the program asked for.
@@ -384,9 +392,7 @@ class MinimiseRoad : public RoadOnX {
 
 void MinimiseRoad::TestBody() {
   PutPlacementAway();
-  if (!StartProgram()) return;
-  Choose("HT48R05A-1(18DIP)", "HTOTP");
-  auto* family = qobject_cast<TFamilyWindow*>(ExistingFamilyWindow("HTOTP"));
+  auto* family = qobject_cast<TFamilyWindow*>(Open("HT48R05A-1(18DIP)", "HTOTP"));
   ASSERT_NE(family, nullptr);
   const std::vector<std::pair<const QWidget*, const char*>> named = {{MainForm, "main"}, {family, "family"}};
   ASSERT_TRUE(Managed({family, MainForm})) << Describe(named);
@@ -452,11 +458,8 @@ class FocusBackAfterCancelInTheBadPinWindow : public RoadOnX {
 
 void FocusBackAfterCancelInTheBadPinWindow::TestBody() {
   PutPlacementAway();
-  if (!StartProgram()) return;
-  Choose("AT89C51", "P89C51");
-  auto* family = qobject_cast<TAt89c5x*>(ExistingFamilyWindow("P89C51"));
+  auto* family = qobject_cast<TAt89c5x*>(Open("AT89C51", "P89C51"));
   ASSERT_NE(family, nullptr);
-  ASSERT_TRUE(family->isVisible());
   platform::SetModalHandler(nullptr);  // the bad-pin window is shown for real
   ASSERT_NE(Setting1, nullptr);
   Setting1->CheckBox4->setChecked(true);
