@@ -6,8 +6,11 @@
 # the system, the compiler and the configured features, which a header may
 # test (QT_VERSION, QT_VERSION_CHECK, Q_OS_*, QT_CONFIG) and which moc must
 # see as the compiler does, or it takes the other branch of such a test. The
-# rest of Qt, declarations that moc never needs, stays unread: a header's moc
-# output is the same as with every include path, in a tenth of the time.
+# rest of Qt, declarations that moc never needs, stays unread, and a header
+# takes a tenth of the time. Its moc output is the same as with every include
+# path, but for the includes a few Qt headers ask moc to add to every output
+# that read them (Q_MOC_INCLUDE: qtextdocument.h's <QtGui/qtextcursor.h>, in
+# three of ours), which our moc output does not need.
 #
 # AUTOGEN runs moc again when its executable is newer than its output; the
 # executable here is the wrapper, and a Qt upgrade installs its moc with the
