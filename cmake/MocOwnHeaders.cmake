@@ -18,9 +18,9 @@
 # and is written again, at every build, when the checksum changes: the moc
 # output of every header is then made again.
 #
-# Included, this file defines burnix_moc_own_headers(); run as a script
-# (cmake -P), it writes the wrapper, as each build does through the target
-# burnix_moc_identity.
+# Included, this file defines burnix_moc_own_headers() and burnix_automoc();
+# run as a script (cmake -P), it writes the wrapper, as each build does
+# through the target burnix_moc_identity.
 
 function(_burnix_write_moc_wrapper template moc wrapper source_dir binary_dir)
   set(BURNIX_QT_MOC "${moc}")
@@ -39,14 +39,14 @@ if(CMAKE_SCRIPT_MODE_FILE)
   return()
 endif()
 
-# Writes the wrapper of `moc` into the build folder and sets `out_var` to its
-# path, for AUTOMOC_EXECUTABLE.
-function(burnix_moc_own_headers moc out_var)
+# Writes the wrapper of `moc` into the build folder, and sets BURNIX_MOC to
+# its path.
+function(burnix_moc_own_headers moc)
   set(wrapper "${CMAKE_BINARY_DIR}/moc-own-headers")
   _burnix_write_moc_wrapper("${CMAKE_CURRENT_FUNCTION_LIST_DIR}/moc-own-headers.in" "${moc}" "${wrapper}"
     "${CMAKE_SOURCE_DIR}" "${CMAKE_BINARY_DIR}")
   # Always run, and cheap (a checksum of moc); the wrapper is its byproduct,
-  # so the moc steps wait for it and rerun only when it was rewritten.
+  # so the moc steps rerun only when it was rewritten.
   add_custom_target(burnix_moc_identity
     COMMAND "${CMAKE_COMMAND}" "-DBURNIX_QT_MOC=${moc}" "-DBURNIX_MOC=${wrapper}"
             "-DBURNIX_MOC_SOURCE_DIR=${CMAKE_SOURCE_DIR}" "-DBURNIX_MOC_BINARY_DIR=${CMAKE_BINARY_DIR}"
@@ -54,5 +54,12 @@ function(burnix_moc_own_headers moc out_var)
     BYPRODUCTS "${wrapper}"
     COMMENT "Checking the moc that the moc wrapper runs"
     VERBATIM)
-  set(${out_var} "${wrapper}" PARENT_SCOPE)
+  set(BURNIX_MOC "${wrapper}" PARENT_SCOPE)
+endfunction()
+
+# Runs moc on the target's sources through the wrapper, after the check: a
+# target's moc step waits for it under every generator.
+function(burnix_automoc target)
+  set_target_properties(${target} PROPERTIES AUTOMOC ON AUTOMOC_EXECUTABLE "${BURNIX_MOC}")
+  set_property(TARGET ${target} APPEND PROPERTY AUTOGEN_TARGET_DEPENDS burnix_moc_identity)
 endfunction()
