@@ -36,6 +36,8 @@
 #include "devicelist/Selection.h"
 #include "devicelist/TypeDlg.h"
 #include "families/kit/FamilyWindow.h"
+#include "families/mcs51/w79e82x/W79e82x.h"
+#include "families/othermcu/holtek/HoltekOtpImage.h"
 #include "link/Ep3.h"
 #include "link/UsbCmd.h"
 #include "link/LinkGlobals.h"
@@ -312,7 +314,7 @@ const Road kRoads[] = {
     {"TP2804", 3900, "PT2804", "pt2804", 0x100, "tp2804_walk.hex"},
     {"TP2808", 3900, "PT2808", "pt2808", 0x10100, "tp2808_walk_10000.hex"},
     // An ".OTP" file in the layout Read builds: the whole image comes back.
-    {"HTOTP", 3900, "HT48R05A-1(18DIP)", "ht48r05a1", 2175, "ht48r05a1_road.OTP", Compare::Bytes, "WriteClick",
+    {"HTOTP", 3900, "HT48R05A-1(18DIP)", "ht48r05a1", 2143, "ht48r05a1_road.OTP", Compare::Bytes, "WriteClick",
      "VerifyClick", "ReadToFileClick"},
     {"CR80PX00", 3900, "CR80P200", "cr80p200", 0x1000, nullptr, Compare::PicWords14, "WriteClick", "VerifyClick",
      "ReadToFileClick"},
@@ -812,5 +814,146 @@ INSTANTIATE_TEST_SUITE_P(ToolChainFiles, SavedReadTest, ::testing::ValuesIn(kSav
                          [](const ::testing::TestParamInfo<SavedRead>& info) {
                            return std::string(info.param.key) + (info.param.loadFirst ? "_FileFirst" : "_DeviceFirst");
                          });
+
+// The W79E825's chip: 16 KB of program flash from 0, 256 bytes of data flash
+// at FC00h, nothing between them and its configuration bytes at FD00h, which
+// never enter the buffer. A 16 KB image (and data bytes) is programmed from a
+// file that also holds bytes where the chip has none; then the buffer changes
+// as the user may change it before a Read, and the saved read holds the chip:
+// its program flash whole, 0FFh where it has no cells, its data flash when
+// "Enable data" is ticked, and nothing past the last byte read.
+struct SavedChipRead {
+  const char* name;
+  enum Before { SmallHexFilled, SmallHexOverOld, NothingMore, DevicePickedAgain, NothingLoaded } before;
+  bool dataFlash;  // "Enable data"
+};
+void PrintTo(const SavedChipRead& c, std::ostream* os) { *os << c.name; }
+
+const SavedChipRead kSavedChipReads[] = {
+    // A small HEX loaded with "Fill with FFh": the read ends no longer at its end.
+    {"SmallHexFilled", SavedChipRead::SmallHexFilled, true},
+    {"SmallHexFilledCodeOnly", SavedChipRead::SmallHexFilled, false},
+    // Loaded without a fill: the older file's bytes stay between the areas.
+    {"SmallHexOverOld", SavedChipRead::SmallHexOverOld, true},
+    // Read over the file that was programmed.
+    {"ProgrammedFile", SavedChipRead::NothingMore, true},
+    // The device picked again: a new buffer, its end past the configuration bytes.
+    {"NewBuffer", SavedChipRead::DevicePickedAgain, true},
+    // No file loaded since the program started: an erased chip read.
+    {"NoFileEver", SavedChipRead::NothingLoaded, true},
+    {"NoFileEverCodeOnly", SavedChipRead::NothingLoaded, false},
+};
+
+class SavedChipReadTest : public RoadFixture, public ::testing::WithParamInterface<SavedChipRead> {};
+
+TEST_P(SavedChipReadTest, W79e825ReadSavesTheChip) {
+  const SavedChipRead& c = GetParam();
+  const Road* road = std::find_if(std::begin(kRoads), std::end(kRoads),
+                                  [](const Road& r) { return std::string(r.key) == "W79E82X"; });
+  ASSERT_NE(road, std::end(kRoads));
+  ASSERT_EQ(std::string(road->chip), "w79e825");
+  const ListedEntry e = FindEntry(road->model, road->device, road->key);
+  ASSERT_GE(e.classIndex, 0);
+  constexpr long long kCodeLast = 0x3FFF, kDataFlash = 0xFC00, kDataLast = 0xFCFF;
+
+  StartProgram(*road);
+  if (HasFatalFailure()) return;
+  Choose(e);
+  auto* w = dynamic_cast<TW79e82x1*>(ExistingFamilyWindow(road->key));
+  ASSERT_NE(w, nullptr);
+  w->EnEE->setChecked(c.dataFlash);
+  // Every byte up to the data flash's last, the gap the chip lacks included.
+  const bool programmed = c.before != SavedChipRead::NothingLoaded;
+  const std::map<long long, int> image = HexBytes(PatternHex(kDataLast + 1, Compare::Bytes));
+  if (programmed) {
+    LoadFile(*road, PatternHex(kDataLast + 1, Compare::Bytes));
+    if (HasFatalFailure()) return;
+    Invoke(w, "WriteClick", "Program");
+  }
+
+  const std::string small = Fixture(road->file);
+  ASSERT_LT(HexBytes(small).rbegin()->first, 0x200) << "the small file ends early in the program flash";
+  switch (c.before) {
+    case SavedChipRead::SmallHexFilled:
+      FileFormat->RadioGroup3->SetItemIndex(2);  // "Fill with "FFh""
+      LoadFile(*road, small);
+      break;
+    case SavedChipRead::SmallHexOverOld:
+      FileFormat->RadioGroup3->SetItemIndex(0);  // "No fill"
+      LoadFile(*road, small);
+      break;
+    case SavedChipRead::NothingMore:
+    case SavedChipRead::NothingLoaded:
+      break;
+    case SavedChipRead::DevicePickedAgain:
+      Choose(e);
+      ASSERT_EQ(FileWin->LastAddress, 0xFFFF) << "the layout's end before the read";
+      break;
+  }
+  if (HasFatalFailure()) return;
+  Invoke(w, "ReadRom", "Read");
+  EXPECT_EQ(w->Msg->text().toStdString(), "OK");
+
+  const long long last = c.dataFlash ? kDataLast : kCodeLast;
+  const std::string saved = appDir + "saved.hex";
+  dialogs.files.push_back(saved);
+  MainForm->SaveBufClick();
+  EXPECT_EQ(FileFormat->Edit2->text().toStdString(), QString::asprintf("%06llx", last).toStdString())
+      << "the end Save proposes";
+  const std::map<long long, int> back = HexBytes(ReadFile(saved));
+  ASSERT_FALSE(back.empty());
+  EXPECT_EQ(back.begin()->first, 0);
+  EXPECT_EQ(back.rbegin()->first, last) << "the saved file's last address";
+  EXPECT_EQ(back.size(), static_cast<std::size_t>(last + 1));
+  // The first address where the saved file is not the chip, and how many are not.
+  long long wrong = 0, firstWrong = -1;
+  for (const auto& [a, b] : back) {
+    const bool chipHas = programmed && (a <= kCodeLast || a >= kDataFlash);
+    if (b == (chipHas ? image.at(a) : 0xFF)) continue;
+    if (firstWrong < 0) firstWrong = a;
+    ++wrong;
+  }
+  EXPECT_EQ(wrong, 0) << "bytes that are not the chip's, the first at " << std::hex << firstWrong;
+}
+
+INSTANTIATE_TEST_SUITE_P(W79e825, SavedChipReadTest, ::testing::ValuesIn(kSavedChipReads),
+                         [](const ::testing::TestParamInfo<SavedChipRead>& info) { return info.param.name; });
+
+// A Holtek chip programmed from an ".OTP" file and read back, saved: the file
+// it was programmed from, byte for byte; its option record holds the bytes
+// its length announces, and the file ends with them.
+class SavedOtpReadTest : public RoadFixture {};
+
+TEST_F(SavedOtpReadTest, IsTheFileTheChipWasProgrammedFrom) {
+  const Road* road = std::find_if(std::begin(kRoads), std::end(kRoads),
+                                  [](const Road& r) { return std::string(r.key) == "HTOTP"; });
+  ASSERT_NE(road, std::end(kRoads));
+  const ListedEntry e = FindEntry(road->model, road->device, road->key);
+  ASSERT_GE(e.classIndex, 0);
+  const std::string file = Fixture(road->file);
+  StartProgram(*road);
+  if (HasFatalFailure()) return;
+  Choose(e);
+  auto* w = dynamic_cast<TFamilyWindow*>(ExistingFamilyWindow(road->key));
+  ASSERT_NE(w, nullptr);
+  LoadFile(*road, file);
+  if (HasFatalFailure()) return;
+  Invoke(w, "WriteClick", "Program");
+  std::fill(DataBuffer, DataBuffer + 0x10000, 0x5A);
+  Invoke(w, "ReadToFileClick", "Read");
+
+  const std::string saved = appDir + "saved.OTP";
+  dialogs.files.push_back(saved);
+  MainForm->SaveBufClick();
+  const std::string back = ReadFile(saved);
+  const auto* bytes = reinterpret_cast<const std::uint8_t*>(back.data());
+  const otp::Parsed parsed = otp::Parse(bytes, static_cast<long long>(back.size()));
+  ASSERT_EQ(parsed.fault, otp::Fault::None) << otp::Describe(parsed);
+  const long long optionLength = bytes[parsed.layout.OptData - 6] | bytes[parsed.layout.OptData - 5] << 8;
+  EXPECT_EQ(static_cast<long long>(back.size()), parsed.layout.OptData + optionLength - 5)
+      << "bytes after the option record";
+  EXPECT_EQ(back.size(), file.size());
+  EXPECT_TRUE(back == file) << "the saved read is not the file the chip was programmed from";
+}
 
 }  // namespace

@@ -194,6 +194,15 @@ void ShowStoredInBuffer(long long last) {
   FileWin->ShowBuffer();
 }
 
+void ShowWholeReadInBuffer(long long last) {
+  if (!FileWin) return;
+  if (last >= 0) {
+    FileWin->SetLastAddress(last);
+    FileWin->HoldsLoadedFile = false;
+  }
+  FileWin->ShowBuffer();
+}
+
 void TFamilyWindow::ShowHexValue(QLineEdit* edit, int value) {
   edit->setText(QString::number(static_cast<unsigned>(value), 16));
 }
