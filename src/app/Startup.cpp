@@ -114,8 +114,9 @@ void RunStartup() {
   BadPinWindow();
 
   // Without the selection dialog's start-up the shell still starts with an
-  // empty buffer window.
-  if (MainForm && !FileWin) MainForm->FileNew();
+  // empty buffer window. The last file may have come back in a window of its
+  // own kind (a JEDEC map in the fuse window): that one stays.
+  if (MainForm && !AnyBufferWindowOpen()) MainForm->FileNew();
 }
 
 int WinMain() {
