@@ -4,8 +4,8 @@
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QMouseEvent>
-#include <QProgressBar>
 #include <QMessageBox>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QTimer>
 #include <QtTest/QTest>
@@ -345,10 +345,17 @@ TEST_F(FamilyKitTest, AWriteThatMeetsAnUnplugSaysNoProgrammer) {
   InsertFlash(*w);
   auto driver = std::dynamic_pointer_cast<platform::VirtualUsbDriver>(platform::CurrentUsbDriver());
   ASSERT_TRUE(driver);
-  driver->Unplug();
-  for (int i = 0; i < 3000 && UsbAttachContext.UsbDeviceHandle.load() != nullptr; ++i) platform::Sleep(1);
-  ASSERT_EQ(UsbAttachContext.UsbDeviceHandle.load(), nullptr);
+  // Unplugged once Program is under way.
+  bool unplugged = false;
+  QObject::connect(w->RdBar, &QProgressBar::valueChanged, [&](int value) {
+    if (unplugged || value == 0) return;
+    unplugged = true;
+    driver->Unplug();
+    for (int i = 0; i < 3000 && UsbAttachContext.UsbDeviceHandle.load() != nullptr; ++i) platform::Sleep(1);
+  });
   w->WriteClick();
+  ASSERT_TRUE(unplugged);
+  ASSERT_EQ(UsbAttachContext.UsbDeviceHandle.load(), nullptr);
   EXPECT_EQ(w->Message->text().toStdString(), "No programmer!");
   EXPECT_EQ(OpAbort, 1);
   EXPECT_EQ(Ep3->Connected, 0);
