@@ -244,7 +244,11 @@ void VirtualProgrammer::WakeAt(long long us) {
 
 int VirtualProgrammer::BulkWrite(const std::uint8_t* data, int length) {
   if (length <= 0) return 0;
-  const bool lost = faults.detached || faults.refuseWrites;
+  bool lost = faults.detached || faults.refuseWrites;
+  if (!lost && faults.loseWrites > 0) {
+    --faults.loseWrites;
+    lost = true;
+  }
   if (keepTransfers) {
     Transfer t;
     t.write = true;

@@ -163,6 +163,7 @@ struct Faults {
   bool overCurrent = false;   // status reply bit 0 clear
   bool noFpga = false;        // the FPGA does not answer a load
   bool refuseWrites = false;  // bulk writes return 0 and are lost
+  int loseWrites = 0;         // > 0: so many of the next bulk writes return 0 and are lost
 };
 
 class VirtualProgrammer {

@@ -45,6 +45,20 @@ int DevParam(const char* key) {
   return AtolView(s.substr(at + k.size()));
 }
 
+std::string DevParamText(const char* key) {
+  const std::string_view s = ParamsView(DeviceParams);
+  const std::string_view k = key ? std::string_view(key) : std::string_view();
+  std::size_t at = s.find(k);
+  if (at == std::string_view::npos) return {};
+  at += k.size();
+  while (at < s.size() && std::isspace(static_cast<unsigned char>(s[at]))) ++at;
+  std::size_t end = at;
+  if (end < s.size() && (s[end] == '+' || s[end] == '-')) ++end;
+  const std::size_t digits = end;
+  while (end < s.size() && std::isdigit(static_cast<unsigned char>(s[end]))) ++end;
+  return end == digits ? std::string() : std::string(s.substr(at, end - at));
+}
+
 void ResetSelectionGlobals() {
   SelectedDeviceIndex = 0;
   SelectedDeviceName.clear();

@@ -30,6 +30,11 @@ void SetDeviceParams(const std::string& text);
 // Decimal value after the first occurrence of key (with its '=', e.g. "upr=")
 // in DeviceParams; 0 when absent. Family windows read their parameters here.
 int DevParam(const char* key);
+// The number after key as the entry writes it (its sign and digits, blanks
+// before it left out), for messages: DevParam clamps a number too large for
+// an int, and a message would show that other number. Empty when the key is
+// absent or no digit follows it.
+std::string DevParamText(const char* key);
 
 // DeviceParams (or a copy of it) as text, never beyond the array even when
 // something left it unterminated.

@@ -7,10 +7,12 @@
 // byte with no bit programmed). One row per window; the rows name
 // the file's form (characters, two-byte words in text or binary mode, a name
 // line and bytes) through the values each place of the file may take.
+#include <QAbstractButton>
 #include <QCheckBox>
 #include <QTableWidget>
 
 #include <algorithm>
+#include <cstdio>
 #include <functional>
 #include <memory>
 #include <string>
@@ -90,6 +92,9 @@ struct Row {
   std::function<Values(TFamilyWindow&)> get;
   // What a place the file does not reach reads as; -1: it keeps its value.
   int missing = -1;
+  // Whether the window's grids show what the file holds (not so where a grid
+  // shows the chip's words as last read).
+  bool gridsShowTheFile = true;
 };
 std::ostream& operator<<(std::ostream& os, const Row& r) { return os << r.name; }
 
@@ -222,6 +227,13 @@ Row GridNamed(const char* name, std::function<std::unique_ptr<TFamilyWindow>()> 
           }};
 }
 
+// The P16F882's grid shows the three configuration words of the chip as last
+// read, not the ".CON" word.
+Row NoGrid(Row row) {
+  row.gridsShowTheFile = false;
+  return row;
+}
+
 std::vector<Row> Rows() {
   std::vector<Row> rows = {
       PicCharacters<TP16c8x>("P16C84", 4),
@@ -287,7 +299,7 @@ std::vector<Row> Rows() {
       PicWord<TP16fx>("PIC16F", ".CON"),
       PicWord<TP16f87xa1>("PIC1687XA", ".CON"),
       PicWord<TP16fEEx>("PIC16FEE", ".fee"),
-      PicWord<TP16f882n>("PIC16F882", ".CON"),
+      NoGrid(PicWord<TP16f882n>("PIC16F882", ".CON")),
       PicWord<TP16f628a1>("P16F628A", ".CON"),
       PicWord<TP16f630x>("PIC16F630", ".CON"),
       PicWord<TP12fxxx>("PIC12F", ".CON"),
@@ -441,6 +453,60 @@ TEST_P(OptionFilesTest, AShortFileChangesOnlyWhatItHolds) {
     EXPECT_EQ(row.get(*w), expected) << ::testing::PrintToString(whole.substr(0, head + static_cast<std::size_t>(n)));
   }
   w->hide();
+}
+
+// What a window's controls show: every check box and radio button, ticked or
+// not, and every grid cell, in the order the window holds them.
+std::vector<std::string> Shown(const QWidget& w, bool grids) {
+  std::vector<std::string> shown;
+  for (const QAbstractButton* b : w.findChildren<QAbstractButton*>())
+    if (b->isCheckable()) shown.push_back(b->text().toStdString() + (b->isChecked() ? " ticked" : " clear"));
+  if (!grids) return shown;
+  for (const QTableWidget* t : w.findChildren<QTableWidget*>())
+    for (int r = 0; r < t->rowCount(); ++r)
+      for (int c = 0; c < t->columnCount(); ++c)
+        if (const QTableWidgetItem* item = t->item(r, c)) shown.push_back(item->text().toStdString());
+  return shown;
+}
+
+// The window opened where its file is missing, empty or cut short (the user
+// looks and closes it, with no chip worked): what it writes at the close is
+// what its controls showed, so the next opening shows the same controls and
+// holds the same options, never a word the controls did not show.
+TEST_P(OptionFilesTest, OpenedOnNoWholeFileWritesWhatItShowed) {
+  const Row& row = GetParam();
+  const std::string path = appDir + "noname" + row.extension;
+  // A whole file as a close writes it, with a value other than the form's at
+  // every place: each cut of it is a short file.
+  std::string whole;
+  {
+    Values held;
+    for (std::size_t q = 0; q < row.domains.size(); ++q)
+      held.push_back(row.domains[q][1 + q % std::min<std::size_t>(3, row.domains[q].size() - 1)]);
+    auto writer = row.make();
+    row.set(*writer, held);
+    writer->OnClose();
+    whole = ReadFile(path);
+  }
+  ASSERT_FALSE(whole.empty());
+  for (int n = -1; n < static_cast<int>(whole.size()); ++n) {
+    SCOPED_TRACE(n < 0 ? std::string("no file") : "a file of " + std::to_string(n) + " bytes");
+    std::remove(path.c_str());
+    if (n >= 0) WriteFile("noname" + std::string(row.extension), whole.substr(0, static_cast<std::size_t>(n)));
+    std::vector<std::string> shown;
+    Values held;
+    {
+      auto w = row.make();
+      w->show();
+      shown = Shown(*w, row.gridsShowTheFile);
+      held = row.get(*w);
+      w->OnClose();
+      w->hide();
+    }
+    auto again = row.make();
+    EXPECT_EQ(Shown(*again, row.gridsShowTheFile), shown) << "the file it wrote: " << ::testing::PrintToString(ReadFile(path));
+    EXPECT_EQ(row.get(*again), held);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Windows, OptionFilesTest, ::testing::ValuesIn(Rows()), test::ParamName());

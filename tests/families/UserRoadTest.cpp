@@ -16,6 +16,7 @@
 #include <QWindow>
 
 #include <algorithm>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -36,6 +37,9 @@
 #include "devicelist/Selection.h"
 #include "devicelist/TypeDlg.h"
 #include "families/kit/FamilyWindow.h"
+#include "families/mcs51/w79e82x/W79e82x.h"
+#include "families/memory/parallel/ParallelMemoryFrame.h"
+#include "families/othermcu/holtek/HoltekOtpImage.h"
 #include "link/Ep3.h"
 #include "link/UsbCmd.h"
 #include "link/LinkGlobals.h"
@@ -312,7 +316,7 @@ const Road kRoads[] = {
     {"TP2804", 3900, "PT2804", "pt2804", 0x100, "tp2804_walk.hex"},
     {"TP2808", 3900, "PT2808", "pt2808", 0x10100, "tp2808_walk_10000.hex"},
     // An ".OTP" file in the layout Read builds: the whole image comes back.
-    {"HTOTP", 3900, "HT48R05A-1(18DIP)", "ht48r05a1", 2175, "ht48r05a1_road.OTP", Compare::Bytes, "WriteClick",
+    {"HTOTP", 3900, "HT48R05A-1(18DIP)", "ht48r05a1", 2143, "ht48r05a1_road.OTP", Compare::Bytes, "WriteClick",
      "VerifyClick", "ReadToFileClick"},
     {"CR80PX00", 3900, "CR80P200", "cr80p200", 0x1000, nullptr, Compare::PicWords14, "WriteClick", "VerifyClick",
      "ReadToFileClick"},
@@ -473,6 +477,19 @@ class RoadFixture : public test::BurnixTest {
     dialogs.Clear();
   }
 
+  // Starts the program with the road's chip in the socket and picks the
+  // road's entry: its window (nullptr when a step failed).
+  TFamilyWindow* OpenWithChip(const Road& road) {
+    const ListedEntry e = FindEntry(road.model, road.device, road.key);
+    EXPECT_GE(e.classIndex, 0) << road.device << " is not in the list of the " << road.model;
+    if (e.classIndex < 0) return nullptr;
+    StartProgram(road);
+    if (HasFatalFailure()) return nullptr;
+    Choose(e);
+    if (HasFatalFailure()) return nullptr;
+    return dynamic_cast<TFamilyWindow*>(ExistingFamilyWindow(road.key));
+  }
+
   // Loads the text from the main window as a file named after the road's
   // fixture (whose extension chooses the format).
   void LoadFile(const Road& road, const std::string& text) {
@@ -495,11 +512,7 @@ TEST_P(UserRoadTest, PickedFromTheListProgrammedVerifiedAndReadBack) {
   ASSERT_GE(e.classIndex, 0) << road.device << " is not in the list of the " << road.model;
   ASSERT_EQ(ParseDeviceParams(e.entry.params.c_str()).key, road.key) << e.entry.params;
 
-  StartProgram(road);
-  if (HasFatalFailure()) return;
-
-  Choose(e);
-  auto* w = dynamic_cast<TFamilyWindow*>(ExistingFamilyWindow(road.key));
+  TFamilyWindow* w = OpenWithChip(road);
   ASSERT_NE(w, nullptr);
   ASSERT_GE(w->CurrentRow(), 0) << w->Msg->text().toStdString();
   // It stays above the main window when the user goes back there to load a
@@ -661,6 +674,144 @@ TEST_P(NoChipRoadTest, AProgramRefusedForNoChipSaysSo) {
 
 INSTANTIATE_TEST_SUITE_P(EveryBuiltKey, NoChipRoadTest, ::testing::ValuesIn(kRoads), RoadName);
 
+// What the box takes from the second load a press starts on: the reload of
+// the window's design after "chkpin.bit" and the contact check. Fillers and
+// the load's data packets are left out; past kKept commands it pulls the
+// cable, as FirstCommands does.
+class AfterCheckReload : public sim::SocketModel {
+ public:
+  static constexpr std::size_t kKept = 64;
+  void OnCommand(sim::VirtualProgrammer& vp, const sim::Command& c) override {
+    if (c.kind == sim::Command::Normal && c.op() == 0) return;
+    const std::string text = c.Text();
+    if (text == "0e 21 00 00") ++starts;
+    if (starts < 2 || text == "0e 22 00 00") return;
+    if (texts.size() < kKept)
+      texts.push_back(text);
+    else if (cut)
+      vp.faults.detached = true;
+  }
+  bool cut = true;
+  int starts = 0;
+  std::vector<std::string> texts;
+};
+
+// The 16-bit flash and EPROM windows on a 3800 check the contacts through
+// "chkpin.bit" and then load their own design again. When that reload fails
+// (its end status 0, its end reply lost, its first packet lost), no chip
+// command goes through the contact check's design: the press stops with the
+// link's text and asks nothing about the chip's type; the next press sends
+// the design again and works the chip.
+class FailedReloadAfterContactCheckTest : public UserRoadTest {};
+
+TEST_P(FailedReloadAfterContactCheckTest, StopsWithTheLinksTextAndSendsNoChipCommand) {
+  const Road& road = GetParam();
+  TFamilyWindow* w = OpenWithChip(road);
+  ASSERT_NE(w, nullptr);
+  ASSERT_GE(w->CurrentRow(), 0) << w->Msg->text().toStdString();
+  const std::string own = w->OwnBitstream;
+  ASSERT_FALSE(own.empty());
+  // The 29F/29LV window checks only with a settings box ticked.
+  ASSERT_NE(Setting1, nullptr);
+  Setting1->CheckBox4->setChecked(true);
+  platform::SetModalHandler([](QDialog&) { return 0; });
+
+  enum class Way { StatusZero, EndReplyLost, FirstPacketLost };
+  const struct {
+    Way way;
+    const char* name;
+    const char* text;  // the message line after the press
+  } kWays[] = {{Way::StatusZero, "end status 0", "Load bit status error!"},
+               {Way::EndReplyLost, "end reply lost", "Read USB bad!"},
+               {Way::FirstPacketLost, "first packet lost", "Write USB bad!"}};
+  std::shared_ptr<AfterCheckReload> sent;
+  Way way = Way::StatusZero;
+  bool failing = false;
+  // The press's second load is the reload after the check.
+  int loads = 0;
+  vp->OnControl(Ctl::FpgaLoadStart, [&](sim::VirtualProgrammer& p, const sim::Command&) {
+    if (++loads == 2 && failing && way == Way::FirstPacketLost) p.faults.loseWrites = 1;
+  });
+  vp->OnControl(Ctl::FpgaLoadEnd, [&](sim::VirtualProgrammer& p, const sim::Command&) {
+    if (!failing || loads != 2) return;
+    if (way == Way::StatusZero) {
+      p.UseDesign(sim::kBaseDesign);
+      p.SetReply({0});
+    }
+    if (way == Way::EndReplyLost) p.faults.shortReply = 0;
+  });
+  const auto press = [&](QPushButton* b, bool fail) {
+    sent = std::make_shared<AfterCheckReload>();
+    sent->cut = fail;
+    vp->Insert(sent);
+    dialogs.Clear();
+    OpAbort = 0;
+    w->Msg->setText("before");
+    failing = fail;
+    loads = 0;
+    b->click();
+    failing = false;
+    UsbFlush();
+    vp->socket.erase(std::find(vp->socket.begin(), vp->socket.end(), sent));
+    vp->faults.detached = false;
+    vp->faults.shortReply = -1;
+    vp->faults.loseWrites = 0;
+  };
+
+  for (const auto& c : kWays) {
+    SCOPED_TRACE(c.name);
+    int checking = 0;
+    for (QPushButton* b : w->findChildren<QPushButton*>()) {
+      if (b == w->CancelBtn || !b->isVisibleTo(w) || !b->isEnabled()) continue;
+      SCOPED_TRACE("button \"" + b->text().toStdString() + "\"");
+      LoadBitstream(own);
+      ASSERT_EQ(LoadedBitstream, own);
+      way = c.way;
+      press(b, true);
+      if (sent->starts < 2) continue;  // the button makes no contact check
+      ++checking;
+      ASSERT_GE(sent->texts.size(), 2u);
+      EXPECT_EQ(sent->texts[0], "0e 21 00 00");
+      EXPECT_EQ(sent->texts[1], "0e 23 00 00");
+      for (std::size_t i = 2; i < sent->texts.size(); ++i)
+        EXPECT_TRUE(SuppliesOff(sent->texts[i])) << i << ": " << sent->texts[i] << " after the failed reload";
+      EXPECT_EQ(w->Msg->text().toStdString(), c.text);
+      EXPECT_EQ(OpAbort, 1);
+      const std::vector<std::string> shown = dialogs.Texts();
+      EXPECT_EQ(std::count(shown.begin(), shown.end(), "Type error\nContinue?"), 0);
+      EXPECT_NE(LoadedBitstream, own);
+    }
+    EXPECT_GE(checking, 4) << "Read, Blank, Program, Verify and Run check the contacts";
+
+    // After a Read that failed so, the next press sends the design again,
+    // checks and reads the chip.
+    auto* frame = dynamic_cast<TParallelMemoryFrame*>(w);
+    ASSERT_NE(frame, nullptr);
+    QPushButton* read = frame->ReadButton;
+    LoadBitstream(own);
+    press(read, true);
+    ASSERT_NE(LoadedBitstream, own);
+    vp->KeepHistory(true);
+    vp->ClearTrace();
+    press(read, false);
+    EXPECT_EQ(loads, 3) << "the design, chkpin.bit, the design";
+    EXPECT_EQ(LoadedBitstream, own);
+    EXPECT_EQ(OpAbort, 0) << w->Msg->text().toStdString();
+    const std::vector<std::string> all = vp->CommandTexts();
+    EXPECT_EQ(all.front(), "0e 21 00 00");
+    EXPECT_NE(std::find(all.begin(), all.end(), "41 80"), all.end()) << "the chip was not read";
+    vp->KeepHistory(false);
+  }
+}
+
+const Road kSixteenBitOn3800[] = {
+    {"P29F640", 3800, "AM29LV160DT(TSOP48)", "29lv160-tsop48", 0x200000},
+    {"F640", 3800, "28F160B3T(TSOP48)", "28f160b3-tsop48", 0x200000},
+    {"MX29X161X", 3800, "MX29F1610(SOP44)", "mx29f1610-sop44", 0x200000},
+    {"I27CX", 3800, "AT27C4096(DIP40)", "27c4096-dip40", 0x80000},
+};
+INSTANTIATE_TEST_SUITE_P(On3800, FailedReloadAfterContactCheckTest, ::testing::ValuesIn(kSixteenBitOn3800), RoadName);
+
 // The road's entry with one level key set above what the programmer's level
 // byte holds (33004 mV would go out as 22.8 V): a window that takes the key
 // refuses the start naming it, one that takes its levels elsewhere starts as
@@ -681,17 +832,20 @@ TEST_P(LevelAboveTheByteRoadTest, NoWindowSendsAWrappedLevel) {
   std::size_t at = shipped.find(' ');
   if (at != std::string::npos) at = shipped.find(' ', at + 1);
   if (at == std::string::npos) at = shipped.size();
-  // The level control each key's value would go out with.
+  // The level control each key's value would go out with. A number too
+  // large for an int is read as the largest int: refused all the same, and
+  // named as the list writes it.
   const struct {
     const char* given;
     int control;
-  } kLevels[] = {{"vcc=33004", 0x13}, {"vcc=330040", 0x13}, {"vpp=330040", 0x12}, {"vpv=330040", 0x12}};
+  } kLevels[] = {{"vcc=33004", 0x13},        {"vcc=330040", 0x13},       {"vpp=330040", 0x12},
+                 {"vpv=330040", 0x12},       {"vcc=99999999999", 0x13},  {"vpp=99999999999", 0x12}};
   for (const auto& level : kLevels) {
     SCOPED_TRACE(level.given);
     SetDeviceParams(shipped.substr(0, at) + " " + level.given + shipped.substr(at));
-    const int mv = std::atoi(std::strchr(level.given, '=') + 1);
+    const long long mv = std::min<long long>(std::strtoll(std::strchr(level.given, '=') + 1, nullptr, 10), INT_MAX);
     char wrapped[16];
-    std::snprintf(wrapped, sizeof wrapped, "0e %02x %02x 00", level.control, (mv / 100) & 0xFF);
+    std::snprintf(wrapped, sizeof wrapped, "0e %02x %02x 00", level.control, static_cast<int>((mv / 100) & 0xFF));
     vp->ClearTrace();
     dialogs.Clear();
     w->StartSession();
@@ -812,5 +966,146 @@ INSTANTIATE_TEST_SUITE_P(ToolChainFiles, SavedReadTest, ::testing::ValuesIn(kSav
                          [](const ::testing::TestParamInfo<SavedRead>& info) {
                            return std::string(info.param.key) + (info.param.loadFirst ? "_FileFirst" : "_DeviceFirst");
                          });
+
+// The W79E825's chip: 16 KB of program flash from 0, 256 bytes of data flash
+// at FC00h, nothing between them and its configuration bytes at FD00h, which
+// never enter the buffer. A 16 KB image (and data bytes) is programmed from a
+// file that also holds bytes where the chip has none; then the buffer changes
+// as the user may change it before a Read, and the saved read holds the chip:
+// its program flash whole, 0FFh where it has no cells, its data flash when
+// "Enable data" is ticked, and nothing past the last byte read.
+struct SavedChipRead {
+  const char* name;
+  enum Before { SmallHexFilled, SmallHexOverOld, NothingMore, DevicePickedAgain, NothingLoaded } before;
+  bool dataFlash;  // "Enable data"
+};
+void PrintTo(const SavedChipRead& c, std::ostream* os) { *os << c.name; }
+
+const SavedChipRead kSavedChipReads[] = {
+    // A small HEX loaded with "Fill with FFh": the read ends no longer at its end.
+    {"SmallHexFilled", SavedChipRead::SmallHexFilled, true},
+    {"SmallHexFilledCodeOnly", SavedChipRead::SmallHexFilled, false},
+    // Loaded without a fill: the older file's bytes stay between the areas.
+    {"SmallHexOverOld", SavedChipRead::SmallHexOverOld, true},
+    // Read over the file that was programmed.
+    {"ProgrammedFile", SavedChipRead::NothingMore, true},
+    // The device picked again: a new buffer, its end past the configuration bytes.
+    {"NewBuffer", SavedChipRead::DevicePickedAgain, true},
+    // No file loaded since the program started: an erased chip read.
+    {"NoFileEver", SavedChipRead::NothingLoaded, true},
+    {"NoFileEverCodeOnly", SavedChipRead::NothingLoaded, false},
+};
+
+class SavedChipReadTest : public RoadFixture, public ::testing::WithParamInterface<SavedChipRead> {};
+
+TEST_P(SavedChipReadTest, W79e825ReadSavesTheChip) {
+  const SavedChipRead& c = GetParam();
+  const Road* road = std::find_if(std::begin(kRoads), std::end(kRoads),
+                                  [](const Road& r) { return std::string(r.key) == "W79E82X"; });
+  ASSERT_NE(road, std::end(kRoads));
+  ASSERT_EQ(std::string(road->chip), "w79e825");
+  const ListedEntry e = FindEntry(road->model, road->device, road->key);
+  ASSERT_GE(e.classIndex, 0);
+  constexpr long long kCodeLast = 0x3FFF, kDataFlash = 0xFC00, kDataLast = 0xFCFF;
+
+  StartProgram(*road);
+  if (HasFatalFailure()) return;
+  Choose(e);
+  auto* w = dynamic_cast<TW79e82x1*>(ExistingFamilyWindow(road->key));
+  ASSERT_NE(w, nullptr);
+  w->EnEE->setChecked(c.dataFlash);
+  // Every byte up to the data flash's last, the gap the chip lacks included.
+  const bool programmed = c.before != SavedChipRead::NothingLoaded;
+  const std::map<long long, int> image = HexBytes(PatternHex(kDataLast + 1, Compare::Bytes));
+  if (programmed) {
+    LoadFile(*road, PatternHex(kDataLast + 1, Compare::Bytes));
+    if (HasFatalFailure()) return;
+    Invoke(w, "WriteClick", "Program");
+  }
+
+  const std::string small = Fixture(road->file);
+  ASSERT_LT(HexBytes(small).rbegin()->first, 0x200) << "the small file ends early in the program flash";
+  switch (c.before) {
+    case SavedChipRead::SmallHexFilled:
+      FileFormat->RadioGroup3->SetItemIndex(2);  // "Fill with "FFh""
+      LoadFile(*road, small);
+      break;
+    case SavedChipRead::SmallHexOverOld:
+      FileFormat->RadioGroup3->SetItemIndex(0);  // "No fill"
+      LoadFile(*road, small);
+      break;
+    case SavedChipRead::NothingMore:
+    case SavedChipRead::NothingLoaded:
+      break;
+    case SavedChipRead::DevicePickedAgain:
+      Choose(e);
+      ASSERT_EQ(FileWin->LastAddress, 0xFFFF) << "the layout's end before the read";
+      break;
+  }
+  if (HasFatalFailure()) return;
+  Invoke(w, "ReadRom", "Read");
+  EXPECT_EQ(w->Msg->text().toStdString(), "OK");
+
+  const long long last = c.dataFlash ? kDataLast : kCodeLast;
+  const std::string saved = appDir + "saved.hex";
+  dialogs.files.push_back(saved);
+  MainForm->SaveBufClick();
+  EXPECT_EQ(FileFormat->Edit2->text().toStdString(), QString::asprintf("%06llx", last).toStdString())
+      << "the end Save proposes";
+  const std::map<long long, int> back = HexBytes(ReadFile(saved));
+  ASSERT_FALSE(back.empty());
+  EXPECT_EQ(back.begin()->first, 0);
+  EXPECT_EQ(back.rbegin()->first, last) << "the saved file's last address";
+  EXPECT_EQ(back.size(), static_cast<std::size_t>(last + 1));
+  // The first address where the saved file is not the chip, and how many are not.
+  long long wrong = 0, firstWrong = -1;
+  for (const auto& [a, b] : back) {
+    const bool chipHas = programmed && (a <= kCodeLast || a >= kDataFlash);
+    if (b == (chipHas ? image.at(a) : 0xFF)) continue;
+    if (firstWrong < 0) firstWrong = a;
+    ++wrong;
+  }
+  EXPECT_EQ(wrong, 0) << "bytes that are not the chip's, the first at " << std::hex << firstWrong;
+}
+
+INSTANTIATE_TEST_SUITE_P(W79e825, SavedChipReadTest, ::testing::ValuesIn(kSavedChipReads),
+                         [](const ::testing::TestParamInfo<SavedChipRead>& info) { return info.param.name; });
+
+// A Holtek chip programmed from an ".OTP" file and read back, saved: the file
+// it was programmed from, byte for byte; its option record holds the bytes
+// its length announces, and the file ends with them.
+class SavedOtpReadTest : public RoadFixture {};
+
+TEST_F(SavedOtpReadTest, IsTheFileTheChipWasProgrammedFrom) {
+  const Road* road = std::find_if(std::begin(kRoads), std::end(kRoads),
+                                  [](const Road& r) { return std::string(r.key) == "HTOTP"; });
+  ASSERT_NE(road, std::end(kRoads));
+  const ListedEntry e = FindEntry(road->model, road->device, road->key);
+  ASSERT_GE(e.classIndex, 0);
+  const std::string file = Fixture(road->file);
+  StartProgram(*road);
+  if (HasFatalFailure()) return;
+  Choose(e);
+  auto* w = dynamic_cast<TFamilyWindow*>(ExistingFamilyWindow(road->key));
+  ASSERT_NE(w, nullptr);
+  LoadFile(*road, file);
+  if (HasFatalFailure()) return;
+  Invoke(w, "WriteClick", "Program");
+  std::fill(DataBuffer, DataBuffer + 0x10000, 0x5A);
+  Invoke(w, "ReadToFileClick", "Read");
+
+  const std::string saved = appDir + "saved.OTP";
+  dialogs.files.push_back(saved);
+  MainForm->SaveBufClick();
+  const std::string back = ReadFile(saved);
+  const auto* bytes = reinterpret_cast<const std::uint8_t*>(back.data());
+  const otp::Parsed parsed = otp::Parse(bytes, static_cast<long long>(back.size()));
+  ASSERT_EQ(parsed.fault, otp::Fault::None) << otp::Describe(parsed);
+  const long long optionLength = bytes[parsed.layout.OptData - 6] | bytes[parsed.layout.OptData - 5] << 8;
+  EXPECT_EQ(static_cast<long long>(back.size()), parsed.layout.OptData + optionLength - 5)
+      << "bytes after the option record";
+  EXPECT_EQ(back.size(), file.size());
+  EXPECT_TRUE(back == file) << "the saved read is not the file the chip was programmed from";
+}
 
 }  // namespace

@@ -6,39 +6,44 @@
 
 namespace param {
 
-std::optional<QString> CheckRange(const char* key, long long given, long long low, long long high) {
-  if (given >= low && given <= high) return std::nullopt;
-  return QString("%1%2 out of range (%3 to %4)!").arg(key).arg(given).arg(low).arg(high);
+std::optional<QString> CheckRange(const char* key, const Given& given, long long low, long long high) {
+  if (given.value >= low && given.value <= high) return std::nullopt;
+  return QString("%1%2 out of range (%3 to %4)!").arg(key).arg(given.text).arg(low).arg(high);
 }
 
-std::optional<QString> CheckSize(const char* key, long long given, long long bufferOffset) {
-  if (given <= 0) return QString("%1%2: no size given!").arg(key).arg(given);
-  if (!InDataBuffer(bufferOffset, given))
-    return QString("%1%2 does not fit the data buffer!").arg(key).arg(given);
+std::optional<QString> CheckSize(const char* key, const Given& given, long long bufferOffset) {
+  if (given.value <= 0) return QString("%1%2: no size given!").arg(key).arg(given.text);
+  if (!InDataBuffer(bufferOffset, given.value))
+    return QString("%1%2 does not fit the data buffer!").arg(key).arg(given.text);
   return std::nullopt;
 }
 
-std::optional<QString> CheckPageSize(const char* key, long long given, long long maxPage) {
-  if (given <= 0 || (given & (given - 1)) != 0 || given > maxPage)
-    return QString("%1%2 is no page size (a power of two up to %3)!").arg(key).arg(given).arg(maxPage);
+std::optional<QString> CheckPageSize(const char* key, const Given& given, long long maxPage) {
+  const long long v = given.value;
+  if (v <= 0 || (v & (v - 1)) != 0 || v > maxPage)
+    return QString("%1%2 is no page size (a power of two up to %3)!").arg(key).arg(given.text).arg(maxPage);
   return std::nullopt;
 }
 
-std::optional<QString> CheckTableIndex(const char* key, long long given, const std::vector<long long>& sizes) {
-  if (given >= 0 && given < static_cast<long long>(sizes.size()) && sizes[static_cast<std::size_t>(given)] != 0)
+std::optional<QString> CheckTableIndex(const char* key, const Given& given, const std::vector<long long>& sizes) {
+  const long long v = given.value;
+  if (v >= 0 && v < static_cast<long long>(sizes.size()) && sizes[static_cast<std::size_t>(v)] != 0)
     return std::nullopt;
-  return QString("%1%2 names no size of this window!").arg(key).arg(given);
+  return QString("%1%2 names no size of this window!").arg(key).arg(given.text);
 }
 
-std::optional<QString> CheckMode(const char* key, long long given, std::initializer_list<long long> known) {
+std::optional<QString> CheckMode(const char* key, const Given& given, std::initializer_list<long long> known) {
   for (long long k : known)
-    if (k == given) return std::nullopt;
-  return QString("%1%2 is no mode of this window!").arg(key).arg(given);
+    if (k == given.value) return std::nullopt;
+  return QString("%1%2 is no mode of this window!").arg(key).arg(given.text);
 }
 
-std::optional<QString> CheckLevelByte(const char* key, long long given) {
-  if (given <= HighestLevelMv) return std::nullopt;
-  return QString("%1%2 is above the highest level the programmer takes (%3 mV)!").arg(key).arg(given).arg(HighestLevelMv);
+std::optional<QString> CheckLevelByte(const char* key, const Given& given) {
+  if (given.value <= HighestLevelMv) return std::nullopt;
+  return QString("%1%2 is above the highest level the programmer takes (%3 mV)!")
+      .arg(key)
+      .arg(given.text)
+      .arg(HighestLevelMv);
 }
 
 }  // namespace param
@@ -54,18 +59,29 @@ bool ParamReader::Refuse(const std::optional<QString>& text) {
   return false;
 }
 
+param::Given ParamReader::Written(const char* key, int value) const {
+  if (value == DevParam(key)) {
+    const std::string text = DevParamText(key);
+    if (!text.empty()) return {value, QString::fromStdString(text)};
+  }
+  return {value};
+}
+
+param::Given ParamReader::OrDefault(const char* key, int value, int defaultValue) const {
+  return value == 0 ? param::Given(defaultValue) : Written(key, value);
+}
+
 bool ParamReader::Level(const char* key, int defaultValue, int low, int high, int& value) {
-  const int given = lookup_(key);
-  const int v = given == 0 ? defaultValue : given;
+  const param::Given v = OrDefault(key, lookup_(key), defaultValue);
   if (!Refuse(param::CheckRange(key, v, low, high))) return false;
-  value = v;
+  value = static_cast<int>(v.value);
   return true;
 }
 
 bool ParamReader::RawLevel(const char* key, int& value) {
-  const int given = lookup_(key);
-  if (!Refuse(param::CheckLevelByte(key, given))) return false;
-  value = given;
+  const param::Given v = Written(key, lookup_(key));
+  if (!Refuse(param::CheckLevelByte(key, v))) return false;
+  value = static_cast<int>(v.value);
   return true;
 }
 
@@ -74,31 +90,29 @@ bool ParamReader::Timing(const char* key, int defaultValue, int low, int high, i
 }
 
 bool ParamReader::Size(const char* key, int defaultValue, long long bufferOffset, int& value) {
-  const int given = lookup_(key);
-  const int v = given == 0 ? defaultValue : given;
+  const param::Given v = OrDefault(key, lookup_(key), defaultValue);
   if (!Refuse(param::CheckSize(key, v, bufferOffset))) return false;
-  value = v;
+  value = static_cast<int>(v.value);
   return true;
 }
 
 bool ParamReader::PageSize(const char* key, int defaultValue, int maxPage, int& value) {
-  const int given = lookup_(key);
-  const int v = given == 0 ? defaultValue : given;
+  const param::Given v = OrDefault(key, lookup_(key), defaultValue);
   if (!Refuse(param::CheckPageSize(key, v, maxPage))) return false;
-  value = v;
+  value = static_cast<int>(v.value);
   return true;
 }
 
 bool ParamReader::TableIndex(const char* key, const std::vector<long long>& sizes, int& value) {
-  const int given = lookup_(key);
-  if (!Refuse(param::CheckTableIndex(key, given, sizes))) return false;
-  value = given;
+  const param::Given v = Written(key, lookup_(key));
+  if (!Refuse(param::CheckTableIndex(key, v, sizes))) return false;
+  value = static_cast<int>(v.value);
   return true;
 }
 
 bool ParamReader::Mode(const char* key, std::initializer_list<long long> known, int& value) {
-  const int given = lookup_(key);
-  if (!Refuse(param::CheckMode(key, given, known))) return false;
-  value = given;
+  const param::Given v = Written(key, lookup_(key));
+  if (!Refuse(param::CheckMode(key, v, known))) return false;
+  value = static_cast<int>(v.value);
   return true;
 }

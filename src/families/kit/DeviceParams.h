@@ -24,20 +24,31 @@ namespace param {
 // (33004 mV would be sent as 22.8 V).
 constexpr int HighestLevelMv = 25500;
 
+// A parameter's value as the window takes it, and its text as a refusal
+// shows it: the entry's own text where the value came from the entry (a
+// number too large for an int is taken as INT_MAX and refused, and the user
+// sees the number the list holds), else the value.
+struct Given {
+  Given(long long v) : value(v), text(QString::number(v)) {}
+  Given(long long v, QString written) : value(v), text(std::move(written)) {}
+  long long value;
+  QString text;
+};
+
 // Each returns the refusal text, or nothing when the value is good. `given`
 // is the parameter as read (0 = absent); the caller substitutes the default.
 // A level (mV) or a timing in [low, high].
-std::optional<QString> CheckRange(const char* key, long long given, long long low, long long high);
+std::optional<QString> CheckRange(const char* key, const Given& given, long long low, long long high);
 // A size in bytes: not 0 and [offset, offset + size) inside DataBuffer.
-std::optional<QString> CheckSize(const char* key, long long given, long long bufferOffset);
+std::optional<QString> CheckSize(const char* key, const Given& given, long long bufferOffset);
 // A page size: a non-zero power of two, at most maxPage.
-std::optional<QString> CheckPageSize(const char* key, long long given, long long maxPage);
+std::optional<QString> CheckPageSize(const char* key, const Given& given, long long maxPage);
 // A table index: 0 <= given < sizes.size() and sizes[given] != 0.
-std::optional<QString> CheckTableIndex(const char* key, long long given, const std::vector<long long>& sizes);
+std::optional<QString> CheckTableIndex(const char* key, const Given& given, const std::vector<long long>& sizes);
 // A mode selector: one of the values the window knows.
-std::optional<QString> CheckMode(const char* key, long long given, std::initializer_list<long long> known);
+std::optional<QString> CheckMode(const char* key, const Given& given, std::initializer_list<long long> known);
 // A level the window takes by a rule of its own: at most HighestLevelMv.
-std::optional<QString> CheckLevelByte(const char* key, long long given);
+std::optional<QString> CheckLevelByte(const char* key, const Given& given);
 
 }  // namespace param
 
@@ -68,6 +79,10 @@ class ParamReader {
 
  private:
   bool Refuse(const std::optional<QString>& text);
+  // The value the lookup gave for key, with the entry's text of it when it is the entry's.
+  param::Given Written(const char* key, int value) const;
+  // The default when the entry gives 0 (absent), else Written.
+  param::Given OrDefault(const char* key, int value, int defaultValue) const;
   TFamilyWindow& window_;
   std::function<int(const char*)> lookup_;
 };

@@ -194,6 +194,15 @@ void ShowStoredInBuffer(long long last) {
   FileWin->ShowBuffer();
 }
 
+void ShowWholeReadInBuffer(long long last) {
+  if (!FileWin) return;
+  if (last >= 0) {
+    FileWin->SetLastAddress(last);
+    FileWin->HoldsLoadedFile = false;
+  }
+  FileWin->ShowBuffer();
+}
+
 void TFamilyWindow::ShowHexValue(QLineEdit* edit, int value) {
   edit->setText(QString::number(static_cast<unsigned>(value), 16));
 }
@@ -240,19 +249,26 @@ TFamilyWindow::Operation::Operation(TFamilyWindow& window) : window_(window) {
   window_.EnterBusy();
   // Another window may have loaded its bitstream since this one started.
   if (outer && !window_.OwnBitstream.empty() && !window_.HoldsOwnBitstream()) {
-    LoadBitstream(window_.OwnBitstream);
-    // Without its design the FPGA would take the window's commands as
-    // something else: nothing runs, and the user is told why.
-    if (WriteFailed() || ReadFailed() || LinkRefusals != refusalsAtStart_) {
-      window_.SetMessage(LinkRefusals != refusalsAtStart_ ? QString::fromStdString(LastLinkRefusal)
-                                                          : WriteFailureText());
-      OpAbort = 1;
+    if (!window_.LoadDesignAgain(window_.OwnBitstream)) {
       accepted_ = false;
       window_.LeaveBusy();
       return;
     }
     window_.AfterBitstreamReload();
   }
+}
+
+bool TFamilyWindow::LoadDesignAgain(const std::string& name) {
+  const unsigned writeFailures = UsbWriteFailures;
+  const unsigned readFailures = UsbReadFailures;
+  const unsigned refusals = LinkRefusals;
+  LoadBitstream(name);
+  if (UsbWriteFailures == writeFailures && UsbReadFailures == readFailures && LinkRefusals == refusals) return true;
+  // Without its design the FPGA would take the window's commands as
+  // something else: nothing more runs, and the user is told why.
+  SetMessage(LinkRefusals != refusals ? QString::fromStdString(LastLinkRefusal) : WriteFailureText());
+  OpAbort = 1;
+  return false;
 }
 
 TFamilyWindow::Operation::~Operation() {

@@ -281,6 +281,11 @@ class TFamilyWindow : public TFamilyForm {
   // After the kit loaded the window's bitstream again inside an operation: the
   // settings its start makes after loading it (ground pin, supply levels).
   virtual void AfterBitstreamReload() {}
+  // Loads a design the window's commands need (its own, back after another
+  // window's or after a check that loads one of its own); false when the load
+  // did not take: the link's text (or the failed write) in the message line,
+  // OpAbort := 1. The caller then sends nothing more to the chip.
+  bool LoadDesignAgain(const std::string& name);
   // Whether the programmer holds what the window's commands need: its own
   // bitstream (a window that works on the base design also accepts another
   // file that carries that design).

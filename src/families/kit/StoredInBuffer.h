@@ -6,3 +6,7 @@
 // layout or an earlier read it moves up to last, never down. Then the buffer
 // is shown. (FamilyWindow.cpp)
 void ShowStoredInBuffer(long long last);
+// The same for a read that gave the whole of what the buffer window's layout
+// holds of the chip: LastAddress becomes last, below the layout's end too,
+// since nothing past last is the chip's.
+void ShowWholeReadInBuffer(long long last);

@@ -133,7 +133,10 @@ TPhi87lpx::TPhi87lpx(QWidget* parent) : TFamilyWindow(parent) {
   connect(WtConfig, &QPushButton::clicked, this, [this] { WtConfigClick(); });
   connect(Button2, &QPushButton::clicked, this, [this] { Button2Click(); });
   InitDeviceTable();
-  // The word of the buffer file's ".EMC", when there is one.
+  // The word of the buffer file's ".EMC", when there is one, over the word the
+  // controls show: with no file (or an empty one) the close writes what the
+  // window showed, not a word of 0 that would tick every box.
+  ConfigWord = ControlsWord();
   LoadOptionFile();
 }
 
@@ -177,16 +180,21 @@ void TPhi87lpx::ConfigWordToControls() {
   RdConfig->setEnabled(true);
 }
 
-void TPhi87lpx::ControlsToConfigWord() {
-  ConfigWord = 0xFF00;
+int TPhi87lpx::ControlsWord() const {
+  int word = 0xFF00;
   const int item = RadioGroup1->ItemIndex();
-  if (item >= 0 && item < 5) ConfigWord |= kOscCodes[item];
-  if (CheckWtd->isChecked()) ConfigWord |= 0x80;
-  if (CheckRPD->isChecked()) ConfigWord |= 0x40;
-  if (CheckPRHI->isChecked()) ConfigWord |= 0x20;
-  if (CheckBO25->isChecked()) ConfigWord |= 0x10;
-  if (RadioGroup2->ItemIndex() == 1) ConfigWord |= 8;
-  if (CheckSec->isChecked()) ConfigWord &= ~0xC000;
+  if (item >= 0 && item < 5) word |= kOscCodes[item];
+  if (CheckWtd->isChecked()) word |= 0x80;
+  if (CheckRPD->isChecked()) word |= 0x40;
+  if (CheckPRHI->isChecked()) word |= 0x20;
+  if (CheckBO25->isChecked()) word |= 0x10;
+  if (RadioGroup2->ItemIndex() == 1) word |= 8;
+  if (CheckSec->isChecked()) word &= ~0xC000;
+  return word;
+}
+
+void TPhi87lpx::ControlsToConfigWord() {
+  ConfigWord = ControlsWord();
   SetMessage(QString::asprintf(ConfigShownText, ConfigWord));
 }
 

@@ -70,6 +70,8 @@ class TPhi87lpx : public TFamilyWindow {
   int CheckSignature();
   void ConfigWordToControls();
   void ControlsToConfigWord();
+  // The word the controls show, as ControlsToConfigWord encodes it.
+  int ControlsWord() const;
 
   // Engine commands (queued).
   static void SendEngine(std::uint8_t b);

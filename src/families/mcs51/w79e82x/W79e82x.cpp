@@ -367,18 +367,22 @@ bool TW79e82x1::OpenAccess(Operation& op, const char* text, bool needsBuffer, bo
 void TW79e82x1::ReadRom() {
   Operation op(*this);
   if (!OpenAccess(op, ReadingText, false, true)) return;
+  // The whole program flash, wherever a loaded file ends: a saved read holds
+  // the chip, not the file's fill past its last record.
   const int last = Row().LastAddress;
-  const int bound = FileWin ? std::min(last, FileWin->LastAddress) : last;
   const auto store = [](int a, const unsigned char* data) {
     std::copy_n(data, ChunkSize, DataBuffer + a);
     return true;
   };
   SetAddress(0);
   SetMode(ModeRead);
-  if (!WalkChunks(0, bound, store)) return;
+  if (!WalkChunks(0, last, store)) return;
   // What the walks stored: whole chunks, up to the data flash when it was read.
-  int stored = bound | (ChunkSize - 1);
+  int stored = last | (ChunkSize - 1);
   if (EnEE->isChecked() && DataSize > 0) {
+    // The chip has no cells between its program flash and its data flash:
+    // they read as erased ones, not as whatever the buffer held there.
+    std::fill(DataBuffer + stored + 1, DataBuffer + DataFlashStart, 0xFF);
     SetAddress(DataFlashStart);
     SetMode(ModeRead);
     if (!WalkChunks(DataFlashStart, DataFlashStart + DataSize - 1, store)) return;
@@ -387,18 +391,20 @@ void TW79e82x1::ReadRom() {
   ShowProgress(last);
   PinsOff();
   op.Done(DoneText);
-  ShowStoredInBuffer(stored);
+  // The layout's end (FFFFh) lies past the configuration bytes, which never
+  // enter the buffer: the window ends where the read did.
+  ShowWholeReadInBuffer(stored);
   show();
 }
 
 void TW79e82x1::BlankClick() {
   Operation op(*this);
   if (!OpenAccess(op, BlankingText, false, true)) return;
+  // The chip is blank or not whatever file the buffer holds.
   const int last = Row().LastAddress;
-  const int bound = FileWin ? std::min(last, FileWin->LastAddress) : last;
   SetAddress(0);
   SetMode(ModeRead);
-  const bool blank = CompareChunks(0, bound, bound + ChunkSize, [](int) { return 0xFF; },
+  const bool blank = CompareChunks(0, last, last + ChunkSize, [](int) { return 0xFF; },
                                    [](int, int, int) { return QString(NotBlankText); });
   if (!blank) return;
   PinsOff();

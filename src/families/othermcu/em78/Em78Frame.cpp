@@ -130,7 +130,10 @@ void TEm78Frame::ShowBufferExtent() {
   show();
 }
 
-void TEm78Frame::LoadOptions() { LoadOptionFile(); }
+void TEm78Frame::LoadOptions() {
+  ConfigWord = ControlsWord();
+  LoadOptionFile();
+}
 
 void TEm78Frame::OptionsFromFile(const std::string& bytes) {
   if (bytes.empty()) return;
@@ -510,7 +513,7 @@ void TEm78SerialFrame::BindCommonBits() {
 }
 
 void TEm78Frame::BuildConfigWord() {
-  ConfigWord = static_cast<int>(Config.Word(0x1FFF));
+  ConfigWord = ControlsWord();
   SetMessage(QString::asprintf("Config = %04x", ConfigWord));
 }
 
@@ -585,7 +588,7 @@ void TEm78GridFrame::ShowWordInGrid(unsigned word) {
 }
 
 void TEm78GridFrame::BuildConfigWord() {
-  ConfigWord = static_cast<int>(GridWord());
+  ConfigWord = ControlsWord();
   ShowBuiltWord();
 }
 

@@ -148,6 +148,8 @@ class TEm78Frame : public TFamilyWindow {
   // The configuration word and the option controls bound to its bits
   // (Config): built with every unbound bit 1, shown in the controls.
   ConfigBinding Config;
+  // The word the controls show, as BuildConfigWord builds it.
+  virtual int ControlsWord() const { return static_cast<int>(Config.Word(0x1FFF)); }
   virtual void BuildConfigWord();
   virtual void ShowConfigWord();
   // After the binding showed a word (an item no value names).
@@ -174,7 +176,9 @@ class TEm78Frame : public TFamilyWindow {
   // shown when read.
   const char* OptionFileExtension() const override { return ".EMC"; }
   optfile::Mode OptionFileMode() const override { return optfile::Mode::Binary; }
-  // Reads the option file at the end of a window's constructor.
+  // Reads the option file at the end of a window's constructor, over the
+  // word the controls show: a window that finds no file (or an empty one)
+  // writes at its close what it showed.
   void LoadOptions();
   void OptionsFromFile(const std::string& bytes) override;
   std::string OptionsToFile() const override;
@@ -268,6 +272,7 @@ class TEm78GridFrame : public TEm78TableFrame<3> {
 
  protected:
   // ConfigWord from the grid (row r in bit r); the window shows it.
+  int ControlsWord() const override { return static_cast<int>(GridWord()); }
   void BuildConfigWord() override;
   virtual void ShowBuiltWord() = 0;
   // The start: row, bitstream, the picture (none: nullptr), buffer, word,

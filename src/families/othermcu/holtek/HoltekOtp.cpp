@@ -44,6 +44,7 @@ constexpr int kDefaultVcc = 5000;
 constexpr int kMaxWords = 1 << 18;
 constexpr int kBlockBytes = 32;  // one block read: 16 words
 constexpr int kOptionWords = 32;
+static_assert(otp::kReadOptionBytes == kBlockBytes, "Read's option record is one block of words");
 constexpr int kProgressFlushMask = 0xFF;
 // Program and Verify leave option word 0 (the protection bit) to Security.
 constexpr int kFirstOptionWord = 1, kLastOptionWord = 15;
@@ -350,11 +351,14 @@ void THoltekOTP1::ReadToFileClick() {
   ClearLine(LineIdle);
   ClearLine(LineOut);
   OptStart = 0;
-  OptEnd = 0x20;
+  OptEnd = otp::kReadOptionBytes;
   SendAddress(AreaOption, 0);
   SetLine(LineOut);
-  if (!ReadBlock(DataBuffer + OptData) || !ReadBlock(DataBuffer + OptData + kBlockBytes)) return;
-  const int last = OptData + 2 * kOptionWords - 1;
+  // Both blocks of option words come from the chip; the record holds the
+  // bytes it announces (words 0 to 15), so the saved file ends with them.
+  unsigned char upperWords[kBlockBytes];
+  if (!ReadBlock(DataBuffer + OptData) || !ReadBlock(upperWords)) return;
+  const int last = OptData + otp::kReadOptionBytes - 1;
   if (FileWin) {
     FileWin->SetLastAddress(last);
     FileWin->HoldsLoadedFile = false;

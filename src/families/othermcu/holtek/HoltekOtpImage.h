@@ -13,15 +13,17 @@ namespace otp {
 
 inline constexpr std::uint8_t kFileTag = 0xC0;
 inline constexpr std::uint8_t kRecordTag = 0x65;
+// The shortest record: its address and closing byte, no data.
+inline constexpr int kShortestRecord = 5;
 // What Read writes: a 45-byte header (the ROM record at 48), its closing
-// byte and the option record of 32 words.
+// byte and the option record of option words 0 to 15 (32 bytes), the words
+// Program and Verify take; the file ends with them.
 inline constexpr int kReadHeaderLength = 45;
 inline constexpr int kReadRomRecord = 48;
 inline constexpr int kReadRomData = 55;
 inline constexpr std::uint8_t kReadClosingByte = 0xDC;
 inline constexpr int kReadOptionLength = 37;
-// The shortest record: its address and closing byte, no data.
-inline constexpr int kShortestRecord = 5;
+inline constexpr int kReadOptionBytes = kReadOptionLength - kShortestRecord;
 
 struct Layout {
   long long RomStart = 0, RomEnd = 0, RomData = 0;

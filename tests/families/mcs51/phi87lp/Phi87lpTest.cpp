@@ -140,9 +140,10 @@ TEST_F(Phi87lpTest, EmcFileRoundTripEmptyAndShort) {
   } cases[] = {{std::string("\x3f\x05", 2), 0x3F05},
                {std::string("\x0d\x0a", 2), 0x0D0A},  // raw bytes, no line end
                {std::string("\x0a\x1a", 2), 0x0A1A},
-               // A short file changes only the bytes it holds (the word is 0 until the start).
-               {std::string(), 0x0000},
-               {std::string("\x12", 1), 0x1200}};
+               // A short file changes only the bytes it holds, over the word the
+               // controls show (FFFFh as the form has them).
+               {std::string(), 0xFFFF},
+               {std::string("\x12", 1), 0x12FF}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.word);
     WriteFile("noname.EMC", c.bytes);

@@ -256,6 +256,31 @@ TEST_F(W79e82xTest, BlankIgnoresTheDataFlashAndVerifyNamesIt) {
   EXPECT_EQ(vp->VppPin(), 0);
 }
 
+// The blank check is the chip's, whatever file the buffer holds: a small
+// file loaded (its end early in the program flash) leaves no programmed byte
+// past it unseen.
+TEST_F(W79e82xTest, BlankChecksTheWholeProgramFlashWhateverTheFile) {
+  struct Case {
+    int bufferLast;  // the buffer window's end, as a loaded file leaves it
+    int programmed;  // the one byte programmed in the chip
+    const char* shown;
+  } cases[] = {{0x1DE, 0x200, "0200"}, {0x1DE, 0x3FFF, "3fff"}, {0xFFFF, 0x3FFF, "3fff"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.programmed);
+    vp->ClearSocket();
+    InsertChip();
+    StartOn(kW79Dip20);
+    FileWin->SetLastAddress(c.bufferLast);
+    chip->flash[static_cast<std::size_t>(c.programmed)] = 0x00;
+    OpAbort = 0;
+    w->BlankClick();
+    EXPECT_EQ(Text(), "Not a blank chip!");
+    EXPECT_EQ(OpAbort, 1);
+    EXPECT_EQ(w->Edit6->text().toStdString(), c.shown);
+    EXPECT_EQ(vp->VccPin(), 0);
+  }
+}
+
 TEST_F(W79e82xTest, ReadCfgTicksTheBoxesButNotTheDisabledOnes) {
   InsertChip();
   StartOn(kW79Dip20);

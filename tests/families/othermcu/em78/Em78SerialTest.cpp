@@ -247,7 +247,8 @@ TEST_F(Em78SerialTest, EmcFileIsShownAndRebuiltByTheStart) {
   TEm78p447 again;
   EXPECT_EQ(again.ConfigWord, 0x0A3F);
   // A file of one byte holds the high byte only: the controls of the low
-  // byte keep their state; an empty file changes nothing.
+  // byte keep their state; an empty file changes nothing: the word is the
+  // one the controls show, which a close writes back.
   WriteFile("noname.EMC", std::string("\x01", 1));
   TEm78p447 designed;
   TEm78p447 shortFile;
@@ -256,7 +257,9 @@ TEST_F(Em78SerialTest, EmcFileIsShownAndRebuiltByTheStart) {
   EXPECT_EQ(shortFile.CheckTYP->isChecked(), designed.CheckTYP->isChecked());
   WriteFile("noname.EMC", std::string());
   TEm78p447 empty;
-  EXPECT_EQ(empty.ConfigWord, 0);
+  const int held = empty.ConfigWord;
+  empty.WdtClick();  // the word built from the controls
+  EXPECT_EQ(held, empty.ConfigWord);
 }
 
 // The verify level: the configuration read and the comparison at the chosen

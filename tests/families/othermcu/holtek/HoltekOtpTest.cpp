@@ -51,8 +51,8 @@ class HoltekOTPTest : public test::Em78WindowTest {
   static Texts Nibble(int port, bool wait = true) { return test::Join({{"10 " + test::Byte(port)}, Strobe(wait)}); }
 
   // The layout Read builds, for codeBytes of 14-bit program words and option
-  // words 1-15 (word 0, the protection bit, and 16-31 unprogrammed); returns
-  // the image's length.
+  // words 1-15 (word 0, the protection bit, unprogrammed); returns the image's
+  // length.
   static int ReadLayoutImage(int codeBytes, int seed) {
     std::fill(DataBuffer, DataBuffer + 0x10000, 0xFF);
     const long long romData = otp::BeginReadImage(DataBuffer, codeBytes);
@@ -62,12 +62,12 @@ class HoltekOTPTest : public test::Em78WindowTest {
       DataBuffer[romData + i + 1] = static_cast<unsigned char>(w >> 8);
     }
     const long long optData = otp::EndReadRomRecord(DataBuffer, romData + codeBytes);
-    std::fill(DataBuffer + optData, DataBuffer + optData + 64, 0);
+    std::fill(DataBuffer + optData, DataBuffer + optData + otp::kReadOptionBytes, 0);
     for (int j = 1; j < 16; ++j) {
       DataBuffer[optData + 2 * j] = static_cast<unsigned char>(0x11 * j + seed);
       DataBuffer[optData + 2 * j + 1] = static_cast<unsigned char>(0xA0 + j);
     }
-    return static_cast<int>(optData + 64);
+    return static_cast<int>(optData + otp::kReadOptionBytes);
   }
   static int BufferWord(long long at) { return DataBuffer[at] | DataBuffer[at + 1] << 8; }
   static std::string Text(const QLineEdit* e) { return e->text().toStdString(); }
@@ -441,7 +441,7 @@ TEST_F(HoltekOTPTest, UnsuitableImagesAreRefused) {
        },
        "The OPTION record's length 0 is below 5."},
       // The file ends inside the option record: the rest is stale buffer.
-      {"option record past the file", [] { return ReadLayoutImage(2048, 1) - 40; },
+      {"option record past the file", [] { return ReadLayoutImage(2048, 1) - 8; },
        "The OPTION record lacks 8 of its bytes."},
       {"ROM record past the file", [] { ReadLayoutImage(2048, 1); return 1000; },
        "The ROM record lacks 1104 of its bytes."},
@@ -537,7 +537,7 @@ TEST_F(HoltekOTPTest, ReadWithoutHexWindowOpensOne) {
   w.ReadToFileClick();
   EXPECT_EQ(Text(w.Msg), "OK");
   ASSERT_NE(FileWin, nullptr);
-  EXPECT_EQ(FileWin->LastAddress, 2048 + 63 + 63);
+  EXPECT_EQ(FileWin->LastAddress, 2048 + 63 + 31);
   EXPECT_EQ(BufferWord(55 + 6), 0x1ABC);
   EXPECT_EQ(DataBuffer[0], 0xC0);
 }
@@ -563,7 +563,7 @@ TEST_F(HoltekOTPTest, AFileEndingWithTheOptionDataIsAnOtpFile) {
   Start(w);
   auto chip = InsertHoltek();
   const int whole = ReadLayoutImage(2048, 6);
-  const int optData = whole - 64;
+  const int optData = whole - otp::kReadOptionBytes;
   const int l2 = DataBuffer[optData - 6] | DataBuffer[optData - 5] << 8;
   const int ends = optData + l2 - 5;  // one past the option data
   MainForm->LoadedLastIndex = ends - 1;

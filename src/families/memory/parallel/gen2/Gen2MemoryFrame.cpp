@@ -109,7 +109,7 @@ void TGen2MemoryFrame::StartSession() {
   Ep3->SelectGndPin(Chip.GndPin);
 }
 
-void TGen2MemoryFrame::LoadRowBitstream() { LoadBitstream(RowBitstream()); }
+bool TGen2MemoryFrame::LoadRowBitstream() { return LoadDesignAgain(RowBitstream()); }
 
 // --- bus helpers ------------------------------------------------------------------------
 
@@ -213,7 +213,7 @@ bool TGen2MemoryFrame::SignatureCheck() {
     const bool chkpin = UsesChkpin(Ep3->ProgrammerModel);
     if (chkpin) LoadBitstream("chkpin.bit");
     const int result = Ep3->CheckPinContact(Chip.GndPin, 0, 0, ContactMask());
-    if (chkpin) LoadRowBitstream();
+    if (chkpin && !LoadRowBitstream()) return false;
     Ep3->SelectGndPin(Chip.GndPin);
     if (result == 0) return false;
   }

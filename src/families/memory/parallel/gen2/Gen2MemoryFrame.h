@@ -201,9 +201,10 @@ class TGen2MemoryFrame : public TParallelMemoryFrame {
 
   // The check itself, without the RunActive gate (Run's once-only check).
   bool SignatureCheck();
-  // Loads the chosen row's bitstream (the contact check of the older models
-  // loaded "chkpin.bit" in between).
-  void LoadRowBitstream();
+  // Loads the chosen row's bitstream again (the contact check of the older
+  // models loaded "chkpin.bit" in between); false when it did not take (the
+  // link's text shown, OpAbort set): the chip would meet the wrong design.
+  bool LoadRowBitstream();
   // The inclusive byte span of Read, Blank, Verify (forProgram false) and
   // Program: DeviceStart to SpanEnd, never past the chip; false (message,
   // OpAbort) when it leaves nothing. Edit1 to Edit3 are taken first.

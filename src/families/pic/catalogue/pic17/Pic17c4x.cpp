@@ -38,7 +38,9 @@ struct Pic17Package {
   int VppPin, VccPin, GndPin;
 };
 constexpr Pic17Package kPackages[] = {
-    {40, "pic17c4x.bmp", "pic17dip40.bit", "at90s8535dip48.bmp", 12, 21, 30},
+    // The DIP40 shows the PIC17C4x in the socket, not the AT90S8535 whose
+    // picture has the same legs.
+    {40, "pic17c4x.bmp", "pic17dip40.bit", "pic17c4x.bmp", 12, 21, 30},
     {45, nullptr, "pic17TQFP44.bit", "qfp44.bmp", 11, 21, 31},
     {44, nullptr, "pic17PLCC44.bit", "p44.bmp", 33, 42, 31},
 };
@@ -235,6 +237,8 @@ void TP17c4x::ReadToFileClick() {
   ShowStoredInBuffer(CodeLast());
   show();
   raise();
+  // Blank, Verify and Program end on "OK": Read says it is done the same way.
+  op.Done("OK");
 }
 
 bool TP17c4x::CompareCode(const unsigned char* expected) {

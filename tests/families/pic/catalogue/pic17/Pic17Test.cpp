@@ -18,6 +18,7 @@
 #include "families/pic/catalogue/pic17/Pic17c4x.h"
 #include "link/Ep3.h"
 #include "link/LinkGlobals.h"
+#include "link/Place.h"
 #include "platform/Modal.h"
 #include "sim/pic/Pic17Chip.h"
 
@@ -93,6 +94,8 @@ TEST_F(Pic17Test, ProgramAndReadLoopsCoverTheWholePart) {
   w.ReadToFileClick();
   EXPECT_EQ(Count(Trace(), "07"), 256);
   EXPECT_EQ(std::vector<unsigned char>(DataBuffer, DataBuffer + 0x4000), image);
+  EXPECT_EQ(Text(w.Msg), "OK");
+  EXPECT_EQ(OpAbort, 0);
   EXPECT_EQ(vp->VccPin(), 0);
 }
 
@@ -220,6 +223,29 @@ TEST_F(Pic17Test, TheFormShowsItsDip40PictureAsTheSocketIsTurned) {
               file.convertToFormat(QImage::Format_RGB32));
     Start(w, "P17C4X 1 fla=8192 pkg=44 pm=0");
     EXPECT_TRUE(w.Image1->isHidden());
+  }
+}
+
+// The placement window shows the PIC17C4x in the socket for the DIP40, from
+// the folder of the model's socket.
+TEST_F(Pic17Test, ThePlacementWindowShowsThePic17c4x) {
+  QImage shown;
+  platform::SetModalHandler([&shown](QDialog& d) {
+    if (auto* place = qobject_cast<TPlace1*>(&d)) shown = place->Image1->Picture.copy();
+    return 1;
+  });
+  const std::pair<int, const char*> cases[] = {{3900, "Place/"}, {3300, "Place2/"}};
+  for (const auto& [model, folder] : cases) {
+    SCOPED_TRACE(model);
+    ConnectProgrammer(model);
+    TP17c4x w;
+    shown = QImage();
+    Start(w, k44);
+    ASSERT_FALSE(shown.isNull()) << "no placement picture";
+    const QImage file(QString::fromStdString(appDir + folder + "pic17c4x.bmp"));
+    ASSERT_FALSE(file.isNull());
+    EXPECT_TRUE(shown.convertToFormat(QImage::Format_RGB32) == file.convertToFormat(QImage::Format_RGB32))
+        << "the placement window does not show " << folder << "pic17c4x.bmp";
   }
 }
 
