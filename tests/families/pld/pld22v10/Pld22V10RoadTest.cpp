@@ -178,7 +178,7 @@ TEST_F(Pld22V10RoadTest, RunAsTheWindowOpensErasesProgramsAndVerifies) {
   EXPECT_EQ(chip->erases, 1);
   EXPECT_FALSE(chip->secured);
   const std::vector<char> map = FixtureMap();
-  for (int n = 0; n < kMapFuses; ++n) ASSERT_EQ(chip->Fuse(n), map[static_cast<std::size_t>(n)] - '0') << n;
+  for (int n = 0; n < kRoadMapFuses; ++n) ASSERT_EQ(chip->Fuse(n), map[static_cast<std::size_t>(n)] - '0') << n;
   EXPECT_EQ(MainForm->Edit1->text().toStdString(), std::to_string(std::stoi(counted) + 1));
   EXPECT_TRUE(dialogs.Texts().empty());
 }
