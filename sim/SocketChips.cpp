@@ -164,13 +164,14 @@ bool InsertSocketChip(VirtualProgrammer& vp, const std::string& name) {
   return true;
 }
 
-void InsertSocketChipFromEnvironment(VirtualProgrammer& vp) {
+std::string InsertSocketChipFromEnvironment(VirtualProgrammer& vp) {
   const char* name = std::getenv("BURNIX_SOCKET");
-  if (!name || !*name) return;
-  if (InsertSocketChip(vp, name)) return;
+  if (!name || !*name) return {};
+  if (InsertSocketChip(vp, name)) return name;
   std::string known;
   for (const auto& n : SocketChipNames()) known += (known.empty() ? "" : ", ") + n;
   std::fprintf(stderr, "BURNIX_SOCKET=%s is not known (%s); the socket stays empty\n", name, known.c_str());
+  return {};
 }
 
 }  // namespace sim

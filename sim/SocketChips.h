@@ -30,7 +30,8 @@ std::vector<std::string> SocketChipNames();
 bool InsertSocketChip(VirtualProgrammer& vp, const std::string& name);
 
 // The chip named by BURNIX_SOCKET, when it is set; an unknown name is
-// reported on standard error with the names known.
-void InsertSocketChipFromEnvironment(VirtualProgrammer& vp);
+// reported on standard error with the names known. Returns the name placed,
+// empty when the socket stays empty.
+std::string InsertSocketChipFromEnvironment(VirtualProgrammer& vp);
 
 }  // namespace sim

@@ -2,14 +2,18 @@
 // tools -> link -> platform), never up; sideways between the folders of one
 // layer only along the edges listed here; the virtual programmer and the
 // command vocabulary include nothing of the program.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <regex>
 #include <set>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -47,9 +51,23 @@ struct Include {
   std::string target;
 };
 
+// The file a line includes, in either form. `src/` and the project root are
+// include paths, searched before the system's for both forms, so an
+// `#include <app/MainForm.h>` reaches src/app as surely as the quoted form
+// does: an angle include counts when it names a file of the project, and
+// `<QWidget>` or `<vector>` do not.
+std::optional<std::string> IncludedFile(const std::string& text, const fs::path& root) {
+  static const std::regex include(R"re(^\s*#\s*include\s*(?:"([^"]+)"|<([^>]+)>))re");
+  std::smatch m;
+  if (!std::regex_search(text, m, include)) return std::nullopt;
+  if (m[1].matched) return m[1].str();
+  const std::string target = m[2];
+  if (fs::is_regular_file(root / "src" / target) || fs::is_regular_file(root / target)) return target;
+  return std::nullopt;
+}
+
 std::vector<Include> ProjectIncludes(const fs::path& root) {
   std::vector<Include> out;
-  const std::regex include(R"re(^\s*#\s*include\s*"([^"]+)")re");
   for (const char* top : {"src", "sim", "protocol"}) {
     if (!fs::exists(root / top)) continue;
     for (const auto& entry : fs::recursive_directory_iterator(root / top)) {
@@ -60,9 +78,8 @@ std::vector<Include> ProjectIncludes(const fs::path& root) {
       int lineNo = 0;
       while (std::getline(in, text)) {
         ++lineNo;
-        std::smatch m;
-        if (std::regex_search(text, m, include))
-          out.push_back({fs::relative(entry.path(), root).generic_string(), lineNo, m[1]});
+        if (const auto target = IncludedFile(text, root))
+          out.push_back({fs::relative(entry.path(), root).generic_string(), lineNo, *target});
       }
     }
   }
@@ -77,27 +94,45 @@ std::string TargetFolder(const std::string& target) {
   return target.substr(0, slash);
 }
 
-TEST(Layers, NoIncludeGoesUpOrSidewaysUnlisted) {
-  const auto includes = ProjectIncludes(BURNIX_SOURCE_DIR);
-  ASSERT_FALSE(includes.empty());
-  std::set<std::pair<std::string, std::string>> used;
+struct LayerCheck {
+  std::vector<std::string> faults;  // each names the file, the line and the include
+  std::set<std::pair<std::string, std::string>> sidewaysUsed;
+};
+
+LayerCheck CheckLayers(const std::vector<Include>& includes) {
+  LayerCheck check;
   for (const auto& inc : includes) {
     const std::string from = Folder(inc.file);
     const std::string to = TargetFolder(inc.target);
     const std::string where = inc.file + ":" + std::to_string(inc.line) + ": " + inc.target;
-    ASSERT_TRUE(kLayer.count(from)) << "a folder outside the layers: " << where;
-    ASSERT_TRUE(kLayer.count(to)) << "an include that names no layer folder: " << where;
+    if (!kLayer.count(from)) {
+      check.faults.push_back("a folder outside the layers: " + where);
+      continue;
+    }
+    if (!kLayer.count(to)) {
+      check.faults.push_back("an include that names no layer folder: " + where);
+      continue;
+    }
     if (from == to) continue;
     const int a = kLayer.at(from), b = kLayer.at(to);
-    EXPECT_LE(b, a) << "an include goes up a layer: " << where;
+    if (b > a) check.faults.push_back("an include goes up a layer: " + where);
     if (a == b) {
-      EXPECT_TRUE(kSideways.count({from, to})) << "an unlisted sideways include: " << where;
-      used.insert({from, to});
+      if (!kSideways.count({from, to})) check.faults.push_back("an unlisted sideways include: " + where);
+      check.sidewaysUsed.insert({from, to});
     }
   }
+  return check;
+}
+
+TEST(Layers, NoIncludeGoesUpOrSidewaysUnlisted) {
+  const auto includes = ProjectIncludes(BURNIX_SOURCE_DIR);
+  ASSERT_FALSE(includes.empty());
+  const LayerCheck check = CheckLayers(includes);
+  EXPECT_THAT(check.faults, ::testing::IsEmpty());
   // The list stays what the code does: an edge nobody uses any more goes.
   for (const auto& edge : kSideways)
-    EXPECT_TRUE(used.count(edge)) << "no include uses the listed edge " << edge.first << " -> " << edge.second;
+    EXPECT_TRUE(check.sidewaysUsed.count(edge))
+        << "no include uses the listed edge " << edge.first << " -> " << edge.second;
 }
 
 TEST(Layers, TheVirtualProgrammerAndTheVocabularyStandAlone) {
@@ -180,6 +215,42 @@ TEST(Layers, TheRulesSeeWhatTheyForbid) {
   EXPECT_TRUE(FrameIncludeAllowed("sim/pic", "sim"));
   EXPECT_FALSE(FrameIncludeAllowed("sim/core", "sim/memory"));
   EXPECT_FALSE(FrameIncludeAllowed("sim/pic", "sim/mcs51"));
+}
+
+// The reading itself, on a small tree: both forms are read; an angle include
+// counts when it names a file of the project (below src/ or the root), so the
+// upward `<app/MainForm.h>` is seen as surely as the quoted form, while system
+// and Qt headers and a commented-out include are passed over.
+TEST(Layers, AnUpwardIncludeIsSeenInEitherForm) {
+  const fs::path root = fs::path(::testing::TempDir()) / ("burnix-layers-" + std::to_string(::getpid()));
+  fs::remove_all(root);
+  const auto write = [&](const std::string& relative, const std::string& text) {
+    fs::create_directories((root / relative).parent_path());
+    std::ofstream(root / relative) << text;
+  };
+  for (const char* header : {"src/app/MainForm.h", "src/app/Startup.h", "src/platform/Clock.h", "src/link/Probe.h",
+                             "protocol/Bytes.h"})
+    write(header, "");
+  write("src/link/Probe.cpp",
+        "#include \"link/Probe.h\"\n"
+        "#include <app/MainForm.h>\n"
+        "#include <vector>\n"
+        "#include <QWidget>\n"
+        "  #  include   <platform/Clock.h>\n"
+        "// #include <app/Startup.h>\n"
+        "#include \"app/Startup.h\"\n"
+        "#include <protocol/Bytes.h>\n");
+  const auto includes = ProjectIncludes(root);
+  fs::remove_all(root);
+  std::vector<std::string> read;
+  for (const auto& inc : includes) read.push_back(inc.file + ":" + std::to_string(inc.line) + ": " + inc.target);
+  EXPECT_THAT(read, ::testing::ElementsAre("src/link/Probe.cpp:1: link/Probe.h", "src/link/Probe.cpp:2: app/MainForm.h",
+                                           "src/link/Probe.cpp:5: platform/Clock.h",
+                                           "src/link/Probe.cpp:7: app/Startup.h",
+                                           "src/link/Probe.cpp:8: protocol/Bytes.h"));
+  EXPECT_THAT(CheckLayers(includes).faults,
+              ::testing::ElementsAre("an include goes up a layer: src/link/Probe.cpp:2: app/MainForm.h",
+                                     "an include goes up a layer: src/link/Probe.cpp:7: app/Startup.h"));
 }
 
 }  // namespace

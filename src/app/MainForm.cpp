@@ -42,6 +42,7 @@
 #include "platform/Dialogs.h"
 #include "platform/Modal.h"
 #include "platform/Paths.h"
+#include "platform/ProgrammerBackend.h"
 
 TMainForm* MainForm = nullptr;
 
@@ -89,7 +90,8 @@ QAction* AddItem(QMenu* menu, const QString& text, QObject* target, void (TMainF
 
 TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent), Printer(std::make_unique<QPrinter>()) {
   setObjectName("MainForm");
-  setWindowTitle(QString::fromUtf8("Burnix  English Version 3.25 "));
+  setWindowTitle(QString::fromUtf8("Burnix  English Version 3.25 ") +
+                 (platform::VirtualProgrammerInUse() ? "(virtual programmer)" : ""));
   move(1, 1);
   resize(1000, 700);
   platform::InitAppDir();
@@ -208,6 +210,7 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent), Printer(std::make_u
   Label4 = new QLabel("No used", Panel3);
   Label3 = new QLabel("Programmer:", Panel3);
   Label3->setWordWrap(true);
+  VirtualMark = NewVirtualProgrammerMark(Panel3);
   PowerIndication = new QGroupBox("Power:", Panel3);
   PowerIndication->setObjectName("PowerIndication");
   auto* pw = new QVBoxLayout(PowerIndication);
@@ -219,7 +222,7 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent), Printer(std::make_u
   PowerIndication->installEventFilter(this);
   for (QWidget* w : {static_cast<QWidget*>(Label2), static_cast<QWidget*>(Label1), static_cast<QWidget*>(Edit1),
                      static_cast<QWidget*>(Label6), static_cast<QWidget*>(Label4), static_cast<QWidget*>(Label3),
-                     static_cast<QWidget*>(PowerIndication)})
+                     static_cast<QWidget*>(VirtualMark), static_cast<QWidget*>(PowerIndication)})
     p3->addWidget(w);
   p3->addStretch(1);
   Panel3->setFixedWidth(180);

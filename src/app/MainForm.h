@@ -94,6 +94,7 @@ class TMainForm : public QMainWindow {
   QLabel* Label6;  // "Adopter"
   QLabel* Label4;  // adapter
   QLabel* Label3;  // "Programmer:" and the programmer's identification
+  QLabel* VirtualMark;  // under it, shown only on the virtual programmer
   QGroupBox* PowerIndication;  // "Power:"
   QProgressBar* PowerProgressBar1;
   TFindDialog* FindDialog1;

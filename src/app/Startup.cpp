@@ -1,8 +1,12 @@
 #include "app/Startup.h"
 
 #include <QApplication>
+#include <QCursor>
 #include <QEvent>
+#include <QPointer>
 #include <QWindow>
+
+#include <map>
 
 #include "app/MainForm.h"
 #include "app/MainFormFiles.h"
@@ -52,6 +56,78 @@ class KeepAboveMainWindow : public QObject {
   }
 };
 
+// A window manager minimises an owned window together with its owner (openbox
+// minimises the main window and everything it owns), which left an empty
+// screen when the user minimised a family window. When the main window is
+// minimised while the pointer is on a window it owns, the user minimised that
+// window, not the main window: the main window comes back (and with it, under
+// such a window manager, the window the user minimised). A minimise of the
+// main window itself, its button being outside every window it owns, stays.
+class KeepMainWindowOnScreen : public QObject {
+ public:
+  using QObject::QObject;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() != QEvent::WindowStateChange || !MainForm || watched != MainForm) return false;
+    if (!event->spontaneous() || !MainForm->isMinimized() || !PointerOnOwnedWindow()) return false;
+    QMetaObject::invokeMethod(
+        MainForm, [] { if (MainForm) MainForm->setWindowState(MainForm->windowState() & ~Qt::WindowMinimized); },
+        Qt::QueuedConnection);
+    return false;
+  }
+
+ private:
+  static bool PointerOnOwnedWindow() {
+    const QPoint pointer = QCursor::pos();
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+      if (w == MainForm || !w->isVisible() || !w->windowHandle()) continue;
+      if (w->windowHandle()->transientParent() != MainForm->windowHandle()) continue;
+      if (w->frameGeometry().contains(pointer)) return true;
+    }
+    return false;
+  }
+};
+
+// A modal window (the placement picture, the bad-pin window, a message) that
+// goes away leaves the focus to the window manager, which gives it to the
+// window the modal one belongs to: the main window, also when the user was
+// working in a family window. The program gives it back to the window that was
+// in front when the modal window came: the last top-level window shown or
+// activated before it.
+class ReturnFocusAfterModal : public QObject {
+ public:
+  using QObject::QObject;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    const QEvent::Type type = event->type();
+    if (type != QEvent::Show && type != QEvent::Hide && type != QEvent::WindowActivate) return false;
+    if (!watched->isWidgetType()) return false;
+    auto* w = static_cast<QWidget*>(watched);
+    const Qt::WindowType kind = w->windowType();
+    if (!w->isWindow() || (kind != Qt::Window && kind != Qt::Dialog)) return false;
+    if (type == QEvent::Show && w->isModal()) back_[w] = front_;
+    if (type == QEvent::Hide) {
+      const auto it = back_.find(w);
+      if (it == back_.end()) return false;
+      QPointer<QWidget> back = it->second;
+      back_.erase(it);
+      if (back && back != w && back->isVisible()) {
+        front_ = back;
+        back->activateWindow();
+      }
+      return false;
+    }
+    front_ = w;
+    return false;
+  }
+
+ private:
+  QPointer<QWidget> front_;
+  std::map<QObject*, QPointer<QWidget>> back_;
+};
+
 }  // namespace
 
 void RunStartup() {
@@ -68,6 +144,8 @@ void RunStartup() {
   if (!keepAbove) {
     keepAbove = new KeepAboveMainWindow(qApp);
     qApp->installEventFilter(keepAbove);
+    qApp->installEventFilter(new KeepMainWindowOnScreen(qApp));
+    qApp->installEventFilter(new ReturnFocusAfterModal(qApp));
   }
 
   // Identifies the programmer.
@@ -114,8 +192,9 @@ void RunStartup() {
   BadPinWindow();
 
   // Without the selection dialog's start-up the shell still starts with an
-  // empty buffer window.
-  if (MainForm && !FileWin) MainForm->FileNew();
+  // empty buffer window. The last file may have come back in a window of its
+  // own kind (a JEDEC map in the fuse window): that one stays.
+  if (MainForm && !AnyBufferWindowOpen()) MainForm->FileNew();
 }
 
 int WinMain() {

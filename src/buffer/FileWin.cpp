@@ -456,6 +456,12 @@ void CloseBufferWindows() {
   for (const auto& close : Closers()) close();
 }
 
+bool AnyBufferWindowOpen() {
+  if (FileWin) return true;
+  const PldWindowHooks* pld = PldWindows();
+  return pld && ((pld->fuseMapOpen && pld->fuseMapOpen()) || (pld->largeTextOpen && pld->largeTextOpen()));
+}
+
 void AddBufferWindowCloser(std::function<void()> closer) { Closers().push_back(std::move(closer)); }
 
 void ResetBufferWindowGlobals() {

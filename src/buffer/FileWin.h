@@ -127,6 +127,9 @@ bool OpenBufferWindow(bool reset);
 // Destroys every buffer window that exists (the hex window and those that
 // other kinds register) and empties their globals.
 void CloseBufferWindows();
+// Whether a buffer window of any kind is open: the hex window, the fuse-map
+// window or the large JEDEC text window.
+bool AnyBufferWindowOpen();
 // Other buffer-window kinds (the PLD windows) register how they are closed.
 void AddBufferWindowCloser(std::function<void()> closer);
 

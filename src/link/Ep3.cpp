@@ -13,6 +13,7 @@
 #include "link/UsbTransport.h"
 #include "platform/Dialogs.h"
 #include "platform/OsVersion.h"
+#include "platform/ProgrammerBackend.h"
 
 char ProgrammerIdText[17] = "";
 unsigned char ProgrammerInfo[64];
@@ -65,7 +66,11 @@ int ModelFromIdReply(const unsigned char* reply) {
 
 // `Ep3` names the object from the start: the connection sequence already
 // loads a bitstream through it.
-TEp3::TEp3(QWidget* owner, ConnectMode mode) : QWidget(owner, Qt::Window) {
+// Owned by the main window as the family windows are: a dialog-type window, so
+// that the window manager learns its owner and keeps it above the main window
+// (a click there does not bury it); not modal, with the boxes of a window.
+TEp3::TEp3(QWidget* owner, ConnectMode mode)
+    : QWidget(owner, Qt::Dialog | Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint) {
   Ep3 = this;
   BuildWindow();
   if (mode != Connect) return;
@@ -90,7 +95,9 @@ void TEp3::BuildWindow() {
   Edit4 = new QLineEdit(this);
   type = new QPushButton("Programmer", this);
   Button2 = new QPushButton("USB Power", this);
+  VirtualMark = NewVirtualProgrammerMark(this);
   layout->addWidget(Label1);
+  layout->addWidget(VirtualMark);
   layout->addWidget(Edit4);
   layout->addWidget(type);
   layout->addWidget(Button1);
@@ -98,6 +105,15 @@ void TEp3::BuildWindow() {
   connect(Button1, &QPushButton::clicked, this, &TEp3::Button1Click);
   connect(type, &QPushButton::clicked, this, &TEp3::typeClick);
   connect(Button2, &QPushButton::clicked, this, &TEp3::Button2Click);
+}
+
+QLabel* NewVirtualProgrammerMark(QWidget* parent) {
+  auto* mark = new QLabel(QString::fromStdString(platform::VirtualProgrammerMark()), parent);
+  mark->setObjectName("VirtualMark");
+  mark->setWordWrap(true);
+  mark->setStyleSheet("color: red; font-weight: bold;");
+  mark->setVisible(platform::VirtualProgrammerInUse().has_value());
+  return mark;
 }
 
 int TEp3::ConnectProgrammer() {

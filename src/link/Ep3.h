@@ -11,6 +11,10 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 
+// A label that marks a window as working on the virtual programmer (red,
+// shown only when the program runs on it).
+QLabel* NewVirtualProgrammerMark(QWidget* parent);
+
 // Socket pins are numbered from 1 (0 = none); levels are millivolts.
 class TEp3 : public QWidget {
   Q_OBJECT
@@ -99,6 +103,8 @@ class TEp3 : public QWidget {
   QLineEdit* Edit4 = nullptr;      // status line
   QPushButton* type = nullptr;     // "Programmer"
   QPushButton* Button2 = nullptr;  // "USB Power"
+  // Shown only on the virtual programmer, which the window marks as such.
+  QLabel* VirtualMark = nullptr;
 
  public slots:
   void Button1Click();

@@ -10,6 +10,7 @@
 #include "link/Ep3.h"
 #include "platform/Dialogs.h"
 #include "platform/Paths.h"
+#include "platform/ProgrammerBackend.h"
 #include "platform/StartProgram.h"
 #include "platform/UsbIds.h"
 
@@ -95,8 +96,16 @@ int DeviceAttach(WDU_DEVICE_HANDLE device, WDU_DEVICE* info, void* userData) {
   ctx->AttachStatus = WDU_SetInterface(device, ctx->InterfaceNumber, ctx->AlternateSetting);
   int taken = 0;
   if (ctx->AttachStatus == 0) {
-    std::printf("DeviceAttach: received and accepted attach for vendor id 0x%x, product id 0x%x, device handle 0x%x\n",
-                info->deviceDescriptor.idVendor, info->deviceDescriptor.idProduct, HandleWord(device));
+    // The virtual programmer answers with the real box's ids: the line says
+    // which of the two it was.
+    const std::string virtualBox =
+        platform::VirtualProgrammerInUse()
+            ? "the virtual programmer " + std::to_string(platform::VirtualProgrammerInUse()->model) +
+                  " (not a real box), "
+            : "";
+    std::printf(
+        "DeviceAttach: received and accepted attach for %svendor id 0x%x, product id 0x%x, device handle 0x%x\n",
+        virtualBox.c_str(), info->deviceDescriptor.idVendor, info->deviceDescriptor.idProduct, HandleWord(device));
     taken = 1;
   } else {
     std::printf("DeviceAttach: WDU_SetInterface failed (num. %d, alternate %d) device 0x%x: error 0x%x (\"%s\")\n",

@@ -16,6 +16,7 @@
 #include "buffer/FileWin.h"
 #include "buffer/InputDlg.h"
 #include "link/Ep3.h"
+#include "platform/ProgrammerBackend.h"
 #include "support/Fixture.h"
 #include "support/ParamName.h"
 
@@ -86,6 +87,49 @@ TEST_P(Runner, ShowsPowerAndSelfTestsWhenThePowerSuffices) {
 INSTANTIATE_TEST_SUITE_P(Models, Runner,
                          ::testing::Values(RunnerCase{3400, 5, 1}, RunnerCase{3500, 3, 0}, RunnerCase{3900, 9, 1},
                                            RunnerCase{3900, 4, 0}), test::ParamName());
+
+// Where the program runs on the virtual programmer, the main window's title,
+// its programmer panel and the System window say so; on the box (here the
+// fixture's, which the program takes for a real one) their texts stay as they are.
+struct MarkCase {
+  const char* backend;  // BURNIX_PROGRAMMER; nullptr: the box
+  const char* title;
+  const char* mark;  // nullptr: no mark shown
+};
+std::ostream& operator<<(std::ostream& os, const MarkCase& c) { return os << (c.backend ? c.backend : "box"); }
+class ProgrammerMark : public StartupTest, public ::testing::WithParamInterface<MarkCase> {};
+
+TEST_P(ProgrammerMark, MainWindowAndSystemWindowSayWhetherTheProgrammerIsVirtual) {
+  const MarkCase& c = GetParam();
+  UseShippedData();  // the pin-test bitstream the start-up self-test runs on
+  if (c.backend)
+    platform::SelectProgrammerBackend(c.backend);
+  else
+    Attach(3900);
+  RunStartup();
+  ASSERT_NE(MainForm, nullptr);
+  ASSERT_NE(Ep3, nullptr);
+  EXPECT_EQ(Ep3->Connected, 1);
+  EXPECT_EQ(MainForm->windowTitle().toStdString(), c.title);
+  EXPECT_EQ(MainForm->Label3->text().toStdString(), "Programmer:vela3900");
+  EXPECT_EQ(MainForm->PowerIndication->title().toStdString(), "Power:100% OK");
+  for (const auto& [window, mark] : {std::pair<QWidget*, QLabel*>{MainForm, MainForm->VirtualMark},
+                                     std::pair<QWidget*, QLabel*>{Ep3, Ep3->VirtualMark}}) {
+    SCOPED_TRACE(window->objectName().toStdString());
+    ASSERT_NE(mark, nullptr);
+    EXPECT_EQ(mark->isVisibleTo(window), c.mark != nullptr);
+    if (c.mark) {
+      EXPECT_EQ(mark->text().toStdString(), c.mark);
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Backends, ProgrammerMark,
+    ::testing::Values(MarkCase{nullptr, "Burnix  English Version 3.25 ", nullptr},
+                      MarkCase{"virtual:3900", "Burnix  English Version 3.25 (virtual programmer)",
+                               "Virtual programmer 3900, not a real box"}),
+    test::ParamName());
 
 // Renders the main window with its buffer window on the virtual programmer
 // and keeps the picture as a test artifact.

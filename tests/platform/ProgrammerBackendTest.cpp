@@ -2,6 +2,7 @@
 // programmer.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 
 #include "link/UsbTransport.h"
@@ -62,6 +63,75 @@ TEST_F(ProgrammerBackendTest, AutoTakesTheVirtualProgrammerWhenNoneIsOnTheBus) {
   if (ProgrammerOnTheBus()) GTEST_SKIP() << "a programmer is attached";
   EXPECT_EQ(platform::SelectProgrammerBackend("auto"), "virtual:3900");
   EXPECT_EQ(OpenProgrammerUsb(), 1);
+}
+
+// The virtual programmer says so where a user looks first: one line on
+// standard error at start, and the attach line of the USB diagnostics. The
+// real box's attach line stays as it is (UsbTransportTest).
+struct VirtualCase {
+  const char* choice;  // BURNIX_PROGRAMMER
+  const char* socket;  // BURNIX_SOCKET, nullptr: unset
+  int model;
+  const char* says;  // the line on standard error
+};
+void PrintTo(const VirtualCase& c, std::ostream* os) {
+  *os << c.choice << " socket " << (c.socket ? c.socket : "(unset)");
+}
+class VirtualProgrammerSaysSoTest : public test::BurnixTest, public ::testing::WithParamInterface<VirtualCase> {
+ protected:
+  void TearDown() override {
+    unsetenv("BURNIX_SOCKET");
+    test::BurnixTest::TearDown();
+  }
+};
+
+TEST_P(VirtualProgrammerSaysSoTest, OnStandardErrorAndInTheAttachLine) {
+  const VirtualCase& c = GetParam();
+  if (std::string(c.choice) == "auto" && ProgrammerOnTheBus()) GTEST_SKIP() << "a programmer is attached";
+  if (c.socket) setenv("BURNIX_SOCKET", c.socket, 1);
+  ::testing::internal::CaptureStderr();
+  EXPECT_EQ(platform::SelectProgrammerBackend(c.choice), "virtual:" + std::to_string(c.model));
+  const std::string err = ::testing::internal::GetCapturedStderr();
+  // An unknown socket name has its own line first.
+  const std::size_t last = err.rfind('\n', err.size() - 2);
+  EXPECT_EQ(err.substr(last == std::string::npos ? 0 : last + 1), std::string(c.says) + "\n") << err;
+  ASSERT_TRUE(platform::VirtualProgrammerInUse());
+  EXPECT_EQ(platform::VirtualProgrammerInUse()->model, c.model);
+
+  ::testing::internal::CaptureStdout();
+  EXPECT_EQ(OpenProgrammerUsb(), 1);
+  std::fflush(stdout);
+  const std::string out = ::testing::internal::GetCapturedStdout();
+  char attach[160];
+  std::snprintf(attach, sizeof attach,
+                "DeviceAttach: received and accepted attach for the virtual programmer %d (not a real box), "
+                "vendor id 0x1209, product id 0xb391, device handle 0x",
+                c.model);
+  EXPECT_NE(out.find(attach), std::string::npos) << out;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Choices, VirtualProgrammerSaysSoTest,
+    ::testing::Values(VirtualCase{"auto", nullptr, 3900,
+                                  "Burnix runs on the virtual programmer 3900 with an empty socket (no programmer on "
+                                  "USB): no real chip is touched. BURNIX_PROGRAMMER=usb insists on a real box."},
+                      VirtualCase{"virtual:3500", "29f040", 3500,
+                                  "Burnix runs on the virtual programmer 3500 with 29f040 in its socket "
+                                  "(BURNIX_PROGRAMMER=virtual:3500): no real chip is touched. "
+                                  "BURNIX_PROGRAMMER=usb insists on a real box."},
+                      VirtualCase{"virtual", "no-such-chip", 3900,
+                                  "Burnix runs on the virtual programmer 3900 with an empty socket "
+                                  "(BURNIX_PROGRAMMER=virtual): no real chip is touched. "
+                                  "BURNIX_PROGRAMMER=usb insists on a real box."}),
+    test::ParamName());
+
+TEST_F(ProgrammerBackendTest, UsbSaysNothingAndMarksNothing) {
+  platform::SelectProgrammerBackend("virtual:3900");
+  ::testing::internal::CaptureStderr();
+  EXPECT_EQ(platform::SelectProgrammerBackend("usb"), "usb");
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+  EXPECT_FALSE(platform::VirtualProgrammerInUse());
+  EXPECT_EQ(platform::VirtualProgrammerMark(), "");
 }
 
 struct IdsCase {

@@ -20,6 +20,7 @@
 #include "link/ShowBadPin.h"
 #include "link/UsbCmd.h"
 #include "platform/Modal.h"
+#include "platform/ProgrammerBackend.h"
 #include "families/logic/IcTest.h"
 #include "support/Fixture.h"
 #include "tools/Counter.h"
@@ -51,6 +52,7 @@ void ResetAllGlobals() {
   ResetMainFormFilesGlobals();
   ResetSelectionGlobals();
   ResetDeviceListGlobals();
+  platform::ResetProgrammerBackend();
 }
 
 }  // namespace test

@@ -8,12 +8,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <vector>
 
 #if BURNIX_HAVE_XCB
 #include <xcb/xcb.h>
@@ -219,6 +221,91 @@ void Client::Click(int x, int y) {
   xcb_flush(impl_->c);
 }
 
+void Client::MovePointer(int x, int y) {
+  if (!Connected()) return;
+  xcb_test_fake_input(impl_->c, XCB_MOTION_NOTIFY, 0, XCB_CURRENT_TIME, impl_->root, static_cast<int16_t>(x),
+                      static_cast<int16_t>(y), 0);
+  free(xcb_get_input_focus_reply(impl_->c, xcb_get_input_focus(impl_->c), nullptr));
+}
+
+namespace {
+
+struct Box {
+  xcb_window_t window;
+  int x, y, width, height;
+};
+
+// The mapped children of a window with their places in it.
+std::vector<Box> MappedChildren(xcb_connection_t* c, xcb_window_t parent) {
+  std::vector<Box> out;
+  xcb_query_tree_reply_t* tree = xcb_query_tree_reply(c, xcb_query_tree(c, parent), nullptr);
+  if (!tree) return out;
+  const xcb_window_t* kids = xcb_query_tree_children(tree);
+  for (int i = 0; i < xcb_query_tree_children_length(tree); ++i) {
+    xcb_get_window_attributes_reply_t* a =
+        xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, kids[i]), nullptr);
+    xcb_get_geometry_reply_t* g = xcb_get_geometry_reply(c, xcb_get_geometry(c, kids[i]), nullptr);
+    if (a && g && a->map_state == XCB_MAP_STATE_VIEWABLE) out.push_back({kids[i], g->x, g->y, g->width, g->height});
+    std::free(a);
+    std::free(g);
+  }
+  std::free(tree);
+  return out;
+}
+
+}  // namespace
+
+bool Client::ClickMinimiseButton(std::uint32_t window) {
+  if (!Connected()) return false;
+  xcb_query_tree_reply_t* tree = xcb_query_tree_reply(impl_->c, xcb_query_tree(impl_->c, window), nullptr);
+  const xcb_window_t frame = tree ? tree->parent : 0;
+  std::free(tree);
+  xcb_get_geometry_reply_t* g = xcb_get_geometry_reply(impl_->c, xcb_get_geometry(impl_->c, window), nullptr);
+  const int clientTop = g ? g->y : 0;
+  std::free(g);
+  if (!frame || frame == impl_->root) return false;
+  // The title bar: a part of the frame above the window with square buttons in it.
+  for (const Box& part : MappedChildren(impl_->c, frame)) {
+    if (part.y + part.height > clientTop) continue;
+    std::vector<Box> buttons;
+    for (const Box& b : MappedChildren(impl_->c, part.window))
+      if (b.width == b.height && b.width >= 8) buttons.push_back(b);
+    if (buttons.size() < 3) continue;
+    std::sort(buttons.begin(), buttons.end(), [](const Box& a, const Box& b) { return a.x < b.x; });
+    const Box& minimise = buttons[buttons.size() - 3];
+    const auto at = OnScreen(minimise.window, minimise.width / 2, minimise.height / 2);
+    if (!at) return false;
+
+    Click(at->first, at->second);
+    return true;
+  }
+  return false;
+}
+
+bool Client::Minimised(std::uint32_t window) {
+  if (!Connected()) return false;
+  const xcb_atom_t wmState = Atom("WM_STATE");
+  xcb_get_property_reply_t* r =
+      xcb_get_property_reply(impl_->c, xcb_get_property(impl_->c, 0, window, wmState, wmState, 0, 2), nullptr);
+  bool iconic = false;
+  if (r && r->format == 32 && xcb_get_property_value_length(r) >= 4)
+    iconic = *static_cast<const std::uint32_t*>(xcb_get_property_value(r)) == 3;
+  std::free(r);
+  return iconic;
+}
+
+std::uint32_t Client::ActiveWindow() {
+  if (!Connected()) return 0;
+  xcb_get_property_reply_t* r = xcb_get_property_reply(
+      impl_->c, xcb_get_property(impl_->c, 0, impl_->root, Atom("_NET_ACTIVE_WINDOW"), XCB_ATOM_WINDOW, 0, 1),
+      nullptr);
+  std::uint32_t active = 0;
+  if (r && r->format == 32 && xcb_get_property_value_length(r) == 4)
+    active = *static_cast<const std::uint32_t*>(xcb_get_property_value(r));
+  std::free(r);
+  return active;
+}
+
 bool Client::SyncWindowManager(void* requests, std::uint32_t window, std::chrono::milliseconds limit) {
   if (!Connected() || !requests) return false;
   auto* theirs = static_cast<xcb_connection_t*>(requests);
@@ -302,6 +389,10 @@ std::optional<std::pair<int, int>> Client::OnScreen(std::uint32_t, int, int) { r
 std::uint32_t Client::Atom(const char*) { return 0; }
 std::vector<std::uint32_t> Client::Stacking() { return {}; }
 void Client::Click(int, int) {}
+void Client::MovePointer(int, int) {}
+bool Client::ClickMinimiseButton(std::uint32_t) { return false; }
+bool Client::Minimised(std::uint32_t) { return false; }
+std::uint32_t Client::ActiveWindow() { return 0; }
 bool Client::SyncWindowManager(void*, std::uint32_t, std::chrono::milliseconds) { return false; }
 
 #endif

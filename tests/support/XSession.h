@@ -71,6 +71,19 @@ class Client {
   std::optional<std::pair<int, int>> OnScreen(std::uint32_t window, int x, int y);
   // Moves the pointer to (x, y) of the screen and clicks the left button.
   void Click(int x, int y);
+  // Moves the pointer to (x, y) of the screen.
+  void MovePointer(int x, int y);
+  // Clicks the minimise button of the window manager's frame around the
+  // window (openbox's title bar as its default theme lays it out: icon, title,
+  // then the minimise, maximise and close buttons); false when the frame has
+  // no such buttons.
+  bool ClickMinimiseButton(std::uint32_t window);
+  // Whether the window manager keeps the window minimised (its WM_STATE is
+  // IconicState).
+  bool Minimised(std::uint32_t window);
+  // The window the window manager has made active (_NET_ACTIVE_WINDOW of the
+  // root window); 0 for none.
+  std::uint32_t ActiveWindow();
   // Waits until the window manager has handled every request sent on
   // `requests` so far (the connection the windows were made on): asks it to
   // restate a window's state through that connection and waits for the

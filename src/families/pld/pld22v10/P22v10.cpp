@@ -24,13 +24,17 @@ namespace {
 
 using namespace Pld22V10Bits;
 
+// The contact check looks for all 24 legs of the chip at socket pins 9-32
+// (each leg of a 22V10 is a signal or a supply, none is unconnected).
+constexpr std::uint32_t Mask22V10 = 0xFFFFFF00;
+
 namespace p22v10 {
 // Rows 2 and 3 program at 12.5 V although their names say 12 V.
 const std::array<PldDeviceRow, 4> kRows = {{
     {"0:   ", 0, 0, 0, 0, 0, 0, 0, 0},
-    {"1: 22V10  12V", 12000, 10, 32, 44, 132, 0, 0, 0},
-    {"2: 22V10B 12V", 12500, 10, 32, 44, 132, 0, 0, 0},
-    {"3: 22V10B 12V", 12500, 10, 32, 44, 132, 0, 0, 0},
+    {"1: 22V10  12V", 12000, 10, 32, 44, 132, 0, Mask22V10, 0},
+    {"2: 22V10B 12V", 12500, 10, 32, 44, 132, 0, Mask22V10, 0},
+    {"3: 22V10B 12V", 12500, 10, 32, 44, 132, 0, Mask22V10, 0},
 }};
 }  // namespace p22v10
 
@@ -46,9 +50,6 @@ TP22V10x::TP22V10x(QWidget* parent) : TPld22V10Frame(parent) {
   Write->setText("Programme");
   CheckBox3->setText("Programe");
   GroupBox1->setTitle("Run item");
-  // Run does what a new chip needs as the window opens; Blank and Security
-  // are the user's to add.
-  for (QCheckBox* box : {CheckBox1, CheckBox3, CheckBox4}) box->setChecked(true);
   CancelBtn->hide();
   InitDeviceTable();
   if (!P22V10x) P22V10x = this;
@@ -165,7 +166,8 @@ bool TP22V10x::ReadMacrocellConfig() { return ReadMacrocellBits(DataBuffer + Bas
 
 void TP22V10x::ReadRom() {
   Operation op(*this);
-  if (!op) return;
+  // An empty socket reads as all ones: the loaded map must not be replaced by it.
+  if (!op || !ContactCheck()) return;
   OpenFuseWindow();
   SetMessage("Read...");
   EnterProgramMode();
@@ -187,7 +189,7 @@ void TP22V10x::ReadRom() {
 
 void TP22V10x::EraseClick() {
   Operation op(*this);
-  if (!op) return;
+  if (!op || !ContactCheck()) return;
   SetMessage("Erase...");
   EnterProgramMode();
   EngineWidths(GroupBits, ByteBits);

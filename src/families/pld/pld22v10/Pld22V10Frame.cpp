@@ -10,6 +10,12 @@
 #include "link/Ep3.h"
 #include "link/LinkGlobals.h"
 
+TPld22V10Frame::TPld22V10Frame(QWidget* parent) : TPldFrame(parent) {
+  // Run does what a new chip needs as the window opens; Blank and Security
+  // are the user's to add.
+  for (QCheckBox* box : {CheckBox1, CheckBox3, CheckBox4}) box->setChecked(true);
+}
+
 void TPld22V10Frame::StartSession() {
   if (!ProgrammerConnected()) return;
   Ep3->ResetPinSetup();
@@ -58,7 +64,7 @@ TPld22V10Frame::RowFault TPld22V10Frame::FirstRowFault(int bits, bool progress,
 
 void TPld22V10Frame::BlankClick() {
   Operation op(*this);
-  if (!op) return;
+  if (!op || !ContactCheck()) return;
   SetMessage("Blank...");
   EnterProgramMode();
   bool readFailed = false;
@@ -77,7 +83,7 @@ void TPld22V10Frame::BlankClick() {
 
 void TPld22V10Frame::WriteClick() {
   Operation op(*this);
-  if (!op || !RequireFuseWindow(QString::fromUtf8(Texts().noMap))) return;
+  if (!op || !RequireFuseWindow(QString::fromUtf8(Texts().noMap)) || !ContactCheck()) return;
   SetMessage(Texts().programming);
   EnterProgramMode();
   const int w = Width();
@@ -98,7 +104,7 @@ void TPld22V10Frame::WriteClick() {
 
 void TPld22V10Frame::VerifyClick() {
   Operation op(*this);
-  if (!op || !RequireFuseWindow(QString::fromUtf8(Texts().noMap))) return;
+  if (!op || !RequireFuseWindow(QString::fromUtf8(Texts().noMap)) || !ContactCheck()) return;
   SetMessage("Verify...");
   EnterProgramMode();
   const int w = Width();
@@ -124,7 +130,7 @@ void TPld22V10Frame::VerifyClick() {
 
 void TPld22V10Frame::SecrityClick() {
   Operation op(*this);
-  if (!op) return;
+  if (!op || !ContactCheck()) return;
   EnterProgramMode();
   RowBuffer[0] = '0';
   // The rest of the first group carries no fuse.

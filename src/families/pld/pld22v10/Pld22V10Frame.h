@@ -4,6 +4,10 @@
 // 5808-5827, the UES 5828-5891 in chip row 44, the security bit in row 61),
 // Program's order, the row-by-row judgement of Blank, Verify and the
 // security read-back, and Run. A window gives its chip protocol and texts.
+// These handlers, and the 22V10's Read and Erase, check the socket's
+// contacts with the row's mask before they work the chip; the 22CV10 rows
+// carry no mask, so that window makes no contact check (the check passes at
+// once and sends nothing).
 #include <functional>
 
 #include "families/pld/PldFrame.h"
@@ -11,7 +15,8 @@
 class TPld22V10Frame : public TPldFrame {
   Q_OBJECT
  public:
-  explicit TPld22V10Frame(QWidget* parent = nullptr) : TPldFrame(parent) {}
+  // Run starts with Erase, Program and Verify ticked.
+  explicit TPld22V10Frame(QWidget* parent = nullptr);
 
   static constexpr int ArrayRows = 44;
   static constexpr int TermBits = 132;

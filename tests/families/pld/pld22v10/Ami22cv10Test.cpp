@@ -82,6 +82,10 @@ TEST_F(Ami22cv10Test, TheWindowAsTheUserSeesIt) {
   EXPECT_EQ(f->windowTitle().toStdString(), "Ami22cv10x");
   EXPECT_EQ(f->Write->text(), "Program");
   EXPECT_FALSE(f->CancelBtn->isHidden());
+  // Run as it opens: Erase, Program and Verify.
+  const std::vector<bool> ticked = {f->CheckBox1->isChecked(), f->CheckBox2->isChecked(), f->CheckBox3->isChecked(),
+                                    f->CheckBox4->isChecked(), f->CheckBox5->isChecked()};
+  EXPECT_EQ(ticked, (std::vector<bool>{true, false, true, true, false}));
   for (int row = 1; row <= 4; ++row) EXPECT_EQ(f->Devices[row].VppMv, 14500);
   DestroyFamilyWindows();
 }

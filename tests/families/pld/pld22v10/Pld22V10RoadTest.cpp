@@ -65,6 +65,13 @@ class Pld22V10RoadTest : public test::BurnixTest {
     if (f) std::fclose(f);
     return found;
   }
+  // The part of this BURNIX_SOCKET name alone in the socket (null if none).
+  sim::Pld22V10Chip* PutInSocket(const char* name) {
+    vp->ClearSocket();
+    if (!sim::InsertSocketChip(*vp, name)) return nullptr;
+    vp->KeepHistory(false);
+    return dynamic_cast<sim::Pld22V10Chip*>(vp->socket.front().get());
+  }
   // The entry picked in the selection dialog: its parameters and row set as
   // the dialog sets them, its window opened and started (null if none).
   static TPldFrame* OpenFromList(const DeviceEntry& e) {
@@ -118,11 +125,8 @@ TEST_F(Pld22V10RoadTest, PickedFromTheListProgrammedFromAJedFileAndReadBack) {
     SCOPED_TRACE(c.device);
     const DeviceEntry e = Entry(c.device);
     ASSERT_FALSE(e.params.empty());
-    vp->ClearSocket();
-    ASSERT_TRUE(sim::InsertSocketChip(*vp, c.chip));
-    auto* chip = dynamic_cast<sim::Pld22V10Chip*>(vp->socket.front().get());
+    sim::Pld22V10Chip* chip = PutInSocket(c.chip);
     ASSERT_NE(chip, nullptr);
-    vp->KeepHistory(false);
 
     dialogs.files.push_back(file);
     MainForm->LoadFileClick();
@@ -153,34 +157,82 @@ TEST_F(Pld22V10RoadTest, PickedFromTheListProgrammedFromAJedFileAndReadBack) {
   }
 }
 
-// A used 22V10 in the socket, a ".JED" file loaded, the window opened from
+// A used part in the socket, a ".JED" file loaded, the window opened from
 // the list and Run pressed with its boxes as they open: the chip is erased,
 // programmed from the map and verified, and counted.
 TEST_F(Pld22V10RoadTest, RunAsTheWindowOpensErasesProgramsAndVerifies) {
+  const struct {
+    const char* device;
+    const char* chip;
+    const char* done;
+  } cases[] = {{"ATF22V10B", "atf22v10b", "OK"}, {"22CV10", "22cv10", "Achieved!"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.device);
+    const DeviceEntry e = Entry(c.device);
+    ASSERT_FALSE(e.params.empty());
+    sim::Pld22V10Chip* chip = PutInSocket(c.chip);
+    ASSERT_NE(chip, nullptr);
+    for (auto& column : chip->array) std::fill(column.begin(), column.end(), 0);
+    dialogs.Clear();
+    dialogs.files.push_back(WriteFile("design.jed", Fixture("p22v10_jedutil.jed")));
+    MainForm->LoadFileClick();
+    ASSERT_NE(PldFileW, nullptr);
+    TPldFrame* w = OpenFromList(e);
+    ASSERT_NE(w, nullptr);
+    const std::string counted = MainForm->Edit1->text().toStdString();
+
+    w->Button1Click();
+    EXPECT_EQ(w->Msg->text().toStdString(), c.done);
+    EXPECT_EQ(OpAbort, 0);
+    EXPECT_EQ(chip->erases, 1);
+    EXPECT_FALSE(chip->secured);
+    const std::vector<char> map = FixtureMap();
+    for (int n = 0; n < kRoadMapFuses; ++n) ASSERT_EQ(chip->Fuse(n), map[static_cast<std::size_t>(n)] - '0') << n;
+    EXPECT_EQ(MainForm->Edit1->text().toStdString(), std::to_string(std::stoi(counted) + 1));
+    EXPECT_TRUE(dialogs.Texts().empty());
+  }
+}
+
+// The 22V10 opened from the list on a loaded ".JED", and nothing in the
+// socket: every button says so before it works the chip. The loaded map
+// stays, no engine command goes out, no supply stays on, and Run counts no
+// chip.
+TEST_F(Pld22V10RoadTest, AnEmptySocketIsRefusedBeforeTheChipIsWorked) {
   const DeviceEntry e = Entry("ATF22V10B");
   ASSERT_FALSE(e.params.empty());
   vp->ClearSocket();
-  ASSERT_TRUE(sim::InsertSocketChip(*vp, "atf22v10b"));
-  auto* chip = dynamic_cast<sim::Pld22V10Chip*>(vp->socket.front().get());
-  ASSERT_NE(chip, nullptr);
-  for (auto& column : chip->array) std::fill(column.begin(), column.end(), 0);
-  vp->KeepHistory(false);
   dialogs.files.push_back(WriteFile("design.jed", Fixture("p22v10_jedutil.jed")));
   MainForm->LoadFileClick();
   ASSERT_NE(PldFileW, nullptr);
   TPldFrame* w = OpenFromList(e);
   ASSERT_NE(w, nullptr);
-  const std::string counted = MainForm->Edit1->text().toStdString();
-
-  w->Button1Click();
-  EXPECT_EQ(w->Msg->text().toStdString(), "OK");
-  EXPECT_EQ(OpAbort, 0);
-  EXPECT_EQ(chip->erases, 1);
-  EXPECT_FALSE(chip->secured);
   const std::vector<char> map = FixtureMap();
-  for (int n = 0; n < kRoadMapFuses; ++n) ASSERT_EQ(chip->Fuse(n), map[static_cast<std::size_t>(n)] - '0') << n;
-  EXPECT_EQ(MainForm->Edit1->text().toStdString(), std::to_string(std::stoi(counted) + 1));
-  EXPECT_TRUE(dialogs.Texts().empty());
+  const std::string counted = MainForm->Edit1->text().toStdString();
+  const struct {
+    const char* button;
+    void (TPldFrame::*handler)();
+  } cases[] = {{"Read", &TPldFrame::ReadRom},     {"Erase", &TPldFrame::EraseClick},
+               {"Blank", &TPldFrame::BlankClick}, {"Programme", &TPldFrame::WriteClick},
+               {"Verify", &TPldFrame::VerifyClick}, {"Security", &TPldFrame::SecrityClick},
+               {"Run", &TPldFrame::Button1Click}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.button);
+    dialogs.Clear();
+    vp->ClearTrace();
+    OpAbort = 0;
+    w->Msg->setText("OK");
+    (w->*c.handler)();
+    EXPECT_EQ(dialogs.Texts(), std::vector<std::string>{"No chip placed!\n"});
+    EXPECT_EQ(w->Msg->text().toStdString(), "No chip placed!");
+    EXPECT_EQ(OpAbort, 1);
+    for (const std::string& command : vp->CommandTexts())
+      ASSERT_FALSE(command.rfind("38", 0) == 0 || command == "39" || command.rfind("0a 12", 0) == 0)
+          << "the chip was worked: " << command;
+    EXPECT_EQ(vp->VccPin(), 0);
+    EXPECT_EQ(vp->VppPin(), 0);
+    for (int n = 0; n < kRoadMapFuses; ++n) ASSERT_EQ(DataBuffer[n], map[static_cast<std::size_t>(n)]) << "fuse " << n;
+    EXPECT_EQ(MainForm->Edit1->text().toStdString(), counted);
+  }
 }
 
 }  // namespace
