@@ -88,6 +88,13 @@ void ProgramVerifyRead(benchmark::State& state, const Chip& chip) {
     CloseBufferWindows();
     delete Ep3;
     Ep3 = nullptr;
+    // The next round plugs in a new virtual programmer, whose FPGA holds no
+    // bitstream yet: the link forgets what this one held (the file it loaded,
+    // the supplies it switched), as when a programmer is unplugged, or the next
+    // round would skip the load and drive an unwired socket. The socket pins
+    // and refusals go too, so that every round starts where the first did.
+    ResetEp3Globals();
+    ResetLinkGlobals();
     ResetUsbTransport();
     platform::SetUsbDriver(nullptr);
     sim::SetActive(nullptr);

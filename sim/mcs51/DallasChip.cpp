@@ -140,8 +140,9 @@ void PlaceDallas(VirtualProgrammer& vp, int size, bool flash, std::array<std::ui
   Place(vp, std::make_shared<DallasChip>(size, flash, id, plcc44));
 }
 
+namespace dallaschip {
 // Erased flash parts and an unprogrammed DS87C520; "p44": on the 44-pin adapter.
-[[maybe_unused]] const bool placedDallasChip =
+[[maybe_unused]] const bool placed =
     RegisterSocketChip("ds89c420", [](VirtualProgrammer& vp) { PlaceDallas(vp, 0x4000, true, kDs89c420StandInId); }) &&
     RegisterSocketChip("ds89c430", [](VirtualProgrammer& vp) { PlaceDallas(vp, 0x4000, true, kDs89c430StandInId); }) &&
     RegisterSocketChip("ds89c440", [](VirtualProgrammer& vp) { PlaceDallas(vp, 0x8000, true, kDs89c440StandInId); }) &&
@@ -151,6 +152,7 @@ void PlaceDallas(VirtualProgrammer& vp, int size, bool flash, std::array<std::ui
     RegisterSocketChip("ds87c520", [](VirtualProgrammer& vp) { PlaceDallas(vp, 0x4000, false, kDs87c520StandInId); }) &&
     RegisterSocketChip("ds87c520p44",
                        [](VirtualProgrammer& vp) { PlaceDallas(vp, 0x4000, false, kDs87c520StandInId, true); });
+}  // namespace dallaschip
 
 }  // namespace
 }  // namespace sim

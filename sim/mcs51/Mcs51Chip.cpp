@@ -409,8 +409,9 @@ void PlaceMcs51(VirtualProgrammer& vp, Mcs51Spec spec, bool plcc) {
 
 [[maybe_unused]] const bool declared = RegisterDesign("p51dip40", DeclareP51) && RegisterDesign("p51plcc44", DeclareP51);
 
+namespace mcs51chip {
 // Erased parts; "p44": on the 44-pin adapter.
-[[maybe_unused]] const bool placedMcs51Chip =
+[[maybe_unused]] const bool placed =
     RegisterSocketChip("at89c51", [](VirtualProgrammer& vp) { PlaceMcs51(vp, At89c5xSpec(0x1000), false); }) &&
     RegisterSocketChip("at89c52", [](VirtualProgrammer& vp) { PlaceMcs51(vp, At89c5xSpec(0x2000), false); }) &&
     RegisterSocketChip("at89c52p44", [](VirtualProgrammer& vp) { PlaceMcs51(vp, At89c5xSpec(0x2000), true); }) &&
@@ -431,6 +432,7 @@ void PlaceMcs51(VirtualProgrammer& vp, Mcs51Spec spec, bool plcc) {
     // Erased IS89C52A (12 V) and IS89LV52A (3.3 V, programmed at the supply level).
     RegisterSocketChip("is89c52a", [](VirtualProgrammer& vp) { Place(vp, std::make_shared<Is89c52Chip>(Is89c5xaSpec(0x2000, true))); }) &&
     RegisterSocketChip("is89lv52a", [](VirtualProgrammer& vp) { Place(vp, std::make_shared<Is89c52Chip>(Is89c5xaSpec(0x2000, false))); });
+}  // namespace mcs51chip
 
 }  // namespace
 }  // namespace sim

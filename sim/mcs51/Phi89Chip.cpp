@@ -227,7 +227,7 @@ Phi89Spec BpPart() {
 }
 
 // Erased parts.
-[[maybe_unused]] const bool placedPhi89Chip =
+[[maybe_unused]] const bool placed =
     RegisterSocketChip("p89c51u", [](VirtualProgrammer& vp) { PlacePhi89(vp, Phi89Part("P89C51U", 0x1000), false); }) &&
     RegisterSocketChip("p89c58u", [](VirtualProgrammer& vp) { PlacePhi89(vp, Phi89Part("P89C58U", 0x8000), false); }) &&
     RegisterSocketChip("p89c52bp", [](VirtualProgrammer& vp) { PlacePhi89(vp, BpPart(), false); }) &&

@@ -175,7 +175,7 @@ void PlaceRd2(VirtualProgrammer& vp, int size, bool plcc44, bool keyed = false) 
   Place(vp, std::make_shared<Rd2Chip>(size, plcc44, keyed));
 }
 
-[[maybe_unused]] const bool placedRd2Chip =
+[[maybe_unused]] const bool placed =
     RegisterSocketChip("t89c51ra2", [](VirtualProgrammer& vp) { PlaceRd2(vp, 0x2000, false); }) &&
     RegisterSocketChip("t89c51rb2", [](VirtualProgrammer& vp) { PlaceRd2(vp, 0x4000, false); }) &&
     RegisterSocketChip("t89c51rc2", [](VirtualProgrammer& vp) { PlaceRd2(vp, 0x8000, false); }) &&

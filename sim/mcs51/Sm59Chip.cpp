@@ -181,7 +181,7 @@ void PlaceSm59(VirtualProgrammer& vp, Sm59Spec spec, bool plcc) {
 }
 
 // Erased parts, the ISP size register unwritten.
-[[maybe_unused]] const bool placedSm59Chip =
+[[maybe_unused]] const bool placed =
     RegisterSocketChip("sm59064",
                        [](VirtualProgrammer& vp) { PlaceSm59(vp, Sm59Part("SM59064", 0x10000, Sm59Table::Sm59064), false); }) &&
     RegisterSocketChip("sm59064p44",

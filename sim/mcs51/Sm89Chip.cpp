@@ -173,7 +173,7 @@ void PlaceSm89(VirtualProgrammer& vp, const char* name, bool plcc) {
 }
 
 // Erased parts that expect the stand-in code.
-[[maybe_unused]] const bool placedSm89Chip =
+[[maybe_unused]] const bool placed =
     RegisterSocketChip("sm89d02g2", [](VirtualProgrammer& vp) { PlaceSm89(vp, "SM89D02G2", false); }) &&
     RegisterSocketChip("sm89d04g2", [](VirtualProgrammer& vp) { PlaceSm89(vp, "SM89D04G2", false); }) &&
     RegisterSocketChip("sm89d04g2p44", [](VirtualProgrammer& vp) { PlaceSm89(vp, "SM89D04G2", true); });

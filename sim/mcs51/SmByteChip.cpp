@@ -135,7 +135,7 @@ void SmByteChip::Apply(const Pending& p) {
 }
 
 namespace {
-long long SmByteHeldTime(SmByteTable table, SmByteChip::Op op) {
+long long HeldTime(SmByteTable table, SmByteChip::Op op) {
   switch (op) {
     case SmByteChip::Op::Program: return SmByteChip::ProgramUs;
     case SmByteChip::Op::ErasePulse: return SmByteChip::ErasePulseUs;
@@ -151,16 +151,16 @@ void SmByteChip::Hold(VirtualProgrammer& vp) {
   const Op op = HeldOp(vp);
   if (op == held_.op) return;
   if (held_.op != Op::None) {
-    const bool immediate = SmByteHeldTime(spec.table, held_.op) == 0;
+    const bool immediate = HeldTime(spec.table, held_.op) == 0;
     if (!immediate) {
-      if (vp.NowUs() - held_.since >= SmByteHeldTime(spec.table, held_.op))
+      if (vp.NowUs() - held_.since >= HeldTime(spec.table, held_.op))
         Apply(held_);
       else
         ++lost;
     }
   }
   held_ = {op, Address(vp), data_, vp.NowUs()};
-  if (op == Op::Security && SmByteHeldTime(spec.table, op) == 0) {
+  if (op == Op::Security && HeldTime(spec.table, op) == 0) {
     if (data_ == 0x00)
       Apply(held_);
     else
@@ -322,7 +322,7 @@ constexpr std::array<Part, 20> kParts = {{
 }};
 
 // Erased parts.
-[[maybe_unused]] const bool placedSmByteChip = [] {
+[[maybe_unused]] const bool placed = [] {
   for (const Part& part : kParts) {
     for (const bool plcc : {false, true}) {
       RegisterSocketChip(std::string(part.socket) + (plcc ? "p44" : ""), [part, plcc](VirtualProgrammer& vp) {
@@ -336,7 +336,7 @@ constexpr std::array<Part, 20> kParts = {{
 }();
 
 // The MSU2964 mode of the base design samples the data port with 0x01.
-[[maybe_unused]] const bool declaredSmByteChip =
+[[maybe_unused]] const bool declared =
     RegisterDesign(kBaseDesign, [](Vocabulary& v) { v.Sample(SyncMosBits::BusSample); });
 
 }  // namespace

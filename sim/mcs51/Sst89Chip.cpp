@@ -14,7 +14,7 @@ const int kHighAddressPins[] = {21, 22, 23, 24, 25, 26, 14, 15};
 
 bool IsWrite(Sst89Op op) { return op != Sst89Op::None && op != Sst89Op::ReadSignature && op != Sst89Op::ReadCode; }
 
-struct Sst89PartRow {
+struct Part {
   const char* name;
   Sst89Flavour flavour;
   int mainSize, secondStart, secondSize;
@@ -24,7 +24,7 @@ struct Sst89PartRow {
 
 // Sizes from the data sheets (SST89E51RD to E54RD and the P89V51Rx2 as the
 // windows' rows give them).
-const Sst89PartRow kSst89ChipParts[] = {
+const Part kParts[] = {
     {"SST89C54", Sst89Flavour::SstC5x, 0x4000, 0xF000, 0x1000, 0xE0, 4500},
     {"SST89C58", Sst89Flavour::SstC5x, 0x8000, 0xF000, 0x1000, 0xE1, 4500},
     {"SST89E554RC", Sst89Flavour::Sst, 0x8000, 0xE000, 0x2000, 0xF6, 4500},
@@ -42,8 +42,8 @@ const Sst89PartRow kSst89ChipParts[] = {
 }  // namespace
 
 Sst89Spec Sst89Part(const std::string& name) {
-  const Sst89PartRow* part = &kSst89ChipParts[4];
-  for (const Sst89PartRow& p : kSst89ChipParts)
+  const Part* part = &kParts[4];
+  for (const Part& p : kParts)
     if (name == p.name) part = &p;
   Sst89Spec s;
   s.name = part->name;
@@ -285,7 +285,7 @@ void PlaceSst89(VirtualProgrammer& vp, const char* part, bool plcc) {
 }
 
 // Erased parts; "p44": on the 44-pin adapter.
-[[maybe_unused]] const bool placedSst89Chip =
+[[maybe_unused]] const bool placed =
     RegisterSocketChip("sst89c54", [](VirtualProgrammer& vp) { PlaceSst89(vp, "SST89C54", false); }) &&
     RegisterSocketChip("sst89c58", [](VirtualProgrammer& vp) { PlaceSst89(vp, "SST89C58", false); }) &&
     RegisterSocketChip("sst89e554rc", [](VirtualProgrammer& vp) { PlaceSst89(vp, "SST89E554RC", false); }) &&

@@ -140,8 +140,9 @@ void Stc12Chip::RunCommand(VirtualProgrammer& vp, std::uint8_t b) {
 }
 
 namespace {
+namespace stc12chip {
 // Flash sizes of the data sheets: 1 KB to 5 KB.
-[[maybe_unused]] const bool registeredStc12Chip = [] {
+[[maybe_unused]] const bool registered = [] {
   for (int k = 1; k <= 5; ++k) {
     const std::string name = "stc12c" + std::to_string(k) + "052";
     for (int pins : {20, 28, 32}) {
@@ -153,6 +154,7 @@ namespace {
   }
   return true;
 }();
+}  // namespace stc12chip
 }  // namespace
 
 }  // namespace sim

@@ -166,7 +166,7 @@ std::shared_ptr<Mcs51Chip> MakeStc89le(const char* name, int size, std::uint8_t 
 }
 
 // Erased parts; "p44": on the 44-pin adapter.
-[[maybe_unused]] const bool placedStc89Chip =
+[[maybe_unused]] const bool placed =
     RegisterSocketChip("stc89c51rc", [](VirtualProgrammer& vp) { Place(vp, MakeStc89("STC89C51RC", 0x1000, 0x2C00, 0x3BFF, 0x51, false)); }) &&
     RegisterSocketChip("stc89c52rc", [](VirtualProgrammer& vp) { Place(vp, MakeStc89("STC89C52RC", 0x2000, 0x2C00, 0x3BFF, 0x52, false)); }) &&
     RegisterSocketChip("stc89c52rcp44", [](VirtualProgrammer& vp) { Place(vp, MakeStc89("STC89C52RC", 0x2000, 0x2C00, 0x3BFF, 0x52, true)); }) &&

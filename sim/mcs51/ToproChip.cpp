@@ -129,11 +129,12 @@ void PlaceTopro(VirtualProgrammer& vp, int size, bool plcc44 = false) {
   Place(vp, std::make_shared<ToproChip>(size, plcc44));
 }
 
-[[maybe_unused]] const bool declaredToproChip =
+namespace toprochip {
+[[maybe_unused]] const bool declared =
     RegisterDesign("tp2804", DeclareTp2804) && RegisterDesign("tp2804p44", DeclareTp2804);
 
 // Erased parts; "p44": on the 44-pin adapter.
-[[maybe_unused]] const bool placedToproChip =
+[[maybe_unused]] const bool placed =
     RegisterSocketChip("tp2804-51", [](VirtualProgrammer& vp) { PlaceTopro(vp, 0x1000); }) &&
     RegisterSocketChip("tp2804-52", [](VirtualProgrammer& vp) { PlaceTopro(vp, 0x2000); }) &&
     RegisterSocketChip("tp2804-54", [](VirtualProgrammer& vp) { PlaceTopro(vp, 0x4000); }) &&
@@ -142,6 +143,7 @@ void PlaceTopro(VirtualProgrammer& vp, int size, bool plcc44 = false) {
     RegisterSocketChip("pt2804p44", [](VirtualProgrammer& vp) { PlaceTopro(vp, 0x10000, true); }) &&
     RegisterSocketChip("pt2808", [](VirtualProgrammer& vp) { PlaceTopro(vp, 0x20000); }) &&
     RegisterSocketChip("pt2808p44", [](VirtualProgrammer& vp) { PlaceTopro(vp, 0x20000, true); });
+}  // namespace toprochip
 
 }  // namespace
 }  // namespace sim

@@ -243,8 +243,9 @@ void PlaceTwentyPin(VirtualProgrammer& vp, int size) {
   Place(vp, std::make_shared<Chip>(size));
 }
 
+namespace twentypin51 {
 // Erased flash parts and unprogrammed OTP parts.
-[[maybe_unused]] const bool placedTwentyPin51 =
+[[maybe_unused]] const bool placed =
     RegisterSocketChip("at89c1051", [](VirtualProgrammer& vp) { PlaceTwentyPin<At89cx051>(vp, 0x400); }) &&
     RegisterSocketChip("at89c2051", [](VirtualProgrammer& vp) { PlaceTwentyPin<At89cx051>(vp, 0x800); }) &&
     RegisterSocketChip("at89c4051", [](VirtualProgrammer& vp) { PlaceTwentyPin<At89cx051>(vp, 0x1000); }) &&
@@ -253,6 +254,7 @@ void PlaceTwentyPin(VirtualProgrammer& vp, int size) {
     RegisterSocketChip("sm89c1051", [](VirtualProgrammer& vp) { PlaceTwentyPin<SyncMos4051>(vp, 0x400); }) &&
     RegisterSocketChip("sm89c2051", [](VirtualProgrammer& vp) { PlaceTwentyPin<SyncMos4051>(vp, 0x800); }) &&
     RegisterSocketChip("sm894051", [](VirtualProgrammer& vp) { PlaceTwentyPin<SyncMos4051>(vp, 0x1000); });
+}  // namespace twentypin51
 
 }  // namespace
 }  // namespace sim

@@ -239,7 +239,8 @@ void PlaceChip(VirtualProgrammer& vp, Args... args) {
   Place(vp, std::make_shared<Chip>(args...));
 }
 
-[[maybe_unused]] const bool placedW78Chip =
+namespace w78chip {
+[[maybe_unused]] const bool placed =
     RegisterSocketChip("w78e516b", [](VirtualProgrammer& vp) { PlaceChip<W78e516Chip>(vp, 0x10000, true); }) &&
     RegisterSocketChip("w78e58b", [](VirtualProgrammer& vp) { PlaceChip<W78e516Chip>(vp, 0x8000, true); }) &&
     RegisterSocketChip("w78e54c", [](VirtualProgrammer& vp) { PlaceChip<W78e516Chip>(vp, 0x4000, false); }) &&
@@ -252,6 +253,7 @@ void PlaceChip(VirtualProgrammer& vp, Args... args) {
     RegisterSocketChip("p87lp760", [](VirtualProgrammer& vp) { PlaceChip<Lp76xChip>(vp, 0x400); }) &&
     RegisterSocketChip("p87lp762", [](VirtualProgrammer& vp) { PlaceChip<Lp76xChip>(vp, 0x800); }) &&
     RegisterSocketChip("p87lp764", [](VirtualProgrammer& vp) { PlaceChip<Lp76xChip>(vp, 0x1000); });
+}  // namespace w78chip
 
 }  // namespace
 }  // namespace sim

@@ -147,12 +147,15 @@ struct W79e82xPart {
   const char* name;
   int flash, data;
 };
-[[maybe_unused]] const bool registeredW79e82xChip = [] {
+
+namespace w79e82xchip {
+[[maybe_unused]] const bool registered = [] {
   for (const W79e82xPart& p : {W79e82xPart{"w79e825", 0x4000, 0x100}, W79e82xPart{"w79e824", 0x2000, 0x100},
                                W79e82xPart{"w79e823", 0x1000, 0x100}, W79e82xPart{"w79e822", 0x800, 0x100}})
     RegisterSocketChip(p.name, [p](VirtualProgrammer& vp) { Place(vp, std::make_shared<W79e82xChip>(p.flash, p.data)); });
   return true;
 }();
+}  // namespace w79e82xchip
 }  // namespace
 
 }  // namespace sim

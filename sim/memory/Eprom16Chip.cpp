@@ -23,7 +23,8 @@ void DeclareEprom(Vocabulary& v) {
             [](VirtualProgrammer& vp, const Command&) { SetGen2Address(vp, Gen2Address(vp) + 1); });
 }
 
-[[maybe_unused]] const bool declaredEprom16Chip = [] {
+namespace eprom16chip {
+[[maybe_unused]] const bool declared = [] {
   for (const char* name : {"m27c160dip42", "at27c2048dip40", "at27c4096dip40", "at27c2048p44", "at27c4096p44",
                            "m27c322dip42", "m27v320sop44"})
     RegisterDesign(name, DeclareEprom);
@@ -31,9 +32,10 @@ void DeclareEprom(Vocabulary& v) {
 }();
 
 // For BURNIX_SOCKET: a 27C4096 in DIP40 (row 3), erased.
-[[maybe_unused]] const bool placedEprom16Chip = RegisterSocketChip("27c4096-dip40", [](VirtualProgrammer& vp) {
+[[maybe_unused]] const bool placed = RegisterSocketChip("27c4096-dip40", [](VirtualProgrammer& vp) {
   Place(vp, std::make_shared<Eprom16Chip>(Gen2Pins{40, 100, 1, 0, 0, 0xFFFFFFFFFFULL}, 0x80000, 2, 0x1E, 0xF4));
 });
+}  // namespace eprom16chip
 
 }  // namespace
 

@@ -29,7 +29,9 @@ void DeclareFirmwareHub(Vocabulary& v) {
   });
 }
 
-[[maybe_unused]] const bool declaredFirmwareHub = RegisterDesign(kDesign, DeclareFirmwareHub);
+namespace firmwarehub {
+[[maybe_unused]] const bool declared = RegisterDesign(kDesign, DeclareFirmwareHub);
+}  // namespace firmwarehub
 
 // Program and erase times of the SST49LF chips (data sheet maxima).
 constexpr long long kJedecProgramUs = 20;
@@ -293,14 +295,16 @@ void PlaceHub(VirtualProgrammer& vp, FirmwareHub::CommandSet set, int size, int 
 constexpr auto kJedec = FirmwareHub::CommandSet::Jedec;
 constexpr auto kSingle = FirmwareHub::CommandSet::SingleCycle;
 
+namespace firmwarehub {
 // Erased chips.
-[[maybe_unused]] const bool placedFirmwareHub =
+[[maybe_unused]] const bool placed =
     RegisterSocketChip("sst49lf002a", [](VirtualProgrammer& vp) { PlaceHub(vp, kJedec, 0x40000, 0, 0xBF, 0x57); }) &&
     RegisterSocketChip("sst49lf003a", [](VirtualProgrammer& vp) { PlaceHub(vp, kJedec, 0x80000, 0x20000, 0xBF, 0x1B); }) &&
     RegisterSocketChip("sst49lf004a", [](VirtualProgrammer& vp) { PlaceHub(vp, kJedec, 0x80000, 0, 0xBF, 0x60); }) &&
     RegisterSocketChip("sst49lf008a", [](VirtualProgrammer& vp) { PlaceHub(vp, kJedec, 0x100000, 0, 0xBF, 0x5A); }) &&
     RegisterSocketChip("82802ab", [](VirtualProgrammer& vp) { PlaceHub(vp, kSingle, 0x80000, 0, 0x89, 0xAD); }) &&
     RegisterSocketChip("82802ac", [](VirtualProgrammer& vp) { PlaceHub(vp, kSingle, 0x100000, 0, 0x89, 0xAC); });
+}  // namespace firmwarehub
 
 }  // namespace
 }  // namespace sim

@@ -22,7 +22,9 @@ namespace {
 void PlaceFlash29(VirtualProgrammer& vp, Gen2Pins pins, int width, int size, unsigned mfr, unsigned device) {
   Place(vp, std::make_shared<Flash29Chip>(pins, width, size, mfr, device));
 }
-[[maybe_unused]] const bool placedFlash29Chip =
+
+namespace flash29chip {
+[[maybe_unused]] const bool placed =
     RegisterSocketChip("29lv160-tsop48",
                        [](VirtualProgrammer& vp) {
                          PlaceFlash29(vp, {21, 100, 44, 12, 39, 0xFFBFFFFFFFULL}, 16, 0x200000, 0x01, 0x22C4);
@@ -32,6 +34,7 @@ void PlaceFlash29(VirtualProgrammer& vp, Gen2Pins pins, int width, int size, uns
     RegisterSocketChip("29f080-tsop40", [](VirtualProgrammer& vp) {
       PlaceFlash29(vp, {21, 20, 2, 27, 5, 0xFFCFFFFFFEULL}, 8, 0x100000, 0x01, 0xD5);
     });
+}  // namespace flash29chip
 
 // The command decoder sees the low 11 address bits: 0x555 and 0x5555 are the
 // first unlock address alike, 0x2AA and 0x2AAA the second.

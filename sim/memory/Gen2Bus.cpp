@@ -44,9 +44,11 @@ void DeclareGen2(Vocabulary& v) {
   v.Command(Gen2Bits::CommandByte, 2, ProgramThenAdvance(Gen2Program::CommandSetByte));
 }
 
+namespace gen2bus {
 // The contact-check bitstream of the older models: the firmware's own commands.
-[[maybe_unused]] const bool declaredGen2Bus = RegisterDesign(kGen2Design, DeclareGen2) &&
-                                       RegisterDesign("chkpin", [](Vocabulary&) {});
+[[maybe_unused]] const bool declared =
+    RegisterDesign(kGen2Design, DeclareGen2) && RegisterDesign("chkpin", [](Vocabulary&) {});
+}  // namespace gen2bus
 
 int Register(const VirtualProgrammer& vp, int reg) {
   const int v = vp.registers[static_cast<std::size_t>(reg)];

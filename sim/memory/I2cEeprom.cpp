@@ -10,7 +10,9 @@ namespace sim {
 
 namespace {
 
-constexpr const char* kI2cEepromDesign = "i2c24c";
+namespace i2ceeprom {
+constexpr const char* kDesign = "i2c24c";
+}  // namespace i2ceeprom
 
 void Fit(VirtualProgrammer& vp) { vp.Equip(std::make_shared<I2cBus>()); }
 [[maybe_unused]] const bool fitted = VirtualProgrammer::RegisterInstaller(&Fit);
@@ -39,11 +41,13 @@ constexpr Geometry kChips[] = {
     {"x24c01", I2cEeprom::Kind::X24c01, 128, 4, 10000},
 };
 
-[[maybe_unused]] const bool placedI2cEeprom = [] {
+namespace i2ceeprom {
+[[maybe_unused]] const bool placed = [] {
   for (const Geometry& g : kChips)
     RegisterSocketChip(g.name, [name = g.name](VirtualProgrammer& vp) { Place(vp, MakeI2cEeprom(name)); });
   return true;
 }();
+}  // namespace i2ceeprom
 
 }  // namespace
 
@@ -73,7 +77,7 @@ void I2cBus::ClearRecord() {
 }
 
 bool I2cBus::WriteProtect(const VirtualProgrammer& vp, int wpPin) const {
-  if (vp.Speaks(kI2cEepromDesign)) return Line(I2cBits::LineWp);
+  if (vp.Speaks(i2ceeprom::kDesign)) return Line(I2cBits::LineWp);
   // The chips pull an open WP input low.
   return wpPin >= 1 && wpPin <= 48 && vp.driven[static_cast<std::size_t>(wpPin)] == 1;
 }
@@ -135,7 +139,7 @@ CommandSet I2cBus::Takes() const {
 
 void I2cBus::OnCommand(VirtualProgrammer& vp, const Command& c) {
   if (c.kind != Command::Normal) return;
-  if (vp.Speaks(kI2cEepromDesign))
+  if (vp.Speaks(i2ceeprom::kDesign))
     Engine(vp, c);
   else
     Pins(vp, c);

@@ -21,7 +21,8 @@ struct MicrowireGeometry {
   int addressBits16;
 };
 
-constexpr MicrowireGeometry kMicrowireEepromChips[] = {
+namespace microwireeeprom {
+constexpr MicrowireGeometry kChips[] = {
     {"93c46", MicrowireEeprom::Kind::C93, 128, 7, 6},   {"93c56", MicrowireEeprom::Kind::C93, 256, 9, 8},
     {"93c57", MicrowireEeprom::Kind::C93, 256, 8, 7},   {"93c66", MicrowireEeprom::Kind::C93, 512, 9, 8},
     {"93c76", MicrowireEeprom::Kind::C93, 1024, 11, 10}, {"93c86", MicrowireEeprom::Kind::C93, 2048, 11, 10},
@@ -29,11 +30,12 @@ constexpr MicrowireGeometry kMicrowireEepromChips[] = {
     {"93s66", MicrowireEeprom::Kind::S93, 512, 8, 8},
 };
 
-[[maybe_unused]] const bool placedMicrowireEeprom = [] {
-  for (const MicrowireGeometry& g : kMicrowireEepromChips)
+[[maybe_unused]] const bool placed = [] {
+  for (const MicrowireGeometry& g : kChips)
     RegisterSocketChip(g.name, [name = g.name](VirtualProgrammer& vp) { Place(vp, MakeMicrowireEeprom(name, vp.model)); });
   return true;
 }();
+}  // namespace microwireeeprom
 
 }  // namespace
 
@@ -41,7 +43,7 @@ MicrowirePins MicrowireSocketPins() { return {17, 18, 19, 20, 21, 22, 23, 24}; }
 MicrowirePins Microwire617Pins() { return {15, 16, 17, 18, 23, 24, 25, 26}; }
 
 std::shared_ptr<MicrowireEeprom> MakeMicrowireEeprom(const char* name, int model) {
-  for (const MicrowireGeometry& g : kMicrowireEepromChips) {
+  for (const MicrowireGeometry& g : microwireeeprom::kChips) {
     if (std::strcmp(g.name, name) != 0) continue;
     const bool is617 = model == 617;
     auto chip = std::make_shared<MicrowireEeprom>(g.kind, is617 ? Microwire617Pins() : MicrowireSocketPins(), g.bytes,

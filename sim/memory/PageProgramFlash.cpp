@@ -8,16 +8,18 @@
 namespace sim {
 namespace {
 
-[[maybe_unused]] const bool designsPageProgramFlash = RegisterGen2Design("mx1611sop44");
+namespace pageprogramflash {
+[[maybe_unused]] const bool designs = RegisterGen2Design("mx1611sop44");
 
 // For BURNIX_SOCKET: an MX29F1610 in SOP44, wired as the window's row 1, erased.
-[[maybe_unused]] const bool placedPageProgramFlash = RegisterSocketChip("mx29f1610-sop44", [](VirtualProgrammer& vp) {
+[[maybe_unused]] const bool placed = RegisterSocketChip("mx29f1610-sop44", [](VirtualProgrammer& vp) {
   Place(vp, std::make_shared<PageProgramFlash>(Gen2Pins{21, 30, 0, 0, 0, 0xC3FFFFFFFFFFULL}, 0x200000, 0xC2, 0xF1));
 });
 
 // The chip decodes the word address (the address without A-1).
-bool PageProgramFlashAtUnlock1(int a) { return ((a >> 1) & 0x7FFF) == 0x5555; }
-bool PageProgramFlashAtUnlock2(int a) { return ((a >> 1) & 0x7FFF) == 0x2AAA; }
+bool AtUnlock1(int a) { return ((a >> 1) & 0x7FFF) == 0x5555; }
+bool AtUnlock2(int a) { return ((a >> 1) & 0x7FFF) == 0x2AAA; }
+}  // namespace pageprogramflash
 
 bool IsLineValue(const Command& c, int value) {
   return c.op() == Cmd::WriteRegister && c.arg(0) == Gen2Bits::Lines && c.arg(1) == value;
@@ -138,8 +140,8 @@ void PageProgramFlash::Write(VirtualProgrammer& vp, int address, unsigned data) 
     return;
   }
   switch (step_) {
-    case 0: step_ = PageProgramFlashAtUnlock1(address) && data == 0xAA ? 1 : 0; return;
-    case 1: step_ = PageProgramFlashAtUnlock2(address) && data == 0x55 ? 2 : 0; return;
+    case 0: step_ = pageprogramflash::AtUnlock1(address) && data == 0xAA ? 1 : 0; return;
+    case 1: step_ = pageprogramflash::AtUnlock2(address) && data == 0x55 ? 2 : 0; return;
     default: break;
   }
   step_ = 0;
@@ -156,7 +158,7 @@ void PageProgramFlash::Write(VirtualProgrammer& vp, int address, unsigned data) 
   }
   if (eraseSetUp_) {
     eraseSetUp_ = false;
-    if (data != 0x10 || !PageProgramFlashAtUnlock1(address)) return;
+    if (data != 0x10 || !pageprogramflash::AtUnlock1(address)) return;
     if (!AtProgramLevel(vp)) {
       ++lowVccWrites;
       return;
@@ -167,7 +169,7 @@ void PageProgramFlash::Write(VirtualProgrammer& vp, int address, unsigned data) 
     cycle.Start(vp, eraseUs, 0x00);
     return;
   }
-  if (!PageProgramFlashAtUnlock1(address)) return;
+  if (!pageprogramflash::AtUnlock1(address)) return;
   switch (data) {
     case 0xA0: pageArmed_ = true; break;
     case 0x80: eraseSetUp_ = true; break;

@@ -7,7 +7,9 @@
 namespace sim {
 namespace {
 
-constexpr int kParallelMemoryBlock = BaseBits::BlockSize;
+namespace parallelmemory {
+constexpr int kBlock = BaseBits::BlockSize;
+}  // namespace parallelmemory
 
 std::uint8_t Reverse(std::uint8_t v) {
   std::uint8_t r = 0;
@@ -73,11 +75,12 @@ void DeclareBase(Vocabulary& v) {
   // The block read answers 1024 bytes whatever is in the socket: an empty
   // socket reads as a floating bus.
   v.Command(BaseBits::ReadBlock1K, 1, [](VirtualProgrammer& box, const Command&) {
-    std::vector<std::uint8_t> block(kParallelMemoryBlock, 0xFF);
+    std::vector<std::uint8_t> block(parallelmemory::kBlock, 0xFF);
     if (ParallelMemory* chip = ChipIn(box)) {
       const int start = chip->Address(box);
       chip->blockReads.push_back(start);
-      for (int i = 0; i < kParallelMemoryBlock; ++i) block[static_cast<std::size_t>(i)] = chip->ReadAt(box, start + i);
+      for (int i = 0; i < parallelmemory::kBlock; ++i)
+        block[static_cast<std::size_t>(i)] = chip->ReadAt(box, start + i);
     }
     box.QueueRead(block);
   });
@@ -86,8 +89,11 @@ void DeclareBase(Vocabulary& v) {
   });
 }
 
-[[maybe_unused]] const bool declaredParallelMemory = RegisterDesign(kBaseDesign, DeclareBase) &&
-                                       RegisterDesign("vela3100at51plcc44", [](Vocabulary& v) { v.Include(kBaseDesign); });
+namespace parallelmemory {
+[[maybe_unused]] const bool declared =
+    RegisterDesign(kBaseDesign, DeclareBase) &&
+    RegisterDesign("vela3100at51plcc44", [](Vocabulary& v) { v.Include(kBaseDesign); });
+}  // namespace parallelmemory
 
 }  // namespace
 

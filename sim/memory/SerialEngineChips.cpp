@@ -469,7 +469,8 @@ EngineChipPins ThreeWirePins(bool af) {
   return {24, 21, {17, 18, 19, 20, 21, 22, 23, 24}};
 }
 
-[[maybe_unused]] const bool placedSerialEngineChips = [] {
+namespace serialenginechips {
+[[maybe_unused]] const bool placed = [] {
   for (const EngineEepromPart& p : kEeproms)
     RegisterSocketChip(p.name, [name = p.name](VirtualProgrammer& vp) { Place(vp, MakeSpi25Eeprom(name)); });
   for (const FlashPart& p : kFlash)
@@ -488,6 +489,7 @@ EngineChipPins ThreeWirePins(bool af) {
   });
   return true;
 }();
+}  // namespace serialenginechips
 
 }  // namespace
 

@@ -11,19 +11,20 @@ namespace {
 
 constexpr long long kPulseUs = 100;
 
-std::uint64_t Em78ChipPins(int first, int last) {
+namespace em78chip {
+std::uint64_t Pins(int first, int last) {
   std::uint64_t legs = 0;
   for (int p = first; p <= last; ++p) legs |= std::uint64_t{1} << (p - 1);
   return legs;
 }
 
-// A serial part in a DIP placedEm78Chip from socket pin `first` to `last`.
+// A serial part in a DIP placed from socket pin `first` to `last`.
 Em78Part SerialDip(const char* name, int words, int first, int last, int vpp, int vcc, int gnd, int preWords) {
   Em78Part p;
   p.name = name;
   p.words = words;
   p.vppPin = vpp, p.vccPin = vcc, p.gndPin = gnd;
-  p.legs = Em78ChipPins(first, last);
+  p.legs = Pins(first, last);
   p.preWords = preWords;
   return p;
 }
@@ -64,7 +65,7 @@ Em78Part Em78p451() {
   return p;
 }
 
-std::vector<Em78Part> Em78ChipParts() {
+std::vector<Em78Part> Parts() {
   return {Serial18("em78p156", 1024), Serial18("em78p256", 2048), Serial18("em78p456", 4096),
           Serial28("em78p247", 2048), Serial28("em78p447", 4096), Em78p451(),
           Em78p153(),                 Em78p458("em78p458"),       Em78p458("em78p459")};
@@ -77,16 +78,17 @@ std::vector<Em78Part> Em78ChipParts() {
   return true;
 }();
 
-[[maybe_unused]] const bool placedEm78Chip = [] {
-  for (const Em78Part& p : Em78ChipParts())
+[[maybe_unused]] const bool placed = [] {
+  for (const Em78Part& p : Parts())
     RegisterSocketChip(p.name, [p](VirtualProgrammer& vp) { Place(vp, std::make_shared<Em78Chip>(p)); });
   return true;
 }();
+}  // namespace em78chip
 
 }  // namespace
 
 bool FindEm78Part(const std::string& name, Em78Part& part) {
-  for (const Em78Part& p : Em78ChipParts())
+  for (const Em78Part& p : em78chip::Parts())
     if (p.name == name) {
       part = p;
       return true;
@@ -96,7 +98,7 @@ bool FindEm78Part(const std::string& name, Em78Part& part) {
 
 std::vector<std::string> Em78PartNames() {
   std::vector<std::string> names;
-  for (const Em78Part& p : Em78ChipParts()) names.push_back(p.name);
+  for (const Em78Part& p : em78chip::Parts()) names.push_back(p.name);
   return names;
 }
 

@@ -10,11 +10,13 @@ namespace sim {
 namespace {
 using namespace HoltekBits;
 
-constexpr int kHoltekChipVppMinMv = 11500;
-constexpr int kHoltekChipVccMinMv = 4500, kHoltekChipVccMaxMv = 5500;
 constexpr std::uint16_t kProgramMask = 0x3FFF;
 
-// The socket pins of a DIP placedHoltekChip with pin 1 in socket row firstRow.
+namespace holtekchip {
+constexpr int kVppMinMv = 11500;
+constexpr int kVccMinMv = 4500, kVccMaxMv = 5500;
+
+// The socket pins of a DIP placed with pin 1 in socket row firstRow.
 std::uint64_t DipLegs(int firstRow, int pins) {
   std::uint64_t legs = 0;
   for (int k = 0; k < pins / 2; ++k) {
@@ -37,28 +39,29 @@ HoltekPart Part(const char* name, const char* design, int words, int vpp, int vc
 
 // Placed as the window's diagrams place their packages; VPP and VCC on the
 // pins of the window's row, ground where the shipped entry's "gnd=" puts it.
-std::vector<HoltekPart> HoltekChipParts() {
+std::vector<HoltekPart> Parts() {
   return {Part("ht48r05a1", "HoltekStd", 1024, 31, 32, 10, 3, 18),
           Part("ht48r10a1", "HoltekStd", 1024, 31, 32, 11, 1, 24),
           Part("ht48r30a1", "HoltekStd", 2048, 31, 32, 11, 1, 28),
           Part("ht48ra01", "Holtek2", 1024, 12, 8, 10, 1, 24)};
 }
 
-[[maybe_unused]] const bool designsHoltekChip = [] {
+[[maybe_unused]] const bool designs = [] {
   for (const char* name : {"HoltekStd", "Holtek2"})
     RegisterDesign(name, [](Vocabulary& v) { v.Take(HoltekBits::CommandLength, HoltekBits::IsSample); });
   return true;
 }();
 
-[[maybe_unused]] const bool placedHoltekChip = [] {
-  for (const HoltekPart& p : HoltekChipParts())
+[[maybe_unused]] const bool placed = [] {
+  for (const HoltekPart& p : Parts())
     RegisterSocketChip(p.name, [p](VirtualProgrammer& vp) { Place(vp, std::make_shared<HoltekChip>(p)); });
   return true;
 }();
+}  // namespace holtekchip
 }  // namespace
 
 bool FindHoltekPart(const std::string& name, HoltekPart& part) {
-  for (const HoltekPart& p : HoltekChipParts())
+  for (const HoltekPart& p : holtekchip::Parts())
     if (p.name == name) {
       part = p;
       return true;
@@ -68,7 +71,7 @@ bool FindHoltekPart(const std::string& name, HoltekPart& part) {
 
 std::vector<std::string> HoltekPartNames() {
   std::vector<std::string> names;
-  for (const HoltekPart& p : HoltekChipParts()) names.push_back(p.name);
+  for (const HoltekPart& p : holtekchip::Parts()) names.push_back(p.name);
   return names;
 }
 
@@ -78,8 +81,8 @@ HoltekChip::HoltekChip(HoltekPart p) : part(std::move(p)) {
 }
 
 bool HoltekChip::Powered(const VirtualProgrammer& vp) const {
-  return vp.VccPin() == part.vccPin && vp.GndPin() == part.gndPin && vp.VccMv() >= kHoltekChipVccMinMv &&
-         vp.VccMv() <= kHoltekChipVccMaxMv && vp.VppPin() == part.vppPin && vp.VppMv() >= kHoltekChipVppMinMv;
+  return vp.VccPin() == part.vccPin && vp.GndPin() == part.gndPin && vp.VccMv() >= holtekchip::kVccMinMv &&
+         vp.VccMv() <= holtekchip::kVccMaxMv && vp.VppPin() == part.vppPin && vp.VppMv() >= holtekchip::kVppMinMv;
 }
 
 std::uint16_t HoltekChip::WordAt(int area, int address) const {

@@ -8,20 +8,22 @@
 namespace sim {
 namespace {
 
-constexpr int kMdtChipVppMinMv = 11000;
+namespace mdtchip {
+constexpr int kVppMinMv = 11000;
 
-std::uint64_t MdtChipPins(int first, int last) {
+std::uint64_t Pins(int first, int last) {
   std::uint64_t legs = 0;
   for (int p = first; p <= last; ++p) legs |= std::uint64_t{1} << (p - 1);
   return legs;
 }
+}  // namespace mdtchip
 
 // An 18-pin part in socket pins 12-29, a 28-pin part in 7-34.
 MdtParallelPart Parallel18(const char* name, int words, int preWords = 2) {
-  return {name, words, 15, 25, 16, 28, 29, 12, 27, MdtChipPins(12, 29), preWords};
+  return {name, words, 15, 25, 16, 28, 29, 12, 27, mdtchip::Pins(12, 29), preWords};
 }
 MdtParallelPart Parallel28(const char* name, int words) {
-  return {name, words, 34, 8, 10, 12, 13, 14, 33, MdtChipPins(7, 34), 2};
+  return {name, words, 34, 8, 10, 12, 13, 14, 33, mdtchip::Pins(7, 34), 2};
 }
 
 std::vector<MdtParallelPart> ParallelParts() {
@@ -41,20 +43,22 @@ std::vector<MdtIspPart> IspParts() {
           {"mdt10p53", "mdt10p8pin", 1024, 20, 17, 24, 0x00FF0000ull}};
 }
 
-[[maybe_unused]] const bool designsMdtChip = [] {
+namespace mdtchip {
+[[maybe_unused]] const bool designs = [] {
   RegisterDesign("mdt2000", [](Vocabulary& v) { v.Take(MdtBits::ParallelCommandLength, MdtBits::ParallelIsSample); });
   for (const char* name : MdtBits::IspDesigns)
     RegisterDesign(name, [](Vocabulary& v) { v.Take(MdtBits::IspCommandLength, MdtBits::IspIsSample); });
   return true;
 }();
 
-[[maybe_unused]] const bool placedMdtChip = [] {
+[[maybe_unused]] const bool placed = [] {
   for (const MdtParallelPart& p : ParallelParts())
     RegisterSocketChip(p.name, [p](VirtualProgrammer& vp) { Place(vp, std::make_shared<MdtParallelChip>(p)); });
   for (const MdtIspPart& p : IspParts())
     RegisterSocketChip(p.name, [p](VirtualProgrammer& vp) { Place(vp, std::make_shared<MdtIspChip>(p)); });
   return true;
 }();
+}  // namespace mdtchip
 
 bool Supplies(const VirtualProgrammer& vp, int vccPin, int gndPin) {
   return vp.VccPin() == vccPin && vp.GndPin() == gndPin && vp.VccMv() >= 2000 && vp.VccMv() <= 6500;
@@ -131,7 +135,7 @@ void MdtParallelChip::Line(VirtualProgrammer& vp, int n, bool high) {
 }
 
 void MdtParallelChip::OnCommand(VirtualProgrammer& vp, const Command& c) {
-  const bool vppOn = Supplied(vp) && vp.VppPin() == part.vppPin && vp.VppMv() >= kMdtChipVppMinMv;
+  const bool vppOn = Supplied(vp) && vp.VppPin() == part.vppPin && vp.VppMv() >= mdtchip::kVppMinMv;
   if (vppOn && !inMode) {
     inMode = true;
     ++entries;
@@ -216,7 +220,7 @@ void MdtIspChip::Take(VirtualProgrammer& vp) {
 }
 
 void MdtIspChip::OnCommand(VirtualProgrammer& vp, const Command& c) {
-  const bool vppOn = Supplied(vp) && vp.VppPin() == part.vppPin && vp.VppMv() >= kMdtChipVppMinMv;
+  const bool vppOn = Supplied(vp) && vp.VppPin() == part.vppPin && vp.VppMv() >= mdtchip::kVppMinMv;
   if (vppOn && !inMode) {
     inMode = true;
     ++entries;

@@ -9,9 +9,9 @@
 namespace sim {
 namespace {
 
-constexpr long long kSonixChipsPulseUs = 400;
-constexpr int kSonixChipsVppMinMv = 11500;
-constexpr int kSonixChipsVccMinMv = 4000, kSonixChipsVccMaxMv = 5500;
+constexpr long long kPulseUs = 400;
+constexpr int kVppMinMv = 11500;
+constexpr int kVccMinMv = 4000, kVccMaxMv = 5500;
 
 // The entry's pairs before the last, and the two last pairs.
 constexpr int kEntry[7][2] = {{0x69, 0x6A}, {0x96, 0x95}, {0x96, 0x95}, {0x69, 0x6A},
@@ -44,7 +44,7 @@ SonixPart Engine(const char* name, const char* design, int words, int vpp, int v
   return p;
 }
 
-std::vector<SonixPart> SonixChipsParts() {
+std::vector<SonixPart> Parts() {
   return {Port("sn8p1602", "sn8p1602", 1024, 15, 25, 16, 0x1FFFF800, true),
           Port("sn8p1702", "sn8p1702", 1024, 29, 21, 16, 0x01FFF800, true),
           Port("sn8p1702a", "sn8p1702a", 1024, 13, 21, 16, 0x01FFF800, true),
@@ -56,7 +56,7 @@ std::vector<SonixPart> SonixChipsParts() {
           Engine("sn2604", "sn8p2604pin28", 4096, 34, 8, 10, 0x3'FFFFFFC0ull, kSn2604Id)};
 }
 
-[[maybe_unused]] const bool designsSonixChips = [] {
+[[maybe_unused]] const bool designs = [] {
   for (const char* name : {"sn8p1602", "sn8p1702", "sn8p1702a", "sn8p1602pin20", "sn8p1604"})
     RegisterDesign(name, [](Vocabulary& v) { v.Take(SonixBits::PortCommandLength, SonixBits::PortIsSample); });
   return true;
@@ -87,8 +87,8 @@ class EngineSetup : public SocketModel {
 [[maybe_unused]] const bool equipped = VirtualProgrammer::RegisterInstaller(
     [](VirtualProgrammer& vp) { vp.Equip(std::make_shared<EngineSetup>()); });
 
-[[maybe_unused]] const bool placedSonixChips = [] {
-  for (const SonixPart& p : SonixChipsParts())
+[[maybe_unused]] const bool placed = [] {
+  for (const SonixPart& p : Parts())
     RegisterSocketChip(p.name, [p](VirtualProgrammer& vp) {
       if (p.engine)
         Place(vp, std::make_shared<SonixEngineChip>(p));
@@ -101,7 +101,7 @@ class EngineSetup : public SocketModel {
 }  // namespace
 
 bool FindSonixPart(const std::string& name, SonixPart& part) {
-  for (const SonixPart& p : SonixChipsParts())
+  for (const SonixPart& p : Parts())
     if (p.name == name) {
       part = p;
       return true;
@@ -111,7 +111,7 @@ bool FindSonixPart(const std::string& name, SonixPart& part) {
 
 std::vector<std::string> SonixPartNames() {
   std::vector<std::string> names;
-  for (const SonixPart& p : SonixChipsParts()) names.push_back(p.name);
+  for (const SonixPart& p : Parts()) names.push_back(p.name);
   return names;
 }
 
@@ -129,12 +129,12 @@ std::uint8_t SonixChip::Byte(int i) const {
 }
 
 bool SonixChip::Supplied(const VirtualProgrammer& vp) const {
-  return vp.VccPin() == part.vccPin && vp.GndPin() == part.gndPin && vp.VccMv() >= kSonixChipsVccMinMv &&
-         vp.VccMv() <= kSonixChipsVccMaxMv;
+  return vp.VccPin() == part.vccPin && vp.GndPin() == part.gndPin && vp.VccMv() >= kVccMinMv &&
+         vp.VccMv() <= kVccMaxMv;
 }
 
 bool SonixChip::VppOn(const VirtualProgrammer& vp) const {
-  return Supplied(vp) && vp.VppPin() == part.vppPin && vp.VppMv() >= kSonixChipsVppMinMv;
+  return Supplied(vp) && vp.VppPin() == part.vppPin && vp.VppMv() >= kVppMinMv;
 }
 
 void SonixChip::ProgramByte(int i, std::uint8_t value) {
@@ -173,7 +173,7 @@ void SonixPortChip::Line(VirtualProgrammer& vp, int n, bool high) {
     const long long length = vp.NowUs() - pulseStart_;
     pulseStart_ = -1;
     if (!writing) return;
-    if (length < kSonixChipsPulseUs) {
+    if (length < kPulseUs) {
       ++shortPulses;
       return;
     }
@@ -242,7 +242,7 @@ void SonixEngineChip::Line(VirtualProgrammer& vp, int n, bool high) {
     return;
   }
   if (pulseStart_ < 0) return;
-  if (vp.NowUs() - pulseStart_ >= kSonixChipsPulseUs) {
+  if (vp.NowUs() - pulseStart_ >= kPulseUs) {
     ProgramWord(words_[0], static_cast<std::uint16_t>(words_[1]));
     ++pulses;
   } else {

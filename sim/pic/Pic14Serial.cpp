@@ -9,8 +9,9 @@
 namespace sim {
 namespace {
 
+namespace pic14serial {
 // Device IDs (0x2006) and sizes as the data sheets give them; revision bits 0.
-const Pic14Part kPic14SerialParts[] = {
+const Pic14Part kParts[] = {
     // name       pins words  ee  devid   otp    bulk   pulse  prog   only   erase
     {"16c83",     18,   512,   64, 0x3FFF, false, false, false, 10000, 10000, 10000, 9000},
     {"16c84",     18,   1024,  64, 0x3FFF, false, false, false, 10000, 10000, 10000, 9000},
@@ -45,6 +46,7 @@ const Pic14Part kPic14SerialParts[] = {
     {"16c76",     28,   8192,  0,   0x3FFF, true,  false, true,  100,   100,   0,     9000},
     {"16c77",     40,   8192,  0,   0x3FFF, true,  false, true,  100,   100,   0,     9000},
 };
+}  // namespace pic14serial
 
 // The parts of the catalogue windows: the fields beyond the column table.
 Pic14Part With(Pic14Part p, void (*more)(Pic14Part&)) {
@@ -113,7 +115,7 @@ const Pic14Part kCatalogueParts[] = {
 // Both tables in one, in table order.
 const std::vector<Pic14Part>& AllParts() {
   static const std::vector<Pic14Part> all = [] {
-    std::vector<Pic14Part> v(std::begin(kPic14SerialParts), std::end(kPic14SerialParts));
+    std::vector<Pic14Part> v(std::begin(pic14serial::kParts), std::end(pic14serial::kParts));
     v.insert(v.end(), std::begin(kCatalogueParts), std::end(kCatalogueParts));
     return v;
   }();
@@ -170,7 +172,8 @@ void PicSerial(Vocabulary& v) {
   });
 }
 
-[[maybe_unused]] const bool declaredPic14Serial = [] {
+namespace pic14serial {
+[[maybe_unused]] const bool declared = [] {
   RegisterDesign(kPicSerialDesign, PicSerial);
   for (const char* name : {"pic16dip18", "pic16dip28", "pic16dip40", "pic16dip18c", "pic16dip28c", "pic16dip40c",
                            "pic16dip8", "pic16dip08", "pic16dip14", "pic16dip20", "pic16dip29", "pic16plcc44",
@@ -180,6 +183,7 @@ void PicSerial(Vocabulary& v) {
     RegisterSocketChip(p.name, [p](VirtualProgrammer& vp) { InsertPic14(vp, p); });
   return true;
 }();
+}  // namespace pic14serial
 
 }  // namespace
 

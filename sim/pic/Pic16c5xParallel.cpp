@@ -12,23 +12,26 @@ namespace sim {
 namespace {
 
 constexpr int kPulseUs = 100;
-constexpr int kPic16c5xParallelVppMinMv = 9000;
 constexpr const char* kDesign18 = "pic16c54dip18";
 constexpr const char* kDesign28 = "pic16c57dip28";
 
-const Pic16c5xPart kPic16c5xParallelParts[] = {
+namespace pic16c5xparallel {
+constexpr int kVppMinMv = 9000;
+
+const Pic16c5xPart kParts[] = {
     {"16c54", 18, 512}, {"16c56", 18, 1024}, {"16c58", 18, 2048}, {"16c55", 28, 512}, {"16c57", 28, 2048},
 };
 
 void Declare(Vocabulary& v) { v.Take(Pic16c5xBits::CommandLength, Pic16c5xBits::IsSample); }
 
-[[maybe_unused]] const bool declaredPic16c5xParallel = [] {
+[[maybe_unused]] const bool declared = [] {
   RegisterDesign(kDesign18, Declare);
   RegisterDesign(kDesign28, Declare);
-  for (const Pic16c5xPart& p : kPic16c5xParallelParts)
+  for (const Pic16c5xPart& p : kParts)
     RegisterSocketChip(p.name, [p](VirtualProgrammer& vp) { InsertPic16c5x(vp, p); });
   return true;
 }();
+}  // namespace pic16c5xparallel
 
 }  // namespace
 
@@ -36,7 +39,7 @@ bool FindPic16c5xPart(const std::string& name, Pic16c5xPart& part) {
   std::string key;
   for (char ch : name) key += static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
   if (key.rfind("pic", 0) == 0) key.erase(0, 3);
-  for (const Pic16c5xPart& p : kPic16c5xParallelParts) {
+  for (const Pic16c5xPart& p : pic16c5xparallel::kParts) {
     if (p.name != key) continue;
     part = p;
     return true;
@@ -72,7 +75,7 @@ bool Pic16c5xParallel::Powered(const VirtualProgrammer& vp) const {
 }
 
 bool Pic16c5xParallel::VppOnMclr(const VirtualProgrammer& vp) const {
-  return vp.VppPin() == vppPin && vp.VppMv() >= kPic16c5xParallelVppMinMv;
+  return vp.VppPin() == vppPin && vp.VppMv() >= pic16c5xparallel::kVppMinMv;
 }
 
 std::uint16_t Pic16c5xParallel::ReadAt() const {

@@ -15,7 +15,8 @@ const std::vector<Pic17Part>& Parts() {
   return parts;
 }
 
-[[maybe_unused]] const bool declaredPic17Chip = [] {
+namespace pic17chip {
+[[maybe_unused]] const bool declared = [] {
   RegisterDesign(kPic17ParallelDesign, [](Vocabulary& v) { v.Take(Pic17Bits::CommandLength, Pic17Bits::IsSample); });
   for (const char* name : {"pic17dip40", "pic17TQFP44", "pic17PLCC44"})
     RegisterDesign(name, [](Vocabulary& v) { v.Include(kPic17ParallelDesign); });
@@ -23,6 +24,7 @@ const std::vector<Pic17Part>& Parts() {
     RegisterSocketChip(p.name, [p](VirtualProgrammer& vp) { InsertPic17(vp, p); });
   return true;
 }();
+}  // namespace pic17chip
 
 }  // namespace
 

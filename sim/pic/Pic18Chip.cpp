@@ -37,9 +37,10 @@ Pic18Part Otp(std::string name, int pins, int codeBytes) {
   return p;
 }
 
+namespace pic18chip {
 // Device IDs from the data sheets (DEVID2 = DEV10:3, DEVID1 = DEV2:0 and the
 // revision); the revision bits are the model's.
-const std::vector<Pic18Part>& Pic18ChipParts() {
+const std::vector<Pic18Part>& Parts() {
   static const std::vector<Pic18Part> parts = [] {
     std::vector<Pic18Part> v;
     const auto flash = [&v](const char* name, int pins, int bytes, int devid1, int devid2) {
@@ -66,6 +67,7 @@ const std::vector<Pic18Part>& Pic18ChipParts() {
   }();
   return parts;
 }
+}  // namespace pic18chip
 
 }  // namespace
 
@@ -73,7 +75,7 @@ bool FindPic18Part(const std::string& name, Pic18Part& part) {
   std::string key;
   for (char ch : name) key += static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
   if (key.rfind("pic", 0) == 0) key.erase(0, 3);
-  for (const Pic18Part& p : Pic18ChipParts()) {
+  for (const Pic18Part& p : pic18chip::Parts()) {
     if (p.name != key) continue;
     part = p;
     return true;
@@ -83,7 +85,7 @@ bool FindPic18Part(const std::string& name, Pic18Part& part) {
 
 std::vector<std::string> Pic18PartNames() {
   std::vector<std::string> names;
-  for (const Pic18Part& p : Pic18ChipParts()) names.push_back("pic" + p.name);
+  for (const Pic18Part& p : pic18chip::Parts()) names.push_back("pic" + p.name);
   return names;
 }
 
@@ -96,7 +98,8 @@ void InsertPic18(VirtualProgrammer& vp, const Pic18Part& part) {
 
 namespace {
 
-[[maybe_unused]] const bool declaredPic18Chip = [] {
+namespace pic18chip {
+[[maybe_unused]] const bool declared = [] {
   RegisterDesign(kPic18SerialDesign,
                  [](Vocabulary& v) { v.Take(Pic18Bits::CommandLength, Pic18Bits::IsSample); });
   for (const char* name : {"pic18dip40", "pic18dip28", "pic18f2331dip28", "pic18dip18", "pic18tqfp44"})
@@ -107,10 +110,11 @@ namespace {
       v.Include("picserial");
       v.Include(kPic18SerialDesign);
     });
-  for (const Pic18Part& p : Pic18ChipParts())
+  for (const Pic18Part& p : Parts())
     RegisterSocketChip("pic" + p.name, [p](VirtualProgrammer& vp) { InsertPic18(vp, p); });
   return true;
 }();
+}  // namespace pic18chip
 
 }  // namespace
 

@@ -9,9 +9,10 @@
 namespace sim {
 namespace {
 
+namespace pic30chip {
 // Sizes from the data sheets (program memory in addresses, two an
 // instruction; data EEPROM in bytes). The device IDs are the model's own.
-const std::vector<Pic30Part>& Pic30ChipParts() {
+const std::vector<Pic30Part>& Parts() {
   static const std::vector<Pic30Part> parts = [] {
     std::vector<Pic30Part> v;
     const auto part = [&v](const char* name, int pins, int addresses, int ee, int id) {
@@ -34,6 +35,7 @@ const std::vector<Pic30Part>& Pic30ChipParts() {
   }();
   return parts;
 }
+}  // namespace pic30chip
 
 constexpr int kBlank = 0xFFFFFF;
 
@@ -42,7 +44,7 @@ constexpr int kBlank = 0xFFFFFF;
 bool FindPic30Part(const std::string& name, Pic30Part& part) {
   std::string key;
   for (char ch : name) key += static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
-  for (const Pic30Part& p : Pic30ChipParts()) {
+  for (const Pic30Part& p : pic30chip::Parts()) {
     if (p.name != key) continue;
     part = p;
     return true;
@@ -61,14 +63,16 @@ void InsertPic30(VirtualProgrammer& vp, const Pic30Part& part) {
 
 namespace {
 
-[[maybe_unused]] const bool declaredPic30Chip = [] {
+namespace pic30chip {
+[[maybe_unused]] const bool declared = [] {
   RegisterDesign(kPic30SerialDesign, [](Vocabulary& v) { v.Take(Pic30Bits::CommandLength, Pic30Bits::IsSample); });
   for (const char* name : {"pic30plcc44", "pic30qfp44", "pic30dip40", "pic30dip28", "pic30dip18"})
     RegisterDesign(name, [](Vocabulary& v) { v.Include(kPic30SerialDesign); });
-  for (const Pic30Part& p : Pic30ChipParts())
+  for (const Pic30Part& p : Parts())
     RegisterSocketChip(p.name, [p](VirtualProgrammer& vp) { InsertPic30(vp, p); });
   return true;
 }();
+}  // namespace pic30chip
 
 }  // namespace
 

@@ -269,13 +269,15 @@ void Cv22V10Chip::MacrocellPulseEnds(VirtualProgrammer& vp, long long lengthUs) 
 }
 
 namespace {
+namespace pld22v10chips {
 // Erased, in the 24-pin place of the 40-pin socket.
-[[maybe_unused]] const bool placedPld22V10Chips =
+[[maybe_unused]] const bool placed =
     RegisterSocketChip("atf22v10b", [](VirtualProgrammer& vp) { Place(vp, std::make_shared<Atf22V10Chip>(12000)); }) &&
     RegisterSocketChip("gal22v10", [](VirtualProgrammer& vp) { Place(vp, std::make_shared<Atf22V10Chip>(12000)); }) &&
     RegisterSocketChip("22cv10", [](VirtualProgrammer& vp) { Place(vp, std::make_shared<Cv22V10Chip>(14500)); }) &&
     RegisterSocketChip("22cv10a", [](VirtualProgrammer& vp) { Place(vp, std::make_shared<Cv22V10Chip>(14500)); }) &&
     RegisterSocketChip("22cv10z", [](VirtualProgrammer& vp) { Place(vp, std::make_shared<Cv22V10Chip>(14500)); });
+}  // namespace pld22v10chips
 }  // namespace
 
 }  // namespace sim

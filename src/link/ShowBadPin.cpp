@@ -13,8 +13,11 @@ TShowBadPin* ShowBadPin = nullptr;
 namespace {
 const QColor kGreen(0, 128, 0);
 const QColor kRed(255, 0, 0);
-constexpr int kShowBadPinImageWidth = 121;
-constexpr int kShowBadPinImageHeight = 233;
+
+namespace showbadpin {
+constexpr int kImageWidth = 121;
+constexpr int kImageHeight = 233;
+}  // namespace showbadpin
 }  // namespace
 
 TSocketImage::TSocketImage(int width, int height, QWidget* parent)
@@ -31,7 +34,7 @@ void TSocketImage::paintEvent(QPaintEvent*) {
 TShowBadPin::TShowBadPin(QWidget* owner)
     : QDialog(owner, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowStaysOnTopHint) {
   setFixedSize(260, 260);
-  Image1 = new TSocketImage(kShowBadPinImageWidth, kShowBadPinImageHeight, this);
+  Image1 = new TSocketImage(showbadpin::kImageWidth, showbadpin::kImageHeight, this);
   Image1->move(8, 16);
   Label1 = new QLabel("No connected pins(red):", this);
   Label1->setGeometry(136, 16, 120, 40);
@@ -63,8 +66,8 @@ void TShowBadPin::PinPosition(int pin) {
   X += ColumnX;
   Y += ColumnY;
   if (Mirrored) {
-    X = kShowBadPinImageWidth - X;
-    Y = kShowBadPinImageHeight - Y;
+    X = showbadpin::kImageWidth - X;
+    Y = showbadpin::kImageHeight - Y;
   }
 }
 

@@ -20,7 +20,9 @@ BURNIX_FAMILY_WINDOW("P89C5WD", TAt89c5xwd)
 
 namespace {
 
-const std::array<TMcs51Frame::DeviceRow, 1> kAt89c5wdRows = {{{"0: AT89/87", {12, 19, 1}, 0x4fff, 0}}};
+namespace at89c5wd {
+const std::array<TMcs51Frame::DeviceRow, 1> kRows = {{{"0: AT89/87", {12, 19, 1}, 0x4fff, 0}}};
+}  // namespace at89c5wd
 
 // The largest code size the address pins reach (A0..A14).
 constexpr int kMaxCode = 0x8000;
@@ -47,7 +49,7 @@ TAt89c5xwd::~TAt89c5xwd() {
   if (At89c5xwd == this) At89c5xwd = nullptr;
 }
 
-void TAt89c5xwd::InitDeviceTable() { Devices.Fill(kAt89c5wdRows, 0); }
+void TAt89c5xwd::InitDeviceTable() { Devices.Fill(at89c5wd::kRows, 0); }
 
 bool TAt89c5xwd::AdaptRow() {
   SelectedDeviceIndex = 0;

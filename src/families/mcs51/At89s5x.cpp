@@ -19,12 +19,14 @@ BURNIX_FAMILY_WINDOW("AT89S5X", TAt89s5x1)
 
 namespace {
 
-const std::array<TMcs51Frame::DeviceRow, 4> kAt89s5xRows = {{
+namespace at89s5x {
+const std::array<TMcs51Frame::DeviceRow, 4> kRows = {{
     {"Exit", {0, 0, 0}, 0, 0},
     {"1: AT89S51", {12, 19, 1}, 0xfff, 0},
     {"2: AT89S52", {12, 19, 1}, 0x1fff, 0},
     {"3: AT89S53", {12, 19, 1}, 0x2fff, 0},
 }};
+}  // namespace at89s5x
 
 }  // namespace
 
@@ -56,7 +58,7 @@ TAt89s5x1::~TAt89s5x1() {
   if (At89s5x1 == this) At89s5x1 = nullptr;
 }
 
-void TAt89s5x1::InitDeviceTable() { Devices.Fill(kAt89s5xRows); }
+void TAt89s5x1::InitDeviceTable() { Devices.Fill(at89s5x::kRows); }
 
 void TAt89s5x1::StartLevels() {
   Ep3->SelectGndPin(SocketGndPin);

@@ -25,12 +25,14 @@ BURNIX_FAMILY_WINDOW("AT89S8253", TAt89s8253x)
 
 namespace {
 
+namespace at89s8253 {
 // The name is longer than a 16-character field would hold; it is kept whole,
 // as the device lists spell the part.
-const std::array<TAt89s8253x::Row8253, 2> kAt89s8253Rows = {{
+const std::array<TAt89s8253x::Row8253, 2> kRows = {{
     {"Exit", {0, 0, 0, 0}, 0, {0, 0}},
     {"1: AT89S8253 12Kx8", {12, 19, 1, 1}, 0x2FFF, {19, 18}},
 }};
+}  // namespace at89s8253
 
 const char* const DataVerifyErrorText = "%04x:Error! (file=%02x,chip=%02x)";  // address, buffer byte, chip byte
 const char* const SignatureText = "Sig = %02x,%02x";
@@ -105,7 +107,7 @@ TAt89s8253x::~TAt89s8253x() {
   if (At89s8253x == this) At89s8253x = nullptr;
 }
 
-void TAt89s8253x::InitDeviceTable() { Rows.Fill(kAt89s8253Rows); }
+void TAt89s8253x::InitDeviceTable() { Rows.Fill(at89s8253::kRows); }
 
 std::vector<FormatText> TAt89s8253x::FormatTexts() const {
   std::vector<FormatText> texts = TMcs51Frame::FormatTexts();

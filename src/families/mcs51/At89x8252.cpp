@@ -18,12 +18,14 @@ BURNIX_FAMILY_WINDOW("AT89X8252", TAt89x8252x)
 
 namespace {
 
-const std::array<TMcs51Frame::DeviceRow, 4> kAt89x8252Rows = {{
+namespace at89x8252 {
+const std::array<TMcs51Frame::DeviceRow, 4> kRows = {{
     {"Exit", {0, 0, 0}, 0, 0},
     {"1: AT89LS8252", {12, 19, 1}, 0x27ff, 0},
     {"2: AT89LS8252", {12, 19, 1}, 0x1fff, 0},
     {"3: AT89LS53", {12, 19, 1}, 0x2fff, 0},
 }};
+}  // namespace at89x8252
 
 }  // namespace
 
@@ -43,7 +45,7 @@ TAt89x8252x::~TAt89x8252x() {
   if (At89x8252x == this) At89x8252x = nullptr;
 }
 
-void TAt89x8252x::InitDeviceTable() { Devices.Fill(kAt89x8252Rows); }
+void TAt89x8252x::InitDeviceTable() { Devices.Fill(at89x8252::kRows); }
 
 int TAt89x8252x::EnterProgramMode() {
   Ep3->SelectGndPin(SocketGndPin);

@@ -43,10 +43,13 @@ const DallasVariant kDs87{"DS87c520", false, 12500, "Programe...", "%04x:Error! 
                           "p51dip40.bit", "p51plcc44.bit"};
 
 const char* const IdText = "ID= %02x,%02x,%02x,  Watchdog=%02x";  // three ID bytes, the option byte
-const char* const Ds89c4x0SignatureText = "R=(%02x,%02x,%02x)  S=(%02x,%02x,%02x)";
 const char* const BadTypeText = "Bad type,Continue?";
 const char* const NoChipText = "No chip，\nContinue?";
 const char* const WrongTypeText = "Error type?";
+
+namespace ds89c4x0 {
+const char* const SignatureText = "R=(%02x,%02x,%02x)  S=(%02x,%02x,%02x)";
+}  // namespace ds89c4x0
 
 }  // namespace
 
@@ -340,8 +343,8 @@ void TDallas51::IDClick() {
 
 int TDallas51::CheckSignature() {
   if (!SignatureCame()) return 0;
-  SetMessage(QString::asprintf(Ds89c4x0SignatureText, ReadIdBytes[0], ReadIdBytes[1], ReadIdBytes[2], ExpectedIdBytes[0],
-                               ExpectedIdBytes[1], ExpectedIdBytes[2]));
+  SetMessage(QString::asprintf(ds89c4x0::SignatureText, ReadIdBytes[0], ReadIdBytes[1], ReadIdBytes[2],
+                               ExpectedIdBytes[0], ExpectedIdBytes[1], ExpectedIdBytes[2]));
   if (ExpectedIdBytes[0] == 0) return 1;
   // The flash parts leave byte 0 out of the comparison.
   const bool match = ReadIdBytes[1] == ExpectedIdBytes[1] && ReadIdBytes[2] == ExpectedIdBytes[2] &&
@@ -365,7 +368,7 @@ RunTable TDallas51::RunItems() {
 std::vector<FormatText> TDallas51::FormatTexts() const {
   auto texts = TMcs51Frame::FormatTexts();
   texts.push_back({"IdText", IdText, "iiii"});
-  texts.push_back({"Ds89c4x0SignatureText", Ds89c4x0SignatureText, "iiiiii"});
+  texts.push_back({"SignatureText", ds89c4x0::SignatureText, "iiiiii"});
   return texts;
 }
 

@@ -23,13 +23,15 @@ BURNIX_FAMILY_WINDOW("IS89C52", TIS89c52ax)
 
 namespace {
 
-const std::array<TIS89c52ax::IsRow, 5> kIs89c52aRows = {{
+namespace is89c52a {
+const std::array<TIS89c52ax::IsRow, 5> kRows = {{
     {"Exit", 0, 0, 0, 0},
     {"IS89C51A", 0x0FFF, 0xFFFFFFFF, 0xFF, 5000},
     {"IS89C52A", 0x1FFF, 0xFFFFFFFF, 0xFF, 5000},
     {"IS89LV51A 3.3v", 0x0FFF, 0xFFFFFFFF, 0xFF, 3300},
     {"IS89LV52A 3.3v", 0x1FFF, 0xFFFFFFFF, 0xFF, 3300},
 }};
+}  // namespace is89c52a
 
 // The design of the 40-pin socket goes in first whatever the package.
 const char* const kFirstBitstream = "p51dip40.bit";
@@ -72,7 +74,7 @@ TIS89c52ax::~TIS89c52ax() {
   if (IS89c52ax == this) IS89c52ax = nullptr;
 }
 
-void TIS89c52ax::InitDeviceTable() { Rows.Fill(kIs89c52aRows); }
+void TIS89c52ax::InitDeviceTable() { Rows.Fill(is89c52a::kRows); }
 
 std::uint64_t TIS89c52ax::ContactMask() const { return PinMask(ChosenRow().PinMaskLo, ChosenRow().PinMaskHi); }
 

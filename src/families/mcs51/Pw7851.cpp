@@ -22,9 +22,10 @@ BURNIX_FAMILY_WINDOW("W7851", TPW785x)
 
 namespace {
 
+namespace pw7851 {
 // Names are cut to the row's 16 characters. Row 10 (the W78E516B) ends below
 // FFFFh as row 5 does, so that the configuration byte stays out of the code.
-const std::array<TPW785x::PwRow, 13> kPw7851Rows = {{
+const std::array<TPW785x::PwRow, 13> kRows = {{
     {"Exit", {0, 0, 0}, 0, 0},
     {"1: W78E51  (4K)", {12, 0, 1}, 1, 0x0fff},
     {"2: W78E52  (8K)", {12, 0, 1}, 1, 0x1fff},
@@ -39,10 +40,11 @@ const std::array<TPW785x::PwRow, 13> kPw7851Rows = {{
     {"11: W77E54  (16K", {12, 0, 1}, '7', 0x3fff},
     {"12: W77E58  (32K", {12, 0, 1}, '7', 0x7fff},
 }};
+const char* const SignatureText = "R=(%02x,%02x)  S=(%02x,%02x)";
+}  // namespace pw7851
 
 constexpr int kStrobes = 64;
 const char* const IdShownText = "%02x,%02x";
-const char* const Pw7851SignatureText = "R=(%02x,%02x)  S=(%02x,%02x)";
 const char* const ConfigShownText = "%02x,%02x,%02x";  // configuration byte, the two seed values whole
 
 }  // namespace
@@ -92,7 +94,7 @@ TPW785x::~TPW785x() {
   if (PW785x == this) PW785x = nullptr;
 }
 
-void TPW785x::InitDeviceTable() { Rows.Fill(kPw7851Rows); }
+void TPW785x::InitDeviceTable() { Rows.Fill(pw7851::kRows); }
 
 void TPW785x::StartControls() {
   const char type = ChosenRow().DeviceType;
@@ -324,7 +326,8 @@ void TPW785x::IDClick() {
 
 int TPW785x::CheckSignature() {
   if (!SignatureCame()) return 0;
-  SetMessage(QString::asprintf(Pw7851SignatureText, ReadIdBytes[0], ReadIdBytes[1], ExpectedIdBytes[0], ExpectedIdBytes[1]));
+  SetMessage(
+      QString::asprintf(pw7851::SignatureText, ReadIdBytes[0], ReadIdBytes[1], ExpectedIdBytes[0], ExpectedIdBytes[1]));
   if (ExpectedIdBytes[0] == 0 || (ReadIdBytes[0] == ExpectedIdBytes[0] && ReadIdBytes[1] == ExpectedIdBytes[1]))
     return 1;
   if (Confirmed(ReadIdBytes[0] == 0xFF ? "???\n continue?" : "Bad type,continue?")) return 1;
@@ -361,7 +364,7 @@ void TPW785x::SecrityClick() {
 std::vector<FormatText> TPW785x::FormatTexts() const {
   auto texts = TMcs51Frame::FormatTexts();
   texts.push_back({"IdShownText", IdShownText, "ii"});
-  texts.push_back({"Pw7851SignatureText", Pw7851SignatureText, "iiii"});
+  texts.push_back({"SignatureText", pw7851::SignatureText, "iiii"});
   texts.push_back({"ConfigShownText", ConfigShownText, "iii"});
   return texts;
 }

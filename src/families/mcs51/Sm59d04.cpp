@@ -27,13 +27,15 @@ BURNIX_FAMILY_WINDOW("SM59D04", TSm59d04x)
 
 namespace {
 
+namespace sm59d04 {
 // Row 0 names no device: a start on it is refused.
-const std::array<TSm59d04x::D04Row, 4> kSm59d04Rows = {{
+const std::array<TSm59d04x::D04Row, 4> kRows = {{
     {"0: ", {0, 0, 0, 1}, 0, 0, 0},
     {"1: SM89D????", {12, 0, 1, 1}, 0x1000, 0x2C00, 0x3FFF},
     {"2:SM89D02G2", {12, 0, 1, 1}, 0x2000, 0x3000, 0x3FFF},
     {"3:SM89D04G2", {12, 0, 1, 1}, 0x3000, 0x3000, 0x3FFF},
 }};
+}  // namespace sm59d04
 
 const char* const VerifyErrorText = "%04x:Error! (file=%02x,chip=%02x)";  // address, buffer byte, chip byte
 const char* const OptionShownText = "%02x,%02x";                          // option bytes 0 and 1
@@ -88,7 +90,7 @@ TSm59d04x::~TSm59d04x() {
   if (Sm59d04x == this) Sm59d04x = nullptr;
 }
 
-void TSm59d04x::InitDeviceTable() { Rows.Fill(kSm59d04Rows); }
+void TSm59d04x::InitDeviceTable() { Rows.Fill(sm59d04::kRows); }
 
 bool TSm59d04x::AdaptRow() {
   UnlockCode = Sm89Key::StandIn;

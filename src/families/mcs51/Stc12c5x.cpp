@@ -32,7 +32,9 @@ BURNIX_FAMILY_WINDOW("STC12CX", TStc12c5x1)
 namespace {
 
 using Row = TMcs51Frame::DeviceRow;
-const std::array<Row, 6> kStc12c5xRows = {{
+
+namespace stc12c5x {
+const std::array<Row, 6> kRows = {{
     {"Exit", {0, 0, 0}, 0, 0},
     {"STC12C1052", {12, 0, 0}, 0xFFF, 0},
     {"STC12C2052", {12, 0, 0}, 0x1FFF, 0},
@@ -40,6 +42,7 @@ const std::array<Row, 6> kStc12c5xRows = {{
     {"STC12C4052", {12, 0, 0}, 0x3FFF, 0},
     {"STC12C5052", {12, 0, 0}, 0x4FFF, 0},
 }};
+}  // namespace stc12c5x
 
 // The packages by "pkg=": design, ground, VCC and the pins the chip takes.
 struct Package {
@@ -126,7 +129,7 @@ TStc12c5x1::~TStc12c5x1() {
   if (Stc12c5x1 == this) Stc12c5x1 = nullptr;
 }
 
-void TStc12c5x1::InitDeviceTable() { Devices.Fill(kStc12c5xRows); }
+void TStc12c5x1::InitDeviceTable() { Devices.Fill(stc12c5x::kRows); }
 
 std::vector<FormatText> TStc12c5x1::FormatTexts() const {
   std::vector<FormatText> texts = TMcs51Frame::FormatTexts();

@@ -26,10 +26,11 @@ BURNIX_FAMILY_WINDOW("STC89", TStc89x)
 
 namespace {
 
-using Stc89TableRow = TStc89x::Stc89Row;
+namespace stc89 {
+using Row = TStc89x::Stc89Row;
 // The names are longer than the 16 characters the rows used to hold; they are
 // kept whole, as the device lists spell them.
-const std::array<Stc89TableRow, 7> kStc89Rows = {{
+const std::array<Row, 7> kRows = {{
     {"0: ", {0, 0, 0, 0}, 0, 0, 0},
     {"1: STC89C51RC (4K+4K)", {12, 0, 1, 1}, 0x1000, 0x2C00, 0x3BFF},
     {"2: STC89C52RC (8K+4K)", {12, 0, 1, 1}, 0x2000, 0x2C00, 0x3BFF},
@@ -38,6 +39,7 @@ const std::array<Stc89TableRow, 7> kStc89Rows = {{
     {"5: STC89C58RC+ (32K+4K)", {12, 0, 1, 1}, 0x8000, 0xEC00, 0xFBFF},
     {"6: STC89C516RC+ (60K+4K)", {12, 0, 1, 1}, 0xEC00, 0xEC00, 0xFBFF},
 }};
+}  // namespace stc89
 
 constexpr int ModeSelectPin = 10;  // P3.0: low reads the code, high leaves the mode
 constexpr int StrobePin = 11;      // P3.1: low for a write or the erase
@@ -62,10 +64,13 @@ constexpr std::array<std::array<const char*, 8>, TStc89x::CaptionSets> kCaptionS
 // Bits 0, 1, 2 of option byte 1 and bits 0, 1, 4, 6, 7 of option byte 2, by box.
 constexpr std::array<int, 8> kOptionBit = {0, 1, 2, 0, 1, 4, 6, 7};
 
-const char* const Stc89OptionsReadText = "%02x,%02x";
 const char* const ApLabelText = " AP的地址:0000-%04x";
 const char* const IspLabelText = "ISP的地址:%04x-%04x";
-const char* const Stc89SignatureText = "R=(%02x,%02x)  S=(%02x,%02x)";
+
+namespace stc89 {
+const char* const OptionsReadText = "%02x,%02x";
+const char* const SignatureText = "R=(%02x,%02x)  S=(%02x,%02x)";
+}  // namespace stc89
 
 }  // namespace
 
@@ -112,14 +117,14 @@ TStc89x::~TStc89x() {
   if (Stc89x == this) Stc89x = nullptr;
 }
 
-void TStc89x::InitDeviceTable() { Rows.Fill(kStc89Rows); }
+void TStc89x::InitDeviceTable() { Rows.Fill(stc89::kRows); }
 
 std::vector<FormatText> TStc89x::FormatTexts() const {
   std::vector<FormatText> texts = TMcs51Frame::FormatTexts();
-  texts.push_back({"optionsRead", Stc89OptionsReadText, "ii"});
+  texts.push_back({"optionsRead", stc89::OptionsReadText, "ii"});
   texts.push_back({"apLabel", ApLabelText, "i"});
   texts.push_back({"ispLabel", IspLabelText, "ii"});
-  texts.push_back({"signature", Stc89SignatureText, "iiii"});
+  texts.push_back({"signature", stc89::SignatureText, "iiii"});
   return texts;
 }
 
@@ -323,7 +328,7 @@ void TStc89x::IDClick() {
   Ep3->PinHigh(ModeSelectPin);
   UsbFlush();
   SuppliesOff();
-  op.Done(QString::asprintf(Stc89OptionsReadText, ReadIdBytes[0], ReadIdBytes[1]));
+  op.Done(QString::asprintf(stc89::OptionsReadText, ReadIdBytes[0], ReadIdBytes[1]));
   idRead_ = !op.WriteFailed();
 }
 
@@ -331,7 +336,8 @@ int TStc89x::CheckSignature() {
   IDClick();
   // No bytes read (contacts, a short reply): nothing to compare, nothing programmed.
   if (!idRead_) return 0;
-  SetMessage(QString::asprintf(Stc89SignatureText, ReadIdBytes[0], ReadIdBytes[1], ExpectedIdBytes[0], ExpectedIdBytes[1]));
+  SetMessage(
+      QString::asprintf(stc89::SignatureText, ReadIdBytes[0], ReadIdBytes[1], ExpectedIdBytes[0], ExpectedIdBytes[1]));
   if (ExpectedIdBytes[0] == 0 || (ReadIdBytes[0] == ExpectedIdBytes[0] && ReadIdBytes[1] == ExpectedIdBytes[1]))
     return 1;
   if (Confirmed(ReadIdBytes[0] == 0xFF ? "Bad ID，\nContinue?" : "Bad type，Continue?")) return 1;

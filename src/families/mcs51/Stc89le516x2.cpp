@@ -24,9 +24,10 @@ BURNIX_FAMILY_WINDOW("STC516X2", TStc516x2ad)
 
 namespace {
 
+namespace stc89le516x2 {
 // The names are longer than the 16 characters the rows used to hold; they are
 // kept whole, as the device lists spell them.
-const std::array<TMcs51Frame::DeviceRow, 7> kStc89le516x2Rows = {{
+const std::array<TMcs51Frame::DeviceRow, 7> kRows = {{
     {"Exit", {0, 0, 0}, 0, 0},
     {"1:STC89LE51AD/X2   4K", {0, 19, 0}, 0xFFF, 0},
     {"2:STC89LE52AD/X2   8K", {0, 19, 0}, 0x1FFF, 0},
@@ -35,6 +36,8 @@ const std::array<TMcs51Frame::DeviceRow, 7> kStc89le516x2Rows = {{
     {"5:STC89LE516AD/X2   64K", {0, 19, 0}, 0xFFFF, 0},
     {"6:STC89LE516X2   64K", {0, 19, 0}, 0xFFFF, 0},
 }};
+const char* const IdText = "ID: %02x,%02x";
+}  // namespace stc89le516x2
 
 // Index 16 (" ") and index 0 both write the ISP bits as 1111.
 const char* const kIspItems[] = {
@@ -44,7 +47,6 @@ const char* const kIspItems[] = {
     "0E600 to 0FFFF(6.5K)",  "0E400 to 0FFFF(7.0K)", "0E200 to 0FFFF(7.5K)", "0E000 to 0FFFF(9.0K)",
     " "};
 
-const char* const Stc89le516x2IdText = "ID: %02x,%02x";
 constexpr int ProgramBlock = 256;
 
 }  // namespace
@@ -96,11 +98,11 @@ TStc516x2ad::~TStc516x2ad() {
   if (Stc516x2ad == this) Stc516x2ad = nullptr;
 }
 
-void TStc516x2ad::InitDeviceTable() { Devices.Fill(kStc89le516x2Rows); }
+void TStc516x2ad::InitDeviceTable() { Devices.Fill(stc89le516x2::kRows); }
 
 std::vector<FormatText> TStc516x2ad::FormatTexts() const {
   std::vector<FormatText> texts = TMcs51Frame::FormatTexts();
-  texts.push_back({"id", Stc89le516x2IdText, "ii"});
+  texts.push_back({"id", stc89le516x2::IdText, "ii"});
   return texts;
 }
 
@@ -366,5 +368,5 @@ void TStc516x2ad::IDClick() {
   ReadIdBytes[0] = UsbReply[0];
   ReadIdBytes[1] = UsbReply[1];
   ReadIdBytes[2] = 0;
-  op.Done(QString::asprintf(Stc89le516x2IdText, ReadIdBytes[0], ReadIdBytes[1]));
+  op.Done(QString::asprintf(stc89le516x2::IdText, ReadIdBytes[0], ReadIdBytes[1]));
 }

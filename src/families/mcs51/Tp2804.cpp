@@ -27,7 +27,9 @@ BURNIX_FAMILY_WINDOW("TP2808", TTp2808x)
 namespace {
 
 using Row = TMcs51Frame::DeviceRow;
-const std::array<Row, 7> kTp2804Rows = {{
+
+namespace tp2804 {
+const std::array<Row, 7> kRows = {{
     {"Exit", {0, 0, 0}, 0, 0},
     {"1: 51", {0, 0, 0}, 0x0FFF, 0},
     {"2: 52", {0, 0, 0}, 0x1FFF, 0},
@@ -36,6 +38,7 @@ const std::array<Row, 7> kTp2804Rows = {{
     {"5: PT2804", {0, 0, 0}, 0xFFFF, 0},
     {"6: PT2808", {0, 0, 0}, 0x1FFFF, 0},
 }};
+}  // namespace tp2804
 
 const ToproVariant kTp2804{"TOPRO", false, 0xFFFF, 0xFFFF, 0xF000, 5, 7};
 const ToproVariant kTp2808{"TOPRO2808", true, 0x1FFFF, 0x1FF80, 0x1F000, 6, 0};
@@ -71,7 +74,9 @@ TTopro51::TTopro51(const ToproVariant& variant, QWidget* parent) : TMcs51Frame(p
   InitDeviceTable();
 }
 
-void TTopro51::InitDeviceTable() { Devices.Fill(std::span<const DeviceRow>(kTp2804Rows.data(), static_cast<std::size_t>(Variant.rows + 1))); }
+void TTopro51::InitDeviceTable() {
+  Devices.Fill(std::span<const DeviceRow>(tp2804::kRows.data(), static_cast<std::size_t>(Variant.rows + 1)));
+}
 
 bool TTopro51::AdaptRow() {
   // The entry names the supply; without it the chip would get 0 mV.

@@ -24,8 +24,9 @@ BURNIX_FAMILY_WINDOW("W78E516", TW78e516x)
 
 namespace {
 
+namespace w78e516 {
 // Names are cut to the row's 16 characters.
-const std::array<TW78e516x::W78Row, 9> kW78e516Rows = {{
+const std::array<TW78e516x::W78Row, 9> kRows = {{
     {"0: W78E51C (4K)", {12, 0, 1, 1}, 0x0fff, 0x0fff},
     {"1: W78E52C (8K)", {12, 0, 1, 1}, 0x1fff, 0x1fff},
     {"2: W78E54C (16K+", {12, 0, 1, 1}, 0x3fff, 0x3fff},
@@ -36,11 +37,12 @@ const std::array<TW78e516x::W78Row, 9> kW78e516Rows = {{
     {"7: W77LE516 (64K", {12, 0, 1, 1}, 0xffff, 0x10fff},
     {"8: W77E532 (128K", {12, 0, 1, 1}, 0x1ffff, 0x20fff},
 }};
+const char* const IdShownText = "%02x,%02x";
+const char* const SignatureText = "R=(%02x,%02x)  S=(%02x,%02x)";
+}  // namespace w78e516
 
 const char* const ApromRangeText = "APROM Addr:00000-%05x";
 const char* const LdromRangeText = "LDROM Addr:%05x-%05x";
-const char* const W78e516IdShownText = "%02x,%02x";
-const char* const W78e516SignatureText = "R=(%02x,%02x)  S=(%02x,%02x)";
 const char* const NoBufferText = "必须打开文件才能执行操作！";
 
 }  // namespace
@@ -100,7 +102,7 @@ TW78e516x::~TW78e516x() {
   if (W78e516x == this) W78e516x = nullptr;
 }
 
-void TW78e516x::InitDeviceTable() { Rows.Fill(kW78e516Rows, 0); }
+void TW78e516x::InitDeviceTable() { Rows.Fill(w78e516::kRows, 0); }
 
 QString TW78e516x::DeviceLabel() const { return QString::fromStdString(DeviceTitle); }
 
@@ -294,12 +296,13 @@ void TW78e516x::IDClick() {
   ReadIdBytes[1] = UsbReply[0];
   Ep3->PinHigh(StrobePin);
   Ep3->SelectVccPin(0);
-  SetMessage(QString::asprintf(W78e516IdShownText, ReadIdBytes[0], ReadIdBytes[1]));
+  SetMessage(QString::asprintf(w78e516::IdShownText, ReadIdBytes[0], ReadIdBytes[1]));
 }
 
 int TW78e516x::CheckSignature() {
   if (!SignatureCame()) return 0;
-  SetMessage(QString::asprintf(W78e516SignatureText, ReadIdBytes[0], ReadIdBytes[1], ExpectedIdBytes[0], ExpectedIdBytes[1]));
+  SetMessage(QString::asprintf(w78e516::SignatureText, ReadIdBytes[0], ReadIdBytes[1], ExpectedIdBytes[0],
+                               ExpectedIdBytes[1]));
   if (ExpectedIdBytes[0] == 0 || (ReadIdBytes[0] == ExpectedIdBytes[0] && ReadIdBytes[1] == ExpectedIdBytes[1]))
     return 1;
   if (Confirmed(ReadIdBytes[0] == 0xFF ? "Protected or no devoice on socket!\nContinue?" : "Type error!\nContinue?"))
@@ -337,7 +340,7 @@ std::vector<FormatText> TW78e516x::FormatTexts() const {
   auto texts = TMcs51Frame::FormatTexts();
   texts.push_back({"ApromRangeText", ApromRangeText, "i"});
   texts.push_back({"LdromRangeText", LdromRangeText, "ii"});
-  texts.push_back({"W78e516IdShownText", W78e516IdShownText, "ii"});
-  texts.push_back({"W78e516SignatureText", W78e516SignatureText, "iiii"});
+  texts.push_back({"IdShownText", w78e516::IdShownText, "ii"});
+  texts.push_back({"SignatureText", w78e516::SignatureText, "iiii"});
   return texts;
 }

@@ -18,13 +18,15 @@ BURNIX_FAMILY_WINDOW("P16F628", TP16f628x)
 
 namespace {
 
-constexpr std::uint32_t kP16f628Mask = 0x1FFFF800;  // socket pins 12 to 29
+namespace p16f628 {
+constexpr std::uint32_t kMask = 0x1FFFF800;  // socket pins 12 to 29
 
-const std::array<PicDeviceRow, 3> kP16f628Rows = {{
+const std::array<PicDeviceRow, 3> kRows = {{
     {"Exit", 0, 0, 0, 0, 0, 0, 0, 0},
-    {"1: PICF627 (1k)", 15, 25, 16, 0x7FF, 0x7F, kP16f628Mask, 0, 0},
-    {"2: PIC16F628 (2k)", 15, 25, 16, 0xFFF, 0x7F, kP16f628Mask, 0, 0},
+    {"1: PICF627 (1k)", 15, 25, 16, 0x7FF, 0x7F, kMask, 0, 0},
+    {"2: PIC16F628 (2k)", 15, 25, 16, 0xFFF, 0x7F, kMask, 0, 0},
 }};
+}  // namespace p16f628
 
 }  // namespace
 
@@ -43,7 +45,7 @@ TP16f628x::TP16f628x(QWidget* parent) : TPicTableFrame(parent) {
   EeWriteChecksBufferWindow = true;
   VerifySupplyCheck = false;
   EraseEndsVccOff = true;
-  FixedContactMask = kP16f628Mask;
+  FixedContactMask = p16f628::kMask;
   AutoRunLoop = false;
   VppLevel = 10000;
 
@@ -65,7 +67,7 @@ TP16f628x::~TP16f628x() {
   if (P16f628x == this) P16f628x = nullptr;
 }
 
-void TP16f628x::InitDeviceTable() { Devices.Fill(kP16f628Rows); }
+void TP16f628x::InitDeviceTable() { Devices.Fill(p16f628::kRows); }
 
 void TP16f628x::StartSession() {
   if (!AcceptStart()) return;

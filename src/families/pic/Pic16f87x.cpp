@@ -19,14 +19,19 @@ BURNIX_FAMILY_WINDOW("P16F87X", TP16f87x)
 
 namespace {
 
+namespace pic16f87x {
 // 28- and 40-pin parts; row 6 carries its name only.
-const std::array<const char*, 9> kPic16f87xNames = {
+const std::array<const char*, 9> kNames = {
     "Exit", "1: PIC16F870 2k", "2: PIC16F871 2k",
     "3: PIC16F872 2k", "4: PIC16F873 4k", "5: PIC16F874 4k",
     "6: PIC16F875 ???", "7: PIC16F876 8k", "8: PIC16F877 8k"};
+}  // namespace pic16f87x
 
 const char* const kLabels[3] = {"封装：DIP40", "封装：DIP28", "封装：DIP18"};
-const char* const kPic16f87xBitstreams[3] = {"pic16dip40.bit", "pic16dip28.bit", "pic16dip18.bit"};
+
+namespace pic16f87x {
+const char* const kBitstreams[3] = {"pic16dip40.bit", "pic16dip28.bit", "pic16dip18.bit"};
+}  // namespace pic16f87x
 
 }  // namespace
 
@@ -70,14 +75,14 @@ TP16f87x::~TP16f87x() {
   if (P16f87x == this) P16f87x = nullptr;
 }
 
-void TP16f87x::InitDeviceTable() { Devices.Fill(PicDip28And40Rows(kPic16f87xNames, true)); }
+void TP16f87x::InitDeviceTable() { Devices.Fill(PicDip28And40Rows(pic16f87x::kNames, true)); }
 
 void TP16f87x::StartSession() {
   if (!AcceptStart()) return;
   Ep3->ResetPinSetup();
   OpenBuffer();
   show();
-  ChoosePackage(kLabels, kPic16f87xBitstreams);
+  ChoosePackage(kLabels, pic16f87x::kBitstreams);
   Ep3->SelectVppPin(0);
   SetMessage("OK ");
   ShowBufferExtent(0x4300);

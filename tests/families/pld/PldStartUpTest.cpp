@@ -1,7 +1,7 @@
 // The program's own start-up with a state file whose last file is a ".JED":
 // the file comes back in the window of its kind, or start-up says why it
 // could not, and never leaves an empty buffer in silence.
-#include <QTextEdit>
+#include <QPlainTextEdit>
 
 #include "app/MainForm.h"
 #include "app/Startup.h"

@@ -13,11 +13,14 @@ BURNIX_FAMILY_WINDOW("ATTINY28", TAtiny28x)
 namespace {
 
 using Row = TAvrFrame::DeviceRow;
+
+namespace atiny28 {
 // In socket pins 7 to 34; pin 27 stays out of the contact check.
-const std::array<Row, 2> kAtiny28Rows = {{
+const std::array<Row, 2> kRows = {{
     {"Exit", 0, 0, 0, 0, 0, 0, {}, 0, 0},
     {"1: ATINY28L/V", 12000, 7, 13, 14, 0x7FF, 0, {}, 0xfbffffc0, 0x3},
 }};
+}  // namespace atiny28
 
 }  // namespace
 
@@ -48,7 +51,7 @@ TAtiny28x::~TAtiny28x() {
   if (Atiny28x == this) Atiny28x = nullptr;
 }
 
-void TAtiny28x::InitDeviceTable() { Devices.Fill(kAtiny28Rows); }
+void TAtiny28x::InitDeviceTable() { Devices.Fill(atiny28::kRows); }
 
 void TAtiny28x::StartPackage() {
   OwnBitstream = "atmega8dip28.bit";

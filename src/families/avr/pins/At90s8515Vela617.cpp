@@ -16,14 +16,17 @@ BURNIX_FAMILY_WINDOW("AT90S8515S", TAt90s8515x_vela617)
 namespace {
 
 using Row = TAvrFrame::DeviceRow;
+
+namespace at90s8515vela617 {
 // Pin sets: RESET level, RDY/BSY, OE, WR, BS1, XA0, XA1, XTAL1.
-const std::array<Row, 5> kAt90s8515Vela617Rows = {{
+const std::array<Row, 5> kRows = {{
     {"Exit", 0, 0, 0, 0, 0, 0, {}, 0, 0},
     {"1: AT90S4414", 12000, 9, 40, 20, 0xFFF, 0xFF, {9, 11, 12, 13, 14, 15, 16, 19}, 0, 0},
     {"2: AT90S8515", 12000, 9, 40, 20, 0x1FFF, 0x1FF, {9, 11, 12, 13, 14, 15, 16, 19}, 0, 0},
     {"3: AT90S4434", 12000, 9, 30, 11, 0xFFF, 0xFF, {9, 15, 16, 17, 18, 19, 20, 28}, 0, 0},
     {"4: AT90S8535", 12000, 9, 30, 11, 0x1FFF, 0x1FF, {9, 15, 16, 17, 18, 19, 20, 28}, 0, 0},
 }};
+}  // namespace at90s8515vela617
 
 }  // namespace
 
@@ -72,7 +75,7 @@ TAt90s8515x_vela617::~TAt90s8515x_vela617() {
   if (At90s8515x_vela617 == this) At90s8515x_vela617 = nullptr;
 }
 
-void TAt90s8515x_vela617::InitDeviceTable() { Devices.Fill(kAt90s8515Vela617Rows); }
+void TAt90s8515x_vela617::InitDeviceTable() { Devices.Fill(at90s8515vela617::kRows); }
 
 void TAt90s8515x_vela617::AfterShow() {
   if (ExpectedIdBytes[0] == 2) platform::ShowBox(ConvertTable);

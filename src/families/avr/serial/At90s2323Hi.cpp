@@ -23,13 +23,16 @@ struct RowHi {
   int captionSet;        // HvspFuseCaptions
   int instructionWaits;  // 100 us waits while a pair's clock is high
 };
+
+namespace at90s2323hi {
 // Pin 1 (RESET) on socket pin 11, GND 14, VCC 30; the mask covers socket
 // pins 11 to 14 and 27 to 30.
-const std::array<RowHi, 3> kAt90s2323HiRows = {{
+const std::array<RowHi, 3> kRows = {{
     {{"Exit", 0, 0, 0, 0, 0, 0, {}, 0, 0, 0, 0, nullptr, 0}, 0, 0},
     {{"1: AT90S2323", 0, 11, 30, 14, 0x7FF, 0x7F, {}, 0x3C003C00, 0, 0, 0, "Atiny12.bit", 4}, 0, 0},
     {{"2: AT90S2343", 0, 11, 30, 14, 0x7FF, 0x7F, {}, 0x3C003C00, 0, 0, 0, "Atiny12.bit", 4}, 1, 0},
 }};
+}  // namespace at90s2323hi
 
 const std::array<std::array<const char*, 2>, 2> HvspFuseCaptions = {{{"SPIEN", "FSTRT"}, {"SPIEN", "RCEN 内部RC"}}};
 
@@ -85,13 +88,13 @@ TAt90s2323Hix::~TAt90s2323Hix() {
 }
 
 void TAt90s2323Hix::InitDeviceTable() {
-  std::array<DeviceRow, kAt90s2323HiRows.size()> rows;
-  for (std::size_t i = 0; i < kAt90s2323HiRows.size(); ++i) rows[i] = kAt90s2323HiRows[i].row;
+  std::array<DeviceRow, at90s2323hi::kRows.size()> rows;
+  for (std::size_t i = 0; i < at90s2323hi::kRows.size(); ++i) rows[i] = at90s2323hi::kRows[i].row;
   Devices.Fill(rows);
 }
 
 void TAt90s2323Hix::StartPackage() {
-  const RowHi& row = kAt90s2323HiRows[static_cast<std::size_t>(CurrentRow())];
+  const RowHi& row = at90s2323hi::kRows[static_cast<std::size_t>(CurrentRow())];
   OwnBitstream = row.row.BitstreamName;
   LoadBitstream(OwnBitstream);
   ShowPlaceDiagram(11, 8, 0, 0);
@@ -111,7 +114,7 @@ void TAt90s2323Hix::HvspInstruction(std::uint8_t sdi, std::uint8_t sii) {
   Ep3->WritePort(PortSii, sii);
   Ep3->WritePort(PortSdi, sdi);
   SetCtlLine(LineClock);
-  const int waits = CurrentRow() >= 0 ? kAt90s2323HiRows[static_cast<std::size_t>(CurrentRow())].instructionWaits : 0;
+  const int waits = CurrentRow() >= 0 ? at90s2323hi::kRows[static_cast<std::size_t>(CurrentRow())].instructionWaits : 0;
   for (int i = 0; i < waits; ++i) Ep3->Pause100us();
   ClearCtlLine(LineClock);
 }

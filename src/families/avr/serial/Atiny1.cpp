@@ -20,13 +20,16 @@ struct RowTiny1 {
   TAvrFrame::DeviceRow row;
   const char* fuseCount;  // "6": the chip has no CKSEL2 and CKSEL3
 };
+
+namespace atiny1 {
 // The 8-pin chip in socket pins 17 to 24: VCC 24, GND 20.
-const std::array<RowTiny1, 4> kAtiny1Rows = {{
+const std::array<RowTiny1, 4> kRows = {{
     {{"Exit", 0, 0, 0, 0, 0, 0, {}, 0, 0, 0, 0, nullptr, 0}, ""},
     {{"1: ATiny11", 0, 0, 24, 20, 0x3FF, 0x3F, {}, 0, 0, 0, 0, nullptr, 4}, "8"},
     {{"2: ATiny12", 0, 0, 24, 20, 0x3FF, 0x3F, {}, 0, 0, 0, 0, nullptr, 4}, "8"},
     {{"3: ATiny15", 0, 0, 24, 20, 0x3FF, 0x3F, {}, 0, 0, 0, 0, nullptr, 4}, "6"},
 }};
+}  // namespace atiny1
 
 }  // namespace
 
@@ -70,15 +73,15 @@ TAtiny1x::~TAtiny1x() {
 }
 
 void TAtiny1x::InitDeviceTable() {
-  std::array<DeviceRow, kAtiny1Rows.size()> rows;
-  for (std::size_t i = 0; i < kAtiny1Rows.size(); ++i) rows[i] = kAtiny1Rows[i].row;
+  std::array<DeviceRow, atiny1::kRows.size()> rows;
+  for (std::size_t i = 0; i < atiny1::kRows.size(); ++i) rows[i] = atiny1::kRows[i].row;
   Devices.Fill(rows);
 }
 
 void TAtiny1x::StartPackage() {
   OwnBitstream = "at90s2323.bit";
   LoadBitstream(OwnBitstream);
-  const bool six = std::strcmp(kAtiny1Rows[static_cast<std::size_t>(CurrentRow())].fuseCount, "6") == 0;
+  const bool six = std::strcmp(atiny1::kRows[static_cast<std::size_t>(CurrentRow())].fuseCount, "6") == 0;
   CheckBox3->setVisible(!six);
   CheckBox4->setVisible(!six);
 }

@@ -21,11 +21,14 @@ BURNIX_FAMILY_WINDOW("ATTINY2", TAtiny2x)
 namespace {
 
 using Row = TAvrFrame::DeviceRow;
+
+namespace atiny2 {
 // The 20-pin chip with pin 1 on socket pin 9: VCC 13, GND 14.
-const std::array<Row, 2> kAtiny2Rows = {{
+const std::array<Row, 2> kRows = {{
     {"Exit", 0, 0, 0, 0, 0, 0, {}, 0, 0, 0, 0, nullptr, 0},
     {"1: ATINY26 1kx16", 0, 0, 13, 14, 0x7FF, 0x7F, {}, 0, 0, 0, 32, nullptr, 6},
 }};
+}  // namespace atiny2
 
 }  // namespace
 
@@ -75,7 +78,7 @@ TAtiny2x::~TAtiny2x() {
   if (Atiny2x == this) Atiny2x = nullptr;
 }
 
-void TAtiny2x::InitDeviceTable() { Devices.Fill(kAtiny2Rows); }
+void TAtiny2x::InitDeviceTable() { Devices.Fill(atiny2::kRows); }
 
 void TAtiny2x::StartPackage() {
   OwnBitstream = "ATdip20spi.bit";

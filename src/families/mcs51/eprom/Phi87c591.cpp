@@ -18,12 +18,15 @@ BURNIX_FAMILY_WINDOW("PHI87591", TPhi87c591x)
 
 namespace {
 
-const std::array<TMcs51EpromFrame::EpromRow, 2> kPhi87c591Rows = {{
+namespace phi87c591 {
+const std::array<TMcs51EpromFrame::EpromRow, 2> kRows = {{
     {"Exit", {0, 0, 0, 0}, {0, 0, 0}, 0, 0},
     {"1: 87c591", {13, 19, 0, 1}, {0, 0, 0}, 0x3fff, 1},
 }};
 
-const char* const Phi87c591SignatureShownText = "%02x,%02x,%02x";  // bytes at 30h, 31h, 60h
+const char* const SignatureShownText = "%02x,%02x,%02x";  // bytes at 30h, 31h, 60h
+}  // namespace phi87c591
+
 const char* const SecurityShownText = "Secrity=%02x";     // the security byte
 
 }  // namespace
@@ -42,7 +45,7 @@ TPhi87c591x::~TPhi87c591x() {
   if (Phi87c591x == this) Phi87c591x = nullptr;
 }
 
-void TPhi87c591x::InitDeviceTable() { Rows.Fill(kPhi87c591Rows); }
+void TPhi87c591x::InitDeviceTable() { Rows.Fill(phi87c591::kRows); }
 
 void TPhi87c591x::StartControls() { CheckBox7->setEnabled(EpromDevice().Flag == 1); }
 
@@ -101,7 +104,7 @@ void TPhi87c591x::IDClick() {
   ReadStrobe();
   if (!ReadReply64()) return;
   for (int i = 0; i < 3; ++i) ReadIdBytes[i] = UsbReply[i];
-  SetMessage(QString::asprintf(Phi87c591SignatureShownText, ReadIdBytes[0], ReadIdBytes[1], ReadIdBytes[2]));
+  SetMessage(QString::asprintf(phi87c591::SignatureShownText, ReadIdBytes[0], ReadIdBytes[1], ReadIdBytes[2]));
   IdRead = true;
 }
 
@@ -164,7 +167,7 @@ void TPhi87c591x::ReadIDClick() {
 
 std::vector<FormatText> TPhi87c591x::FormatTexts() const {
   auto texts = TMcs51StrobeFrame::FormatTexts();
-  texts.insert(texts.end(), {{"Phi87c591SignatureShownText", Phi87c591SignatureShownText, "iii"},
+  texts.insert(texts.end(), {{"SignatureShownText", phi87c591::SignatureShownText, "iii"},
                              {"SecurityShownText", SecurityShownText, "i"}});
   return texts;
 }

@@ -17,14 +17,17 @@ BURNIX_FAMILY_WINDOW("V87C58", TV87c58x)
 
 namespace {
 
-const std::array<TMcs51EpromFrame::EpromRow, 3> kV87c58Rows = {{
+constexpr int kProgramMv = 12700;
+
+namespace v87c58 {
+const std::array<TMcs51EpromFrame::EpromRow, 3> kRows = {{
     {"Exit", {0, 0, 0, 0}, {0, 0, 0}, 0, 0},
     {"1: 87C54", {13, 19, 0, 1}, {0, 0, 0}, 0x3fff, 1},
     {"2: 87C58", {13, 19, 0, 1}, {0, 0, 0}, 0x7fff, 1},
 }};
 
-constexpr int kProgramMv = 12700;
-const char* const V87c58SignatureShownText = "%02x,%02x";  // bytes at 30h and 31h
+const char* const SignatureShownText = "%02x,%02x";  // bytes at 30h and 31h
+}  // namespace v87c58
 
 }  // namespace
 
@@ -42,7 +45,7 @@ TV87c58x::~TV87c58x() {
   if (V87c58x == this) V87c58x = nullptr;
 }
 
-void TV87c58x::InitDeviceTable() { Rows.Fill(kV87c58Rows); }
+void TV87c58x::InitDeviceTable() { Rows.Fill(v87c58::kRows); }
 
 void TV87c58x::StartLevels() {
   Ep3->SelectGndPin(SocketGndPin);
@@ -117,13 +120,13 @@ void TV87c58x::IDClick() {
   ReadIdBytes[0] = UsbReply[1];
   ReadIdBytes[1] = UsbReply[2];
   ReadIdBytes[2] = 0;
-  SetMessage(QString::asprintf(V87c58SignatureShownText, ReadIdBytes[0], ReadIdBytes[1]));
+  SetMessage(QString::asprintf(v87c58::SignatureShownText, ReadIdBytes[0], ReadIdBytes[1]));
   IdRead = true;
 }
 
 std::vector<FormatText> TV87c58x::FormatTexts() const {
   auto texts = TMcs51StrobeFrame::FormatTexts();
-  texts.push_back({"V87c58SignatureShownText", V87c58SignatureShownText, "ii"});
+  texts.push_back({"SignatureShownText", v87c58::SignatureShownText, "ii"});
   return texts;
 }
 

@@ -29,8 +29,8 @@ namespace {
 using namespace P89IcpBits;
 
 // The 14- and 8-pin rows carry no pins: the start refuses them.
-using Phi89lpc932TableRow = TP89lpc932::DeviceRow;
-const std::array<Phi89lpc932TableRow, 5> kPhi89lpc932Rows = {{
+using Row = TP89lpc932::DeviceRow;
+const std::array<Row, 5> kRows = {{
     {"Exit", 0, 0, 0, 0, 0},
     {"1: DIP28", 30, 10, 0, 0xff81fff8, 0x1f},
     {"2: DIP20", 30, 10, 0, 0xfe007fe0, 0x7},
@@ -39,23 +39,23 @@ const std::array<Phi89lpc932TableRow, 5> kPhi89lpc932Rows = {{
 }};
 
 const char* const ReadingText = "读...";
-const char* const Phi89lpc932BlankingText = "检查空...";
+const char* const BlankingText = "检查空...";
 const char* const VerifyingText = "校对...";
-const char* const Phi89lpc932ProgrammingText = "Programming...";
-const char* const Phi89lpc932ErasingText = "Erase...";
-const char* const Phi89lpc932ConfigText = "Config...";
-const char* const Phi89lpc932DoneText = "OK";
+const char* const ProgrammingText = "Programming...";
+const char* const ErasingText = "Erase...";
+const char* const ConfigText = "Config...";
+const char* const DoneText = "OK";
 const char* const EraseDoneText = "END";
-const char* const Phi89lpc932RunDoneText = "OK!";
-const char* const Phi89lpc932BlankDoneText = "Blank OK";
-const char* const Phi89lpc932NotBlankText = "不空!";
+const char* const RunDoneText = "OK!";
+const char* const BlankDoneText = "Blank OK";
+const char* const NotBlankText = "不空!";
 const char* const VerifyErrorText = "%04x:出错! (文件=%02x,器件=%02x)";
 const char* const EmptySocketQuestion = "空插座，\n继续吗?";
-const char* const Phi89lpc932WrongTypeQuestion = "型号不对，继续吗?";
+const char* const WrongTypeQuestion = "型号不对，继续吗?";
 const char* const StillBusyText = "Chip still busy after %d polls (status %02x)!";
 
-void Phi89lpc932High(int line) { SetReg12Flag(line); }
-void Phi89lpc932Low(int line) { SetReg12(line); }
+void High(int line) { SetReg12Flag(line); }
+void Low(int line) { SetReg12(line); }
 
 }  // namespace
 
@@ -85,7 +85,7 @@ TP89lpc932::~TP89lpc932() {
   if (P89lpc932 == this) P89lpc932 = nullptr;
 }
 
-void TP89lpc932::InitDeviceTable() { Devices.Fill(kPhi89lpc932Rows); }
+void TP89lpc932::InitDeviceTable() { Devices.Fill(kRows); }
 
 std::vector<FormatText> TP89lpc932::FormatTexts() const {
   std::vector<FormatText> texts = TLpcIcpFrame::FormatTexts();
@@ -141,8 +141,8 @@ void TP89lpc932::StartLevels() {
 // --- interface primitives -----------------------------------------------------------------------
 
 void TP89lpc932::ClockPulse() {
-  Phi89lpc932High(LineClock);
-  Phi89lpc932Low(LineClock);
+  High(LineClock);
+  Low(LineClock);
 }
 
 void TP89lpc932::IcpWritePort(int reg) { Ep3->WritePort(SelectPort, reg); }
@@ -159,7 +159,7 @@ void TP89lpc932::IcpClockByte() {
 }
 
 void TP89lpc932::IcpSetAddress(int address) {
-  Phi89lpc932Low(LineFrame);
+  Low(LineFrame);
   IcpWritePort(RegAddressLow);
   IcpWriteByte(static_cast<std::uint8_t>(address & 0xFF));
   IcpWritePort(RegAddressHigh);
@@ -167,10 +167,10 @@ void TP89lpc932::IcpSetAddress(int address) {
 }
 
 void TP89lpc932::GiveCommand(std::uint8_t command) {
-  Phi89lpc932Low(LineFrame);
+  Low(LineFrame);
   IcpWritePort(RegCommand);
   IcpWriteByte(command);
-  Phi89lpc932High(LineFrame);
+  High(LineFrame);
 }
 
 int TP89lpc932::IcpWaitReady() {
@@ -187,30 +187,30 @@ int TP89lpc932::IcpWaitReady() {
 void TP89lpc932::EnterProgramMode() {
   LoadBitstream(Bitstream);
   Ep3->SelectVccPin(0);
-  Phi89lpc932Low(LineEntry);
-  Phi89lpc932Low(LineClock);
-  Phi89lpc932High(LineFrame);
+  Low(LineEntry);
+  Low(LineClock);
+  High(LineFrame);
   Ep3->SelectVccPin(VccPin);
   Ep3->Pause50us();
   for (int i = 0; i < EntryPulses; ++i) {
-    Phi89lpc932High(LineEntry);
-    Phi89lpc932Low(LineEntry);
+    High(LineEntry);
+    Low(LineEntry);
   }
-  Phi89lpc932High(LineEntry);
+  High(LineEntry);
   Ep3->Pause100us();
   UsbFlush();
 }
 
 int TP89lpc932::IcpWriteConfig(int index, std::uint8_t value) {
   EnterProgramMode();
-  Phi89lpc932Low(LineFrame);
+  Low(LineFrame);
   IcpWritePort(RegCommand);
   IcpWriteByte(CmdConfig);
   IcpWritePort(RegAddressLow);
   IcpWriteByte(static_cast<std::uint8_t>(index));
   IcpWritePort(RegData);
   IcpWriteByte(value);
-  Phi89lpc932High(LineFrame);
+  High(LineFrame);
   IcpWritePort(RegCommand);
   return IcpWaitReady();
 }
@@ -242,13 +242,13 @@ bool TP89lpc932::ReadChunks(bool commandFirst, const std::function<unsigned char
     // Read selects the command register inside the frame, Blank and Verify before it.
     if (commandFirst) {
       IcpWritePort(RegCommand);
-      Phi89lpc932Low(LineFrame);
+      Low(LineFrame);
     } else {
-      Phi89lpc932Low(LineFrame);
+      Low(LineFrame);
       IcpWritePort(RegCommand);
     }
     IcpWriteByte(CmdRead);
-    Phi89lpc932High(LineFrame);
+    High(LineFrame);
     IcpWritePort(RegData);
     for (int i = 0; i < ReadChunk; ++i) IcpClockByte();
     UsbFlush();
@@ -272,20 +272,20 @@ void TP89lpc932::ReadRom() {
   if (!read) return;
   ShowProgress(LastAddress);
   Ep3->SelectVccPin(0);
-  op.Done(Phi89lpc932DoneText);
+  op.Done(DoneText);
   if (stored >= 0) ShowStoredInBuffer(stored);
   show();
 }
 
 void TP89lpc932::BlankClick() {
   Operation op(*this);
-  if (!OpenAccess(op, Phi89lpc932BlankingText)) return;
+  if (!OpenAccess(op, BlankingText)) return;
   const bool blank = ReadChunks(
       true, [](int) { return UsbReply; },
       [this](int a, const unsigned char* data) {
         for (int i = 0; i < ReadChunk; ++i) {
           if (data[i] == 0x00) continue;
-          SetMessage(QString::fromUtf8(Phi89lpc932NotBlankText));
+          SetMessage(QString::fromUtf8(NotBlankText));
           OpAbort = 1;
           ShowProgress(a + i);
           Ep3->SelectVccPin(0);
@@ -296,7 +296,7 @@ void TP89lpc932::BlankClick() {
   if (!blank) return;
   Ep3->SelectVccPin(0);
   OpAbort = 0;
-  op.Done(Phi89lpc932BlankDoneText);
+  op.Done(BlankDoneText);
   ShowProgress(LastAddress);
 }
 
@@ -319,7 +319,7 @@ void TP89lpc932::VerifyClick() {
   if (!same) return;
   Ep3->SelectVccPin(0);
   OpAbort = 0;
-  op.Done(Phi89lpc932DoneText);
+  op.Done(DoneText);
   ShowProgress(LastAddress);
 }
 
@@ -329,11 +329,11 @@ void TP89lpc932::WriteClick() {
   if (!BufferWindowOpen()) return;
   Operation op(*this);
   if (!op || !ContactCheck() || !CheckSignature()) return;
-  if (!OpenAccess(op, Phi89lpc932ProgrammingText)) return;
+  if (!OpenAccess(op, ProgrammingText)) return;
   // The whole row, whatever the buffer window shows.
   for (int p = 0; p < LastAddress; p += PageSize) {
     ShowProgress(p);
-    Phi89lpc932Low(LineFrame);
+    Low(LineFrame);
     IcpWritePort(RegCommand);
     IcpWriteByte(CmdLoad);
     IcpWritePort(RegAddressLow);
@@ -350,19 +350,19 @@ void TP89lpc932::WriteClick() {
   }
   ShowProgress(LastAddress);
   Ep3->SelectVccPin(0);
-  op.Done(Phi89lpc932DoneText);
+  op.Done(DoneText);
 }
 
 void TP89lpc932::EraseClick() {
   Operation op(*this);
   if (!op || !ContactCheck() || !CheckSignature()) return;
-  if (!OpenAccess(op, Phi89lpc932ErasingText)) return;
+  if (!OpenAccess(op, ErasingText)) return;
   IcpWritePort(RegCommand);
-  Phi89lpc932Low(LineFrame);
+  Low(LineFrame);
   IcpWriteByte(CmdEraseAll);
-  Phi89lpc932High(LineFrame);
+  High(LineFrame);
   if (!Ready(IcpWaitReady())) return;
-  Phi89lpc932High(LineFrame);
+  High(LineFrame);
   Ep3->SelectVccPin(0);
   op.Done(EraseDoneText);
 }
@@ -372,7 +372,7 @@ void TP89lpc932::ConfigClick() {
   std::vector<std::uint8_t> grid;
   Operation op(*this);
   if (!op || !GridBytes(grid)) return;
-  SetMessage(Phi89lpc932ConfigText);
+  SetMessage(ConfigText);
   if (!CheckSignature()) return;
   std::vector<std::pair<int, std::uint8_t>> writes{{LpcConfig::Ucfg1, Ucfg1FromBoxes()},
                                                    {LpcConfig::BootVector, grid[0]},
@@ -381,19 +381,19 @@ void TP89lpc932::ConfigClick() {
   for (const auto& [index, value] : writes)
     if (!Ready(IcpWriteConfig(index, value))) return;
   Ep3->SelectVccPin(0);
-  op.Done(Phi89lpc932DoneText);
+  op.Done(DoneText);
 }
 
 // --- configuration and ID -----------------------------------------------------------------------
 
 bool TP89lpc932::ReadConfigBytes() {
   EnterProgramMode();
-  Phi89lpc932Low(LineFrame);
+  Low(LineFrame);
   IcpWritePort(RegCommand);
   IcpWriteByte(CmdConfig);
   IcpWritePort(RegAddressLow);
   IcpWriteByte(0);
-  Phi89lpc932High(LineFrame);
+  High(LineFrame);
   IcpWritePort(RegData);
   for (int i = 0; i < LpcConfig::Count; ++i) {
     ClockPulse();
@@ -423,7 +423,7 @@ int TP89lpc932::CheckSignature() {
     Refuse();
     return 0;
   }
-  if (Confirmed(Phi89lpc932WrongTypeQuestion)) return 1;
+  if (Confirmed(WrongTypeQuestion)) return 1;
   OpAbort = 1;
   return 0;
 }
@@ -459,6 +459,6 @@ void TP89lpc932::Button1Click() {
   table.opener = PassOpener::None;
   table.repeat = false;
   table.needsBufferWindow = CheckWri;
-  table.successText = Phi89lpc932RunDoneText;
+  table.successText = RunDoneText;
   Run(table);
 }

@@ -19,7 +19,9 @@ BURNIX_FAMILY_WINDOW("PHI89RX2", TPhi89c51rx2)
 namespace {
 
 
-const char* const Phi89c51rx2iReadBackText = "Lock=%02x,Stat=%02x,Vect=%02x,Clock=%02x";  // reply bytes 0 to 3
+namespace phi89c51rx2i {
+const char* const ReadBackText = "Lock=%02x,Stat=%02x,Vect=%02x,Clock=%02x";  // reply bytes 0 to 3
+}  // namespace phi89c51rx2i
 
 }  // namespace
 
@@ -202,7 +204,7 @@ void TPhi89c51rx2::ConfigClick() {
   });
 }
 
-void TPhi89c51rx2::Button2Click() { ReadBackSequence(Phi89c51rx2iReadBackText); }
+void TPhi89c51rx2::Button2Click() { ReadBackSequence(phi89c51rx2i::ReadBackText); }
 
 RunTable TPhi89c51rx2::RunItems() {
   RunTable table = PhiRun({{CheckEra, [this] { EraseClick(); }},
@@ -217,6 +219,6 @@ RunTable TPhi89c51rx2::RunItems() {
 
 std::vector<FormatText> TPhi89c51rx2::FormatTexts() const {
   std::vector<FormatText> texts = TPhi89Frame::FormatTexts();
-  texts.push_back({"Phi89c51rx2iReadBackText", Phi89c51rx2iReadBackText, "iiii"});
+  texts.push_back({"ReadBackText", phi89c51rx2i::ReadBackText, "iiii"});
   return texts;
 }

@@ -21,7 +21,10 @@ namespace {
 
 
 const char* const MfgText = "MFG = %02x,%02x,%02x";
-const char* const Phi89c51rx2xxReadBackText = "Status=%02x,Vect=%02x,Config=%02x,Lock=%02x";
+
+namespace phi89c51rx2xx {
+const char* const ReadBackText = "Status=%02x,Vect=%02x,Config=%02x,Lock=%02x";
+}  // namespace phi89c51rx2xx
 
 }  // namespace
 
@@ -232,7 +235,7 @@ void TPhi89c51rx2xx1::Button2Click() {
   for (int i = 0; i < 4; ++i)
     if (!ReadFirstByteAt(at[i], bytes[i])) return;
   SuppliesOff();
-  SetMessage(QString::asprintf(Phi89c51rx2xxReadBackText, bytes[0], bytes[1], bytes[2], bytes[3]));
+  SetMessage(QString::asprintf(phi89c51rx2xx::ReadBackText, bytes[0], bytes[1], bytes[2], bytes[3]));
 }
 
 RunTable TPhi89c51rx2xx1::RunItems() {
@@ -247,6 +250,6 @@ RunTable TPhi89c51rx2xx1::RunItems() {
 std::vector<FormatText> TPhi89c51rx2xx1::FormatTexts() const {
   std::vector<FormatText> texts = TPhi89Frame::FormatTexts();
   texts.push_back({"MfgText", MfgText, "iii"});
-  texts.push_back({"Phi89c51rx2xxReadBackText", Phi89c51rx2xxReadBackText, "iiii"});
+  texts.push_back({"ReadBackText", phi89c51rx2xx::ReadBackText, "iiii"});
   return texts;
 }

@@ -18,14 +18,16 @@ BURNIX_FAMILY_WINDOW("PHI89NEW", TPhi89new)
 
 namespace {
 
+namespace phi89new1 {
 // The table keeps the first 16 characters of a name; rows 5 to 12 are the frame's.
-constexpr TPhi89Frame::PhiRow kPhi89new1Rows[] = {
+constexpr TPhi89Frame::PhiRow kRows[] = {
     {"Exit", {0, 0, 0, 0}, 0, 0, 0},
     TPhi89Frame::Device("1: P89C51BP  4Kx", 0x0fff),
     TPhi89Frame::Device("2: P89C52BP  8Kx", 0x1fff),
     TPhi89Frame::Device("3: P89C54BP 16Kx", 0x3fff),
     TPhi89Frame::Device("4: P89C58BP 32Kx", 0x7fff),
 };
+}  // namespace phi89new1
 
 // The signature's three bytes in the signature block, in the order shown.
 constexpr int SignatureOffsets[3] = {5, 6, 4};
@@ -49,7 +51,7 @@ TPhi89new::~TPhi89new() {
   if (Phi89new == this) Phi89new = nullptr;
 }
 
-void TPhi89new::InitDeviceTable() { FillRows(kPhi89new1Rows, true); }
+void TPhi89new::InitDeviceTable() { FillRows(phi89new1::kRows, true); }
 
 void TPhi89new::EnterProgramMode() {
   Ep3->SelectVccPin(0);

@@ -22,7 +22,10 @@ BURNIX_FAMILY_WINDOW("SM59128", TSm59128x)
 
 namespace {
 
-const char* const Sm59128IspShownText = "ISP=%02x,";  // the register as read
+namespace sm59128 {
+const char* const IspShownText = "ISP=%02x,";  // the register as read
+}  // namespace sm59128
+
 const char* const VerifyErrorText = "%04x:Error! (file=%02x,chip=%02x)";
 
 }  // namespace
@@ -210,7 +213,7 @@ void TSm59128x::Button4Click() {
   Ep3->PinHigh(EaVppPin);
   Ep3->SelectVccPin(0);
   const int code = UsbReply[0];
-  SetMessage(QString::asprintf(Sm59128IspShownText, code));
+  SetMessage(QString::asprintf(sm59128::IspShownText, code));
   SelectIspCode(code);
 }
 
@@ -226,6 +229,6 @@ RunTable TSm59128x::RunItems() {
 
 std::vector<FormatText> TSm59128x::FormatTexts() const {
   auto texts = TMcs51Frame::FormatTexts();
-  texts.push_back({"Sm59128IspShownText", Sm59128IspShownText, "i"});
+  texts.push_back({"IspShownText", sm59128::IspShownText, "i"});
   return texts;
 }

@@ -20,8 +20,9 @@ BURNIX_FAMILY_WINDOW("MSU2964", TMsu2964x)
 
 namespace {
 
+namespace msu2964 {
 // Names are kept to the row's 16 characters.
-const std::array<TSmByteFrame::SmRow, 6> kMsu2964Rows = {{
+const std::array<TSmByteFrame::SmRow, 6> kRows = {{
     {"Exit", {0, 0, 0, 0}, 0, 0},
     TSmByteFrame::Device("1:MSU2964    64K", 0xFFFF),
     TSmByteFrame::Device("2:MSU2964as32K 3", 0x7FFF),
@@ -29,6 +30,7 @@ const std::array<TSmByteFrame::SmRow, 6> kMsu2964Rows = {{
     TSmByteFrame::Device("4:MSU2964as8K  8", 0x1FFF),
     TSmByteFrame::Device("5:MSU2964as4K  4", 0x0FFF),
 }};
+}  // namespace msu2964
 
 constexpr int Unlock1 = 0x5555, Unlock2 = 0x2AAA;
 constexpr std::uint8_t ProgramCommand = 0xA0, EraseSetup = 0x80, ChipErase = 0x10;
@@ -53,7 +55,7 @@ TMsu2964x::~TMsu2964x() {
   if (Msu2964x == this) Msu2964x = nullptr;
 }
 
-void TMsu2964x::InitDeviceTable() { Rows.Fill(kMsu2964Rows); }
+void TMsu2964x::InitDeviceTable() { Rows.Fill(msu2964::kRows); }
 
 bool TMsu2964x::AdaptRow() {
   Ep3->SetVpp(5000);

@@ -16,13 +16,15 @@ BURNIX_FAMILY_WINDOW("PSM2952", TSm2952)
 
 namespace {
 
-const std::array<TSmByteFrame::SmRow, 5> kPsm2952Rows = {{
+namespace psm2952 {
+const std::array<TSmByteFrame::SmRow, 5> kRows = {{
     {"Exit", {0, 0, 0, 0}, 0, 0},
     TSmByteFrame::Device("1: SM2951  4K", 0x0FFF),
     TSmByteFrame::Device("2: SM2952  8K", 0x1FFF),
     TSmByteFrame::Device("3: SM2953  8K", 0x1FFF),
     TSmByteFrame::Device("4: SM2954  16K", 0x3FFF),
 }};
+}  // namespace psm2952
 
 }  // namespace
 
@@ -40,7 +42,7 @@ TSm2952::~TSm2952() {
   if (Sm2952 == this) Sm2952 = nullptr;
 }
 
-void TSm2952::InitDeviceTable() { Rows.Fill(kPsm2952Rows); }
+void TSm2952::InitDeviceTable() { Rows.Fill(psm2952::kRows); }
 
 // Each item doubles the time of the one before.
 int TSm2952::ErasePulses() const { return ChosenCount({1, 2, 4}, 1); }

@@ -14,11 +14,13 @@ BURNIX_FAMILY_WINDOW("SST89C5X", TSST89c5x1)
 
 namespace {
 
-const std::array<TSst89Frame::Sst89Row, 3> kSst89c5xRows = {{
+namespace sst89c5x {
+const std::array<TSst89Frame::Sst89Row, 3> kRows = {{
     {"Exit", 0, 0, 0},
     {"1: SST89C54", 0x3FFF, 0xF000, 5000},
     {"2: SST89C58", 0x7FFF, 0xF000, 5000},
 }};
+}  // namespace sst89c5x
 
 }  // namespace
 
@@ -46,7 +48,7 @@ TSST89c5x1::~TSST89c5x1() {
   if (SST89c5x1 == this) SST89c5x1 = nullptr;
 }
 
-void TSST89c5x1::InitDeviceTable() { Rows.Fill(kSst89c5xRows); }
+void TSST89c5x1::InitDeviceTable() { Rows.Fill(sst89c5x::kRows); }
 
 void TSST89c5x1::StartLevels() {
   // The auxiliary supply goes on EA for Program: at the chip's supply, not 0 V.

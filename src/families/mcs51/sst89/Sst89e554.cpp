@@ -11,7 +11,8 @@ BURNIX_FAMILY_WINDOW("SST89E554", TSST89e554x)
 
 namespace {
 
-const std::array<TSst89Frame::Sst89Row, 7> kSst89e554Rows = {{
+namespace sst89e554 {
+const std::array<TSst89Frame::Sst89Row, 7> kRows = {{
     {"0: SST89E51RD", 0x0FFF, 0xE000, 5000},
     {"1: SST89E52RD", 0x1FFF, 0xE000, 5000},
     {"2: SST89E54RD", 0x3FFF, 0xE000, 5000},
@@ -20,6 +21,7 @@ const std::array<TSst89Frame::Sst89Row, 7> kSst89e554Rows = {{
     {"5: SST89V554RC", 0x7FFF, 0xE000, 4200},
     {"6: SST89V564RD", 0xFFFF, 0x8000, 4200},
 }};
+}  // namespace sst89e554
 
 }  // namespace
 
@@ -44,7 +46,7 @@ TSST89e554x::~TSST89e554x() {
   if (SST89e554x == this) SST89e554x = nullptr;
 }
 
-void TSST89e554x::InitDeviceTable() { Rows.Fill(kSst89e554Rows, 0); }
+void TSST89e554x::InitDeviceTable() { Rows.Fill(sst89e554::kRows, 0); }
 
 void TSST89e554x::StartLevels() {
   VppLevel = 0;

@@ -11,10 +11,11 @@ BURNIX_FAMILY_WINDOW("SST89E564", TSST89e564x)
 
 namespace {
 
+namespace sst89e564 {
 // The main block's last address and the second block's start are the chips'
 // own (the 564RD's block 1 sits behind the block select, at 0x10000 in the
 // buffer).
-const std::array<TSst89Frame::Sst89Row, 7> kSst89e564Rows = {{
+const std::array<TSst89Frame::Sst89Row, 7> kRows = {{
     {"Exit", 0, 0, 0},
     {"1: SST89C54", 0x3FFF, 0xF000, 5000},
     {"2: SST89C58", 0x7FFF, 0xF000, 5000},
@@ -23,6 +24,7 @@ const std::array<TSst89Frame::Sst89Row, 7> kSst89e564Rows = {{
     {"5: SST89V554RC", 0x7FFF, 0xE000, 4200},
     {"6: SST89V564RD", 0xFFFF, 0x10000, 4200},
 }};
+}  // namespace sst89e564
 
 }  // namespace
 
@@ -45,7 +47,7 @@ TSST89e564x::~TSST89e564x() {
   if (SST89e564x == this) SST89e564x = nullptr;
 }
 
-void TSST89e564x::InitDeviceTable() { Rows.Fill(kSst89e564Rows); }
+void TSST89e564x::InitDeviceTable() { Rows.Fill(sst89e564::kRows); }
 
 std::vector<TSst89Frame::Span> TSST89e564x::Spans() const {
   if (TwoBlockRow()) return {{0, 0x10000, false}, {0x10000, 0x12000, true}};

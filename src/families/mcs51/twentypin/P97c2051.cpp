@@ -30,7 +30,10 @@ const std::array<Row, 3> kRows = {{
     {"2: 97C2051 (2k)", {0, 0, 0}, 0x07FF, 1},
 }};
 
-const char* const P97c2051SignatureText = "%02x,%02x";
+namespace p97c2051 {
+const char* const SignatureText = "%02x,%02x";
+}  // namespace p97c2051
+
 const char* const CompareText = "R=(%02x,%02x)  S=(%02x,%02x)";  // read, then expected
 const char* const NoBufferVerifyText = "必须打开文件才能执行操作！";
 // Read steps that close Security.
@@ -129,7 +132,7 @@ bool TP97c205x::ReadSignature() {
   if (!ReadReply()) return false;
   ReadIdBytes[0] = UsbReply[0];
   ReadIdBytes[1] = UsbReply[1];
-  SetMessage(QString::asprintf(P97c2051SignatureText, ReadIdBytes[0], ReadIdBytes[1]));
+  SetMessage(QString::asprintf(p97c2051::SignatureText, ReadIdBytes[0], ReadIdBytes[1]));
   Ep3->SelectVccPin(0);
   return true;
 }
@@ -259,7 +262,7 @@ RunTable TP97c205x::RunItems() {
 
 std::vector<FormatText> TP97c205x::FormatTexts() const {
   auto texts = TMcs51TwentyPin::FormatTexts();
-  texts.push_back({"P97c2051SignatureText", P97c2051SignatureText, "ii"});
+  texts.push_back({"SignatureText", p97c2051::SignatureText, "ii"});
   texts.push_back({"CompareText", CompareText, "iiii"});
   return texts;
 }

@@ -37,7 +37,8 @@ Row Ram(const char* name, int last, int vcc, int we, std::uint32_t lo, std::uint
   return r;
 }
 
-const std::array<Row, 9> kDsRamxRows = {{
+namespace dsramx {
+const std::array<Row, 9> kRows = {{
     Ram("???", 0, 0, 0, 0, 0),
     Ram("DS1220AB (2Kx8)", 0x7FF, 32, 29, 0xFFFFFF00, 0),
     Ram("DS1225AB/AD (8Kx8)", 0x1FFF, 34, 33, 0x7FFFFF80, 3),
@@ -48,6 +49,7 @@ const std::array<Row, 9> kDsRamxRows = {{
     Ram("DS1249 (256Kx8)", 0x3FFFF, 36, 33, 0xFFFFFFE0, 0x0F),
     Ram("DS1250Y (512Kx8)", 0x7FFFF, 36, 33, 0xFFFFFFF0, 0x0F),
 }};
+}  // namespace dsramx
 
 // WE# on socket pin 29 (the 24-pin DS1220) has no strobe command: it is
 // pulsed with the pin itself.
@@ -65,7 +67,7 @@ std::uint8_t StrobeFor(int wePin) {
 
 }  // namespace
 
-TDsRAM::TDsRAM(QWidget* parent) : TMemoryTableWindow(parent, kDsRamxRows) {
+TDsRAM::TDsRAM(QWidget* parent) : TMemoryTableWindow(parent, dsramx::kRows) {
   DsRAM = this;
   setWindowTitle("Dallas RAM");
   NotConnectedText = QString::fromUtf8("没有连接!");

@@ -8,7 +8,8 @@
 BURNIX_FAMILY_WINDOW("EMC78P156E", TEm78p156)
 
 namespace {
-const std::array<Em78Row, 8> kEm78p156eRows = {{
+namespace em78p156e {
+const std::array<Em78Row, 8> kRows = {{
     {"Exit", 0, 0, 0, 0},
     {"1:EM78P156 (1Kx13)", 15, 25, 16, 2047},
     {"2:EM78P256 (2Kx13)", 15, 25, 16, 4095},
@@ -18,6 +19,8 @@ const std::array<Em78Row, 8> kEm78p156eRows = {{
     {"6:EM78P447SA (4Kx13)", 34, 8, 10, 8191},
     {"7:EM78P447SB (4Kx13)", 34, 8, 10, 8191},
 }};
+}  // namespace em78p156e
+
 constexpr unsigned kOscBits = 0x1080;
 }  // namespace
 
@@ -31,7 +34,7 @@ TEm78p156::TEm78p156(QWidget* parent) : TEm78SerialFrame(parent) {
   LoadOptions();
 }
 
-void TEm78p156::InitDeviceTable() { Devices.Fill(kEm78p156eRows); }
+void TEm78p156::InitDeviceTable() { Devices.Fill(em78p156e::kRows); }
 
 void TEm78p156::StartSession() {
   InitDeviceTable();

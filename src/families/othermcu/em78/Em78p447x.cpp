@@ -9,13 +9,15 @@
 BURNIX_FAMILY_WINDOW("EMC78P447", TEm78p447)
 
 namespace {
-const std::array<Em78Row, 5> kEm78p447xRows = {{
+namespace em78p447x {
+const std::array<Em78Row, 5> kRows = {{
     {"Exit", 0, 0, 0, 0},
     {"EM78P247SA (2Kx13)", 34, 8, 10, 4095},
     {"EM78P247SB (2Kx13)", 34, 8, 10, 4095},
     {"EM78P447SA (4Kx13)", 34, 8, 10, 8191},
     {"EM78P447SB (4Kx13)", 34, 8, 10, 8191},
 }};
+}  // namespace em78p447x
 }  // namespace
 
 TEm78p447::TEm78p447(QWidget* parent) : TEm78SerialFrame(parent) {
@@ -33,7 +35,7 @@ TEm78p447::TEm78p447(QWidget* parent) : TEm78SerialFrame(parent) {
   LoadOptions();
 }
 
-void TEm78p447::InitDeviceTable() { Devices.Fill(kEm78p447xRows); }
+void TEm78p447::InitDeviceTable() { Devices.Fill(em78p447x::kRows); }
 
 void TEm78p447::StartSession() {
   InitDeviceTable();

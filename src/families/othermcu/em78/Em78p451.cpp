@@ -16,16 +16,22 @@
 BURNIX_FAMILY_WINDOW("EMC78P451", TEm78p451x)
 
 namespace {
+namespace em78p451 {
 // Row 2's package has no pins known: the row stays in the table, refused at start.
-const std::array<Em78Row, 3> kEm78p451Rows = {{
+const std::array<Em78Row, 3> kRows = {{
     {"Exit", 0, 0, 0, 0},
     {"EM78P451P (4Kx13)", 2, 38, 1, 8191, 0xF8003003, 0xAB},
     {"EM78P451AQ (4Kx13)", 0, 0, 0, 8191, 0, 0},
 }};
+}  // namespace em78p451
+
 constexpr const char* kNoPinsText = "EM78P451AQ: package pins not known, choose EM78P451P";
 
-void Em78p451SetLine(int n) { SetReg12Flag(n); }
-void Em78p451ClearLine(int n) { SetReg12(n); }
+namespace em78p451 {
+void SetLine(int n) { SetReg12Flag(n); }
+void ClearLine(int n) { SetReg12(n); }
+}  // namespace em78p451
+
 void Port(int v) { Ep3->WritePort(Em78Bits::DataPort, v & 0xFF); }
 }  // namespace
 
@@ -82,7 +88,7 @@ TEm78p451x::TEm78p451x(QWidget* parent) : TEm78TableFrame<3>(parent) {
 }
 
 void TEm78p451x::InitDeviceTable() {
-  Devices.Fill(kEm78p451Rows);
+  Devices.Fill(em78p451::kRows);
   Edit7->setText(QString::fromUtf8(Devices[SelectedDeviceIndex].Name).mid(2));
 }
 
@@ -110,26 +116,26 @@ void TEm78p451x::AfterBitstreamReload() {
 
 void TEm78p451x::NextAddress() {
   for (int k = 0; k < 2; ++k) {
-    Em78p451SetLine(1);
-    Em78p451ClearLine(1);
+    em78p451::SetLine(1);
+    em78p451::ClearLine(1);
   }
 }
 
 void TEm78p451x::WriteWord(int w) {
   Port(w >> 7);
-  Em78p451ClearLine(2);
+  em78p451::ClearLine(2);
   Port(w & 0x7F);
-  Em78p451ClearLine(4);
+  em78p451::ClearLine(4);
   Ep3->Pause100us();
-  Em78p451SetLine(4);
-  Em78p451SetLine(2);
+  em78p451::SetLine(4);
+  em78p451::SetLine(2);
   NextAddress();
 }
 
 void TEm78p451x::ReadWord() {
-  Em78p451ClearLine(2);
+  em78p451::ClearLine(2);
   UsbPut1(Em78Bits::PortSample);
-  Em78p451SetLine(2);
+  em78p451::SetLine(2);
   UsbPut1(Em78Bits::PortSample);
   NextAddress();
 }
@@ -145,17 +151,17 @@ void TEm78p451x::ToBufferLayout(unsigned char* d, int words) {
 void TEm78p451x::EnterProgramMode() { Ep3->SelectVccPin(Row().VccPin); }
 
 void TEm78p451x::EnterArea(int area) {
-  Em78p451SetLine(3);
-  Em78p451SetLine(2);
-  Em78p451SetLine(4);
+  em78p451::SetLine(3);
+  em78p451::SetLine(2);
+  em78p451::SetLine(4);
   UsbFlush();
-  Em78p451ClearLine(1);
+  em78p451::ClearLine(1);
   Port(area);
   Ep3->Pause10ms();
   Ep3->SelectVppPin(Row().VppPin);
   Ep3->Pause10ms();
   Ep3->Pause10ms();
-  Em78p451ClearLine(3);
+  em78p451::ClearLine(3);
   NextAddress();
   UsbFlush();
 }
@@ -165,11 +171,11 @@ void TEm78p451x::Open(bool configArea) {
   EnterArea(configArea ? 2 : 0);
 }
 
-void TEm78p451x::ReadLines() { Em78p451ClearLine(3); }
+void TEm78p451x::ReadLines() { em78p451::ClearLine(3); }
 
 void TEm78p451x::WriteLines() {
-  Em78p451SetLine(3);
-  Em78p451SetLine(2);
+  em78p451::SetLine(3);
+  em78p451::SetLine(2);
 }
 
 bool TEm78p451x::OpenForProgram() {
@@ -206,7 +212,7 @@ void TEm78p451x::WtConfigClick() {
   ShowProgress(0);
   ConfigWord &= 0x1FFF;
   Open(true);
-  Em78p451SetLine(3);
+  em78p451::SetLine(3);
   WriteWord(ConfigWord);
   Release();
   ShowConfigWord();

@@ -15,12 +15,15 @@ const char* const Em78p458BitNames[32] = {
     "VOF11", "VOF12", "SIGN1", "VOF20", "VOF21", "VOF22", "SIGN2", "-",  "-",   "-"};
 
 namespace {
+namespace em78p458 {
 // The 458/459 rows cover 4K words whatever their names say.
-const std::array<Em78Row, 3> kEm78p458Rows = {{
+const std::array<Em78Row, 3> kRows = {{
     {"Exit", 0, 0, 0, 0},
     {"1:EM78P458 (1Kx13)", 22, 26, 15, 8191, 0x027E4000, 0},
     {"2:EM78P459 (1Kx13)", 22, 26, 15, 8191, 0x027E4000, 0},
 }};
+}  // namespace em78p458
+
 constexpr const char* kFormName = "Em78p458x";
 constexpr int kGridBytes = 32;
 }  // namespace
@@ -41,7 +44,7 @@ TEm78p458x::TEm78p458x(QWidget* parent)
   LoadOptions();
 }
 
-void TEm78p458x::InitDeviceTable() { Devices.Fill(kEm78p458Rows); }
+void TEm78p458x::InitDeviceTable() { Devices.Fill(em78p458::kRows); }
 
 void TEm78p458x::StartSession() {
   InitDeviceTable();

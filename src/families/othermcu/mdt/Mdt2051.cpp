@@ -12,17 +12,19 @@
 BURNIX_FAMILY_WINDOW("MDT2051", TMdt2051x)
 
 namespace {
-const std::array<MdtOtpRow, 2> kMdt2051Rows = {{
+namespace mdt2051 {
+const std::array<MdtOtpRow, 2> kRows = {{
     {"Exit"},
     {"1: MDT2051   (1Kx14)", 15, 25, 16, 28, 29, 12, 27, 0x7FF, 0x1FFFF800, 0},
 }};
 
 // Sec, WTD, WTD again, "OSC Mode", the ID text.
-const optfile::CharacterForm kMdt2051MdtFile({{optfile::CharacterField::Box},
+const optfile::CharacterForm kMdtFile({{optfile::CharacterField::Box},
                                        {optfile::CharacterField::Box},
                                        {optfile::CharacterField::Box},
                                        {optfile::CharacterField::Choice},
                                        {optfile::CharacterField::Text, 4}});
+}  // namespace mdt2051
 }  // namespace
 
 TMdt2051x::TMdt2051x(QWidget* parent) : TMdtOtpTableFrame<2>(parent) {
@@ -40,7 +42,7 @@ TMdt2051x::TMdt2051x(QWidget* parent) : TMdtOtpTableFrame<2>(parent) {
   LoadOptionFile();
 }
 
-void TMdt2051x::InitDeviceTable() { Devices.Fill(kMdt2051Rows); }
+void TMdt2051x::InitDeviceTable() { Devices.Fill(mdt2051::kRows); }
 
 // The MDT2051 takes no clock burst when VPP comes on.
 void TMdt2051x::ApplyVpp() { Ep3->SelectVppPin(Row().VppPin); }
@@ -69,7 +71,7 @@ void TMdt2051x::ShowConfigControls(int word) {
 }
 
 void TMdt2051x::OptionsFromFile(const std::string& bytes) {
-  const auto v = kMdt2051MdtFile.Decode(bytes);
+  const auto v = mdt2051::kMdtFile.Decode(bytes);
   if (v[0]) CheckBox1->setChecked(*v[0] != 0);
   if (v[1]) CheckBox2->setChecked(*v[1] != 0);
   if (v[3]) RadioGroup1->SetItemIndex(*v[3] >= 0 && *v[3] < 4 ? *v[3] : -1);
@@ -77,6 +79,6 @@ void TMdt2051x::OptionsFromFile(const std::string& bytes) {
 
 std::string TMdt2051x::OptionsToFile() const {
   const int wtd = CheckBox2->isChecked() ? 1 : 0;
-  return kMdt2051MdtFile.Encode({CheckBox1->isChecked() ? 1 : 0, wtd, wtd, RadioGroup1->ItemIndex()},
-                         {Edit1->text().left(4).toStdString()});
+  return mdt2051::kMdtFile.Encode({CheckBox1->isChecked() ? 1 : 0, wtd, wtd, RadioGroup1->ItemIndex()},
+                                  {Edit1->text().left(4).toStdString()});
 }

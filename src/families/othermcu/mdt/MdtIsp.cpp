@@ -5,8 +5,9 @@
 BURNIX_FAMILY_WINDOW("MDT10P7X", TMdtIspx)
 
 namespace {
+namespace mdtisp {
 // name, VPP, VCC, GND, last address, contact mask, bitstream
-const std::vector<MdtIspRow> kMdtIspRows = {
+const std::vector<MdtIspRow> kRows = {
     {"Exit", 0, 0, 0, 0, 0, 0, "mdt10p73.bit"},
     {"1: 10P73 4kx16", 7, 26, 14, 0x1FFF, 0xFFFFFF80, 3, "mdt10p73.bit"},
     {"2: 10P74 4kx14", 1, 32, 31, 0x1FFF, 0xFFFFFFFF, 0xFF, "mdt10p40pin.bit"},
@@ -16,6 +17,7 @@ const std::vector<MdtIspRow> kMdtIspRows = {
     {"6: 10P41A1 1024x14", 28, 25, 16, 0x7FF, 0x09FFF000, 0, "mdt10p14_16_18fan.bit"},
     {"7: 10P53 1024x14", 20, 17, 24, 0x7FF, 0x00FF0000, 0, "mdt10p8pin.bit"},
 };
+}  // namespace mdtisp
 
 const std::vector<MdtBoxLayout> kLayouts = {
     {true, {"PRD", "PUT", "WDT", "PED", "Security"}},  {false, {"-", "-", "-", "-", "Security"}},
@@ -29,7 +31,7 @@ TMdtIspx::TMdtIspx(QWidget* parent) : TMdtIspFrame("(OSC)", {"LF", "XT", "HF", "
   setWindowTitle("Micon ISP");
 }
 
-std::vector<MdtIspRow> TMdtIspx::Rows() const { return kMdtIspRows; }
+std::vector<MdtIspRow> TMdtIspx::Rows() const { return mdtisp::kRows; }
 std::vector<MdtBoxLayout> TMdtIspx::Layouts() const { return kLayouts; }
 
 // The "PUT" field (CheckBox2) goes a second time into bits 11-10, over

@@ -9,15 +9,17 @@
 BURNIX_FAMILY_WINDOW("MDT10P8PIN", TMdtIsp8pin1)
 
 namespace {
-const std::vector<MdtIspRow> kMdtIsp8pinRows = {
+namespace mdtisp8pin {
+const std::vector<MdtIspRow> kRows = {
     {"Exit", 0, 0, 0, 0, 0, 0, "mdt10p73.bit"},
     {"1: 10P53 1024x14", 20, 17, 24, 0x7FF, 0x00FF0000, 0, "mdt10p8pin.bit"},
 };
 
-const std::vector<MdtBoxLayout> kMdtIsp8pinLayouts = {
+const std::vector<MdtBoxLayout> kLayouts = {
     {false, {"-", "OST(20ms/80ms)", "WDT", "-", "Security"}},
     {true, {"-", "OST(20ms/80ms)", "WDT", "-", "Security"}},
 };
+}  // namespace mdtisp8pin
 }  // namespace
 
 TMdtIsp8pin1::TMdtIsp8pin1(QWidget* parent)
@@ -38,8 +40,8 @@ TMdtIsp8pin1::TMdtIsp8pin1(QWidget* parent)
   EightPinEntry = true;
 }
 
-std::vector<MdtIspRow> TMdtIsp8pin1::Rows() const { return kMdtIsp8pinRows; }
-std::vector<MdtBoxLayout> TMdtIsp8pin1::Layouts() const { return kMdtIsp8pinLayouts; }
+std::vector<MdtIspRow> TMdtIsp8pin1::Rows() const { return mdtisp8pin::kRows; }
+std::vector<MdtBoxLayout> TMdtIsp8pin1::Layouts() const { return mdtisp8pin::kLayouts; }
 
 // CheckBox1 takes no part; the "OST" field shares bit 8 with the "WDT" field
 // and goes a second time into bits 12-9, as the maker's words have it.

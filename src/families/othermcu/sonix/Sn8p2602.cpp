@@ -19,18 +19,20 @@ const std::uint8_t Sn8p2602EntryPairs[7][2] = {{0x69, 0x6A}, {0x96, 0x95}, {0x96
 namespace {
 using namespace SonixBits;
 
-const std::array<SonixRow, 5> kSn8p2602Rows = {{
+namespace sn8p2602 {
+const std::array<SonixRow, 5> kRows = {{
     {"Exit"},
     {"DIP18", 15, 25, 16, 2047, "sn8p2602a.bit", 0x01FFF800, 0},
     {"SN2501 DIP14", 20, 17, 24, 2047, "sn8p25pin14_16.bit", 0x07FFE000, 0},
     {"SN2501AX DIP16", 20, 17, 24, 2047, "sn8p25pin14_16.bit", 0x0FFFF000, 0},
     {"SN2604K/S DIP28", 34, 8, 10, 2047, "sn8p2604pin28.bit", 0xFFFFFFC0, 0x3},
 }};
+constexpr int kVcc = 5000;
+constexpr int kVpp = 12000;
+}  // namespace sn8p2602
 
 constexpr std::uint8_t kReadEntryLast[2] = {0x97, 0x94};
 constexpr std::uint8_t kProgramEntryLast[2] = {0x96, 0x94};
-constexpr int kSn8p2602Vcc = 5000;
-constexpr int kSn8p2602Vpp = 12000;
 
 void SetLine(int n) { TSonixFrame::SetLine(n); }
 void ClearLine(int n) { TSonixFrame::ClearLine(n); }
@@ -61,7 +63,7 @@ TSn8p260x::TSn8p260x(QWidget* parent) : TSonixTableFrame<5>(parent) {
   InitDeviceTable();
 }
 
-void TSn8p260x::InitDeviceTable() { Devices.Fill(kSn8p2602Rows); }
+void TSn8p260x::InitDeviceTable() { Devices.Fill(sn8p2602::kRows); }
 
 void TSn8p260x::StartSession() {
   InitDeviceTable();
@@ -70,8 +72,8 @@ void TSn8p260x::StartSession() {
   Edit7->setText(QString::fromStdString(SelectedDeviceName));
   show();
   Ep3->SelectGndPin(Row().GndPin);
-  Ep3->SetVcc(kSn8p2602Vcc);
-  Ep3->SetVpp(kSn8p2602Vpp);
+  Ep3->SetVcc(sn8p2602::kVcc);
+  Ep3->SetVpp(sn8p2602::kVpp);
 }
 
 // The engine is set up in the design it belongs to: sent before the load,
@@ -84,8 +86,8 @@ void TSn8p260x::AfterStartLoad() {
 void TSn8p260x::AfterBitstreamReload() {
   AfterStartLoad();
   Ep3->SelectGndPin(Row().GndPin);
-  Ep3->SetVcc(kSn8p2602Vcc);
-  Ep3->SetVpp(kSn8p2602Vpp);
+  Ep3->SetVcc(sn8p2602::kVcc);
+  Ep3->SetVpp(sn8p2602::kVpp);
 }
 
 // --- the engine protocol ---------------------------------------------------------------

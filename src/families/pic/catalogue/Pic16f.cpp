@@ -33,10 +33,14 @@ const PicCaptionRow kBorCaptions = {"FOSC0", "FOSC1", "WDTEN", "PWRTE", "-", "-"
                                     "-",     "-",     "-",     "-",     "-", "CP", "-",    "-"};
 const PicCaptionRow k7x7Captions = {"FOSC0", "FOSC1", "WDTEN", "PWRTE", "FOSC2", "MCLRE", "BOREN", "BORV0",
                                     "BORV1", "-",     "-",     "RESV",  "CCPMX", "CP",    "-",     "-"};
-const PicCaptionTable kPic16fCaptions = {piccaption::Flash16F87x, piccaption::Flash16F87xA, piccaption::Flash16F7x,
+
+namespace pic16f {
+const PicCaptionTable kCaptions = {piccaption::Flash16F87x, piccaption::Flash16F87xA, piccaption::Flash16F7x,
                                    piccaption::Flash16F87xA, piccaption::CodeProtect, piccaption::CodeProtectDp,
                                    kBorCaptions,             k7x7Captions,            PicCaptionRow{},
                                    PicCaptionRow{}};
+}  // namespace pic16f
+
 const PicCaptionRow kConfig2None = {"-", "-", "-", "-", "-", "-", "-", "-", "-", "-", "-", "-", "-", "-", "-", "-"};
 const PicCaptionRow kConfig2Clock = {"FCMEN", "IESO", "-", "-", "-", "-", "BORSEN", "-",
                                      "-",     "-",    "-", "-", "-", "-", "-",      "-"};
@@ -95,7 +99,7 @@ TP16fx::~TP16fx() {
 void TP16fx::InitDeviceTable() { Devices.Fill(PicCatalogueDefaultRows(kNames, false)); }
 
 void TP16fx::StartSession() {
-  if (!StartFromEntry(false, kPic16fCaptions, PicCheckBoxPackages(false))) return;
+  if (!StartFromEntry(false, pic16f::kCaptions, PicCheckBoxPackages(false))) return;
   // A caption row outside the table would leave the three boxes unlabelled.
   Config2Names = DevParam("cf2=");
   if (Config2Names < 0 || Config2Names >= static_cast<int>(kConfig2Captions.size())) Config2Names = 0;

@@ -17,7 +17,8 @@ BURNIX_FAMILY_WINDOW("PIC1687XA", TP16f87xa1)
 
 namespace {
 
-const std::array<const char*, 9> kPic16f87xaNames = {"Exit",
+namespace pic16f87xa {
+const std::array<const char*, 9> kNames = {"Exit",
                                            "1: PIC16F870 2k",
                                            "2: PIC16F871 2k",
                                            "3: PIC16F872 2k",
@@ -27,10 +28,11 @@ const std::array<const char*, 9> kPic16f87xaNames = {"Exit",
                                            "7: PIC16F876A 8k",
                                            "8: PIC16F877A 8k"};
 
-const PicCaptionTable kPic16f87xaCaptions = {piccaption::Flash16F87x,  piccaption::Flash16F87xA, piccaption::Flash16F7x,
+const PicCaptionTable kCaptions = {piccaption::Flash16F87x,  piccaption::Flash16F87xA, piccaption::Flash16F7x,
                                    piccaption::Flash16F87xA, piccaption::CodeProtect,  piccaption::CodeProtectDp,
                                    piccaption::Flash16F62x,  piccaption::Flash16F62xA, piccaption::Flash16F87,
                                    PicCaptionRow{}};
+}  // namespace pic16f87xa
 
 }  // namespace
 
@@ -74,10 +76,10 @@ TP16f87xa1::~TP16f87xa1() {
   if (P16f87xa1 == this) P16f87xa1 = nullptr;
 }
 
-void TP16f87xa1::InitDeviceTable() { Devices.Fill(PicCatalogueDefaultRows(kPic16f87xaNames, true)); }
+void TP16f87xa1::InitDeviceTable() { Devices.Fill(PicCatalogueDefaultRows(pic16f87xa::kNames, true)); }
 
 void TP16f87xa1::StartSession() {
-  if (!StartFromEntry(true, kPic16f87xaCaptions, PicCheckBoxPackages(false))) return;
+  if (!StartFromEntry(true, pic16f87xa::kCaptions, PicCheckBoxPackages(false))) return;
   FinishStart(1);
 }
 

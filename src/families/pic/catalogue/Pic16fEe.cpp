@@ -19,10 +19,12 @@ BURNIX_FAMILY_WINDOW("PIC16FEE", TP16fEEx)
 
 namespace {
 
-const PicCaptionTable kPic16fEeCaptions = {piccaption::Flash16F87x, piccaption::Flash16F87xA, piccaption::Flash16F7x,
+namespace pic16fee {
+const PicCaptionTable kCaptions = {piccaption::Flash16F87x, piccaption::Flash16F87xA, piccaption::Flash16F7x,
                                    piccaption::Flash16F87xA, piccaption::CodeProtect,  piccaption::CodeProtectDp,
                                    piccaption::Flash16F62x,  piccaption::Flash16F62xA, piccaption::Flash16F87,
                                    piccaption::Calibrated};
+}  // namespace pic16fee
 
 }  // namespace
 
@@ -73,7 +75,7 @@ TP16fEEx::~TP16fEEx() {
 void TP16fEEx::InitDeviceTable() { Devices.Fill(PicCatalogueDefaultRows(Pic16F87xRowNames, true)); }
 
 void TP16fEEx::StartSession() {
-  if (!StartFromEntry(true, kPic16fEeCaptions, PicCheckBoxPackages(true))) return;
+  if (!StartFromEntry(true, pic16fee::kCaptions, PicCheckBoxPackages(true))) return;
   FinishStart(1, StartGnd::BeforeVcc);
 }
 

@@ -16,12 +16,15 @@
 BURNIX_FAMILY_WINDOW("P12F508", TP12f508x)
 
 namespace {
-const std::array<PicDeviceRow, 4> kP12f508Rows = {{
+namespace p12f508 {
+const std::array<PicDeviceRow, 4> kRows = {{
     {"Exit"},
     {"1: PIC12F508 (.5k)", 20, 17, 24, 1023, 0, 0x00FF0000, 0},
     {"2: PIC12F509 (1k)", 20, 17, 24, 2047, 0, 0x00FF0000, 0},
     {"3: PIC12F510 (1k)", 20, 17, 24, 2047, 0, 0x00FF0000, 0},
 }};
+}  // namespace p12f508
+
 constexpr int kPic12f510Row = 3;
 }  // namespace
 
@@ -61,7 +64,7 @@ TP12f508x::TP12f508x(QWidget* parent) : TPic12TableFrame(parent) {
   LoadOptionFile();
 }
 
-void TP12f508x::InitDeviceTable() { Devices.Fill(kP12f508Rows); }
+void TP12f508x::InitDeviceTable() { Devices.Fill(p12f508::kRows); }
 
 void TP12f508x::StartSession() {
   if (!AcceptStart()) return;

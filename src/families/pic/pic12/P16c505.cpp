@@ -14,11 +14,13 @@
 BURNIX_FAMILY_WINDOW("P16C505", TP16c505x)
 
 namespace {
+namespace p16c505 {
 // VPP 30, VCC 27, GND 14; every leg but the VPP pin in the contact mask.
-const std::array<PicDeviceRow, 2> kP16c505Rows = {{
+const std::array<PicDeviceRow, 2> kRows = {{
     {"Exit"},
     {" PIC1C505 DIP14", 30, 27, 14, 2047, 0, 0xDC003F80, 0x1},
 }};
+}  // namespace p16c505
 
 // Seven boxes, then four characters of the user ID.
 const optfile::CharacterForm kConForm({{optfile::CharacterField::Box},
@@ -57,7 +59,7 @@ TP16c505x::TP16c505x(QWidget* parent) : TPic12TableFrame(parent) {
   LoadOptionFile();
 }
 
-void TP16c505x::InitDeviceTable() { Devices.Fill(kP16c505Rows); }
+void TP16c505x::InitDeviceTable() { Devices.Fill(p16c505::kRows); }
 
 void TP16c505x::StartSession() {
   if (!AcceptStart()) return;

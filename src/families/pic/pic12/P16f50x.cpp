@@ -42,13 +42,16 @@ const std::vector<PicPackageRow> kPackages = {
     {8, nullptr, nullptr, "pic16dip08.bit", 20, 17, 24, 0, 0},
 };
 
+namespace p16f50x {
 // The pins and sizes of TP12f508x; the contact mask is the last start's.
-const std::array<PicDeviceRow, 4> kP16f50xRows = {{
+const std::array<PicDeviceRow, 4> kRows = {{
     {"Exit"},
     {"1: PIC12F508 (.5k)", 20, 17, 24, 1023},
     {"2: PIC12F509 (1k)", 20, 17, 24, 2047},
     {"3: PIC12F510 (1k)", 20, 17, 24, 2047},
 }};
+}  // namespace p16f50x
+
 constexpr std::uint64_t kEightPinMask = 0x00FF0000;
 }  // namespace
 
@@ -80,7 +83,7 @@ TP16f50x1::TP16f50x1(QWidget* parent) : TPic12Layer<TPicCatalogueFrame>(parent) 
 
 void TP16f50x1::InitDeviceTable() {
   // Rows keep the contact mask the last start wrote.
-  std::array<PicDeviceRow, 4> rows = kP16f50xRows;
+  std::array<PicDeviceRow, 4> rows = p16f50x::kRows;
   for (int i = 1; i < 4; ++i) {
     rows[static_cast<std::size_t>(i)].MaskLo = Devices[i].MaskLo;
     rows[static_cast<std::size_t>(i)].MaskHi = Devices[i].MaskHi;

@@ -25,11 +25,13 @@ constexpr int kBeginProgramming = PicBits::FormF0 | 0x08;
 constexpr int kEndProgramming = PicBits::FormF0 | 0x0E;
 constexpr int kBulkErase = 0x09;
 
-const std::vector<PicPackageRow> kP16f5xPackages = {
+namespace p16f5x {
+const std::vector<PicPackageRow> kPackages = {
     {29, nullptr, nullptr, "pic16dip29.bit", 34, 8, 10, 0x00600280, 0x2},
     {18, nullptr, nullptr, "pic16dip18.bit", 15, 25, 16, 0x1FFFF800, 0},
 };
-const std::array<PicDeviceRow, 1> kP16f5xRows = {{{"Exit"}}};
+const std::array<PicDeviceRow, 1> kRows = {{{"Exit"}}};
+}  // namespace p16f5x
 }  // namespace
 
 TP16f5x::TP16f5x(QWidget* parent) : TPic12Layer<TPicCatalogueFrame>(parent) {
@@ -76,14 +78,14 @@ TP16f5x::TP16f5x(QWidget* parent) : TPic12Layer<TPicCatalogueFrame>(parent) {
   LoadOptionFile();
 }
 
-void TP16f5x::InitDeviceTable() { Devices.Fill(kP16f5xRows); }
+void TP16f5x::InitDeviceTable() { Devices.Fill(p16f5x::kRows); }
 
 void TP16f5x::StartSession() {
   Ep3->ResetPinSetup();
   OpenBuffer();
   show();
   if (!TakeCatalogueRow(false, true)) return;
-  TakePackage(kP16f5xPackages);
+  TakePackage(p16f5x::kPackages);
   // A package the table does not know leaves the row without supply pins: an
   // unpowered socket reads all ones, and Blank would pass any chip.
   if (Row().VccPin == 0) {

@@ -16,7 +16,10 @@
 
 namespace {
 constexpr int kBlankWord = 0xFFF;
-constexpr int kPic12FrameBulkErase = 0x09;
+
+namespace pic12frame {
+constexpr int kBulkErase = 0x09;
+}  // namespace pic12frame
 
 bool BlankAt(const unsigned char* w) { return w[0] == 0xFF && (w[1] & 0x0F) == 0x0F; }
 }  // namespace
@@ -325,7 +328,7 @@ void TPic12Layer<B>::EraseClick() {
   if (calibration < 0) return;
   this->EnterProgramMode();
   AfterEntry(PicOp::Erase);
-  IcspCommand(kPic12FrameBulkErase);
+  IcspCommand(pic12frame::kBulkErase);
   Ep3->Pause10ms();
   Ep3->Pause10ms();
   this->PowerDown();

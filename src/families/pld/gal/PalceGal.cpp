@@ -16,10 +16,12 @@ BURNIX_FAMILY_WINDOW("PALCEGAL", TPalceGALx)
 
 namespace {
 
-const std::array<PldDeviceRow, 2> kPalceGalRows = {{
+namespace palcegal {
+const std::array<PldDeviceRow, 2> kRows = {{
     {"0:   ", 0, 0, 0, 0, 0, 0, 0, 0},
     {"1: PALCE16V8H 10V", 10000, 13, 30, 34, 64, 0, 0, 0},
 }};
+}  // namespace palcegal
 
 // Address and fuses on pin 12, each bit clocked on pin 11.
 void ClockBit(bool one) {
@@ -48,7 +50,7 @@ TPalceGALx::~TPalceGALx() {
   if (PalceGALx == this) PalceGALx = nullptr;
 }
 
-void TPalceGALx::InitDeviceTable() { Devices.Fill(kPalceGalRows); }
+void TPalceGALx::InitDeviceTable() { Devices.Fill(palcegal::kRows); }
 
 void TPalceGALx::StartSession() {
   if (!ProgrammerConnected()) return;

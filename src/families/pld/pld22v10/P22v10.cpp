@@ -28,13 +28,15 @@ using namespace Pld22V10Bits;
 // (each leg of a 22V10 is a signal or a supply, none is unconnected).
 constexpr std::uint32_t Mask22V10 = 0xFFFFFF00;
 
+namespace p22v10 {
 // Rows 2 and 3 program at 12.5 V although their names say 12 V.
-const std::array<PldDeviceRow, 4> kP22v10Rows = {{
+const std::array<PldDeviceRow, 4> kRows = {{
     {"0:   ", 0, 0, 0, 0, 0, 0, 0, 0},
     {"1: 22V10  12V", 12000, 10, 32, 44, 132, 0, Mask22V10, 0},
     {"2: 22V10B 12V", 12500, 10, 32, 44, 132, 0, Mask22V10, 0},
     {"3: 22V10B 12V", 12500, 10, 32, 44, 132, 0, Mask22V10, 0},
 }};
+}  // namespace p22v10
 
 constexpr int GroupsOf(int bits) { return (bits + GroupBits - 1) / GroupBits; }
 constexpr int MacrocellGroups = 4;
@@ -57,7 +59,7 @@ TP22V10x::~TP22V10x() {
   if (P22V10x == this) P22V10x = nullptr;
 }
 
-void TP22V10x::InitDeviceTable() { Devices.Fill(kP22v10Rows); }
+void TP22V10x::InitDeviceTable() { Devices.Fill(p22v10::kRows); }
 
 std::uint8_t TP22V10x::ReverseBits(std::uint8_t b) {
   std::uint8_t r = 0;

@@ -19,7 +19,9 @@ BURNIX_FAMILY_WINDOW("ATMEGAX", TAtmegax)
 namespace {
 
 using Row = TAvrFrame::DeviceRow;
-const std::array<Row, 8> kAtmegXRows = {{
+
+namespace atmegx {
+const std::array<Row, 8> kRows = {{
     {"Exit", 0, 0, 0, 0, 0, 0, {}, 0, 0},
     {"1: ATmega8 4kx16", 12000, 7, 13, 14, 0x1FFF, 0x1FF, {}, 0xFFFFFFC0, 0x3, 4, 64},
     {"2: ATmega16 8kx16", 12000, 29, 30, 31, 0x3FFF, 0x1FF, {}, 0xFFFFFFFF, 0xFF, 4, 128},
@@ -29,6 +31,7 @@ const std::array<Row, 8> kAtmegXRows = {{
     {"6: ATmega8515 4kx16", 12000, 9, 40, 20, 0x1FFF, 0x1FF, {}, 0xFFFFFFFF, 0xFF, 4, 64},
     {"7: ATmega8535 4kx16", 12000, 29, 30, 31, 0x1FFF, 0x1FF, {}, 0xFFFFFFFF, 0xFF, 4, 64},
 }};
+}  // namespace atmegx
 
 }  // namespace
 
@@ -72,7 +75,7 @@ TAtmegax::~TAtmegax() {
   if (Atmegax == this) Atmegax = nullptr;
 }
 
-void TAtmegax::InitDeviceTable() { Devices.Fill(kAtmegXRows); }
+void TAtmegax::InitDeviceTable() { Devices.Fill(atmegx::kRows); }
 
 void TAtmegax::StartPackage() {
   if (DeviceTitle.find("*P44") != std::string::npos) ShowPlacePicture("p44.bmp");

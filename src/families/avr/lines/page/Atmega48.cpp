@@ -17,12 +17,15 @@ BURNIX_FAMILY_WINDOW("ATMEGA48", TAtmega48x)
 namespace {
 
 using Row = TAvrFrame::DeviceRow;
-const std::array<Row, 4> kAtmega48Rows = {{
+
+namespace atmega48 {
+const std::array<Row, 4> kRows = {{
     {"Exit", 0, 0, 0, 0, 0, 0, {}, 0, 0},
     {"1: ATmega48-PDIP28 2kx16", 12000, 7, 13, 14, 0xFFF, 0xFF, {}, 0xFFFFFFC0, 0x3, 4, 64},
     {"2: ATmega88-PDIP28 4kx16", 12000, 7, 13, 14, 0x1FFF, 0x1FF, {}, 0xFFFFFFC0, 0x3, 4, 64},
     {"3: ATmega168-PDIP28 8kx16", 12000, 7, 13, 14, 0x3FFF, 0x1FF, {}, 0xFFFFFFC0, 0x3, 4, 128},
 }};
+}  // namespace atmega48
 
 }  // namespace
 
@@ -50,7 +53,7 @@ TAtmega48x::~TAtmega48x() {
   if (Atmega48x == this) Atmega48x = nullptr;
 }
 
-void TAtmega48x::InitDeviceTable() { Devices.Fill(kAtmega48Rows); }
+void TAtmega48x::InitDeviceTable() { Devices.Fill(atmega48::kRows); }
 
 void TAtmega48x::StartPackage() {
   // Every row is a DIP28 in the one place this window knows: its bitstream

@@ -13,8 +13,9 @@ BURNIX_FAMILY_WINDOW("SM89516", TSm89516x)
 
 namespace {
 
+namespace sm89516 {
 // The "noname" rows are reached only through an entry a user adds.
-const std::array<TSmByteFrame::SmRow, 7> kSm89516Rows = {{
+const std::array<TSmByteFrame::SmRow, 7> kRows = {{
     {"Exit", {0, 0, 0, 0}, 0, 0},
     TSmByteFrame::Device("1: noname  4K", 0x0FFF),
     TSmByteFrame::Device("2: noname  8K", 0x1FFF),
@@ -23,6 +24,7 @@ const std::array<TSmByteFrame::SmRow, 7> kSm89516Rows = {{
     TSmByteFrame::Device("5: SM8958   32K", 0x7FFF),
     TSmByteFrame::Device("6: SM89516  64K", 0xFFFF),
 }};
+}  // namespace sm89516
 
 // P3.1 and P3.2 high: the mode of every operation; 0 between them.
 constexpr int WorkMode = 3, IdleMode = 0;
@@ -41,7 +43,7 @@ TSm89516x::~TSm89516x() {
   if (Sm89516x == this) Sm89516x = nullptr;
 }
 
-void TSm89516x::InitDeviceTable() { Rows.Fill(kSm89516Rows); }
+void TSm89516x::InitDeviceTable() { Rows.Fill(sm89516::kRows); }
 
 void TSm89516x::EntryPower() {
   Ep3->SelectGndPin(SocketGndPin);

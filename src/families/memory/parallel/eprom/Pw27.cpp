@@ -19,7 +19,8 @@ using Row = TEpromFrame::EpromRecord;
 
 constexpr auto& W27 = TEpromFrame::MakeRow;
 
-const std::array<Row, 6> kPw27Rows = {{
+namespace pw27 {
+const std::array<Row, 6> kRows = {{
     W27("???", 0, 0, 0, 0, 0, 0),
     W27("W27e512 (64Kx8)", 0xFFFF, 34, 28, 26, 0xFFFFFF80, 3),
     W27("W27e010 (128Kx8)", 0x1FFFF, 36, 5, 35, 0xFFFFFFE0, 0x0D),
@@ -27,6 +28,7 @@ const std::array<Row, 6> kPw27Rows = {{
     W27("W27e040 (512Kx8)", 0x7FFFF, 36, 5, 26, 0xFFFFFFE0, 0x0D),
     W27("W27e256  (32Kx8)", 0x7FFF, 34, 7, 26, 0xFFFFFF80, 3),
 }};
+}  // namespace pw27
 
 constexpr int kProgramMv = 12000;
 constexpr int kEraseMv = 14000;
@@ -35,7 +37,7 @@ constexpr int kVppAlsoOnA9 = 0x80 | TEpromFrame::A9Pin;
 
 }  // namespace
 
-TPW27x::TPW27x(QWidget* parent) : TEpromFrame(parent, kPw27Rows) {
+TPW27x::TPW27x(QWidget* parent) : TEpromFrame(parent, pw27::kRows) {
   PW27x = this;
   setWindowTitle("PW27");
   AddressPins.assign(PW27AddressPins.begin(), PW27AddressPins.end());

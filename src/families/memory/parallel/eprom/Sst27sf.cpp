@@ -21,7 +21,8 @@ using Row = TEpromFrame::EpromRecord;
 
 constexpr auto& Sf27 = TEpromFrame::MakeRow;
 
-const std::array<Row, 6> kSst27sfRows = {{
+namespace sst27sf {
+const std::array<Row, 6> kRows = {{
     Sf27("???", 0, 0, 0, 0, 0, 0),
     Sf27("SST27SF256 (32Kx8)", 0x7FFF, 34, 7, 26, 0xFFFFFF80, 3),
     Sf27("SST27SF512 (64Kx8)", 0xFFFF, 34, 28, 26, 0xFFFFFF80, 3),
@@ -29,13 +30,14 @@ const std::array<Row, 6> kSst27sfRows = {{
     Sf27("SST27SF020 (256Kx8)", 0x3FFFF, 36, 5, 35, 0xFFFFFFE0, 0x0D),
     Sf27("WSST27SF040 (512Kx8)", 0x7FFFF, 36, 28, 28, 0xFFFFFFE0, 0x0D),
 }};
+constexpr int kVppAlsoOnA9 = 0x80 | TEpromFrame::A9Pin;
+}  // namespace sst27sf
 
 constexpr int kVppMv = 12000;
-constexpr int kSst27sfVppAlsoOnA9 = 0x80 | TEpromFrame::A9Pin;
 
 }  // namespace
 
-TP27sfx::TP27sfx(QWidget* parent) : TEpromFrame(parent, kSst27sfRows) {
+TP27sfx::TP27sfx(QWidget* parent) : TEpromFrame(parent, sst27sf::kRows) {
   P27sfx = this;
   setWindowTitle("SST27SF256-010");
   AddressPins.assign(Sf27AddressPins.begin(), Sf27AddressPins.end());
@@ -131,7 +133,7 @@ void TP27sfx::EraseClick() {
     Ep3->PinHigh(A9Pin);
     Ep3->PinHigh(row.VppPin);
     Ep3->SelectVppPin(row.VppPin);
-    Ep3->SelectVppPin(kSst27sfVppAlsoOnA9);
+    Ep3->SelectVppPin(sst27sf::kVppAlsoOnA9);
   });
   if (!powered) return;
   // The erase pulse.

@@ -24,10 +24,11 @@ BURNIX_FAMILY_WINDOW("SST49LF008", TSst49lf008x)
 
 namespace {
 
-using Sst49lf008TableRow = TSst49lf008x::Sst49Record;
+namespace sst49lf008 {
+using Row = TSst49lf008x::Sst49Record;
 
-Sst49lf008TableRow Sst49lf008Hub(const char* name, int last, int first) {
-  Sst49lf008TableRow r;
+Row Hub(const char* name, int last, int first) {
+  Row r;
   r.Name = name;
   r.LastAddress = last;
   r.FirstAddress = first;
@@ -37,19 +38,20 @@ Sst49lf008TableRow Sst49lf008Hub(const char* name, int last, int first) {
   return r;
 }
 
-const std::array<Sst49lf008TableRow, 5> kSst49lf008Rows = {{
-    Sst49lf008Hub("???", 0, 0),
-    Sst49lf008Hub("SST49LF002A", 0x3FFFF, 0),
-    Sst49lf008Hub("SST49LF003A", 0x7FFFF, 0x20000),
-    Sst49lf008Hub("SST49LF004A", 0x7FFFF, 0),
-    Sst49lf008Hub("SST49LF008A", 0xFFFFF, 0),
+const std::array<Row, 5> kRows = {{
+    Hub("???", 0, 0),
+    Hub("SST49LF002A", 0x3FFFF, 0),
+    Hub("SST49LF003A", 0x7FFFF, 0x20000),
+    Hub("SST49LF004A", 0x7FFFF, 0),
+    Hub("SST49LF008A", 0xFFFFF, 0),
 }};
+}  // namespace sst49lf008
 
 constexpr int kEraseStep = 0x10000;
 
 }  // namespace
 
-TSst49lf008x::TSst49lf008x(QWidget* parent) : TMemoryTableWindow(parent, kSst49lf008Rows) {
+TSst49lf008x::TSst49lf008x(QWidget* parent) : TMemoryTableWindow(parent, sst49lf008::kRows) {
   Sst49lf008x = this;
   setWindowTitle("SST49 FWH/LPC ");
   VppLevel = 0;

@@ -26,11 +26,13 @@ using Row = TGen2MemoryFrame::Gen2Record;
 // "mem=" plays no part: every density is the row's size.
 constexpr std::array<int, 8> kEverySize = {0x7FFFF, 0x7FFFF, 0x7FFFF, 0x7FFFF, 0x7FFFF, 0x7FFFF, 0x7FFFF, 0x7FFFF};
 
-const std::array<Row, 2> kHn29w25611Rows = {{
+namespace hn29w25611 {
+const std::array<Row, 2> kRows = {{
     {.Name = "???"},
     {.Name = "1.HN29V25611 ", .LastAddress = 0x7FFFF, .DataWidth = 16, .VccPin = 34, .GndPin = 31,
      .LastAddressByDensity = kEverySize},
 }};
+}  // namespace hn29w25611
 
 constexpr int kChipErase = 2901;
 
@@ -88,7 +90,7 @@ THn29w25611x::~THn29w25611x() {
   if (Hn29w25611x == this) Hn29w25611x = nullptr;
 }
 
-void THn29w25611x::InitDeviceTable() { Devices.Fill(kHn29w25611Rows); }
+void THn29w25611x::InitDeviceTable() { Devices.Fill(hn29w25611::kRows); }
 
 bool THn29w25611x::ReadWindowParams() {
   ParamReader p(*this);

@@ -21,36 +21,39 @@ BURNIX_FAMILY_WINDOW("I27CX", Ti27cx)
 namespace {
 
 using Row = TGen2MemoryFrame::Gen2Record;
-constexpr auto I27cM = TGen2MemoryFrame::Mask;
+
+namespace i27c {
+constexpr auto M = TGen2MemoryFrame::Mask;
 
 // Sizes of this window's densities: 2^(15+m) bytes (m = 2: 128 KB ... 7: 4 MB).
 constexpr std::array<int, 8> Sizes(int first, int last) { return TGen2MemoryFrame::Densities(first, last, 15); }
 
-constexpr std::array<std::uint64_t, 8> kDip40Masks = {0, 0, I27cM(0xFFFFFFFF, 0xDF), I27cM(0xFFFFFFFF, 0xFF), 0, 0, 0, 0};
-constexpr std::array<std::uint64_t, 8> kDip42Masks = {0, 0, 0, 0, 0, 0, I27cM(0xFFFFFFFF, 0x81FF), I27cM(0xFFFFFFFF, 0x81FF)};
+constexpr std::array<std::uint64_t, 8> kDip40Masks = {0, 0, M(0xFFFFFFFF, 0xDF), M(0xFFFFFFFF, 0xFF), 0, 0, 0, 0};
+constexpr std::array<std::uint64_t, 8> kDip42Masks = {0, 0, 0, 0, 0, 0, M(0xFFFFFFFF, 0x81FF), M(0xFFFFFFFF, 0x81FF)};
 
-const std::array<Row, 8> kI27cRows = {{
+const std::array<Row, 8> kRows = {{
     {},
     {.Name = "m27c160dip42.bit", .DataWidth = 16, .VccPin = 21, .GndPin = 100, .VppPin = 31,
      .LastAddressByDensity = Sizes(2, 6),
-     .PinMaskByDensity = {0, 0, I27cM(0xFF7FFFFE, 0xFF), I27cM(0xFFFFFFFE, 0xFF), I27cM(0xFFFFFFFF, 0xFF), I27cM(0xFFFFFFFF, 0x80FF),
-                          I27cM(0xFFFFFFFF, 0x81FF), 0},
+     .PinMaskByDensity = {0, 0, M(0xFF7FFFFE, 0xFF), M(0xFFFFFFFE, 0xFF), M(0xFFFFFFFF, 0xFF), M(0xFFFFFFFF, 0x80FF),
+                          M(0xFFFFFFFF, 0x81FF), 0},
      .PulseLine = 2},
     {.Name = "at27c2048dip40.bit", .DataWidth = 16, .VccPin = 40, .GndPin = 100, .VppPin = 1,
      .LastAddressByDensity = Sizes(2, 3), .PinMaskByDensity = kDip40Masks, .PulseLine = 4},
     {.Name = "at27c4096dip40.bit", .DataWidth = 16, .VccPin = 40, .GndPin = 100, .VppPin = 1,
-     .LastAddressByDensity = Sizes(4, 4), .PinMaskByDensity = {0, 0, 0, 0, I27cM(0xFFFFFFFF, 0xFF), 0, 0, 0},
+     .LastAddressByDensity = Sizes(4, 4), .PinMaskByDensity = {0, 0, 0, 0, M(0xFFFFFFFF, 0xFF), 0, 0, 0},
      .PulseLine = 2},
     {.Name = "at27c2048p44.bit", .DataWidth = 16, .VccPin = 42, .GndPin = 100, .VppPin = 48,
      .LastAddressByDensity = Sizes(2, 3), .PinMaskByDensity = kDip40Masks, .PulseLine = 4},
     {.Name = "at27c4096p44.bit", .DataWidth = 16, .VccPin = 42, .GndPin = 12, .VppPin = 48,
-     .LastAddressByDensity = Sizes(4, 4), .PinMaskByDensity = {0, 0, 0, 0, I27cM(0xFFFFFFFF, 0xFF), 0, 0, 0},
+     .LastAddressByDensity = Sizes(4, 4), .PinMaskByDensity = {0, 0, 0, 0, M(0xFFFFFFFF, 0xFF), 0, 0, 0},
      .PulseLine = 2},
     {.Name = "m27c322dip42.bit", .DataWidth = 16, .VccPin = 21, .GndPin = 100, .VppPin = 12,
      .LastAddressByDensity = Sizes(6, 7), .PinMaskByDensity = kDip42Masks, .PulseLine = 2},
     {.Name = "m27v320sop44.bit", .DataWidth = 16, .VccPin = 21, .GndPin = 100, .VppPin = 12,
      .LastAddressByDensity = Sizes(6, 7), .PinMaskByDensity = kDip42Masks, .PulseLine = 2},
 }};
+}  // namespace i27c
 
 // Without "dly=" a pulse of 100 us: the programming pulse these parts take.
 constexpr int kDefaultPulse = 1;
@@ -84,7 +87,7 @@ Ti27cx::~Ti27cx() {
   if (I27cx == this) I27cx = nullptr;
 }
 
-void Ti27cx::InitDeviceTable() { Devices.Fill(kI27cRows); }
+void Ti27cx::InitDeviceTable() { Devices.Fill(i27c::kRows); }
 
 bool Ti27cx::ReadWindowParams() {
   return ParamReader(*this).Timing("dly=", kDefaultPulse, 1, 1000, EraseDelay);

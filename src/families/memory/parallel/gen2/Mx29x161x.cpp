@@ -24,22 +24,26 @@ BURNIX_FAMILY_WINDOW("MX29X161X", TMx29x161x1)
 namespace {
 
 using Row = TGen2MemoryFrame::Gen2Record;
-constexpr auto Mx29x161xM = TGen2MemoryFrame::Mask;
+
+namespace mx29x161x {
+constexpr auto M = TGen2MemoryFrame::Mask;
 
 // Both rows are the SOP44 part on the same bitstream; they differ in the legs
 // the contact check expects.
-const std::array<Row, 3> kMx29x161xRows = {{
+const std::array<Row, 3> kRows = {{
     {},
     {.Name = "mx1611sop44.bit", .AddressType = 3, .DataWidth = 8, .VccPin = 21, .GndPin = 30,
      .LastAddressByDensity = TGen2MemoryFrame::Densities(1, 5),
-     .PinMaskByDensity = {0, 0, 0, 0, Mx29x161xM(0xFFFFFFF8, 0x1F), Mx29x161xM(0xFFFFFFFF, 0xC3FF), 0, 0}},
+     .PinMaskByDensity = {0, 0, 0, 0, M(0xFFFFFFF8, 0x1F), M(0xFFFFFFFF, 0xC3FF), 0, 0}},
     {.Name = "mx1611sop44.bit", .AddressType = 3, .DataWidth = 8, .VccPin = 21, .GndPin = 30,
      .LastAddressByDensity = TGen2MemoryFrame::Densities(1, 5),
-     .PinMaskByDensity = {0, 0, 0, 0, 0, Mx29x161xM(0xFFFFFFFF, 0x81FF), 0, 0}},
+     .PinMaskByDensity = {0, 0, 0, 0, 0, M(0xFFFFFFFF, 0x81FF), 0, 0}},
 }};
 
 // Without "dly=": 60 s, more than the chip erase of these parts takes.
-constexpr int kMx29x161xDefaultEraseDelay = 600;
+constexpr int kDefaultEraseDelay = 600;
+}  // namespace mx29x161x
+
 // The page program waits 10 x 10 ms for each page to be written.
 constexpr int kPageWaits = 10;
 
@@ -72,13 +76,13 @@ TMx29x161x1::~TMx29x161x1() {
   if (Mx29x161x1 == this) Mx29x161x1 = nullptr;
 }
 
-void TMx29x161x1::InitDeviceTable() { Devices.Fill(kMx29x161xRows); }
+void TMx29x161x1::InitDeviceTable() { Devices.Fill(mx29x161x::kRows); }
 
 // --- start ---------------------------------------------------------------------------
 
 bool TMx29x161x1::ReadWindowParams() {
   ParamReader p(*this);
-  if (!p.Timing("dly=", kMx29x161xDefaultEraseDelay, 1, 6000, EraseDelay)) return false;
+  if (!p.Timing("dly=", mx29x161x::kDefaultEraseDelay, 1, 6000, EraseDelay)) return false;
   // The frame took "vcc=" (no default: it names the chip's level); reads
   // without a level of their own run at it.
   ProgramVcc = VccSetting;

@@ -27,8 +27,10 @@ BURNIX_FAMILY_WINDOW("P29F640", TP29f640x)
 namespace {
 
 using Row = TGen2MemoryFrame::Gen2Record;
-constexpr std::array<int, 8> P29f640D(int first, int last) { return TGen2MemoryFrame::Densities(first, last); }
-constexpr auto P29f640M = TGen2MemoryFrame::Mask;
+
+namespace p29f640 {
+constexpr std::array<int, 8> D(int first, int last) { return TGen2MemoryFrame::Densities(first, last); }
+constexpr auto M = TGen2MemoryFrame::Mask;
 
 // Per density: the contact mask, 0 where the row has none.
 constexpr std::array<std::uint64_t, 8> Masks(std::initializer_list<std::pair<int, std::uint64_t>> entries) {
@@ -37,48 +39,49 @@ constexpr std::array<std::uint64_t, 8> Masks(std::initializer_list<std::pair<int
   return masks;
 }
 
-const std::array<Row, 13> kP29f640Rows = {{
+const std::array<Row, 13> kRows = {{
     {},
     {.Name = "tsop48at49f321.bit", .DataWidth = 16, .VccPin = 21, .GndPin = 100, .VppPin = 44, .ProtectPinA = 12,
-     .ProtectPinB = 39, .LastAddressByDensity = P29f640D(1, 7),
-     .PinMaskByDensity = Masks({{1, P29f640M(0xFFFFFFFE, 0x3CFF)}, {2, P29f640M(0xFFFFFFFF, 0x3CFF)}, {3, P29f640M(0xFFFFFFFF, 0x3CFF)},
-                                {4, P29f640M(0xFFFFFFFF, 0xBCFF)}, {5, P29f640M(0xFFFFFFFF, 0xFCFF)}, {6, P29f640M(0xFFFFFFFF, 0xFCFF)},
-                                {7, P29f640M(0xFFFFFFFF, 0xFEFF)}})},
+     .ProtectPinB = 39, .LastAddressByDensity = D(1, 7),
+     .PinMaskByDensity = Masks({{1, M(0xFFFFFFFE, 0x3CFF)}, {2, M(0xFFFFFFFF, 0x3CFF)}, {3, M(0xFFFFFFFF, 0x3CFF)},
+                                {4, M(0xFFFFFFFF, 0xBCFF)}, {5, M(0xFFFFFFFF, 0xFCFF)}, {6, M(0xFFFFFFFF, 0xFCFF)},
+                                {7, M(0xFFFFFFFF, 0xFEFF)}})},
     {.Name = "tsop48p29.bit", .DataWidth = 16, .VccPin = 21, .GndPin = 100, .VppPin = 44, .ProtectPinA = 12,
-     .ProtectPinB = 39, .LastAddressByDensity = P29f640D(1, 7),
-     .PinMaskByDensity = Masks({{1, P29f640M(0xBFFFFFF0, 0xFF)}, {2, P29f640M(0xBFFFFFFE, 0xFF)}, {3, P29f640M(0xBFFFFFFF, 0xFF)},
-                                {4, P29f640M(0xBFFFFFFF, 0xFF)}, {5, P29f640M(0xBFFFFFFF, 0xFF)}, {6, P29f640M(0xFFFFDFFF, 0xCFFF)},
-                                {7, P29f640M(0xFFFFFFFF, 0xFF)}})},
+     .ProtectPinB = 39, .LastAddressByDensity = D(1, 7),
+     .PinMaskByDensity = Masks({{1, M(0xBFFFFFF0, 0xFF)}, {2, M(0xBFFFFFFE, 0xFF)}, {3, M(0xBFFFFFFF, 0xFF)},
+                                {4, M(0xBFFFFFFF, 0xFF)}, {5, M(0xBFFFFFFF, 0xFF)}, {6, M(0xFFFFDFFF, 0xCFFF)},
+                                {7, M(0xFFFFFFFF, 0xFF)}})},
     {.Name = "mbm29f008tsop40.bit", .AddressType = 4, .DataWidth = 8, .VccPin = 101, .GndPin = 101, .VppPin = 40,
-     .ProtectPinA = 14, .ProtectPinB = 37, .LastAddressByDensity = P29f640D(1, 5),
-     .PinMaskByDensity = Masks({{3, P29f640M(0xF3FBFFFE, 0xFF)}, {4, P29f640M(0xF3FBFFFE, 0xFF)}, {5, P29f640M(0xF3FBFFFE, 0xFF)}})},
+     .ProtectPinA = 14, .ProtectPinB = 37, .LastAddressByDensity = D(1, 5),
+     .PinMaskByDensity = Masks({{3, M(0xF3FBFFFE, 0xFF)}, {4, M(0xF3FBFFFE, 0xFF)}, {5, M(0xF3FBFFFE, 0xFF)}})},
     {.Name = "sop44p29.bit", .DataWidth = 16, .VccPin = 21, .GndPin = 100, .VppPin = 44, .ProtectPinA = 12,
-     .ProtectPinB = 39, .LastAddressByDensity = P29f640D(1, 5),
-     .PinMaskByDensity = Masks({{1, P29f640M(0x7FFFFFFE, 0x3FF)}, {2, P29f640M(0xFFFFFFFE, 0x3FF)}, {3, P29f640M(0xFFFFFFFF, 0x3FF)},
-                                {4, P29f640M(0xFFFFFFFF, 0x83FF)}, {5, P29f640M(0xFFFFFFFF, 0xC3FF)}})},
+     .ProtectPinB = 39, .LastAddressByDensity = D(1, 5),
+     .PinMaskByDensity = Masks({{1, M(0x7FFFFFFE, 0x3FF)}, {2, M(0xFFFFFFFE, 0x3FF)}, {3, M(0xFFFFFFFF, 0x3FF)},
+                                {4, M(0xFFFFFFFF, 0x83FF)}, {5, M(0xFFFFFFFF, 0xC3FF)}})},
     {.Name = "mbm29f080sop44.bit", .DataWidth = 8, .VccPin = 21, .GndPin = 20, .VppPin = 48, .ProtectPinA = 27,
-     .ProtectPinB = 3, .LastAddressByDensity = P29f640D(1, 5)},
+     .ProtectPinB = 3, .LastAddressByDensity = D(1, 5)},
     {.Name = "Am29lv160sop44.bit", .DataWidth = 16, .VccPin = 21, .GndPin = 100, .VppPin = 47, .ProtectPinA = 12,
-     .ProtectPinB = 39, .LastAddressByDensity = P29f640D(5, 5)},
+     .ProtectPinB = 39, .LastAddressByDensity = D(5, 5)},
     {.Name = "at29c040dip32.bit", .AddressType = 4, .DataWidth = 8, .VccPin = 36, .GndPin = 20, .VppPin = 5,
-     .ProtectPinA = 28, .ProtectPinB = 30, .LastAddressByDensity = P29f640D(1, 2),
-     .PinMaskByDensity = Masks({{1, P29f640M(0xFFFFFFE0, 0x0D)}, {2, P29f640M(0xFFFFFFE0, 0x0F)}})},
+     .ProtectPinA = 28, .ProtectPinB = 30, .LastAddressByDensity = D(1, 2),
+     .PinMaskByDensity = Masks({{1, M(0xFFFFFFE0, 0x0D)}, {2, M(0xFFFFFFE0, 0x0F)}})},
     {.Name = "MBM29f080tsop40.bit", .AddressType = 4, .DataWidth = 8, .VccPin = 21, .GndPin = 20, .VppPin = 2,
-     .ProtectPinA = 27, .ProtectPinB = 5, .LastAddressByDensity = P29f640D(1, 5),
-     .PinMaskByDensity = Masks({{4, P29f640M(0xCFFFFFFE, 0xFF)}})},
+     .ProtectPinA = 27, .ProtectPinB = 5, .LastAddressByDensity = D(1, 5),
+     .PinMaskByDensity = Masks({{4, M(0xCFFFFFFE, 0xFF)}})},
     {.Name = "MBM29f016tsop48.bit", .AddressType = 3, .DataWidth = 8, .VccPin = 21, .GndPin = 20, .VppPin = 46,
-     .ProtectPinA = 27, .ProtectPinB = 1, .LastAddressByDensity = P29f640D(1, 5),
-     .PinMaskByDensity = Masks({{5, P29f640M(0x2FFFFC3F, 0xEFFC)}})},
+     .ProtectPinA = 27, .ProtectPinB = 1, .LastAddressByDensity = D(1, 5),
+     .PinMaskByDensity = Masks({{5, M(0x2FFFFC3F, 0xEFFC)}})},
     {.Name = "mbm29f008tsop40.bit", .AddressType = 4, .DataWidth = 8, .VccPin = 101, .GndPin = 101, .VppPin = 40,
-     .ProtectPinA = 14, .ProtectPinB = 37, .LastAddressByDensity = P29f640D(1, 5),
-     .PinMaskByDensity = Masks({{4, P29f640M(0xF3FBFFFC, 0x7F)}})},
+     .ProtectPinA = 14, .ProtectPinB = 37, .LastAddressByDensity = D(1, 5),
+     .PinMaskByDensity = Masks({{4, M(0xF3FBFFFC, 0x7F)}})},
     {.Name = "mbm29f008tsop48.bit", .AddressType = 4, .DataWidth = 8, .VccPin = 21, .GndPin = 100, .VppPin = 0,
-     .ProtectPinA = 12, .ProtectPinB = 40, .LastAddressByDensity = P29f640D(1, 5),
-     .PinMaskByDensity = Masks({{4, P29f640M(0xBAB55FFF, 0x84EF)}})},
+     .ProtectPinA = 12, .ProtectPinB = 40, .LastAddressByDensity = D(1, 5),
+     .PinMaskByDensity = Masks({{4, M(0xBAB55FFF, 0x84EF)}})},
     {.Name = "mbm29f008dip34.bit", .AddressType = 4, .DataWidth = 8, .VccPin = 36, .GndPin = 20, .VppPin = 0,
-     .ProtectPinA = 28, .ProtectPinB = 30, .LastAddressByDensity = P29f640D(1, 5),
-     .PinMaskByDensity = Masks({{4, P29f640M(0xFFFFFFF8, 0x1F)}})},
+     .ProtectPinA = 28, .ProtectPinB = 30, .LastAddressByDensity = D(1, 5),
+     .PinMaskByDensity = Masks({{4, M(0xFFFFFFF8, 0x1F)}})},
 }};
+}  // namespace p29f640
 
 // Without "dly=" the erase waits 10 s per megabyte, at least 10 s: the chip
 // erase times of these parts.
@@ -140,7 +143,7 @@ TP29f640x::~TP29f640x() {
   if (P29f640x == this) P29f640x = nullptr;
 }
 
-void TP29f640x::InitDeviceTable() { Devices.Fill(kP29f640Rows); }
+void TP29f640x::InitDeviceTable() { Devices.Fill(p29f640::kRows); }
 
 // --- start ---------------------------------------------------------------------------
 

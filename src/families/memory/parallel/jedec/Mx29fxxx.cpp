@@ -16,16 +16,18 @@ BURNIX_FAMILY_WINDOW("MX29F", TMx29fxxx1)
 
 namespace {
 
-const std::array<TJedecFlashFrame::JedecRecord, 4> kMx29fxxxRows = {{
+namespace mx29fxxx {
+const std::array<TJedecFlashFrame::JedecRecord, 4> kRows = {{
     TJedecFlashFrame::Row({.Name = "???", .SizeMask = 0, .VccPin = 0}),
     TJedecFlashFrame::Row({.Name = "Mx29f010/001", .LastAddress = 0x1FFFF}),
     TJedecFlashFrame::Row({.Name = "Mx29f020/002", .LastAddress = 0x3FFFF}),
     TJedecFlashFrame::Row({.Name = "Mx29f040/004", .LastAddress = 0x7FFFF}),
 }};
+}  // namespace mx29fxxx
 
 }  // namespace
 
-TMx29fxxx1::TMx29fxxx1(QWidget* parent) : TJedecFlashFrame(parent, kMx29fxxxRows, true) {
+TMx29fxxx1::TMx29fxxx1(QWidget* parent) : TJedecFlashFrame(parent, mx29fxxx::kRows, true) {
   Mx29fxxx1 = this;
   AfterStrobe = jedec::AfterStrobe::Nothing;
   BusSetUpPerBlock = true;

@@ -17,7 +17,8 @@ namespace {
 
 constexpr int kBootVppPin = 5;  // device pin 1 of the boot-block parts (RESET#)
 
-const std::array<TJedecFlashFrame::JedecRecord, 6> kP29fRows = {{
+namespace p29f {
+const std::array<TJedecFlashFrame::JedecRecord, 6> kRows = {{
     TJedecFlashFrame::Row({.Name = "???", .SizeMask = 0, .VccPin = 0}),
     TJedecFlashFrame::Row({.Name = "29f256", .LastAddress = 0x7FFF}),
     TJedecFlashFrame::Row({.Name = "29f512", .LastAddress = 0xFFFF}),
@@ -25,10 +26,11 @@ const std::array<TJedecFlashFrame::JedecRecord, 6> kP29fRows = {{
     TJedecFlashFrame::Row({.Name = "29f020", .LastAddress = 0x3FFFF}),
     TJedecFlashFrame::Row({.Name = "29f040", .LastAddress = 0x7FFFF}),
 }};
+}  // namespace p29f
 
 }  // namespace
 
-TP29fxxx::TP29fxxx(QWidget* parent) : TJedecFlashFrame(parent, kP29fRows, true) {
+TP29fxxx::TP29fxxx(QWidget* parent) : TJedecFlashFrame(parent, p29f::kRows, true) {
   P29fxxx = this;
   AfterStrobe = jedec::AfterStrobe::ThreeFillers;
   Texts.blankDone = "OK";

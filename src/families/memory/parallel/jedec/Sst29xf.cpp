@@ -15,7 +15,9 @@ namespace {
 
 using R = TJedecFlashFrame;
 constexpr std::uint32_t kLo = 0xFFFFFFE0;
-const std::array<TJedecFlashFrame::JedecRecord, 10> kSst29xfRows = {{
+
+namespace sst29xf {
+const std::array<TJedecFlashFrame::JedecRecord, 10> kRows = {{
     R::Row({.Name = "???", .SizeMask = 0, .VccPin = 0}),
     R::Row({.Name = "1: 29f256", .LastAddress = 0x7FFF}),
     R::Row({.Name = "2: 29f512", .LastAddress = 0xFFFF}),
@@ -27,10 +29,11 @@ const std::array<TJedecFlashFrame::JedecRecord, 10> kSst29xfRows = {{
     R::Row({.Name = "8: 39LF/VF020", .LastAddress = 0x3FFFF, .PinMaskLo = kLo, .PinMaskHi = 0x0F}, 0, 3300),
     R::Row({.Name = "9: 39LF/VF040", .LastAddress = 0x7FFFF, .PinMaskLo = kLo, .PinMaskHi = 0x0F}, 0, 3300),
 }};
+}  // namespace sst29xf
 
 }  // namespace
 
-Tsst29xf1::Tsst29xf1(QWidget* parent) : TJedecFlashFrame(parent, kSst29xfRows, false) {
+Tsst29xf1::Tsst29xf1(QWidget* parent) : TJedecFlashFrame(parent, sst29xf::kRows, false) {
   sst29xf1 = this;
   AfterStrobe = jedec::AfterStrobe::ThreeFillers;
   BusSetUpPerBlock = true;

@@ -16,7 +16,8 @@ BURNIX_FAMILY_WINDOW("V29C51004", Tv29c51004x)
 
 namespace {
 
-const std::array<TJedecFlashFrame::JedecRecord, 6> kV29c51004Rows = {{
+namespace v29c51004 {
+const std::array<TJedecFlashFrame::JedecRecord, 6> kRows = {{
     TJedecFlashFrame::Row({.Name = "???", .SizeMask = 0, .VccPin = 0}),
     TJedecFlashFrame::Row({.Name = "No256", .LastAddress = 0x7FFF}),
     TJedecFlashFrame::Row({.Name = "V29C51000T/B", .LastAddress = 0xFFFF}),
@@ -24,13 +25,14 @@ const std::array<TJedecFlashFrame::JedecRecord, 6> kV29c51004Rows = {{
     TJedecFlashFrame::Row({.Name = "V29C51002T/B", .LastAddress = 0x3FFFF}),
     TJedecFlashFrame::Row({.Name = "V29C51004T/B", .LastAddress = 0x7FFFF}),
 }};
+}  // namespace v29c51004
 
 // The boot block's protect address.
 constexpr int kBootAddress = 0x200;
 
 }  // namespace
 
-Tv29c51004x::Tv29c51004x(QWidget* parent) : TJedecFlashFrame(parent, kV29c51004Rows, false) {
+Tv29c51004x::Tv29c51004x(QWidget* parent) : TJedecFlashFrame(parent, v29c51004::kRows, false) {
   v29c51004x = this;
   AfterStrobe = jedec::AfterStrobe::Nothing;
   VppLevel = 0;

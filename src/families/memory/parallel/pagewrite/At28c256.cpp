@@ -16,19 +16,22 @@ BURNIX_FAMILY_WINDOW("AT28C256", TAt28c256x)
 namespace {
 
 using F = TPageWriteFlashFrame;
+
+namespace at28c256 {
 // The AT28C64B mask leaves out socket pins 7 and 32 (no connection in an 8 KB
 // part); its SizeMask keeps A13 and A14 high.
-const std::array<F::PageRecord, 3> kAt28c256Rows = {{
+const std::array<F::PageRecord, 3> kRows = {{
     F::Row({.Name = "???", .SizeMask = 0, .VccPin = 0}, 0, 0),
     F::Row({.Name = "AT28C64B (8K)", .LastAddress = 0x1FFF, .VccPin = 34, .PinMaskLo = 0x7FFFFF80, .PinMaskHi = 0x3},
            0x3F, 33),
     F::Row({.Name = "28C256 (32K)", .LastAddress = 0x7FFF, .VccPin = 34, .PinMaskLo = 0xFFFFFFC0, .PinMaskHi = 0x3},
            0x3F, 33),
 }};
+}  // namespace at28c256
 
 }  // namespace
 
-TAt28c256x::TAt28c256x(QWidget* parent) : TPageWriteFlashFrame(parent, kAt28c256Rows) {
+TAt28c256x::TAt28c256x(QWidget* parent) : TPageWriteFlashFrame(parent, at28c256::kRows) {
   At28c256x = this;
   setWindowTitle("AT28c256/AT28C64B");
   VppLevel = 12000;  // the chip clear's level on OE#

@@ -13,7 +13,9 @@ BURNIX_FAMILY_WINDOW("AT29CX", TP29cx)
 namespace {
 
 using F = TPageWriteFlashFrame;
-const std::array<F::PageRecord, 8> kAt29cRows = {{
+
+namespace at29c {
+const std::array<F::PageRecord, 8> kRows = {{
     F::Row({.Name = "???", .SizeMask = 0, .VccPin = 0}, 0, 0),
     F::Row({.Name = "29C256 (32K)", .LastAddress = 0x7FFF, .VccPin = 34}, 0x3F, 7),
     F::Row({.Name = "29C257 (32K)", .LastAddress = 0x7FFF}, 0x3F, 35),
@@ -23,10 +25,11 @@ const std::array<F::PageRecord, 8> kAt29cRows = {{
     F::Row({.Name = "29C040  (512K)", .LastAddress = 0x7FFFF, .PinMaskLo = 0xFFFFFFE0, .PinMaskHi = 0xF}, 0xFF, 35),
     F::Row({.Name = "29C040A (512K)", .LastAddress = 0x7FFFF, .PinMaskLo = 0xFFFFFFE0, .PinMaskHi = 0xF}, 0xFF, 35),
 }};
+}  // namespace at29c
 
 }  // namespace
 
-TP29cx::TP29cx(QWidget* parent) : TPageWriteFlashFrame(parent, kAt29cRows) {
+TP29cx::TP29cx(QWidget* parent) : TPageWriteFlashFrame(parent, at29c::kRows) {
   P29cx = this;
   // Only Read (and Erase) check the contacts.
   ContactCheckedOps = static_cast<unsigned>(ChipOp::Read);

@@ -16,16 +16,19 @@ BURNIX_FAMILY_WINDOW("AT29C256", TP29c256)
 namespace {
 
 using F = TPageWriteFlashFrame;
-const std::array<F::PageRecord, 2> kAt29c256Rows = {{
+
+namespace at29c256 {
+const std::array<F::PageRecord, 2> kRows = {{
     F::Row({.Name = "???", .SizeMask = 0, .VccPin = 0}, 0, 0),
     F::Row({.Name = "29C256 (32K)", .LastAddress = 0x7FFF, .VccPin = 34}, 0x3F, 38),
 }};
+}  // namespace at29c256
 
 constexpr int kErasePin = 7;  // pulsed low while OE# holds 12 V
 
 }  // namespace
 
-TP29c256::TP29c256(QWidget* parent) : TPageWriteFlashFrame(parent, kAt29c256Rows) {
+TP29c256::TP29c256(QWidget* parent) : TPageWriteFlashFrame(parent, at29c256::kRows) {
   P29c256 = this;
   setWindowTitle("AT29c256");
   VppLevel = 12000;  // the erase voltage

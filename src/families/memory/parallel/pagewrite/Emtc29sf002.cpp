@@ -18,7 +18,9 @@ BURNIX_FAMILY_WINDOW("EMTC29SF002", TEmtc29sf00x)
 namespace {
 
 using F = TPageWriteFlashFrame;
-const std::array<F::PageRecord, 6> kEmtc29sf002Rows = {{
+
+namespace emtc29sf002 {
+const std::array<F::PageRecord, 6> kRows = {{
     F::Row({.Name = "-----", .SizeMask = 0, .VccPin = 0}, 0, 0),
     F::Row({.Name = "256 (32K)", .LastAddress = 0x7FFF, .VccPin = 34}, 0x3F, 33),
     F::Row({.Name = "257 (32K)", .LastAddress = 0x7FFF}, 0x3F, 35),
@@ -26,10 +28,11 @@ const std::array<F::PageRecord, 6> kEmtc29sf002Rows = {{
     F::Row({.Name = "EM28SF001 (128K)", .LastAddress = 0x1FFFF, .PinMaskLo = 0xFFFFFFE0, .PinMaskHi = 0xD}, 0x7F, 35),
     F::Row({.Name = "EM29SF002 (256K)", .LastAddress = 0x3FFFF, .PinMaskLo = 0xFFFFFFE0, .PinMaskHi = 0xD}, 0x7F, 35),
 }};
+}  // namespace emtc29sf002
 
 }  // namespace
 
-TEmtc29sf00x::TEmtc29sf00x(QWidget* parent) : TPageWriteFlashFrame(parent, kEmtc29sf002Rows) {
+TEmtc29sf00x::TEmtc29sf00x(QWidget* parent) : TPageWriteFlashFrame(parent, emtc29sf002::kRows) {
   Emtc29sf00x = this;
   setWindowTitle("EMTC29SF002");
   // Its 32-pin map stops at A17 and ends with device pin 1 high.

@@ -22,7 +22,9 @@ namespace {
 
 using F = TPageWriteFlashFrame;
 constexpr int kNoPin = 255;
-const std::array<F::PageRecord, 8> kP2816Rows = {{
+
+namespace p2816 {
+const std::array<F::PageRecord, 8> kRows = {{
     F::Row({.Name = "???", .SizeMask = 0, .VccPin = 0}, 0, 0),
     F::Row({.Name = "2816    21v", .LastAddress = 0x7FF, .VccPin = 32}, 0x3F, kNoPin),
     F::Row({.Name = "2816A   5v", .LastAddress = 0x7FF, .VccPin = 32}, 0x3F, 29),
@@ -32,13 +34,15 @@ const std::array<F::PageRecord, 8> kP2816Rows = {{
     F::Row({.Name = "2864A   5v", .LastAddress = 0x1FFF, .VccPin = 34}, 0x3F, 33),
     F::Row({.Name = "28c64   5v", .LastAddress = 0x1FFF, .VccPin = 34}, 0x3F, 33),
 }};
+}  // namespace p2816
+
 // The Speed item each row starts with.
 constexpr std::array<int, 8> kDefaultDelay = {0, 3, 3, 2, 2, 2, 2, 1};
 constexpr int kPage = 64;
 
 }  // namespace
 
-TP2816x::TP2816x(QWidget* parent) : TPageWriteFlashFrame(parent, kP2816Rows) {
+TP2816x::TP2816x(QWidget* parent) : TPageWriteFlashFrame(parent, p2816::kRows) {
   P2816x = this;
   setWindowTitle("P2816-64");
   NotConnectedText = QString::fromUtf8("Comunication failured!");

@@ -16,7 +16,9 @@ namespace {
     RegisterFamilyWindowClass("P29EEX", "TSst29eex", [] { return new TSst29eex; });
 
 using F = TPageWriteFlashFrame;
-const std::array<F::PageRecord, 8> kSst29eeRows = {{
+
+namespace sst29ee {
+const std::array<F::PageRecord, 8> kRows = {{
     F::Row({.Name = "-----", .SizeMask = 0, .VccPin = 0}, 0, 0),
     F::Row({.Name = "29ee256 (32K)", .LastAddress = 0x7FFF, .VccPin = 34, .PinMaskLo = 0xFFFFFF80, .PinMaskHi = 0x3}, 0x3F, 33),
     F::Row({.Name = "29ee257 (32K)", .LastAddress = 0x7FFF}, 0x3F, 35),
@@ -26,10 +28,11 @@ const std::array<F::PageRecord, 8> kSst29eeRows = {{
     F::Row({.Name = "29ee040 (512K)", .LastAddress = 0x7FFFF, .PinMaskLo = 0xFFFFFFE0, .PinMaskHi = 0xF}, 0xFF, 35),
     F::Row({.Name = "29ee040A (512K)", .LastAddress = 0x7FFFF, .PinMaskLo = 0xFFFFFFE0, .PinMaskHi = 0xF}, 0xFF, 35),
 }};
+}  // namespace sst29ee
 
 }  // namespace
 
-TSst29eex::TSst29eex(QWidget* parent) : TPageWriteFlashFrame(parent, kSst29eeRows) {
+TSst29eex::TSst29eex(QWidget* parent) : TPageWriteFlashFrame(parent, sst29ee::kRows) {
   Sst29eex = this;
   setWindowTitle("sst29ee");
   SdpLongWait = SdpWait::None;

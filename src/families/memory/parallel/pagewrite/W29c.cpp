@@ -17,7 +17,9 @@ BURNIX_FAMILY_WINDOW("W29C", TW29cx)
 namespace {
 
 using F = TPageWriteFlashFrame;
-const std::array<F::PageRecord, 7> kW29cRows = {{
+
+namespace w29c {
+const std::array<F::PageRecord, 7> kRows = {{
     F::Row({.Name = "-----", .SizeMask = 0, .VccPin = 0, .PinMaskLo = 0xFFFFFFE0, .PinMaskHi = 0xF}, 0, 0),
     F::Row({.Name = "W29C256 (32K)", .LastAddress = 0x7FFF, .VccPin = 34, .PinMaskLo = 0xFFFFFF80, .PinMaskHi = 0x3}, 0x3F, 33),
     F::Row({.Name = "W29C257 (32K)", .LastAddress = 0x7FFF, .PinMaskLo = 0xFFFFFFE0, .PinMaskHi = 0xF}, 0x3F, 35),
@@ -26,10 +28,11 @@ const std::array<F::PageRecord, 7> kW29cRows = {{
     F::Row({.Name = "W29C020 (256K)", .LastAddress = 0x3FFFF, .PinMaskLo = 0xFFFFFFE0, .PinMaskHi = 0xF}, 0x7F, 35),
     F::Row({.Name = "W29C040 (512K)", .LastAddress = 0x7FFFF, .PinMaskLo = 0xFFFFFFE0, .PinMaskHi = 0xF}, 0xFF, 35),
 }};
+}  // namespace w29c
 
 }  // namespace
 
-TW29cx::TW29cx(QWidget* parent) : TPageWriteFlashFrame(parent, kW29cRows) {
+TW29cx::TW29cx(QWidget* parent) : TPageWriteFlashFrame(parent, w29c::kRows) {
   W29cx = this;
   setWindowTitle("W29C");
   SdpLongWait = SdpWait::BeforeCycles;

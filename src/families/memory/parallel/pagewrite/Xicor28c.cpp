@@ -22,7 +22,9 @@ const char* const TX28cx1::NotSupportedText =
 namespace {
 
 using F = TPageWriteFlashFrame;
-const std::array<F::PageRecord, 9> kXicor28cRows = {{
+
+namespace xicor28c {
+const std::array<F::PageRecord, 9> kRows = {{
     F::Row({.Name = "???", .SizeMask = 0, .VccPin = 0}, 0, 0),
     F::Row({.Name = "X28C256 (32K)", .LastAddress = 0x7FFF, .VccPin = 34}, 127, 33),
     F::Row({.Name = "X28C257 (32K)", .LastAddress = 0x7FFF}, 127, 35),
@@ -33,6 +35,7 @@ const std::array<F::PageRecord, 9> kXicor28cRows = {{
     F::Row({.Name = "X28C040A (512K)", .LastAddress = 0x7FFFF}, 511, 35),
     F::Row({.Name = "X28C64B (8K)", .LastAddress = 0x1FFF, .VccPin = 34}, 63, 33),
 }};
+}  // namespace xicor28c
 
 void Move(int& port, int from, int bit, int address) {
   if (address & (1 << from)) port |= 1 << bit;
@@ -40,7 +43,7 @@ void Move(int& port, int from, int bit, int address) {
 
 }  // namespace
 
-TX28cx1::TX28cx1(QWidget* parent) : TPageWriteFlashFrame(parent, kXicor28cRows) {
+TX28cx1::TX28cx1(QWidget* parent) : TPageWriteFlashFrame(parent, xicor28c::kRows) {
   X28cx1 = this;
   setWindowTitle("Xicor X28c");
   OwnBitstream.clear();

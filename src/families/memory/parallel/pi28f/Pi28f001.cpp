@@ -33,20 +33,22 @@ R::FlashRecord Boot(const char* name, int last, int bootPin, int bootStart, int 
   return r;
 }
 
-const std::array<R::FlashRecord, 5> kPi28f001Rows = {{
+namespace pi28f001 {
+const std::array<R::FlashRecord, 5> kRows = {{
     R::Row({.Name = "???", .SizeMask = 0, .VccPin = 0}, 0),
     Boot("i28f001 BX-T ", 0x1FFFF, 28, 0x1E000, 0x1FFFF, {112, 4, 4, 8}),
     Boot("i28f001 BX-B ", 0x1FFFF, 28, 0x0000, 0x1FFF, {8, 4, 4, 112}),
     Boot("i28f002 BC-T ", 0x3FFFF, 0, -1, -1, {128, 96, 8, 8, 16}),
     Boot("i28f002 BC-B ", 0x3FFFF, 0, -1, -1, {16, 8, 8, 96, 128}),
 }};
+}  // namespace pi28f001
 
 const char* const kEraseFailed = "%06x:Erase error! (status=%02x)";  // block address, status
 const char* const kEraseTimeout = "%06x:Erase time out!";           // block address
 
 }  // namespace
 
-TPi28f001x::TPi28f001x(QWidget* parent) : TPi28fxxx(parent, kPi28f001Rows) {
+TPi28f001x::TPi28f001x(QWidget* parent) : TPi28fxxx(parent, pi28f001::kRows) {
   Pi28f001x = this;
   setWindowTitle("Pi28f001");
   ContactCheckedOps = 0;

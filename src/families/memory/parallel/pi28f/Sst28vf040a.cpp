@@ -21,7 +21,9 @@ BURNIX_FAMILY_WINDOW("SST28VF040", TSst28vf040)
 namespace {
 
 using R = TPi28fxxx;
-const std::array<R::FlashRecord, 7> kSst28vf040aRows = {{
+
+namespace sst28vf040a {
+const std::array<R::FlashRecord, 7> kRows = {{
     R::Row({.Name = "???", .SizeMask = 0, .VccPin = 0}, 0),
     R::Row({.Name = "28f256A", .LastAddress = 0x7FFF, .SizeMask = 0x0FFF8000}, 0),
     R::Row({.Name = "28f257A", .LastAddress = 0x7FFF}, 0),
@@ -30,10 +32,11 @@ const std::array<R::FlashRecord, 7> kSst28vf040aRows = {{
     R::Row({.Name = "28f020A", .LastAddress = 0x3FFFF, .PinMaskLo = 0xFFFFFFE0, .PinMaskHi = 0xD}, 0),
     R::Row({.Name = "28f040A", .LastAddress = 0x7FFFF, .PinMaskLo = 0xFFFFFFE0, .PinMaskHi = 0xD}, 0),
 }};
+}  // namespace sst28vf040a
 
 }  // namespace
 
-TSst28vf040::TSst28vf040(QWidget* parent) : TPi28fxxx(parent, kSst28vf040aRows) {
+TSst28vf040::TSst28vf040(QWidget* parent) : TPi28fxxx(parent, sst28vf040a::kRows) {
   Sst28vf040 = this;
   setWindowTitle("SST28vf040a");
   NotConnectedText = QString::fromUtf8("通讯失败!");

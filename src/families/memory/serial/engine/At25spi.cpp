@@ -8,11 +8,13 @@
 BURNIX_FAMILY_WINDOW("AT25SPI", TAt25spi1)
 
 namespace {
-const std::array<EngineRow, 3> kAt25spiRows = {{
+namespace at25spi {
+const std::array<EngineRow, 3> kRows = {{
     {.Name = "Exit"},
     {.Name = "1: DIP8", .VccPin = 24, .GndPin = 20, .ContactMask = 0xFF0000},
     {.Name = "2: DIP14", .VccPin = 24, .GndPin = 20},
 }};
+}  // namespace at25spi
 }  // namespace
 
 TAt25spi1::TAt25spi1(QWidget* parent) : TEngineMemoryFrame(parent) {
@@ -29,7 +31,7 @@ TAt25spi1::TAt25spi1(QWidget* parent) : TEngineMemoryFrame(parent) {
   InitDeviceTable();
 }
 
-void TAt25spi1::InitDeviceTable() { Devices.Fill(kAt25spiRows); }
+void TAt25spi1::InitDeviceTable() { Devices.Fill(at25spi::kRows); }
 
 bool TAt25spi1::StartParameters() {
   if (!TEngineMemoryFrame::StartParameters()) return false;

@@ -11,13 +11,15 @@
 BURNIX_FAMILY_WINDOW("SST25", TSst25xxx)
 
 namespace {
-const std::array<EngineRow, 3> kSst25Rows = {{
+namespace sst25 {
+const std::array<EngineRow, 3> kRows = {{
     {.Name = "Exit"},
     {.Name = "1: DIP8", .VccPin = 24, .GndPin = 20, .ContactMask = 0xFF0000},
     {.Name = "x: DIP14", .VccPin = 24, .GndPin = 20},
 }};
 // Status polls after a chip erase (100 ms apart).
-constexpr int kSst25ErasePolls = 30;
+constexpr int kErasePolls = 30;
+}  // namespace sst25
 }  // namespace
 
 TSst25xxx::TSst25xxx(QWidget* parent) : TEngineMemoryFrame(parent) {
@@ -38,7 +40,7 @@ TSst25xxx::TSst25xxx(QWidget* parent) : TEngineMemoryFrame(parent) {
   InitDeviceTable();
 }
 
-void TSst25xxx::InitDeviceTable() { Devices.Fill(kSst25Rows); }
+void TSst25xxx::InitDeviceTable() { Devices.Fill(sst25::kRows); }
 
 void TSst25xxx::ClearStatus() {
   Command(SpiOp::EnableWriteStatus);
@@ -87,7 +89,7 @@ void TSst25xxx::EraseClick() {
   EngineDeselect();
   // Done only when the chip says so: Blank or Program right after an erase
   // still running would see or write half-erased cells.
-  if (!WaitUntilReady(kSst25ErasePolls)) return;
+  if (!WaitUntilReady(sst25::kErasePolls)) return;
   PowerDown();
   op.Done(Texts.eraseDone);
 }

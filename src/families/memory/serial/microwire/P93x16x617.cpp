@@ -6,7 +6,8 @@
 BURNIX_FAMILY_WINDOW("P93C617X16", TP93x16x617x)
 
 namespace {
-const std::array<MicrowireRow, 6> kP93x16x617Rows = {{
+namespace p93x16x617 {
+const std::array<MicrowireRow, 6> kRows = {{
     MicrowireExitRow,
     On617Socket({.Name = "1: 93c46    64x16", .AddressBits = 6, .DataBits = 16, .LastAddress = 127}),
     On617Socket({.Name = "2: 93c56/7  128x16", .AddressBits = 8, .DataBits = 16, .LastAddress = 255}),
@@ -14,6 +15,7 @@ const std::array<MicrowireRow, 6> kP93x16x617Rows = {{
     On617Socket({.Name = "4: 93c76    512x16", .AddressBits = 9, .DataBits = 16, .LastAddress = 1023}),
     On617Socket({.Name = "5: 93c86    1Kx16", .AddressBits = 10, .DataBits = 16, .LastAddress = 2047}),
 }};
+}  // namespace p93x16x617
 }  // namespace
 
 TP93x16x617x::TP93x16x617x(QWidget* parent) : TMicrowireFrame(parent) {
@@ -36,4 +38,4 @@ TP93x16x617x::TP93x16x617x(QWidget* parent) : TMicrowireFrame(parent) {
   InitDeviceTable();
 }
 
-void TP93x16x617x::InitDeviceTable() { Devices.Fill(kP93x16x617Rows); }
+void TP93x16x617x::InitDeviceTable() { Devices.Fill(p93x16x617::kRows); }

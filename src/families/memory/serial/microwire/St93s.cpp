@@ -12,12 +12,14 @@
 BURNIX_FAMILY_WINDOW("ST93S", TSt93sxx)
 
 namespace {
-const std::array<MicrowireRow, 4> kSt93sRows = {{
+namespace st93s {
+const std::array<MicrowireRow, 4> kRows = {{
     MicrowireExitRow,
     {.Name = "1: 93S46    64x16", .AddressBits = 6, .DataBits = 16, .LastAddress = 127},
     {.Name = "2: 93S56  128x16", .AddressBits = 8, .DataBits = 16, .LastAddress = 255},
     {.Name = "3: 93S66    256x16", .AddressBits = 8, .DataBits = 16, .LastAddress = 511},
 }};
+}  // namespace st93s
 }  // namespace
 
 TSt93sxx::TSt93sxx(QWidget* parent) : TMicrowireFrame(parent) {
@@ -46,7 +48,7 @@ TSt93sxx::TSt93sxx(QWidget* parent) : TMicrowireFrame(parent) {
   InitDeviceTable();
 }
 
-void TSt93sxx::InitDeviceTable() { Devices.Fill(kSt93sRows); }
+void TSt93sxx::InitDeviceTable() { Devices.Fill(st93s::kRows); }
 
 bool TSt93sxx::StartParameters() {
   ParamReader p(*this);

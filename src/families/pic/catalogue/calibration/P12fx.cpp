@@ -17,13 +17,15 @@ BURNIX_FAMILY_WINDOW("PIC12F", TP12fxxx)
 
 namespace {
 
-const std::vector<PicPackageRow> kP12fxPackages = {
+namespace p12fx {
+const std::vector<PicPackageRow> kPackages = {
     {40, nullptr, nullptr, "pic16dip40.bit", 1, 32, 31, 0xFFFFFFFF, 0xFF},
     {28, nullptr, nullptr, "pic16dip28.bit", 7, 26, 25, 0xFFFFFF80, 0x3},
     {18, nullptr, nullptr, "pic16dip18.bit", 15, 25, 16, 0x1FFFF800, 0},
     {14, nullptr, nullptr, "pic16dip14.bit", 30, 27, 14, 0xDC003F80, 0x1},
     {8, nullptr, nullptr, "pic16dip08.bit", 20, 17, 24, 0, 0},
 };
+}  // namespace p12fx
 
 }  // namespace
 
@@ -50,6 +52,6 @@ TP12fxxx::~TP12fxxx() {
 }
 
 void TP12fxxx::StartSession() {
-  if (!StartFromEntry(true, CalibratedCaptions, kP12fxPackages)) return;
+  if (!StartFromEntry(true, CalibratedCaptions, p12fx::kPackages)) return;
   FinishStart(2500);
 }

@@ -18,15 +18,18 @@ namespace {
 
 const PicCaptionRow kCaptions628a = {"FOSC0", "FOSC1", "WDTEN", "PWRTE", "FOSC2", "MCLRE", "BODEN", "LVP",
                                      "CPD",   "-",     "-",     "-",     "-",     "CP",    "",      ""};
-const PicCaptionTable kP16f628aCaptions = {kCaptions628a};
 
-const std::vector<PicPackageRow> kP16f628aPackages = {
+namespace p16f628a {
+const PicCaptionTable kCaptions = {kCaptions628a};
+
+const std::vector<PicPackageRow> kPackages = {
     {40, "封装：DIP40", nullptr, "pic16dip40.bit", 1, 32, 31, 0xFFFFFFFF, 0xFF},
     {28, "封装：DIP28", nullptr, "pic16dip28.bit", 7, 26, 25, 0xFFFFFF80, 0x3},
     {18, "封装：DIP18", nullptr, "pic16dip18.bit", 15, 25, 16, 0x1FFFF800, 0},
     {14, "封装：DIP14", nullptr, "pic16dip14.bit", 30, 27, 14, 0xDC003F80, 0x1},
     {8, "封装：DIP8", nullptr, "pic16dip8.bit", 20, 17, 24, 0x00FF0000, 0},
 };
+}  // namespace p16f628a
 
 }  // namespace
 
@@ -74,6 +77,6 @@ TP16f628a1::~TP16f628a1() {
 }
 
 void TP16f628a1::StartSession() {
-  if (!StartFromEntry(true, kP16f628aCaptions, kP16f628aPackages)) return;
+  if (!StartFromEntry(true, p16f628a::kCaptions, p16f628a::kPackages)) return;
   FinishStart(0);
 }

@@ -19,13 +19,15 @@ const PicCaptionTable CalibratedCaptions = {piccaption::Calibrated};
 
 namespace {
 
-const std::vector<PicPackageRow> kP16f630Packages = {
+namespace p16f630 {
+const std::vector<PicPackageRow> kPackages = {
     {40, "PKG:DIP40", nullptr, "pic16dip40.bit", 1, 32, 31, 0xFFFFFFFF, 0xFF},
     {28, "PKG:DIP28", nullptr, "pic16dip28.bit", 7, 26, 25, 0xFFFFFF80, 0x3},
     {18, "PKG:DIP18", nullptr, "pic16dip18.bit", 15, 25, 16, 0x1FFFF800, 0},
     {14, "PKG:DIP14", nullptr, "pic16dip14.bit", 30, 27, 14, 0xDC003F80, 0x1, {8, 14, 0, 1}},
     {8, "PKG:DIP8", nullptr, "pic16dip8.bit", 20, 17, 24, 0x00FF0000, 0},
 };
+}  // namespace p16f630
 
 }  // namespace
 
@@ -53,6 +55,6 @@ TP16f630x::~TP16f630x() {
 }
 
 void TP16f630x::StartSession() {
-  if (!StartFromEntry(true, CalibratedCaptions, kP16f630Packages)) return;
+  if (!StartFromEntry(true, CalibratedCaptions, p16f630::kPackages)) return;
   FinishStart(2500);
 }

@@ -33,7 +33,8 @@ const GridSet kSet0 = {
     "FCAL2", "FCAL1", "FCAL0", " POR2", "POR1",   "POR0",   "BOR2",  "BOR1",  "BOR0"};
 const GridSet kEmptySet = {};
 
-const std::vector<PicPackageRow> kP16f882Packages = {
+namespace p16f882 {
+const std::vector<PicPackageRow> kPackages = {
     {40, "Package：DIP40", nullptr, "pic16dip40.bit", 1, 32, 31, 0xFFFFFFFF, 0xFF},
     {28, "Package：DIP28", nullptr, "pic16dip28.bit", 7, 26, 25, 0xFFFFFF80, 0x3},
     {18, "Package:DIP18", nullptr, "pic16dip18.bit", 15, 25, 16, 0x1FFFF800, 0},
@@ -41,6 +42,7 @@ const std::vector<PicPackageRow> kP16f882Packages = {
     {20, "Package：14/20 pin", nullptr, "pic16dip14.bit", 30, 27, 14, 0xDC003F80, 0x1, {5, 20, 0, 1}},
     {8, "Package：8 pin", nullptr, "pic16dip08.bit", 20, 17, 24, 0x00FF0000, 0, {17, 8, 0, 0}, true},
 };
+}  // namespace p16f882
 
 const GridSet& Set(int index) { return index == 0 ? kSet0 : kEmptySet; }
 
@@ -141,7 +143,7 @@ void TP16f882n::StartSession() {
   for (int r = 1; r <= 3; ++r) StringGrid1->item(r, 0)->setText(QString::asprintf("%04xh:", 0x2006 + r));
   calibrationRead_ = false;
   ShowEepromControls();
-  TakePackage(kP16f882Packages);
+  TakePackage(p16f882::kPackages);
   ShowDefaultUserId();
   Ep3->SelectVppPin(0);
   SetMessage("");

@@ -18,8 +18,10 @@ TP18fxx2* P18fxx2 = nullptr;
 BURNIX_FAMILY_WINDOW("P18FXX2", TP18fxx2)
 
 namespace {
+namespace pic18fxx2 {
 // The erase codes written to 0x3C0004, by erase mode.
-constexpr int kPic18fxx2EraseCodes[] = {0x80, 0x81, 0x83, 0x88, 0x89, 0x8A, 0x8B};
+constexpr int kEraseCodes[] = {0x80, 0x81, 0x83, 0x88, 0x89, 0x8A, 0x8B};
+}  // namespace pic18fxx2
 }  // namespace
 
 TP18fxx2::TP18fxx2(QWidget* parent) : TPic18Frame("P18fxx2", parent) {
@@ -90,7 +92,7 @@ void TP18fxx2::EraseClick() {
   EnterProgramMode();
   SetTablePointer(Pic18::EraseControl);
   const int mode = std::clamp(RadioGroup2->ItemIndex(), 0, 6);
-  Pic18Command(Pic18::TableWrite, kPic18fxx2EraseCodes[mode]);
+  Pic18Command(Pic18::TableWrite, pic18fxx2::kEraseCodes[mode]);
   Core(Pic18::Nop);
   Core(Pic18::Nop);
   UsbPut1(Cmd::Pause100ms);

@@ -68,7 +68,10 @@ const std::vector<PicPackageRow>& Packages() {
   return rows;
 }
 
-void Pic30fMov(int k, int n) { SixInstruction(Pic30::MovLiteral(k, n)); }
+namespace pic30f {
+void Mov(int k, int n) { SixInstruction(Pic30::MovLiteral(k, n)); }
+}  // namespace pic30f
+
 void Nop() { SixInstruction(Pic30::Nop); }
 void SetLine(int line) { SetReg12Flag(line); }
 void ClearLine(int line) { SetReg12(line); }
@@ -242,7 +245,7 @@ bool TPic30fx::ReadDeviceId() {
   EnterProgramMode();
   SetLine(Pic30Bits::DriveLine);
   SixResetVector();
-  Pic30fMov(Pic30::DeviceIdPage, 0);
+  pic30f::Mov(Pic30::DeviceIdPage, 0);
   SixInstruction(Pic30::MovW0Tblpag);
   SixInstruction(Pic30::ClrW6);
   SixInstruction(Pic30::ClrW7);
@@ -294,10 +297,10 @@ void TPic30fx::IspClick() {
   EnterProgramMode();
   SetLine(Pic30Bits::DriveLine);
   SixResetVector();
-  Pic30fMov(Pic30::ExecutivePage, 0);
+  pic30f::Mov(Pic30::ExecutivePage, 0);
   SixInstruction(Pic30::MovW0Tblpag);
-  Pic30fMov(Pic30::ExecutiveMarker, 0);
-  Pic30fMov(Pic30::Visi, 1);
+  pic30f::Mov(Pic30::ExecutiveMarker, 0);
+  pic30f::Mov(Pic30::Visi, 1);
   SixInstruction(Pic30::TblrdlW0ToW1);
   Nop();
   Nop();
@@ -400,11 +403,11 @@ void TPic30fx::WriteClick() {
   SixResetVector();
   for (int a = 0; a < CodeLast(); a += 64) {
     ShowProgress(a);
-    Pic30fMov(Pic30::ProgramRow, 10);
+    pic30f::Mov(Pic30::ProgramRow, 10);
     SixInstruction(Pic30::MovW10Nvmcon);
-    Pic30fMov(a >> 16, 0);
+    pic30f::Mov(a >> 16, 0);
     SixInstruction(Pic30::MovW0Tblpag);
-    Pic30fMov(a & 0xFFFF, 7);
+    pic30f::Mov(a & 0xFFFF, 7);
     for (int k = 0; k < 8; ++k) WriteLatchesRow(PackInstructionRow(DataBuffer + 2 * a + 16 * k));
     FlashStart(4, 2, Cmd::Pause1ms);
     SixGoto100();
@@ -425,7 +428,7 @@ void TPic30fx::EraseClick() {
   EnterProgramMode();
   SetLine(Pic30Bits::DriveLine);
   SixResetVector();
-  Pic30fMov(Pic30::EraseAll, 10);
+  pic30f::Mov(Pic30::EraseAll, 10);
   SixInstruction(Pic30::MovW10Nvmcon);
   FlashStart(2, 1, Cmd::Pause10ms);
   ReleaseChip();
@@ -439,13 +442,13 @@ void TPic30fx::WriteConfigWords(const unsigned char* bytes) {
   SetLine(Pic30Bits::DriveLine);
   SixResetVector();
   SixResetVector();
-  Pic30fMov(0, 7);
+  pic30f::Mov(0, 7);
   for (int i = 0; i < 2 * Pic30::ConfigWords; i += 2) {
-    Pic30fMov(Pic30::WriteConfig, 10);
+    pic30f::Mov(Pic30::WriteConfig, 10);
     SixInstruction(Pic30::MovW10Nvmcon);
-    Pic30fMov(Pic30::ConfigPage, 0);
+    pic30f::Mov(Pic30::ConfigPage, 0);
     SixInstruction(Pic30::MovW0Tblpag);
-    Pic30fMov(BigEndianLiteral(bytes + i), 6);
+    pic30f::Mov(BigEndianLiteral(bytes + i), 6);
     SixInstruction(Pic30::TblwtlW6ToW7Inc);
     Nop();
     Nop();
@@ -469,9 +472,9 @@ void TPic30fx::RdConfigClick() {
   EnterProgramMode();
   SetLine(Pic30Bits::DriveLine);
   SixResetVector();
-  Pic30fMov(Pic30::ConfigPage, 0);
+  pic30f::Mov(Pic30::ConfigPage, 0);
   SixInstruction(Pic30::MovW0Tblpag);
-  Pic30fMov(0, 6);
+  pic30f::Mov(0, 6);
   ReadDataWords16();
   SixResetVector();
   if (!UsbTryRead64(ConfigBytes.data())) {
@@ -553,9 +556,9 @@ void TPic30fx::RdDataClick() {
   EnterProgramMode();
   SetLine(Pic30Bits::DriveLine);
   SixResetVector();
-  Pic30fMov(Pic30::EepromPage, 0);
+  pic30f::Mov(Pic30::EepromPage, 0);
   SixInstruction(Pic30::MovW0Tblpag);
-  Pic30fMov((0x10000 - ee) & 0xFFF0, 6);
+  pic30f::Mov((0x10000 - ee) & 0xFFF0, 6);
   int v = 0;
   for (; v < ee; v += 64) {
     RdBar->setValue(v);
@@ -587,18 +590,18 @@ void TPic30fx::WrDataClick() {
   if (!Ep3->CheckCurrent()) return;
   SetLine(Pic30Bits::DriveLine);
   SixResetVector();
-  Pic30fMov(Pic30::EepromPage, 0);
+  pic30f::Mov(Pic30::EepromPage, 0);
   SixInstruction(Pic30::MovW0Tblpag);
-  Pic30fMov((0x10000 - ee) & 0xFFFF, 7);
+  pic30f::Mov((0x10000 - ee) & 0xFFFF, 7);
   for (int v = 0; v < ee; v += 32) {
     RdBar->setValue(v);
-    Pic30fMov(Pic30::ProgramEeRow, 10);
+    pic30f::Mov(Pic30::ProgramEeRow, 10);
     SixInstruction(Pic30::MovW10Nvmcon);
     const unsigned char* d = DataBuffer + EeImageBase + v;
     for (int k = 0; k < 4; ++k, d += 8) {
       // Each word low byte first, as the read stores it and HEX files carry
       // it: an image read from one chip writes the next unchanged.
-      for (int j = 0; j < 4; ++j) Pic30fMov(d[2 * j] | d[2 * j + 1] << 8, j);
+      for (int j = 0; j < 4; ++j) pic30f::Mov(d[2 * j] | d[2 * j + 1] << 8, j);
       SixInstruction(Pic30::ClrW6);
       Nop();
       for (int j = 0; j < 4; ++j) {
