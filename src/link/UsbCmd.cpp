@@ -56,10 +56,14 @@ unsigned char ReadReply(unsigned char request, unsigned char* dest, int size, co
     }
     return 0;
   }
-  // Still on the bus (a time-out, a glitch): the supplies go off, and the
-  // operation's loop, which reads on until it sees OpAbort, says it once.
+  // Still on the bus (a time-out, a glitch): the supplies leave the socket,
+  // and the operation's loop, which reads on until it sees OpAbort, says it
+  // once. Only their pins are released: most windows set the levels once,
+  // when the device is picked, and a level taken to 0 here would leave the
+  // next operation working an unpowered chip (and its Program saying "OK").
   if (Ep3 && Ep3->Connected) {
-    Ep3->PowerOff();
+    Ep3->SelectVppPin(0);
+    Ep3->SelectVccPin(0);
     UsbFlush();
   }
   if (firstOfOperation) platform::ShowBox(shortText);

@@ -460,6 +460,21 @@ class RoadFixture : public test::BurnixTest {
     return dynamic_cast<TFamilyWindow*>(ExistingFamilyWindow(road.key));
   }
 
+  // The buffer after a Read holds the file, in the bits the chip keeps.
+  static void ExpectReadEqualsFile(const Road& road, const std::vector<unsigned char>& file) {
+    long long differ = 0, first = -1;
+    for (long long a = 0; a < road.size; ++a) {
+      unsigned char want = file[a], got = DataBuffer[a];
+      if (road.compare == Compare::PicWords14 && (a & 1)) want &= 0x3F, got &= 0x3F;
+      if (road.compare == Compare::PicWords12 && (a & 1)) want &= 0x0F, got &= 0x0F;
+      if (road.compare == Compare::Em78Words13 && (a & 1)) want &= 0x1F, got &= 0x1F;
+      if (road.compare == Compare::Pic30Pads && (a & 3) == 3) continue;
+      if (want != got && differ++ == 0) first = a;
+    }
+    EXPECT_EQ(differ, 0) << "first at 0x" << std::hex << first << ": file " << int(file[first]) << ", read "
+                         << int(DataBuffer[first]);
+  }
+
   void Invoke(TFamilyWindow* w, const char* handler, const char* step) {
     SCOPED_TRACE(step);
     ASSERT_TRUE(QMetaObject::invokeMethod(w, handler, Qt::DirectConnection)) << "no slot " << handler;
@@ -542,17 +557,7 @@ TEST_P(UserRoadTest, PickedFromTheListProgrammedVerifiedAndReadBack) {
     Invoke(w, road.read, "Read");
   }
 
-  long long differ = 0, first = -1;
-  for (long long a = 0; a < road.size; ++a) {
-    unsigned char want = file[a], got = DataBuffer[a];
-    if (road.compare == Compare::PicWords14 && (a & 1)) want &= 0x3F, got &= 0x3F;
-    if (road.compare == Compare::PicWords12 && (a & 1)) want &= 0x0F, got &= 0x0F;
-    if (road.compare == Compare::Em78Words13 && (a & 1)) want &= 0x1F, got &= 0x1F;
-    if (road.compare == Compare::Pic30Pads && (a & 3) == 3) continue;
-    if (want != got && differ++ == 0) first = a;
-  }
-  EXPECT_EQ(differ, 0) << "first at 0x" << std::hex << first << ": file " << int(file[first]) << ", read "
-                       << int(DataBuffer[first]);
+  ExpectReadEqualsFile(road, file);
   EXPECT_EQ(dialogs.Texts(), road.question ? std::vector<std::string>{road.question} : std::vector<std::string>{});
   EXPECT_EQ(vp->VccPin(), 0) << "a supply is left on the socket";
   // A file shorter than the chip left the buffer window's end at its last
@@ -789,7 +794,6 @@ class LostReadRoadTest : public RoadFixture, public ::testing::WithParamInterfac
       if (fresh) FreshChip(road);
       if (HasFatalFailure()) return;
       const int at = vp->reads;
-      const int vcc = vp->VccMv(), vpp = vp->VppMv();
       watch->after.clear();
       watch->lost = at + k;
       vp->faults.loseRead = at + k;
@@ -814,10 +818,6 @@ class LostReadRoadTest : public RoadFixture, public ::testing::WithParamInterfac
       EXPECT_EQ(vp->VccPin(), 0) << "a supply is left on the socket";
       EXPECT_EQ(MainForm->Edit1->text().toStdString(), counted);
       if (HasFailure()) return;  // one read tells; the rest would say the same
-      // A reply lost to a reply read takes the supply levels to 0, and most
-      // windows set theirs when they start: the window starts again, as
-      // picking the device again does.
-      if (vp->VccMv() != vcc || vp->VppMv() != vpp) w->StartSession();
     }
   }
 
@@ -854,6 +854,22 @@ TEST_P(LostReadRoadTest, EachReadLostFailsItsOperation) {
   LoseEachRead(w, road, verify, verified, false, asked);
   if (road.read) LoseEachRead(w, road, read, readBack, false, asked);
   LoseEachRead(w, road, program, programmed, true, asked);
+  if (HasFailure()) return;
+  // The window works the next chip as it did the first, without the device
+  // picked again: a lost reply took the supplies off the socket, not the
+  // levels the window set when it started.
+  FreshChip(road);
+  if (HasFatalFailure()) return;
+  const std::vector<unsigned char> file(DataBuffer, DataBuffer + road.size);
+  dialogs.Clear();
+  OpAbort = 0;  // as a Run pass starts; a lone handler leaves it to the next
+  for (int i = 0; i < road.programPresses; ++i) Invoke(w, road.program, "Program after the lost reads");
+  Invoke(w, road.verify, "Verify after the lost reads");
+  if (road.read) {
+    std::fill(DataBuffer, DataBuffer + road.size, 0x00);
+    Invoke(w, road.read, "Read after the lost reads");
+    ExpectReadEqualsFile(road, file);
+  }
   RecordProperty("reads", reads);
   RecordProperty("lost", tries);
 }
