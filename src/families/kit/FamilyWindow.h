@@ -319,7 +319,6 @@ class TFamilyWindow : public TFamilyForm {
   int runDepth_ = 0;
   bool passRefused_ = false;
   std::vector<QPushButton*> heldButtons_;
-  unsigned writeFailuresAtOuterStart_ = 0;
   unsigned readFailuresAtOuterStart_ = 0;
   // The link's refusals counted when the message line was last set: a
   // refusal after it has not been shown there.
