@@ -1,4 +1,5 @@
 #include <QApplication>
+#include <QEventLoop>
 #include <QFile>
 #include <QGroupBox>
 #include <QLabel>
@@ -278,6 +279,22 @@ TEST_P(MainFormExitTest, EndsTheProgramWithAFamilyWindowOpen) {
   });
   guard.start(3000);
   EXPECT_EQ(QApplication::exec(), 0);
+  // Closing every window on the way out posts one more Quit (the last window
+  // closed while the loop still ran). Delivered in a later test, outside
+  // exec, it would mark the thread as quitting for good, and every modal
+  // loop after it would return at once.
+  QCoreApplication::removePostedEvents(qApp, QEvent::Quit);
+  // What the next test meets: whatever is still queued is delivered, and a
+  // modal loop after it runs until it is ended.
+  QCoreApplication::processEvents();
+  bool loopRan = false;
+  QEventLoop loop;
+  QTimer::singleShot(0, &loop, [&] {
+    loopRan = true;
+    loop.quit();
+  });
+  loop.exec();
+  EXPECT_TRUE(loopRan) << "a later modal loop returned at once: a Quit was left queued";
   EXPECT_FALSE(stillRunning) << "the program went on after its main window closed";
   EXPECT_TRUE(std::filesystem::exists(std::filesystem::path(appDir) / "vela3900.cfg"));
 }
